@@ -1,0 +1,293 @@
+#include "engine/driver.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/json.h"
+#include "engine/world.h"
+
+namespace gw {
+
+namespace {
+
+std::string colorHex(const Color& c) {
+    auto h = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", h(c.r), h(c.g), h(c.b), h(c.a));
+    return buf;
+}
+
+bool parseDouble(const std::string& s, double& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+class JsonFields : public FieldWriter {
+public:
+    explicit JsonFields(JsonWriter& w) : w_(w) {}
+    void field(std::string_view name, long long v) override { w_.kv(name, v); }
+    void field(std::string_view name, double v) override { w_.kv(name, v); }
+    void field(std::string_view name, bool v) override { w_.kv(name, v); }
+    void field(std::string_view name, std::string_view v) override { w_.key(name).value(v); }
+    using FieldWriter::field;
+
+private:
+    JsonWriter& w_;
+};
+
+// The text an object shows: a Text on itself, else an input field's text.
+const Text* textOf(const GameObject& o) { return o.getComponent<Text>(); }
+
+}  // namespace
+
+Driver::Driver(Engine& engine, std::function<void()> stepFrame, float frameStep)
+    : engine_(engine), stepFrame_(std::move(stepFrame)), frameStep_(frameStep) {}
+
+void Driver::addCommand(const std::string& name, Handler handler) { commands_[name] = std::move(handler); }
+
+std::string Driver::error(const std::string& message) {
+    JsonWriter w;
+    w.beginObject().kv("ok", false).kv("error", message).endObject();
+    return w.str();
+}
+
+std::string Driver::ok() { return R"({"ok":true})"; }
+
+std::vector<std::string> Driver::split(const std::string& line) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inQuotes = false, have = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < line.size()) {
+                cur += line[++i];
+            } else if (c == '"') {
+                inQuotes = false;
+            } else {
+                cur += c;
+            }
+        } else if (c == '"') {
+            inQuotes = have = true;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (have) out.push_back(cur);
+            cur.clear();
+            have = false;
+        } else {
+            cur += c;
+            have = true;
+        }
+    }
+    if (have) out.push_back(cur);
+    return out;
+}
+
+GameObject* Driver::findObject(const std::string& nameOrPath) const {
+    if (GameObject* o = engine_.scene().find(nameOrPath)) return o;
+    return engine_.scene().find(nameOrPath, true);
+}
+
+bool Driver::screenPoint(GameObject& obj, Vec2& out) const {
+    if (auto* rt = obj.getComponent<RectTransform>()) {
+        out = rt->screenRect().center();
+        return true;
+    }
+    if (Camera* cam = Camera::main(engine_.scene())) {
+        out = cam->worldToScreen(obj.worldPosition());
+        return true;
+    }
+    return false;
+}
+
+void Driver::frames(double seconds) {
+    const auto n = static_cast<long long>(std::floor(seconds / frameStep_ + 1e-6));
+    for (long long i = 0; i < n && !engine_.quitRequested(); ++i) stepFrame_();
+}
+
+void Driver::touchAt(Vec2 p, double holdSeconds) {
+    engine_.pendingInput().touches.push_back({0, p, TouchPhase::began});
+    stepFrame_();
+    const auto n = static_cast<long long>(std::floor(holdSeconds / frameStep_ + 1e-6));
+    for (long long i = 0; i < n; ++i) {
+        engine_.pendingInput().touches.push_back({0, p, TouchPhase::stationary});
+        stepFrame_();
+    }
+    engine_.pendingInput().touches.push_back({0, p, TouchPhase::ended});
+    stepFrame_();
+}
+
+std::string Driver::describeObject(GameObject& obj) const {
+    JsonWriter w;
+    w.beginObject().kv("ok", true).kv("name", obj.name()).kv("tag", obj.tag());
+    w.kv("active", obj.activeInHierarchy()).kv("activeSelf", obj.activeSelf());
+    Vec2 p;
+    if (auto* rt = obj.getComponent<RectTransform>()) {
+        const Rect r = rt->screenRect();
+        w.key("rect").beginArray().value(static_cast<double>(r.x)).value(static_cast<double>(r.y))
+            .value(static_cast<double>(r.w)).value(static_cast<double>(r.h)).endArray();
+    } else if (screenPoint(obj, p)) {
+        w.key("screen").beginArray().value(static_cast<double>(p.x)).value(static_cast<double>(p.y)).endArray();
+        const Vec2 wp = obj.worldPosition();
+        w.key("world").beginArray().value(static_cast<double>(wp.x)).value(static_cast<double>(wp.y)).endArray();
+    }
+    if (const Text* t = textOf(obj)) w.kv("text", t->text).kv("color", colorHex(t->color));
+    if (auto* f = obj.getComponent<InputField>()) w.kv("text", f->text());
+    if (auto* img = obj.getComponent<Image>()) w.kv("imageColor", colorHex(img->color)).kv("sprite", img->sprite);
+    if (auto* sr = obj.getComponent<SpriteRenderer>()) w.kv("sprite", sr->sprite).kv("color", colorHex(sr->color));
+    w.endObject();
+    return w.str();
+}
+
+void Driver::dumpObject(GameObject& obj, JsonWriter& w) const {
+    w.beginObject().kv("name", obj.name());
+    if (obj.tag() != "Untagged") w.kv("tag", obj.tag());
+    if (const Text* t = textOf(obj)) w.kv("text", t->text).kv("color", colorHex(t->color));
+    if (auto* f = obj.getComponent<InputField>()) w.kv("input", f->text());
+    if (auto* img = obj.getComponent<Image>()) {
+        if (!img->sprite.empty()) w.kv("sprite", img->sprite);
+        w.kv("imageColor", colorHex(img->color));
+    }
+    if (auto* sr = obj.getComponent<SpriteRenderer>()) w.kv("sprite", sr->sprite);
+    bool any = false;
+    for (GameObject* ch : obj.children()) {
+        if (!ch->activeSelf() || ch->isDestroyed()) continue;
+        if (!any) w.key("children").beginArray();
+        any = true;
+        dumpObject(*ch, w);
+    }
+    if (any) w.endArray();
+    w.endObject();
+}
+
+std::string Driver::execute(const std::string& line) {
+    const std::vector<std::string> args = split(line);
+    if (args.empty()) return error("empty command");
+    const std::string& cmd = args[0];
+    auto need = [&](std::size_t n) { return args.size() >= n + 1; };
+
+    if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args);
+
+    if (cmd == "advance") {
+        double s = 0;
+        if (!need(1) || !parseDouble(args[1], s) || s < 0) return error("advance needs SECONDS >= 0");
+        frames(s);
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("time", engine_.time()).kv("frame", static_cast<long long>(engine_.frameCount())).endObject();
+        return w.str();
+    }
+    if (cmd == "tap" || cmd == "hold") {
+        if (!need(1)) return error(cmd + " needs NAME");
+        double hold = 0;
+        if (cmd == "hold" && (!need(2) || !parseDouble(args[2], hold) || hold < 0)) return error("hold needs NAME SECONDS");
+        GameObject* obj = findObject(args[1]);
+        if (!obj) return error("no object '" + args[1] + "'");
+        if (!obj->activeInHierarchy()) return error("object '" + args[1] + "' is not active");
+        Vec2 p;
+        if (!screenPoint(*obj, p)) return error("object '" + args[1] + "' has no place on the screen");
+        GameObject* hit = engine_.ui().raycast(engine_.scene(), p);
+        std::string hitName = hit ? hit->name() : "";
+        if (!hit) {
+            if (Camera* cam = Camera::main(engine_.scene())) {
+                if (Collider2D* c = physics2d::overlapPoint(engine_.scene(), cam->screenToWorld(p))) hitName = c->gameObject().name();
+            }
+        }
+        touchAt(p, hold);
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("hit", hitName).endObject();
+        return w.str();
+    }
+    if (cmd == "touch") {
+        double x = 0, y = 0;
+        if (!need(2) || !parseDouble(args[1], x) || !parseDouble(args[2], y)) return error("touch needs X Y");
+        GameObject* hit = engine_.ui().raycast(engine_.scene(), {static_cast<float>(x), static_cast<float>(y)});
+        touchAt({static_cast<float>(x), static_cast<float>(y)}, 0);
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("hit", hit ? hit->name() : "").endObject();
+        return w.str();
+    }
+    if (cmd == "key") {
+        if (!need(1) || args[1] != "back") return error("key knows only 'back'");
+        engine_.pendingInput().backKey = true;
+        stepFrame_();
+        return ok();
+    }
+    if (cmd == "type") {
+        if (!engine_.ui().focused()) return error("no input field has the focus");
+        std::string text;
+        for (std::size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
+        engine_.pendingInput().text = text;
+        stepFrame_();
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("text", engine_.ui().focused() ? engine_.ui().focused()->text() : "").endObject();
+        return w.str();
+    }
+    if (cmd == "backspace" || cmd == "enter") {
+        if (!engine_.ui().focused()) return error("no input field has the focus");
+        if (cmd == "enter") engine_.pendingInput().submit = true;
+        else engine_.pendingInput().backspaces = 1;
+        stepFrame_();
+        return ok();
+    }
+    if (cmd == "find") {
+        if (!need(1)) return error("find needs NAME");
+        GameObject* obj = findObject(args[1]);
+        if (!obj) return error("no object '" + args[1] + "'");
+        return describeObject(*obj);
+    }
+    if (cmd == "inspect") {
+        if (!need(1)) return error("inspect needs NAME");
+        GameObject* obj = findObject(args[1]);
+        if (!obj) return error("no object '" + args[1] + "'");
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("name", obj->name()).kv("active", obj->activeInHierarchy());
+        w.key("components").beginArray();
+        JsonFields fields(w);
+        for (const auto& c : obj->components()) {
+            w.beginObject().kv("type", c->typeName()).kv("enabled", c->enabled());
+            c->describe(fields);
+            w.endObject();
+        }
+        w.endArray().endObject();
+        return w.str();
+    }
+    if (cmd == "dump") {
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("scene", engine_.scene().name()).key("objects").beginArray();
+        for (GameObject* root : engine_.scene().roots()) {
+            if (root->activeSelf() && root->name().rfind("__", 0) != 0) dumpObject(*root, w);
+        }
+        w.endArray().endObject();
+        return w.str();
+    }
+    if (cmd == "screenshot") {
+        if (!need(1)) return error("screenshot needs FILE");
+        std::string why;
+        if (!engine_.backend() || !engine_.backend()->screenshot(engine_, args[1], why)) return error("screenshot failed: " + why);
+        return ok();
+    }
+    if (cmd == "time") {
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("time", engine_.time()).kv("timeScale", static_cast<double>(engine_.timeScale())).endObject();
+        return w.str();
+    }
+    if (cmd == "quit") {
+        engine_.quit();
+        return ok();
+    }
+    return error("unknown command '" + cmd + "'");
+}
+
+void Driver::run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!engine_.quitRequested() && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << execute(line) << '\n' << std::flush;
+    }
+}
+
+}  // namespace gw

@@ -1,0 +1,54 @@
+// The automation driver: one text command in, one JSON line out. Tests and scripts play the
+// game through it as a person would: taps go through the same hit test as real touches,
+// objects are found by name or by a path of names ("game_Prepare_Panel/playButtonPanel").
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace gw {
+
+class Driver {
+public:
+    /// stepFrame runs one frame (headless: the manual clock; windowed: a drawn frame);
+    /// frameStep is its length in seconds.
+    Driver(Engine& engine, std::function<void()> stepFrame, float frameStep);
+
+    using Handler = std::function<std::string(const std::vector<std::string>& args)>;
+    /// Adds or replaces a command; the handler returns one JSON object.
+    void addCommand(const std::string& name, Handler handler);
+
+    /// Runs one command line and returns its JSON answer.
+    std::string execute(const std::string& line);
+    /// Reads commands until end of input or `quit`, answering each on out.
+    void run(std::istream& in, std::ostream& out);
+
+    static std::string error(const std::string& message);
+    static std::string ok();
+
+    /// Splits a command line into words; "double quotes" keep spaces, \" escapes.
+    static std::vector<std::string> split(const std::string& line);
+
+    /// Centre of an object on the screen: its UI rectangle, or its world position.
+    bool screenPoint(GameObject& obj, Vec2& out) const;
+    GameObject* findObject(const std::string& nameOrPath) const;
+
+private:
+    void frames(double seconds);
+    void touchAt(Vec2 p, double holdSeconds);
+    std::string describeObject(GameObject& obj) const;
+    void dumpObject(GameObject& obj, class JsonWriter& w) const;
+
+    Engine& engine_;
+    std::function<void()> stepFrame_;
+    float frameStep_;
+    std::map<std::string, Handler> commands_;
+};
+
+}  // namespace gw

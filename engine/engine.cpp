@@ -1,0 +1,67 @@
+#include "engine/engine.h"
+
+#include <spdlog/spdlog.h>
+
+namespace gw {
+
+Engine::Engine() : scene_(std::make_unique<Scene>(*this, "")) {}
+
+Engine::~Engine() {
+    scene_->clear();
+}
+
+void Engine::registerScene(std::string name, Wiring wiring) { wirings_[std::move(name)] = std::move(wiring); }
+
+void Engine::loadScene(const std::string& name) {
+    if (!hasScene(name)) {
+        spdlog::error("scene '{}' is not registered", name);
+        return;
+    }
+    if (inFrame_) {
+        pendingScene_ = name;
+    } else {
+        doLoad(name);
+    }
+}
+
+void Engine::doLoad(const std::string& name) {
+    scene_->clear();
+    ui_.reset();
+    scene_ = std::make_unique<Scene>(*this, name);
+    scene_->beginWiring();
+    wirings_.at(name)(*scene_);
+    scene_->endWiring();
+}
+
+Vec2 Engine::screenSize() const { return backend_ ? backend_->screenSize() : Vec2{1280, 720}; }
+
+void Engine::step(float realDt) {
+    inFrame_ = true;
+    ++frameCount_;
+    unscaledDeltaTime_ = realDt;
+    deltaTime_ = realDt * timeScale_;
+    unscaledTime_ += realDt;
+    time_ += deltaTime_;
+    current_ = std::move(pending_);
+    pending_ = InputFrame{};
+
+    scene_->startPending();
+    ui_.dispatch(*this, current_);
+    fixedAccum_ += deltaTime_;
+    while (fixedAccum_ + 1e-9 >= fixedDeltaTime) {
+        fixedAccum_ -= fixedDeltaTime;
+        scene_->fixedUpdateAll(fixedDeltaTime);
+    }
+    scene_->updateAll(deltaTime_);
+    scene_->runDelayedCalls(time_);
+    scene_->flushDestroyed();
+    inFrame_ = false;
+    if (!pendingScene_.empty()) {
+        std::string next = std::move(pendingScene_);
+        pendingScene_.clear();
+        doLoad(next);
+    }
+    if (afterFrame) afterFrame();
+}
+
+}  // namespace gw

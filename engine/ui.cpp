@@ -1,0 +1,403 @@
+#include "engine/ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/engine.h"
+#include "engine/utf8.h"
+
+namespace gw {
+
+// ---- Canvas --------------------------------------------------------------------------
+
+float Canvas::scaleFactor(Vec2 screen) const {
+    return std::min(screen.x / referenceSize.x, screen.y / referenceSize.y);
+}
+
+Rect Canvas::canvasRect(Vec2 screen) const {
+    const float s = scaleFactor(screen);
+    return {0, 0, screen.x / s, screen.y / s};
+}
+
+// ---- RectTransform -------------------------------------------------------------------
+
+RectTransform& RectTransform::stretch(float margin) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    offsetMin = {margin, margin};
+    offsetMax = {-margin, -margin};
+    return *this;
+}
+
+RectTransform& RectTransform::place(Vec2 anchor, Vec2 size, Vec2 offset) {
+    anchorMin = anchorMax = anchor;
+    offsetMin = offset - size * 0.5f;
+    offsetMax = offset + size * 0.5f;
+    return *this;
+}
+
+Canvas* RectTransform::canvas() const { return gameObject().getComponentInParent<Canvas>(); }
+
+RectTransform::Layout RectTransform::layout() const {
+    const GameObject& obj = gameObject();
+    Layout parent;
+    if (auto* c = obj.getComponent<Canvas>()) {
+        parent.local = c->canvasRect(engine().screenSize());
+        parent.scale = {1, 1};
+        parent.translate = {0, 0};
+    } else if (GameObject* p = obj.parent(); p && p->getComponent<RectTransform>()) {
+        parent = p->getComponent<RectTransform>()->layout();
+    } else if (obj.parent() && obj.parent()->getComponentInParent<RectTransform>()) {
+        parent = obj.parent()->getComponentInParent<RectTransform>()->layout();
+    } else {
+        parent.local = {0, 0, 1280, 720};
+    }
+    if (obj.getComponent<Canvas>()) return parent;
+    const Rect& p = parent.local;
+    Layout me;
+    const float x0 = p.x + anchorMin.x * p.w + offsetMin.x + obj.transform.position.x;
+    const float y0 = p.y + anchorMin.y * p.h + offsetMin.y + obj.transform.position.y;
+    const float x1 = p.x + anchorMax.x * p.w + offsetMax.x + obj.transform.position.x;
+    const float y1 = p.y + anchorMax.y * p.h + offsetMax.y + obj.transform.position.y;
+    me.local = {x0, y0, x1 - x0, y1 - y0};
+    // Own scale about the centre, then the parents' map.
+    const Vec2 c = me.local.center();
+    const Vec2 s = obj.transform.localScale;
+    me.scale = parent.scale.mul(s);
+    me.translate = (c - c.mul(s)).mul(parent.scale) + parent.translate;
+    return me;
+}
+
+Rect RectTransform::canvasRect() const {
+    const Layout l = layout();
+    Vec2 a = Vec2{l.local.x, l.local.y}.mul(l.scale) + l.translate;
+    Vec2 b = Vec2{l.local.x + l.local.w, l.local.y + l.local.h}.mul(l.scale) + l.translate;
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+Rect RectTransform::screenRect() const {
+    const Rect r = canvasRect();
+    const Canvas* c = canvas();
+    const float s = c ? c->scaleFactor(engine().screenSize()) : 1.0f;
+    return {r.x * s, r.y * s, r.w * s, r.h * s};
+}
+
+// ---- Describe ------------------------------------------------------------------------
+
+namespace {
+std::string colorText(const Color& c) {
+    auto h = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", h(c.r), h(c.g), h(c.b), h(c.a));
+    return buf;
+}
+}  // namespace
+
+void Image::describe(FieldWriter& out) const {
+    out.field("sprite", sprite);
+    out.field("color", colorText(color));
+    out.field("fillAmount", fillAmount);
+    out.field("raycastTarget", raycastTarget);
+}
+
+void Text::describe(FieldWriter& out) const {
+    out.field("text", text);
+    out.field("color", colorText(color));
+    out.field("fontSize", fontSize);
+}
+
+void Button::describe(FieldWriter& out) const { out.field("interactable", interactable); }
+void Toggle::describe(FieldWriter& out) const {
+    out.field("isOn", isOn_);
+    out.field("interactable", interactable);
+}
+void Slider::describe(FieldWriter& out) const {
+    out.field("value", value_);
+    out.field("minValue", minValue);
+    out.field("maxValue", maxValue);
+}
+void InputField::describe(FieldWriter& out) const {
+    out.field("text", text_);
+    out.field("isFocused", focused_);
+    out.field("interactable", interactable);
+}
+
+// ---- Button, Toggle ------------------------------------------------------------------
+
+void Button::onPointerDown(const PointerEvent&) { pressed_ = interactable; }
+void Button::onPointerUp(const PointerEvent&) { pressed_ = false; }
+void Button::onPointerClick(const PointerEvent&) {
+    if (interactable && isActiveAndEnabled()) onClick.invoke();
+}
+
+void Toggle::setIsOn(bool on) {
+    if (isOn_ == on) return;
+    isOn_ = on;
+    onValueChanged.invoke(on);
+}
+
+void Toggle::onPointerClick(const PointerEvent&) {
+    if (interactable && isActiveAndEnabled()) setIsOn(!isOn_);
+}
+
+// ---- InputField ----------------------------------------------------------------------
+
+void InputField::setText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    onValueChanged.invoke(text_);
+}
+
+void InputField::setTextWithoutNotify(const std::string& text) { text_ = text; }
+
+std::string InputField::displayText() const { return text_ + "\u200B"; }
+
+void InputField::activateInputField() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    engine().ui().setFocus(this);
+}
+
+void InputField::deactivateInputField() {
+    if (!focused_) return;
+    engine().ui().setFocus(nullptr);
+}
+
+void InputField::typeText(const std::string& utf8) {
+    if (!interactable) return;
+    std::u32string add = utf8::decode(utf8);
+    std::string next = text_;
+    for (char32_t ch : add) {
+        const int len = static_cast<int>(utf8::length(next));
+        if (characterLimit > 0 && len >= characterLimit) break;
+        if (onValidateInput) ch = onValidateInput(next, len, ch);
+        if (ch == 0) continue;
+        next += utf8::encode(ch);
+    }
+    setText(next);
+}
+
+void InputField::backspace(int count) {
+    if (!interactable) return;
+    std::u32string s = utf8::decode(text_);
+    for (int i = 0; i < count && !s.empty(); ++i) s.pop_back();
+    setText(utf8::encode(s));
+}
+
+void InputField::onPointerClick(const PointerEvent&) { activateInputField(); }
+
+void InputField::onDisable() { deactivateInputField(); }
+
+// ---- Slider --------------------------------------------------------------------------
+
+float Slider::normalizedValue() const {
+    return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0.0f;
+}
+
+void Slider::setValue(float v) {
+    v = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
+    if (wholeNumbers) v = std::round(v);
+    if (v == value_) return;
+    value_ = v;
+    onValueChanged.invoke(v);
+}
+
+void Slider::setFromPointer(const PointerEvent& e) {
+    if (!interactable) return;
+    auto* rt = getComponent<RectTransform>();
+    if (!rt) return;
+    const Rect r = rt->screenRect();
+    if (r.w <= 0) return;
+    const float t = std::clamp((e.position.x - r.x) / r.w, 0.0f, 1.0f);
+    setValue(minValue + t * (maxValue - minValue));
+}
+
+// ---- ScrollView ----------------------------------------------------------------------
+
+void ScrollView::onDrag(const PointerEvent& e) {
+    if (!content) return;
+    auto* rt = getComponent<RectTransform>();
+    const Canvas* c = rt ? rt->canvas() : nullptr;
+    const float s = c ? c->scaleFactor(engine().screenSize()) : 1.0f;
+    if (horizontal) content->transform.position.x += e.delta.x / s;
+    if (vertical) content->transform.position.y += e.delta.y / s;
+    clampContent();
+}
+
+void ScrollView::onScroll(float wheel) {
+    if (!content) return;
+    if (vertical) {
+        content->transform.position.y += wheel * wheelStep;
+    } else if (horizontal) {
+        content->transform.position.x += wheel * wheelStep;
+    }
+    clampContent();
+}
+
+void ScrollView::clampContent() {
+    auto* view = getComponent<RectTransform>();
+    auto* inner = content ? content->getComponent<RectTransform>() : nullptr;
+    if (!view || !inner) return;
+    const Vec2 pos = content->transform.position;
+    content->transform.position = {0, 0};
+    const Rect v = view->canvasRect();
+    const Rect r = inner->canvasRect();
+    content->transform.position = pos;
+    // Content may move between showing its start and showing its end.
+    auto clampAxis = [](float p, float viewStart, float viewLen, float start, float len) {
+        const float minP = std::min(0.0f, (viewStart + viewLen) - (start + len));
+        const float maxP = std::max(0.0f, viewStart - start);
+        return std::clamp(p, minP, maxP);
+    };
+    content->transform.position.x = clampAxis(pos.x, v.x, v.w, r.x, r.w);
+    content->transform.position.y = clampAxis(pos.y, v.y, v.h, r.y, r.h);
+}
+
+// ---- Event system --------------------------------------------------------------------
+
+std::vector<GameObject*> UiSystem::drawOrder(Scene& scene) const {
+    std::vector<std::pair<int, GameObject*>> canvases;
+    for (GameObject* root : scene.roots()) {
+        if (!root->activeSelf()) continue;
+        if (auto* c = root->getComponent<Canvas>()) canvases.push_back({c->sortingOrder, root});
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<GameObject*> out;
+    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+        if (!o->activeSelf() || o->isDestroyed()) return;
+        out.push_back(o);
+        for (GameObject* ch : o->children()) walk(ch);
+    };
+    for (auto& [order, root] : canvases) walk(root);
+    return out;
+}
+
+GameObject* UiSystem::raycast(Scene& scene, Vec2 screenPoint) const {
+    std::vector<GameObject*> order = drawOrder(scene);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        GameObject* o = *it;
+        auto* rt = o->getComponent<RectTransform>();
+        if (!rt) continue;
+        bool target = false;
+        for (const auto& c : o->components()) {
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget && g->enabled()) {
+                target = true;
+                break;
+            }
+        }
+        if (target && rt->screenRect().contains(screenPoint)) return o;
+    }
+    return nullptr;
+}
+
+Component* findPointerHandler(GameObject* obj, bool forDrag) {
+    for (GameObject* o = obj; o; o = o->parent()) {
+        for (const auto& c : o->components()) {
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (!h || !c->isActiveAndEnabled()) continue;
+            if (forDrag && !h->wantsDrag()) continue;
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
+bool UiSystem::isPointerOverUi(int fingerId) const {
+    auto it = presses_.find(fingerId);
+    return it != presses_.end() && it->second.overUi;
+}
+
+InputField* UiSystem::focused() const { return focused_.get(); }
+
+void UiSystem::setFocus(InputField* field) {
+    InputField* old = focused_.get();
+    if (old == field) return;
+    focused_ = Ref<InputField>(field);
+    if (old) {
+        old->focused_ = false;
+        old->onEndEdit.invoke(old->text());
+    }
+    if (field) {
+        field->focused_ = true;
+        field->onSelect.invoke(field->text());
+    }
+}
+
+void UiSystem::reset() {
+    presses_.clear();
+    focused_ = Ref<InputField>();
+}
+
+void UiSystem::dispatch(Engine& engine, const InputFrame& input) {
+    Scene& scene = engine.scene();
+    constexpr float kDragThreshold = 8.0f;  // pixels before a press becomes a drag
+    for (const Touch& t : input.touches) {
+        PointerEvent ev{t.fingerId, t.position, t.position, {}};
+        if (t.phase == TouchPhase::began) {
+            GameObject* hit = raycast(scene, t.position);
+            Press p;
+            p.pressPosition = p.last = t.position;
+            p.overUi = hit != nullptr;
+            if (hit) {
+                if (Component* h = findPointerHandler(hit, false)) {
+                    p.handler = h;
+                    p.token = h->lifeToken();
+                    p.objectId = h->gameObject().id();
+                    dynamic_cast<PointerHandler*>(h)->onPointerDown(ev);
+                }
+            }
+            // A touch elsewhere ends editing, as on a phone.
+            if (InputField* f = focused(); f && (!p.handler || p.handler != f)) setFocus(nullptr);
+            presses_[t.fingerId] = p;
+            continue;
+        }
+        auto it = presses_.find(t.fingerId);
+        if (it == presses_.end()) continue;
+        Press& p = it->second;
+        ev.pressPosition = p.pressPosition;
+        ev.delta = t.position - p.last;
+        p.last = t.position;
+        auto* handler = p.token.expired() ? nullptr : dynamic_cast<PointerHandler*>(p.handler);
+        if (t.phase == TouchPhase::moved || t.phase == TouchPhase::stationary) {
+            if (!p.dragging && (t.position - p.pressPosition).length() > kDragThreshold) {
+                GameObject* hit = scene.object(p.objectId);
+                if (Component* d = hit ? findPointerHandler(hit, true) : nullptr) {
+                    if (handler) handler->onPointerUp(ev);
+                    p.handler = d;
+                    p.token = d->lifeToken();
+                    handler = dynamic_cast<PointerHandler*>(d);
+                    p.dragging = true;
+                }
+            }
+            if (p.dragging && handler) handler->onDrag(ev);
+            continue;
+        }
+        // ended or canceled
+        if (handler) {
+            if (p.dragging) {
+                handler->onEndDrag(ev);
+            } else {
+                handler->onPointerUp(ev);
+                GameObject* hit = t.phase == TouchPhase::ended ? raycast(scene, t.position) : nullptr;
+                Component* again = hit ? findPointerHandler(hit, false) : nullptr;
+                if (again == p.handler) handler->onPointerClick(ev);
+            }
+        }
+        presses_.erase(it);
+    }
+    if (input.wheel != 0.0f) {
+        if (GameObject* hit = raycast(scene, input.wheelAt)) {
+            if (Component* d = findPointerHandler(hit, true)) {
+                dynamic_cast<PointerHandler*>(d)->onScroll(input.wheel);
+            }
+        }
+    }
+    if (InputField* f = focused()) {
+        if (input.backspaces > 0) f->backspace(input.backspaces);
+        if (!input.text.empty()) f->typeText(input.text);
+        if (input.submit) setFocus(nullptr);
+    }
+}
+
+}  // namespace gw

@@ -1,0 +1,311 @@
+// The UI: rectangles anchored in their parent, images, texts, buttons, toggles, input
+// fields, sliders and scroll views, and the event system that sends touches to the topmost
+// active raycast target. Canvas units: origin top-left, y down, 720 units high at 1280x720.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/input.h"
+#include "engine/math.h"
+
+namespace gw {
+
+class Engine;
+class Scene;
+
+// ---------------------------------------------------------------------------------------
+// Callbacks
+// ---------------------------------------------------------------------------------------
+
+/// A list of listeners; a listener added with an owner is skipped once the owner is gone.
+template <class... Args>
+class Event {
+public:
+    void addListener(std::function<void(Args...)> fn) { items_.push_back({{}, false, std::move(fn)}); }
+    void addListener(const Component& owner, std::function<void(Args...)> fn) {
+        items_.push_back({owner.lifeToken(), true, std::move(fn)});
+    }
+    void removeAllListeners() { items_.clear(); }
+    std::size_t listenerCount() const { return items_.size(); }
+    void invoke(Args... args) const {
+        auto copy = items_;  // a listener may change the list
+        for (const auto& it : copy) {
+            if (it.owned && it.owner.expired()) continue;
+            it.fn(args...);
+        }
+    }
+
+private:
+    struct Item {
+        std::weak_ptr<void> owner;
+        bool owned;
+        std::function<void(Args...)> fn;
+    };
+    std::vector<Item> items_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Layout
+// ---------------------------------------------------------------------------------------
+
+/// The root of a UI tree: maps canvas units to screen pixels.
+class Canvas : public ComponentOf<Canvas> {
+public:
+    std::string_view typeName() const override { return "Canvas"; }
+    Vec2 referenceSize{1280, 720};
+    int sortingOrder = 0;  ///< higher canvases draw over lower ones
+    /// Canvas units to pixels for the current screen.
+    float scaleFactor(Vec2 screen) const;
+    /// The canvas rectangle in canvas units.
+    Rect canvasRect(Vec2 screen) const;
+};
+
+/// A rectangle anchored in its parent's rectangle. Anchors are fractions of the parent
+/// (0,0 top-left; 1,1 bottom-right); offsets move the anchored corners in canvas units.
+/// The object's transform position moves it further, its scale grows it about its centre.
+class RectTransform : public ComponentOf<RectTransform> {
+public:
+    std::string_view typeName() const override { return "RectTransform"; }
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 offsetMin{-50, -50};
+    Vec2 offsetMax{50, 50};
+
+    // ---- Setup helpers ----
+    /// Fills the parent, inset by margin.
+    RectTransform& stretch(float margin = 0);
+    /// A fixed size placed at an anchor point of the parent (0.5,0.5 = centre), moved by offset.
+    RectTransform& place(Vec2 anchor, Vec2 size, Vec2 offset = {});
+    Vec2 size() const { return offsetMax - offsetMin; }  ///< for point anchors
+
+    // ---- Results ----
+    /// Rectangle in canvas units after layout and the scales of this object and its parents.
+    Rect canvasRect() const;
+    /// Rectangle in screen pixels.
+    Rect screenRect() const;
+    Canvas* canvas() const;
+
+    struct Layout {
+        Rect local;  // unscaled layout rectangle
+        Vec2 scale{1, 1};
+        Vec2 translate;  // screen-space map: p * scale + translate
+    };
+    Layout layout() const;
+};
+
+// ---------------------------------------------------------------------------------------
+// Graphics
+// ---------------------------------------------------------------------------------------
+
+/// Something drawn in a UI rectangle; raycast targets catch touches.
+class Graphic : public Component {
+public:
+    Color color = Color::white();
+    bool raycastTarget = true;
+protected:
+    Graphic() = default;
+    Graphic(const Graphic&) = default;
+};
+
+/// A rounded panel or picture. `sprite` names a picture the backend knows (an emoji text,
+/// or a painted picture like "back/2"); empty draws a plain panel of `color`.
+class Image : public Graphic {
+public:
+    std::string_view typeName() const override { return "Image"; }
+    std::unique_ptr<Component> clone() const override { return std::make_unique<Image>(*this); }
+    std::string sprite;
+    float cornerRadius = 0;
+    float fillAmount = 1;      ///< horizontal fill from the left, 0..1 (progress bars)
+    bool shadow = false;
+    bool preserveAspect = true;
+    Color outline = Color::clear();
+    void describe(FieldWriter& out) const override;
+};
+
+enum class TextAlign { left, center, right };
+
+class Text : public Graphic {
+public:
+    Text() { raycastTarget = false; }
+    std::string_view typeName() const override { return "Text"; }
+    std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
+    std::string text;
+    float fontSize = 28;  ///< canvas units
+    TextAlign align = TextAlign::center;
+    bool bold = false;
+    bool wrap = true;
+    void describe(FieldWriter& out) const override;
+};
+
+// ---------------------------------------------------------------------------------------
+// Pointer events
+// ---------------------------------------------------------------------------------------
+
+struct PointerEvent {
+    int fingerId = 0;
+    Vec2 position;       ///< screen pixels
+    Vec2 pressPosition;  ///< where the touch began
+    Vec2 delta;          ///< movement since the last event, screen pixels
+};
+
+/// Implemented by components that react to touches on their object or its children.
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual void onPointerDown(const PointerEvent&) {}
+    virtual void onPointerUp(const PointerEvent&) {}
+    virtual void onPointerClick(const PointerEvent&) {}
+    /// Return true to take the drag (scroll views, sliders).
+    virtual bool wantsDrag() const { return false; }
+    virtual void onDrag(const PointerEvent&) {}
+    virtual void onEndDrag(const PointerEvent&) {}
+    virtual void onScroll(float /*wheel*/) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Controls
+// ---------------------------------------------------------------------------------------
+
+class Button : public ComponentOf<Button>, public PointerHandler {
+public:
+    std::string_view typeName() const override { return "Button"; }
+    bool interactable = true;
+    Event<> onClick;
+    bool pressed() const { return pressed_; }
+    void onPointerDown(const PointerEvent&) override;
+    void onPointerUp(const PointerEvent&) override;
+    void onPointerClick(const PointerEvent&) override;
+    void onDisable() override { pressed_ = false; }
+    void describe(FieldWriter& out) const override;
+
+private:
+    bool pressed_ = false;
+};
+
+class Toggle : public ComponentOf<Toggle>, public PointerHandler {
+public:
+    std::string_view typeName() const override { return "Toggle"; }
+    bool interactable = true;
+    Event<bool> onValueChanged;
+    bool isOn() const { return isOn_; }
+    void setIsOn(bool on);                 ///< notifies listeners when it changes
+    void setIsOnWithoutNotify(bool on) { isOn_ = on; }
+    void onPointerClick(const PointerEvent&) override;
+    void describe(FieldWriter& out) const override;
+
+private:
+    bool isOn_ = false;
+};
+
+/// A one-line text entry. `displayText` is what the field shows: the text followed by a
+/// zero-width space, as the text layer of the field renders it.
+class InputField : public ComponentOf<InputField>, public PointerHandler {
+public:
+    std::string_view typeName() const override { return "InputField"; }
+    bool interactable = true;
+    int characterLimit = 0;  ///< 0: no limit (counted in characters, not bytes)
+    std::string placeholder;
+    /// Called for each typed character with the text so far and the insert position
+    /// (in characters); returns the character to insert, or 0 to refuse it.
+    std::function<char32_t(const std::string& text, int pos, char32_t ch)> onValidateInput;
+    Event<const std::string&> onValueChanged;
+    Event<const std::string&> onEndEdit;
+    Event<const std::string&> onSelect;
+
+    const std::string& text() const { return text_; }
+    /// Sets the text and notifies onValueChanged when it differs.
+    void setText(const std::string& text);
+    void setTextWithoutNotify(const std::string& text);
+    std::string displayText() const;
+    bool isFocused() const { return focused_; }
+    void activateInputField();    ///< takes the keyboard focus
+    void deactivateInputField();  ///< ends editing: onEndEdit
+    /// Typed text and backspaces from the backend (or the driver's `type`).
+    void typeText(const std::string& utf8);
+    void backspace(int count = 1);
+
+    void onPointerClick(const PointerEvent&) override;
+    void onDisable() override;
+    void describe(FieldWriter& out) const override;
+
+private:
+    friend class UiSystem;
+    std::string text_;
+    bool focused_ = false;
+};
+
+class Slider : public ComponentOf<Slider>, public PointerHandler {
+public:
+    std::string_view typeName() const override { return "Slider"; }
+    bool interactable = true;
+    float minValue = 0, maxValue = 1;
+    bool wholeNumbers = false;
+    Event<float> onValueChanged;
+    float value() const { return value_; }
+    void setValue(float v);  ///< clamps, rounds when wholeNumbers, notifies on change
+    float normalizedValue() const;
+    void onPointerDown(const PointerEvent& e) override { setFromPointer(e); }
+    bool wantsDrag() const override { return interactable; }
+    void onDrag(const PointerEvent& e) override { setFromPointer(e); }
+    void describe(FieldWriter& out) const override;
+
+private:
+    void setFromPointer(const PointerEvent& e);
+    float value_ = 0;
+};
+
+/// Scrolls its content child by drag and wheel; the backend clips children to its rect.
+class ScrollView : public ComponentOf<ScrollView>, public PointerHandler {
+public:
+    std::string_view typeName() const override { return "ScrollView"; }
+    bool horizontal = false, vertical = true;
+    float wheelStep = 60;          ///< canvas units per wheel notch
+    GameObject* content = nullptr; ///< set by wiring; moved via its transform position
+    bool wantsDrag() const override { return true; }
+    void onDrag(const PointerEvent& e) override;
+    void onScroll(float wheel) override;
+    /// Keeps the content inside the view.
+    void clampContent();
+};
+
+// ---------------------------------------------------------------------------------------
+// Event system
+// ---------------------------------------------------------------------------------------
+
+class UiSystem {
+public:
+    /// Topmost active raycast target under a screen point, or nullptr.
+    GameObject* raycast(Scene& scene, Vec2 screenPoint) const;
+    /// Every UI object in draw order (back to front), for renderers and the driver.
+    std::vector<GameObject*> drawOrder(Scene& scene) const;
+    /// True while touch fingerId started on a UI raycast target.
+    bool isPointerOverUi(int fingerId) const;
+    InputField* focused() const;
+    void setFocus(InputField* field);
+
+    /// Sends this frame's touches, wheel and typed text to the UI; called by Engine.
+    void dispatch(Engine& engine, const InputFrame& input);
+    void reset();
+
+private:
+    struct Press {
+        std::uint64_t objectId = 0;   // object with the handler
+        Component* handler = nullptr;
+        std::weak_ptr<void> token;
+        Vec2 pressPosition, last;
+        bool overUi = false;
+        bool dragging = false;
+    };
+    std::unordered_map<int, Press> presses_;
+    Ref<InputField> focused_;
+};
+
+/// The nearest component on obj or its parents that handles pointer events.
+Component* findPointerHandler(GameObject* obj, bool forDrag);
+
+}  // namespace gw
