@@ -105,14 +105,14 @@ bool Driver::screenPoint(GameObject& obj, Vec2& out) const {
 }
 
 void Driver::frames(double seconds) {
-    const auto n = static_cast<long long>(std::floor(seconds / frameStep_ + 1e-6));
+    const auto n = static_cast<long long>(std::floor(seconds / frameStep_ + 1e-3));
     for (long long i = 0; i < n && !engine_.quitRequested(); ++i) stepFrame_();
 }
 
 void Driver::touchAt(Vec2 p, double holdSeconds) {
     engine_.pendingInput().touches.push_back({0, p, TouchPhase::began});
     stepFrame_();
-    const auto n = static_cast<long long>(std::floor(holdSeconds / frameStep_ + 1e-6));
+    const auto n = static_cast<long long>(std::floor(holdSeconds / frameStep_ + 1e-3));
     for (long long i = 0; i < n; ++i) {
         engine_.pendingInput().touches.push_back({0, p, TouchPhase::stationary});
         stepFrame_();

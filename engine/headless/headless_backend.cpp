@@ -22,7 +22,7 @@ void HeadlessBackend::advance(double seconds) {
     if (seconds <= 0) return;
     carry_ += seconds;
     // The margin keeps 1/60 steps adding up to whole seconds.
-    const auto frames = static_cast<long long>(std::floor(carry_ / step_ + 1e-6));
+    const auto frames = static_cast<long long>(std::floor(carry_ / step_ + 1e-3));
     carry_ -= static_cast<double>(frames) * step_;
     if (carry_ < 0) carry_ = 0;
     for (long long i = 0; i < frames && !engine_.quitRequested(); ++i) stepFrame();

@@ -1,0 +1,25 @@
+// Command-line options of the game binary, shared by the scene wiring and the backends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gw {
+
+struct AppOptions {
+    bool headless = false;       ///< no window: manual clock (with --drive) or a bounded run
+    bool drive = false;          ///< read driver commands on stdin, answer JSON on stdout
+    std::string dataDir;         ///< saved profile; empty: $XDG_DATA_HOME/gallowind
+    std::string resourceDir;     ///< text resources; empty: the built-in folder
+    std::string screenshot;      ///< write one frame to this PNG and exit
+    std::string match;           ///< "SIZE SEATS": start a match directly
+    std::string server;          ///< relay address ws://HOST:PORT; empty: embedded relay
+    std::string privacyUrl = "https://gallowind.example.org/privacy";
+    std::string exportSounds;    ///< write every sound clip as WAV into this folder and exit
+    bool gallery = false;        ///< show every picture (and sound) of the game
+    bool screenshots = false;    ///< the store screenshot mode with captions
+    double runSeconds = 0;       ///< headless without --drive: run this long, then exit
+    std::string logLevel = "info";
+};
+
+}  // namespace gw
