@@ -1,0 +1,158 @@
+#include "profile/anti_cheat_system.h"
+
+#include <spdlog/spdlog.h>
+
+#include <charconv>
+#include <chrono>
+#include <ctime>
+
+namespace gw {
+
+std::string GekauftKey(int productNr) { return std::string(kGekauftPrefix) + std::to_string(productNr); }
+
+AntiCheatSystem::AntiCheatSystem()
+    : protectedIntKeys{"Level",       "Coins",       "DeviceID",           "PlayedGames",        "PlayedFriendGames",
+                       "Wins",        "MaximumWinsInRow", "EarnedCoins",   "TotalScore",         "XP",
+                       "TotalXP",     "Product_Memo_Packs", "Product_Back_Cards", "Product_Backgrounds",
+                       "Product_Chat"} {}
+
+void AntiCheatSystem::attach(KeyValueStore& store, std::string deviceIdentifier) {
+    store_ = &store;
+    deviceIdentifier_ = std::move(deviceIdentifier);
+}
+
+// ---- Hash input -----------------------------------------------------------------------------
+
+std::string AntiCheatSystem::FloatText(float value) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string AntiCheatSystem::BuildStandardString() const {
+    std::string s;
+    if (!store_) return s;
+    for (const std::string& key : protectedIntKeys) {
+        if (int v = store_->getInt(key, 0); v != 0) s += std::to_string(v);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i);
+        if (int v = store_->getInt("HighscoreScore" + n, 0); v != 0) s += std::to_string(v);
+        if (int v = store_->getInt("HighscoreFails" + n, 0); v != 0) s += std::to_string(v);
+        if (float v = store_->getFloat("HighscoreTime" + n, 0.0f); v != 0.0f) s += FloatText(v);
+    }
+    return s;
+}
+
+std::string AntiCheatSystem::BuildSaveString() const {
+    std::string s = BuildStandardString();
+    if (!store_) return s;
+    const struct {
+        int first;
+        int count;
+    } ranges[] = {
+        {kMemoPacksFirst, productTables.memoPacks},     {kBackCardsFirst, productTables.backCards},
+        {kAvatarsFirst, productTables.avatars},         {kBackgroundsFirst, productTables.backgrounds},
+        {kChatsFirst, productTables.chats},
+    };
+    for (const auto& range : ranges) {
+        for (int j = 0; j < range.count; ++j) {
+            const int productNr = range.first + j;
+            if (store_->getInt(GekauftKey(productNr), 0) == 1) s += std::to_string(productNr);
+        }
+    }
+    return s;
+}
+
+std::int32_t AntiCheatSystem::HashText(std::string_view text) {
+    std::uint32_t h = 2166136261u;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return static_cast<std::int32_t>(h);  // two's complement by the language since C++20
+}
+
+std::string AntiCheatSystem::GetHashOfString(std::string_view s) const {
+    std::string input = deviceIdentifier_;
+    input += s;
+    const std::int32_t hash = HashText(input);
+    const std::int32_t deviceId = store_ ? store_->getInt("DeviceID", 0) : 0;
+    std::int32_t result = hash;
+    if (deviceId == -1) {
+        result = 0;  // also keeps INT_MIN % -1 from overflowing
+    } else if (deviceId != 0) {
+        result = hash % deviceId;
+    }
+    return std::to_string(result);
+}
+
+// ---- Checking -------------------------------------------------------------------------------
+
+bool AntiCheatSystem::CheckSavedData() const {
+    if (!store_) return false;
+    return store_->getString("Hash", "") == GetHashOfString(BuildSaveString());
+}
+
+void AntiCheatSystem::FirstStart() {
+    if (!store_ || store_->hasKey("Hash")) return;
+    store_->setString("Hash", GetHashOfString(BuildStandardString()));
+}
+
+// ---- Hashed writes --------------------------------------------------------------------------
+
+SaveOutcome AntiCheatSystem::write(std::initializer_list<KeyValueStore::Entry> entries) {
+    if (!store_) {
+        spdlog::error("AntiCheatSystem: hashed write of \"{}\" without a store",
+                      entries.size() ? entries.begin()->key : "");
+        return SaveOutcome::failed;
+    }
+    // One transaction holds the check, the values and the new hash: a crash leaves either the
+    // old values with the old hash or the new ones with the new hash.
+    KeyValueStore::Transaction tx = store_->beginTransaction();
+    if (!tx) return SaveOutcome::failed;
+    if (!CheckSavedData()) {
+        spdlog::warn("Saved data does not match its hash; \"{}\" was not saved",
+                     entries.size() ? entries.begin()->key : "");
+        return SaveOutcome::refused;
+    }
+    for (const KeyValueStore::Entry& e : entries) {
+        if (!store_->set(e.key, e.value)) return SaveOutcome::failed;
+    }
+    if (!store_->setString("Hash", GetHashOfString(BuildSaveString()))) return SaveOutcome::failed;
+    return tx.commit() ? SaveOutcome::written : SaveOutcome::failed;
+}
+
+SaveOutcome AntiCheatSystem::SaveData(std::string_view key, int value) { return write({{std::string(key), value}}); }
+SaveOutcome AntiCheatSystem::SaveData(std::string_view key, float value) { return write({{std::string(key), value}}); }
+SaveOutcome AntiCheatSystem::SaveData(std::string_view key, std::string_view value) {
+    return write({{std::string(key), std::string(value)}});
+}
+SaveOutcome AntiCheatSystem::SaveData(std::initializer_list<KeyValueStore::Entry> entries) { return write(entries); }
+
+// ---- Reset ----------------------------------------------------------------------------------
+
+StoreResult AntiCheatSystem::ResetProfile() {
+    if (!store_) return {StoreStatus::writeFailed, "No saved data to reset."};
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const auto backup = store_->path().parent_path() / (std::string("profile-before-reset-") + stamp + ".db");
+    // The copy keeps what was there for support; a failed copy does not stop a reset the
+    // player asked for.
+    if (StoreResult copied = store_->backupTo(backup); copied) {
+        spdlog::info("Profile copied to {} before the reset", backup.string());
+    }
+    store_->holdWrites(false);
+    StoreResult r = store_->deleteAll();
+    if (!r) {
+        store_->holdWrites(true);
+        return r;
+    }
+    spdlog::info("Profile reset on the player's request");
+    return r;
+}
+
+}  // namespace gw

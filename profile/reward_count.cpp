@@ -1,0 +1,63 @@
+#include "profile/reward_count.h"
+
+#include <initializer_list>
+
+#include "profile/anti_cheat_system.h"
+#include "profile/level_manager.h"
+
+namespace gw {
+
+void RewardCount::Begin(int startLevel, int startXP, int earnedXP) {
+    bonusCoins = 0;
+    level = startLevel;
+    playersXP = startXP;
+    maxXP = LevelManager::GetMaxXpForLevel(level);
+    playersShouldXp = playersXP + earnedXP;
+}
+
+RewardCount::Step RewardCount::AddLevelPercentage() {
+    Step step;
+    if (playersXP < playersShouldXp) {
+        playersXP += 1;
+        for (int gap : {25, 50, 100, 200, 500}) {
+            if (playersShouldXp - playersXP > gap) playersXP += 1;
+        }
+        step.counted = true;
+    } else {
+        step.finished = true;
+    }
+    if (maxXP > 0 && playersXP >= maxXP) {
+        // A big step may pass the end of the level by a few points; they stay counted in the
+        // next level, so the panel ends on the saved XP.
+        playersShouldXp -= maxXP;
+        playersXP -= maxXP;
+        level += 1;
+        maxXP = LevelManager::GetMaxXpForLevel(level);
+        bonusCoins += LevelManager::GetBonusCoins(level);
+        step.levelUp = true;
+    }
+    return step;
+}
+
+float RewardCount::LevelBarFill() const {
+    if (maxXP <= 0) return 0.0f;
+    const float fill = static_cast<float>(playersXP) / static_cast<float>(maxXP);
+    return fill >= 1.0f ? 0.0f : fill;
+}
+
+RewardCount ApplyEarnings(AntiCheatSystem& antiCheat, int xp, int coins) {
+    RewardCount count;
+    const KeyValueStore* store = antiCheat.store();
+    if (!store) return count;
+    count.Begin(store->getInt("Level", 1), store->getInt("XP", 0), xp);
+    const LevelManager::Progress progress = LevelManager::AddXP(count.level, count.playersXP, xp);
+    const int earned = coins + progress.bonusCoins;
+    // One write, so that a crash never leaves the new level without its coins.
+    antiCheat.SaveData({{"Level", progress.level},
+                        {"XP", progress.xp},
+                        {"Coins", store->getInt("Coins", 0) + earned},
+                        {"EarnedCoins", store->getInt("EarnedCoins", 0) + earned}});
+    return count;
+}
+
+}  // namespace gw
