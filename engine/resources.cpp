@@ -5,6 +5,7 @@
 
 namespace gw {
 
+Resources::Resources() : root_(GW_RESOURCE_DIR) {}
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
 
 std::optional<std::filesystem::path> Resources::pathOf(std::string_view name, std::string_view ext) const {

@@ -11,7 +11,8 @@ namespace gw {
 
 class Resources {
 public:
-    explicit Resources(std::filesystem::path root = GW_RESOURCE_DIR);
+    Resources();  ///< the resources folder of this build
+    explicit Resources(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
     void setRoot(std::filesystem::path root) { root_ = std::move(root); }

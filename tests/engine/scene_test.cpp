@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "test_scene.h"
+
+namespace gw {
+namespace {
+
+using testing::Probe;
+using testing::TestWorld;
+
+TEST(Scene, LifecycleRunsAwakeEnableThenStartOnTheFirstFrame) {
+    std::vector<std::string> log;
+    TestWorld world([&](Scene& s) {
+        s.create("a").addComponent<Probe>(&log, "a");
+        GameObject& hidden = s.create("b");
+        hidden.addComponent<Probe>(&log, "b");
+        hidden.setActive(false);
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"a:awake", "a:enable"}));
+    world.backend.stepFrame();
+    EXPECT_EQ(log.back(), "a:start");
+    log.clear();
+    world.scene().find("b", true)->setActive(true);
+    world.backend.stepFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:awake", "b:enable", "b:start"}));
+    log.clear();
+    world.scene().find("b")->setActive(false);
+    world.scene().find("b", true)->setActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:disable", "b:enable"}));
+}
+
+TEST(Scene, DeactivatingAParentDisablesTheChildrenOnce) {
+    std::vector<std::string> log;
+    TestWorld world([&](Scene& s) {
+        GameObject& p = s.create("parent");
+        GameObject& c = s.create("child", &p);
+        c.addComponent<Probe>(&log, "c");
+        GameObject& off = s.create("offChild", &p);
+        off.addComponent<Probe>(&log, "off");
+        off.setActive(false);
+    });
+    log.clear();
+    world.scene().find("parent")->setActive(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:disable"}));
+    EXPECT_EQ(world.scene().find("child"), nullptr);
+    EXPECT_NE(world.scene().find("child", true), nullptr);
+}
+
+TEST(Scene, InstantiateNamesTheCopyCloneAndCopiesComponentsAndChildren) {
+    TestWorld world([](Scene& s) {
+        GameObject& tmpl = s.create("7");
+        tmpl.setTag("Memo_Obj");
+        tmpl.addComponent<Probe>(nullptr, "card");
+        s.create("face", &tmpl);
+        tmpl.setActive(false);
+    });
+    Scene& s = world.scene();
+    GameObject& copy = s.instantiate(*s.find("7", true), {2, 3});
+    copy.setActive(true);
+    EXPECT_EQ(copy.name(), "7(Clone)");
+    EXPECT_EQ(copy.tag(), "Memo_Obj");
+    EXPECT_EQ(copy.transform.position, (Vec2{2, 3}));
+    ASSERT_NE(copy.getComponent<Probe>(), nullptr);
+    EXPECT_NE(copy.getComponent<Probe>(), s.find("7", true)->getComponent<Probe>());
+    EXPECT_EQ(copy.getComponent<Probe>()->label, "card");
+    ASSERT_EQ(copy.children().size(), 1u);
+    EXPECT_EQ(copy.children()[0]->name(), "face");
+    EXPECT_EQ(s.findAllWithTag("Memo_Obj").size(), 1u);  // the inactive template is not found
+    EXPECT_EQ(s.find("7(Clone)/face"), copy.children()[0]);
+}
+
+TEST(Scene, DestroyTakesEffectAtTheEndOfTheFrame) {
+    std::vector<std::string> log;
+    TestWorld world([&](Scene& s) {
+        GameObject& a = s.create("a");
+        a.addComponent<Probe>(&log, "a");
+        s.create("achild", &a).addComponent<Probe>(&log, "ac");
+    });
+    world.backend.stepFrame();
+    log.clear();
+    GameObject* a = world.scene().find("a");
+    Ref<Probe> ref(a->getComponent<Probe>());
+    world.scene().destroy(a);
+    EXPECT_TRUE(a->isDestroyed());
+    EXPECT_EQ(world.scene().find("a"), nullptr);
+    EXPECT_TRUE(log.empty());  // still there until the frame ends
+    EXPECT_TRUE(ref);
+    world.backend.stepFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:disable", "a:destroy", "ac:disable", "ac:destroy"}));
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(world.scene().objects().empty());
+}
+
+TEST(Scene, FindsByTagNameAndPath) {
+    TestWorld world([](Scene& s) {
+        GameObject& panel = s.create("game_Prepare_Panel");
+        s.create("playButtonPanel", &panel).setTag("Button");
+        GameObject& other = s.create("shop_Panel");
+        s.create("playButtonPanel", &other);
+    });
+    Scene& s = world.scene();
+    EXPECT_EQ(s.find("shop_Panel/playButtonPanel")->parent()->name(), "shop_Panel");
+    EXPECT_EQ(s.find("game_Prepare_Panel/playButtonPanel")->tag(), "Button");
+    EXPECT_EQ(s.findWithTag("Button")->name(), "playButtonPanel");
+    EXPECT_EQ(s.find("missing/playButtonPanel"), nullptr);
+    EXPECT_EQ(s.findAllWithTag("Nothing").size(), 0u);
+}
+
+// Class-wide state, as the game's shared match state keeps it across reloads.
+struct Counter : ComponentOf<Counter> {
+    static inline int loads = 0;
+    int perInstance = 0;
+    std::string_view typeName() const override { return "Counter"; }
+    void awake() override {
+        ++loads;
+        ++perInstance;
+    }
+};
+
+TEST(Scene, ReloadDestroysEveryObjectAndRunsTheWiringAgain) {
+    Counter::loads = 0;
+    std::vector<std::string> log;
+    TestWorld world([&](Scene& s) {
+        s.create("controller").addComponent<Counter>();
+        s.create("probe").addComponent<Probe>(&log, "p");
+    });
+    world.backend.stepFrame();
+    world.scene().create("extra");
+    world.scene().find("controller")->getComponent<Counter>()->perInstance = 42;
+    world.scene().find("controller")->getComponent<Probe>();
+    // A reload asked for during a frame happens at its end.
+    world.scene().find("probe")->getComponent<Probe>()->invoke("reload", 0.0f, [&] {
+        world.engine.loadScene("Test");
+    });
+    world.backend.stepFrame();
+    world.backend.stepFrame();
+    EXPECT_EQ(Counter::loads, 2);
+    EXPECT_EQ(world.scene().find("extra"), nullptr);
+    EXPECT_EQ(world.scene().find("controller")->getComponent<Counter>()->perInstance, 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "p:destroy"), log.end());
+}
+
+TEST(Scene, MessagesReachHandlersUntilTheirOwnerIsGone) {
+    TestWorld world([](Scene& s) { s.create("obj").addComponent<Probe>(); });
+    GameObject& obj = *world.scene().find("obj");
+    int calls = 0;
+    GameObject& other = world.scene().create("owner");
+    auto& owner = other.addComponent<Probe>();
+    obj.addMessageHandler("Ping", owner, [&] { ++calls; });
+    EXPECT_TRUE(obj.sendMessage("Ping"));
+    EXPECT_FALSE(obj.sendMessage("Pong"));
+    world.scene().destroy(&other);
+    world.backend.stepFrame();
+    EXPECT_FALSE(obj.sendMessage("Ping"));
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace gw
