@@ -120,7 +120,7 @@ KeyValueStore::OpenResult KeyValueStore::open(const std::filesystem::path& file,
 KeyValueStore::KeyValueStore(std::filesystem::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
 
 KeyValueStore::~KeyValueStore() {
-    for (sqlite3_stmt* s : {get_, put_, delete_, deleteAll_, count_, begin_, commit_, rollback_}) {
+    for (sqlite3_stmt* s : {get_, put_, delete_, deleteAll_, count_, all_, begin_, commit_, rollback_}) {
         sqlite3_finalize(s);
     }
     sqlite3_close(db_);
@@ -138,6 +138,7 @@ StoreResult KeyValueStore::prepareStatements() {
         {&delete_, "DELETE FROM saved_data WHERE key = ?1"},
         {&deleteAll_, "DELETE FROM saved_data"},
         {&count_, "SELECT count(*) FROM saved_data"},
+        {&all_, "SELECT key, value FROM saved_data"},
         {&begin_, "BEGIN IMMEDIATE"},
         {&commit_, "COMMIT"},
         {&rollback_, "ROLLBACK"},
@@ -212,6 +213,35 @@ bool KeyValueStore::hasKey(std::string_view key) const {
 int KeyValueStore::keyCount() const {
     StatementReset reset{count_};
     return sqlite3_step(count_) == SQLITE_ROW ? sqlite3_column_int(count_, 0) : 0;
+}
+
+KeyValueStore::Values KeyValueStore::snapshot() const {
+    StatementReset reset{all_};
+    Values values;
+    int rc;
+    while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(all_, 0));
+        std::string key(k, static_cast<size_t>(sqlite3_column_bytes(all_, 0)));
+        switch (sqlite3_column_type(all_, 1)) {
+            case SQLITE_INTEGER: {
+                sqlite3_int64 v = sqlite3_column_int64(all_, 1);
+                if (v >= INT_MIN && v <= INT_MAX) values.emplace(std::move(key), static_cast<int>(v));
+                break;
+            }
+            case SQLITE_FLOAT:
+                values.emplace(std::move(key), static_cast<float>(sqlite3_column_double(all_, 1)));
+                break;
+            case SQLITE_TEXT: {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all_, 1));
+                values.emplace(std::move(key), std::string(t, static_cast<size_t>(sqlite3_column_bytes(all_, 1))));
+                break;
+            }
+            default:
+                break;  // not written by the game
+        }
+    }
+    if (rc != SQLITE_DONE) spdlog::error("Reading {} failed: {}", path_.string(), sqlite3_errmsg(db_));
+    return values;
 }
 
 // ---- Writes ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 struct sqlite3;
@@ -51,6 +52,7 @@ public:
         std::string key;
         Value value;
     };
+    using Values = std::unordered_map<std::string, Value>;
     struct OpenResult {
         std::unique_ptr<KeyValueStore> store;  ///< null unless result is ok
         StoreResult result;
@@ -73,6 +75,9 @@ public:
     bool hasKey(std::string_view key) const;
     /// Number of keys held; for diagnostics and tests.
     int keyCount() const;
+    /// Every key with its value, read in one pass: cheaper than many single reads when a
+    /// caller needs most of the profile at once.
+    Values snapshot() const;
 
     // ---- Writes (each its own transaction, or part of the open Transaction) ----
     StoreResult setInt(std::string_view key, int value);
@@ -135,6 +140,7 @@ private:
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
     sqlite3_stmt* count_ = nullptr;
+    sqlite3_stmt* all_ = nullptr;
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;

@@ -29,24 +29,38 @@ std::string AntiCheatSystem::FloatText(float value) {
     return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-std::string AntiCheatSystem::BuildStandardString() const {
+namespace {
+
+int intOf(const KeyValueStore::Values& values, const std::string& key) {
+    auto it = values.find(key);
+    const int* v = it == values.end() ? nullptr : std::get_if<int>(&it->second);
+    return v ? *v : 0;
+}
+
+float floatOf(const KeyValueStore::Values& values, const std::string& key) {
+    auto it = values.find(key);
+    const float* v = it == values.end() ? nullptr : std::get_if<float>(&it->second);
+    return v ? *v : 0.0f;
+}
+
+}  // namespace
+
+std::string AntiCheatSystem::standardString(const KeyValueStore::Values& values) const {
     std::string s;
-    if (!store_) return s;
     for (const std::string& key : protectedIntKeys) {
-        if (int v = store_->getInt(key, 0); v != 0) s += std::to_string(v);
+        if (int v = intOf(values, key); v != 0) s += std::to_string(v);
     }
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i);
-        if (int v = store_->getInt("HighscoreScore" + n, 0); v != 0) s += std::to_string(v);
-        if (int v = store_->getInt("HighscoreFails" + n, 0); v != 0) s += std::to_string(v);
-        if (float v = store_->getFloat("HighscoreTime" + n, 0.0f); v != 0.0f) s += FloatText(v);
+        if (int v = intOf(values, "HighscoreScore" + n); v != 0) s += std::to_string(v);
+        if (int v = intOf(values, "HighscoreFails" + n); v != 0) s += std::to_string(v);
+        if (float v = floatOf(values, "HighscoreTime" + n); v != 0.0f) s += FloatText(v);
     }
     return s;
 }
 
-std::string AntiCheatSystem::BuildSaveString() const {
-    std::string s = BuildStandardString();
-    if (!store_) return s;
+std::string AntiCheatSystem::saveString(const KeyValueStore::Values& values) const {
+    std::string s = standardString(values);
     const struct {
         int first;
         int count;
@@ -58,11 +72,34 @@ std::string AntiCheatSystem::BuildSaveString() const {
     for (const auto& range : ranges) {
         for (int j = 0; j < range.count; ++j) {
             const int productNr = range.first + j;
-            if (store_->getInt(GekauftKey(productNr), 0) == 1) s += std::to_string(productNr);
+            if (intOf(values, GekauftKey(productNr)) == 1) s += std::to_string(productNr);
         }
     }
     return s;
 }
+
+std::string AntiCheatSystem::hashOf(const KeyValueStore::Values& values, std::string_view s) const {
+    std::string input = deviceIdentifier_;
+    input += s;
+    const std::int32_t hash = HashText(input);
+    const std::int32_t deviceId = intOf(values, "DeviceID");
+    std::int32_t result = hash;
+    if (deviceId == -1) {
+        result = 0;  // also keeps INT_MIN % -1 from overflowing
+    } else if (deviceId != 0) {
+        result = hash % deviceId;
+    }
+    return std::to_string(result);
+}
+
+bool AntiCheatSystem::matches(const KeyValueStore::Values& values) const {
+    auto it = values.find("Hash");
+    const std::string* stored = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
+    return (stored ? *stored : std::string()) == hashOf(values, saveString(values));
+}
+
+std::string AntiCheatSystem::BuildStandardString() const { return store_ ? standardString(store_->snapshot()) : ""; }
+std::string AntiCheatSystem::BuildSaveString() const { return store_ ? saveString(store_->snapshot()) : ""; }
 
 std::int32_t AntiCheatSystem::HashText(std::string_view text) {
     std::uint32_t h = 2166136261u;
@@ -74,25 +111,15 @@ std::int32_t AntiCheatSystem::HashText(std::string_view text) {
 }
 
 std::string AntiCheatSystem::GetHashOfString(std::string_view s) const {
-    std::string input = deviceIdentifier_;
-    input += s;
-    const std::int32_t hash = HashText(input);
-    const std::int32_t deviceId = store_ ? store_->getInt("DeviceID", 0) : 0;
-    std::int32_t result = hash;
-    if (deviceId == -1) {
-        result = 0;  // also keeps INT_MIN % -1 from overflowing
-    } else if (deviceId != 0) {
-        result = hash % deviceId;
-    }
-    return std::to_string(result);
+    if (!store_) return hashOf({}, s);
+    KeyValueStore::Values values;
+    values.emplace("DeviceID", store_->getInt("DeviceID", 0));
+    return hashOf(values, s);
 }
 
 // ---- Checking -------------------------------------------------------------------------------
 
-bool AntiCheatSystem::CheckSavedData() const {
-    if (!store_) return false;
-    return store_->getString("Hash", "") == GetHashOfString(BuildSaveString());
-}
+bool AntiCheatSystem::CheckSavedData() const { return store_ && matches(store_->snapshot()); }
 
 void AntiCheatSystem::FirstStart() {
     if (!store_ || store_->hasKey("Hash")) return;
@@ -111,15 +138,17 @@ SaveOutcome AntiCheatSystem::write(std::initializer_list<KeyValueStore::Entry> e
     // old values with the old hash or the new ones with the new hash.
     KeyValueStore::Transaction tx = store_->beginTransaction();
     if (!tx) return SaveOutcome::failed;
-    if (!CheckSavedData()) {
+    KeyValueStore::Values values = store_->snapshot();
+    if (!matches(values)) {
         spdlog::warn("Saved data does not match its hash; \"{}\" was not saved",
                      entries.size() ? entries.begin()->key : "");
         return SaveOutcome::refused;
     }
     for (const KeyValueStore::Entry& e : entries) {
         if (!store_->set(e.key, e.value)) return SaveOutcome::failed;
+        values.insert_or_assign(e.key, e.value);  // the snapshot follows the writes
     }
-    if (!store_->setString("Hash", GetHashOfString(BuildSaveString()))) return SaveOutcome::failed;
+    if (!store_->setString("Hash", hashOf(values, saveString(values)))) return SaveOutcome::failed;
     return tx.commit() ? SaveOutcome::written : SaveOutcome::failed;
 }
 

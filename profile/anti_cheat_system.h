@@ -91,6 +91,11 @@ public:
 
 private:
     SaveOutcome write(std::initializer_list<KeyValueStore::Entry> entries);
+    // The strings and the hash from one snapshot of the store, so a write reads it only once.
+    std::string standardString(const KeyValueStore::Values& values) const;
+    std::string saveString(const KeyValueStore::Values& values) const;
+    std::string hashOf(const KeyValueStore::Values& values, std::string_view s) const;
+    bool matches(const KeyValueStore::Values& values) const;
 
     KeyValueStore* store_ = nullptr;
     std::string deviceIdentifier_;
