@@ -1,0 +1,37 @@
+#include "text/resource_text.h"
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace gw {
+
+std::filesystem::path defaultResourceRoot() {
+#ifdef GW_RESOURCE_DIR
+    return GW_RESOURCE_DIR;
+#else
+    return "resources";
+#endif
+}
+
+std::optional<std::string> loadResourceText(const std::filesystem::path& root,
+                                            std::string_view name) {
+    const std::filesystem::path relative{std::string(name) + ".txt"};
+    if (name.empty() || relative.is_absolute() || relative.has_root_name()) return std::nullopt;
+    for (const auto& part : relative) {
+        if (part == "..") return std::nullopt;
+    }
+    std::ifstream in(root / relative, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+ResourceLoader resourceLoaderFor(std::filesystem::path root) {
+    return [root = std::move(root)](std::string_view name) {
+        return loadResourceText(root, name);
+    };
+}
+
+}  // namespace gw

@@ -1,0 +1,27 @@
+// Text resources by name ("Translations/translation" is Translations/translation.txt under
+// the resource root). The loaders of this folder take a ResourceLoader, so the game can
+// hand them the engine's resource loading or a root given with --resources.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+/// Returns the whole text of the named resource, or nothing when it does not exist.
+using ResourceLoader = std::function<std::optional<std::string>(std::string_view name)>;
+
+/// The resource root the build was configured with.
+std::filesystem::path defaultResourceRoot();
+
+/// Reads root/name.txt. A name that leaves the root (absolute, or with "..") gives nothing.
+std::optional<std::string> loadResourceText(const std::filesystem::path& root,
+                                            std::string_view name);
+
+/// A loader that reads from root on every call.
+ResourceLoader resourceLoaderFor(std::filesystem::path root);
+
+}  // namespace gw
