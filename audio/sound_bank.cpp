@@ -624,16 +624,14 @@ std::vector<Recipe> recipes() {
 SoundBank SoundBank::synthesize() {
     const auto started = std::chrono::steady_clock::now();
     std::vector<Recipe> all = recipes();
-    // The pieces are independent: the long ones are rendered on worker threads while this
-    // thread makes the short ones, so start-up waits for roughly the longest piece only.
-    std::vector<std::future<Mix>> pending(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i].isMusic) pending[i] = std::async(std::launch::async, all[i].make);
-    }
+    // The clips are independent: each is made on a worker thread (a piece of music splits
+    // further by part), so start-up waits for roughly the longest piece only.
+    std::vector<std::future<Mix>> pending;
+    pending.reserve(all.size());
+    for (const Recipe& r : all) pending.push_back(std::async(std::launch::async, r.make));
     SoundBank bank;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        Mix mix = all[i].isMusic ? pending[i].get() : all[i].make();
-        bank.add(std::move(mix).toClip(all[i].name), all[i].description, all[i].isMusic, all[i].isLoop);
+        bank.add(pending[i].get().toClip(all[i].name), all[i].description, all[i].isMusic, all[i].isLoop);
     }
     bank.synthesisSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     float audio = 0.0f;

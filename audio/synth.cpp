@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <numbers>
 
 namespace gw::synth {
@@ -35,12 +36,13 @@ private:
     std::array<float, kSize + 1> table_{};
 };
 
-const SineTable& sine() {
-    static const SineTable table;
-    return table;
-}
+// Built at load time, so the hot loops read it without a guard.
+const SineTable kSineTable;
 
-float wrap(float phase) { return phase - std::floor(phase); }
+const SineTable& sine() { return kSineTable; }
+
+// Phases stay in [0, 1); every step is less than a whole turn.
+inline float wrap(float phase) { return phase >= 1.0f ? phase - 1.0f : phase; }
 
 // Band-limited step correction for saw and square edges.
 float polyBlep(float t, float dt) {
@@ -55,25 +57,21 @@ float polyBlep(float t, float dt) {
     return 0.0f;
 }
 
-float oscillator(Wave wave, float phase, float dt, float pulseWidth) {
-    switch (wave) {
-    case Wave::Sine:
+template <Wave W>
+inline float oscillator(float phase, float dt, float pulseWidth) {
+    if constexpr (W == Wave::Sine) {
         return sine()(phase);
-    case Wave::Triangle:
+    } else if constexpr (W == Wave::Triangle) {
         return phase < 0.5f ? 4.0f * phase - 1.0f : 3.0f - 4.0f * phase;
-    case Wave::Saw:
+    } else if constexpr (W == Wave::Saw) {
         return 2.0f * phase - 1.0f - polyBlep(phase, dt);
-    case Wave::Square:
-        pulseWidth = 0.5f;
-        [[fallthrough]];
-    case Wave::Pulse: {
+    } else {
+        if constexpr (W == Wave::Square) pulseWidth = 0.5f;
         float v = phase < pulseWidth ? 1.0f : -1.0f;
         v += polyBlep(phase, dt);
         v -= polyBlep(wrap(phase + 1.0f - pulseWidth), dt);
         return v;
     }
-    }
-    return 0.0f;
 }
 
 float envelopeLevel(const Envelope& e, float t) {
@@ -83,15 +81,38 @@ float envelopeLevel(const Envelope& e, float t) {
     return e.sustain + (1.0f - e.sustain) * std::exp(-5.0f * d / e.decay);
 }
 
-// Level at time t of a note held for hold seconds, reaching exactly 0 at hold + release.
-float envelopeAt(const Envelope& e, float t, float hold) {
-    if (t < hold) return envelopeLevel(e, t);
-    if (e.release <= 0) return 0.0f;
-    float r = (t - hold) / e.release;
-    if (r >= 1.0f) return 0.0f;
-    float k = 1.0f - r;
-    return envelopeLevel(e, hold) * k * k;
-}
+// Steps an envelope sample by sample without an exp per sample; the level reaches exactly
+// 0 at hold + release.
+class EnvelopeRun {
+public:
+    EnvelopeRun(const Envelope& e, float hold, int rate)
+        : e_(e),
+          attack_(e.attack * static_cast<float>(rate)),
+          hold_(hold * static_cast<float>(rate)),
+          release_(e.release * static_cast<float>(rate)),
+          decayStep_(e.decay > 0 ? std::exp(-5.0f / (e.decay * static_cast<float>(rate))) : 0.0f),
+          releaseFrom_(envelopeLevel(e, hold)) {}
+
+    float next() {
+        const float i = static_cast<float>(i_++);
+        if (i < hold_) {
+            if (i < attack_) return i / attack_;
+            const float v = e_.sustain + (1.0f - e_.sustain) * decay_;
+            decay_ *= decayStep_;
+            return v;
+        }
+        if (release_ <= 0) return 0.0f;
+        const float r = (i - hold_) / release_;
+        if (r >= 1.0f) return 0.0f;
+        return releaseFrom_ * (1.0f - r) * (1.0f - r);
+    }
+
+private:
+    Envelope e_;
+    float attack_, hold_, release_, decayStep_, releaseFrom_;
+    float decay_ = 1.0f;
+    std::size_t i_ = 0;
+};
 
 class Random {
 public:
@@ -110,27 +131,30 @@ private:
 // Zavalishin's state-variable filter: stable under fast cutoff sweeps.
 class StateVariableFilter {
 public:
-    float process(float x, float cutoff, float q, int rate, Noise::Band band) {
+    void tune(float cutoff, float q, int rate) {
         cutoff = std::clamp(cutoff, 20.0f, 0.45f * static_cast<float>(rate));
-        float g = std::tan(std::numbers::pi_v<float> * cutoff / static_cast<float>(rate));
-        float k = 1.0f / std::max(q, 0.1f);
-        float a1 = 1.0f / (1.0f + g * (g + k));
-        float a2 = g * a1;
-        float a3 = g * a2;
-        float v3 = x - ic2_;
-        float v1 = a1 * ic1_ + a2 * v3;
-        float v2 = ic2_ + a2 * ic1_ + a3 * v3;
+        const float g = std::tan(std::numbers::pi_v<float> * cutoff / static_cast<float>(rate));
+        k_ = 1.0f / std::max(q, 0.1f);
+        a1_ = 1.0f / (1.0f + g * (g + k_));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
+    }
+    float process(float x, Noise::Band band) {
+        const float v3 = x - ic2_;
+        const float v1 = a1_ * ic1_ + a2_ * v3;
+        const float v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
         ic1_ = 2.0f * v1 - ic1_;
         ic2_ = 2.0f * v2 - ic2_;
         switch (band) {
         case Noise::Band::Low: return v2;
         case Noise::Band::Band: return v1;
-        case Noise::Band::High: return x - k * v1 - v2;
+        case Noise::Band::High: return x - k_ * v1 - v2;
         }
         return v2;
     }
 
 private:
+    float k_ = 1.0f, a1_ = 0.0f, a2_ = 0.0f, a3_ = 0.0f;
     float ic1_ = 0.0f;
     float ic2_ = 0.0f;
 };
@@ -185,39 +209,66 @@ std::size_t Mix::index(float at) const {
     return static_cast<std::size_t>(std::lround(std::max(at, 0.0f) * static_cast<float>(rate_)));
 }
 
-void Mix::addTone(float at, const Tone& tone) {
-    const float total = tone.hold + tone.envelope.release;
-    const std::size_t start = index(at);
-    const std::size_t count = std::min(index(total), samples_.size() > start ? samples_.size() - start : 0);
-    const float rate = static_cast<float>(rate_);
+namespace {
+
+// The inner loop of a tone, made once per wave so the oscillator inlines.
+template <Wave W>
+void renderTone(float* out, std::size_t count, int sampleRate, const Tone& tone) {
+    const float rate = static_cast<float>(sampleRate);
+    const SineTable& sin = sine();
     const float lpA = tone.lowpass > 0 ? 1.0f - std::exp(-kTwoPi * tone.lowpass / rate) : 1.0f;
+    const bool detuned = tone.detune != 0;
     const float detuneRatio = std::exp2(tone.detune / 1200.0f);
+    // Per-sample factors instead of a pow or exp per sample.
+    const auto glideSamples = static_cast<std::size_t>(std::lround(tone.hold * rate));
+    const float glideStep = tone.glideTo > 0 && glideSamples > 0
+                                ? std::pow(tone.glideTo / tone.frequency, 1.0f / static_cast<float>(glideSamples))
+                                : 1.0f;
+    const float fadeStep = tone.fade > 0 ? std::exp(-tone.fade / rate) : 1.0f;
+    const float vibratoIn = 1.0f / (0.25f * rate);  // vibrato fades in over a quarter second, as a singer's would
+    const float vibratoDt = tone.vibratoRate / rate;
+    EnvelopeRun envelope(tone.envelope, tone.hold, sampleRate);
+    float f = tone.frequency;
+    float fade = tone.gain;
     float phase = 0.0f;
     float phase2 = 0.25f;
+    float vibratoPhase = 0.0f;
     float lp = 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        float f = tone.frequency;
-        if (tone.glideTo > 0 && tone.hold > 0) {
-            float g = std::min(t / tone.hold, 1.0f);
-            f = tone.frequency * std::pow(tone.glideTo / tone.frequency, g);
-        }
+        float fi = f;
         if (tone.vibratoDepth > 0) {
-            // Vibrato fades in over the first quarter second, as a singer's would.
-            float depth = tone.vibratoDepth * std::min(t / 0.25f, 1.0f);
-            f *= std::exp2(depth * sine()(wrap(tone.vibratoRate * t)) / 12.0f);
+            const float depth = tone.vibratoDepth * std::min(static_cast<float>(i) * vibratoIn, 1.0f);
+            const float x = depth * sin(vibratoPhase) * (std::numbers::ln2_v<float> / 12.0f);
+            fi *= 1.0f + x + 0.5f * x * x;  // 2^x for the small bends of a vibrato
+            vibratoPhase = wrap(vibratoPhase + vibratoDt);
         }
-        const float dt = f / rate;
-        float v = oscillator(tone.wave, phase, dt, tone.pulseWidth);
-        if (tone.detune != 0) {
-            v = 0.5f * (v + oscillator(tone.wave, phase2, dt * detuneRatio, tone.pulseWidth));
+        const float dt = fi / rate;
+        float v = oscillator<W>(phase, dt, tone.pulseWidth);
+        if (detuned) {
+            v = 0.5f * (v + oscillator<W>(phase2, dt * detuneRatio, tone.pulseWidth));
             phase2 = wrap(phase2 + dt * detuneRatio);
         }
         phase = wrap(phase + dt);
         lp += lpA * (v - lp);
-        float level = envelopeAt(tone.envelope, t, tone.hold);
-        if (tone.fade > 0) level *= std::exp(-tone.fade * t);
-        samples_[start + i] += tone.gain * level * lp;
+        out[i] += envelope.next() * fade * lp;
+        fade *= fadeStep;
+        if (i < glideSamples) f *= glideStep;
+    }
+}
+
+}  // namespace
+
+void Mix::addTone(float at, const Tone& tone) {
+    const float total = tone.hold + tone.envelope.release;
+    const std::size_t start = index(at);
+    const std::size_t count = std::min(index(total), samples_.size() > start ? samples_.size() - start : 0);
+    float* out = samples_.data() + start;
+    switch (tone.wave) {
+    case Wave::Sine: renderTone<Wave::Sine>(out, count, rate_, tone); break;
+    case Wave::Triangle: renderTone<Wave::Triangle>(out, count, rate_, tone); break;
+    case Wave::Square: renderTone<Wave::Square>(out, count, rate_, tone); break;
+    case Wave::Saw: renderTone<Wave::Saw>(out, count, rate_, tone); break;
+    case Wave::Pulse: renderTone<Wave::Pulse>(out, count, rate_, tone); break;
     }
 }
 
@@ -230,19 +281,26 @@ void Mix::addBell(float at, float frequency, float seconds, float gain, float br
     const std::size_t start = index(at);
     const std::size_t count = std::min(index(seconds), samples_.size() > start ? samples_.size() - start : 0);
     const float rate = static_cast<float>(rate_);
+    const SineTable& sin = sine();
     const float baseDecay = 4.0f / std::max(seconds, 0.01f);
+    const float attackN = 0.002f * rate;
+    const float tailN = 0.01f * rate;
+    const float total = seconds * rate;
     for (std::size_t p = 0; p < partials.size(); ++p) {
         const Partial& part = partials[p];
         const float f = frequency * part.ratio;
         if (f > 0.45f * rate) continue;
         const float amp = gain * part.amp * (p == 0 ? 1.0f : brightness);
         const float dt = f / rate;
+        const float decayStep = std::exp(-baseDecay * part.decay / rate);
+        float decay = 1.0f;
         float phase = 0.0f;
         for (std::size_t i = 0; i < count; ++i) {
-            const float t = static_cast<float>(i) / rate;
-            const float attack = std::min(t / 0.002f, 1.0f);
-            const float tailOut = std::min((seconds - t) / 0.01f, 1.0f);  // exact zero at the end
-            samples_[start + i] += amp * attack * tailOut * std::exp(-baseDecay * part.decay * t) * sine()(phase);
+            const float n = static_cast<float>(i);
+            const float attack = std::min(n / attackN, 1.0f);
+            const float tailOut = std::min((total - n) / tailN, 1.0f);  // exact zero at the end
+            samples_[start + i] += amp * attack * tailOut * decay * sin(phase);
+            decay *= decayStep;
             phase = wrap(phase + dt);
         }
     }
@@ -268,15 +326,23 @@ void Mix::addNoise(float at, const Noise& noise) {
     const float total = noise.hold + noise.envelope.release;
     const std::size_t start = index(at);
     const std::size_t count = std::min(index(total), samples_.size() > start ? samples_.size() - start : 0);
-    const float rate = static_cast<float>(rate_);
     Random random(noise.seed);
     StateVariableFilter filter;
-    const float ratio = noise.cutoffEnd / noise.cutoffStart;
+    EnvelopeRun envelope(noise.envelope, noise.hold, rate_);
+    // The cutoff sweeps by a constant factor per block; the filter is retuned once a block.
+    constexpr std::size_t kBlock = 16;
+    const bool sweeping = noise.cutoffEnd != noise.cutoffStart;
+    const float blockStep =
+        sweeping && count > 0 ? std::pow(noise.cutoffEnd / noise.cutoffStart, static_cast<float>(kBlock) / static_cast<float>(count)) : 1.0f;
+    float cutoff = noise.cutoffStart;
+    filter.tune(cutoff, noise.resonance, rate_);
     for (std::size_t i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / rate;
-        const float cutoff = noise.cutoffStart * std::pow(ratio, std::min(t / std::max(total, 1e-4f), 1.0f));
-        const float v = filter.process(random.next(), cutoff, noise.resonance, rate_, noise.band);
-        samples_[start + i] += noise.gain * envelopeAt(noise.envelope, t, noise.hold) * v;
+        if (sweeping && i % kBlock == 0 && i > 0) {
+            cutoff *= blockStep;
+            filter.tune(cutoff, noise.resonance, rate_);
+        }
+        const float v = filter.process(random.next(), noise.band);
+        samples_[start + i] += noise.gain * envelope.next() * v;
     }
 }
 
@@ -337,6 +403,12 @@ void Mix::addEcho(float seconds, float feedback, int repeats) {
         const std::size_t offset = delay * static_cast<std::size_t>(r);
         for (std::size_t i = 0; i + offset < samples_.size(); ++i) samples_[i + offset] += level * dry[i];
     }
+}
+
+void Mix::addMix(const Mix& other) {
+    assert(other.rate_ == rate_ && "mixing buffers of different rates");
+    const std::size_t n = std::min(samples_.size(), other.samples_.size());
+    for (std::size_t i = 0; i < n; ++i) samples_[i] += other.samples_[i];
 }
 
 void Mix::normalize(float peak) {
@@ -432,15 +504,22 @@ void Sequencer::addDrum(std::function<void(Mix&, float, float)> drum, std::vecto
 Mix Sequencer::render(float tail) const {
     // Samples, not seconds, so a looping piece is exactly its number of beats long.
     const float spb = secondsPerBeat();
-    Mix mix(seconds() + tail);
+    const float length = seconds() + tail;
+    std::vector<std::future<Mix>> parts;
+    parts.reserve(parts_.size());
     for (const Part& part : parts_) {
-        for (const Note& n : part.notes) {
-            part.instrument(mix, n.beat * spb, n.beats * spb, midiToHz(n.midi), n.velocity);
-        }
+        parts.push_back(std::async(std::launch::async, [&part, spb, length] {
+            Mix m(length);
+            for (const Note& n : part.notes) part.instrument(m, n.beat * spb, n.beats * spb, midiToHz(n.midi), n.velocity);
+            return m;
+        }));
     }
+    Mix mix(length);
     for (const Hits& hits : hits_) {
         for (float b : hits.beats) hits.drum(mix, b * spb, hits.velocity);
     }
+    // Summed in a fixed order, so every run gives the same samples.
+    for (auto& part : parts) mix.addMix(part.get());
     return mix;
 }
 

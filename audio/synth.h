@@ -77,6 +77,8 @@ public:
     void addHat(float at, float gain, float seconds = 0.045f);
     /// Adds a copy of the buffer delayed by seconds, feedback times per echo.
     void addEcho(float seconds, float feedback, int repeats);
+    /// Adds another buffer of the same rate sample by sample, as far as both reach.
+    void addMix(const Mix& other);
 
     /// Scales so the loudest sample has this magnitude (nothing for a silent buffer).
     void normalize(float peak);
@@ -128,7 +130,8 @@ public:
     /// A drum hit on each beat listed.
     void addDrum(std::function<void(Mix&, float at, float velocity)> drum, std::vector<float> beats,
                  float velocity = 1.0f);
-    /// Renders into a buffer exactly seconds() long plus tail seconds.
+    /// Renders into a buffer exactly seconds() long plus tail seconds. The parts render
+    /// side by side on worker threads; the result does not depend on their timing.
     Mix render(float tail = 0.0f) const;
 
 private:
