@@ -27,13 +27,13 @@ constexpr Translator::TextFieldList kListOrder[] = {
 };
 
 // Does one "|"-separated column of line equal the already lower-cased search text?
-bool lineHasColumn(std::string_view line, std::string_view lowerSearch) {
+bool lineHasColumn(std::string_view line, std::u32string_view lowerSearch) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = line.find(kSeparator, start);
         const std::string_view column =
             line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (unicode::toLower(column) == lowerSearch) return true;
+        if (unicode::equalsLowerCased(column, lowerSearch)) return true;
         if (end == std::string_view::npos) return false;
         start = end + 1;
     }
@@ -81,7 +81,7 @@ std::string Translator::keyedLookup(std::string_view table, std::string_view s) 
     const auto lines = unicode::splitLines(*text);
     if (lines.empty()) return {};
     const int column = GetLanguageNumber(lines[0]);
-    const std::string lowerSearch = unicode::toLower(s);
+    const std::u32string lowerSearch = unicode::toLower(unicode::decode(s));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         if (lineHasColumn(lines[i], lowerSearch)) return GetTranslationFromZeile(lines[i], column);
@@ -183,7 +183,8 @@ int Translator::GetLanguageNumber(std::string_view header) const {
 }
 
 std::string Translator::GetGesuchteZeileFromFile(std::string_view s, std::string_view gesucht) {
-    return lineHasColumn(s, unicode::toLower(gesucht)) ? std::string(s) : std::string();
+    return lineHasColumn(s, unicode::toLower(unicode::decode(gesucht))) ? std::string(s)
+                                                                         : std::string();
 }
 
 std::string Translator::GetTranslationFromZeile(std::string_view s, int indexer) {

@@ -15,6 +15,8 @@ constexpr char32_t kNoBreakSpace = 0x00A0;
 // ---- Encoding ----
 /// Decodes UTF-8; a malformed byte becomes U+FFFD, so outside text never stops a caller.
 std::u32string decode(std::string_view utf8);
+/// Decodes the code point at s[i] and moves i past it (i < s.size()).
+char32_t decodeNext(std::string_view s, std::size_t& i);
 std::string encode(std::u32string_view text);
 std::string encode(char32_t c);
 /// Number of code points.
@@ -27,6 +29,8 @@ std::string toLower(std::string_view utf8);
 std::string toUpper(std::string_view utf8);
 std::u32string toLower(std::u32string_view text);
 std::u32string toUpper(std::u32string_view text);
+/// True when text, lower-cased, equals lower (already lower case); allocates nothing.
+bool equalsLowerCased(std::string_view text, std::u32string_view lower);
 
 // ---- Character classes ----
 /// A letter of any script that names use.
