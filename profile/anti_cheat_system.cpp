@@ -16,6 +16,11 @@ AntiCheatSystem::AntiCheatSystem()
                        "TotalXP",     "Product_Memo_Packs", "Product_Back_Cards", "Product_Backgrounds",
                        "Product_Chat"} {}
 
+void AntiCheatSystem::describe(FieldWriter& out) const {
+    out.field("attached", store_ != nullptr);
+    out.field("writesHeld", store_ && store_->writesHeld());
+}
+
 void AntiCheatSystem::attach(KeyValueStore& store, std::string deviceIdentifier) {
     store_ = &store;
     deviceIdentifier_ = std::move(deviceIdentifier);

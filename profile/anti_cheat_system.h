@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component.h"
 #include "platform/key_value_store.h"
 
 namespace gw {
@@ -39,9 +40,13 @@ enum class SaveOutcome {
     failed,   ///< the store failed or holds its writes: nothing was written
 };
 
-class AntiCheatSystem {
+/// On the splash scene's start-up object and on the main scene's controller object; every
+/// protected value is written through SaveData.
+class AntiCheatSystem : public ComponentOf<AntiCheatSystem> {
 public:
     AntiCheatSystem();
+    std::string_view typeName() const override { return "AntiCheatSystem"; }
+    void describe(FieldWriter& out) const override;
 
     // ---- Fields ----
     /// The protected integer keys; their order is part of the hash input.

@@ -1,6 +1,20 @@
 #include "profile/level_manager.h"
 
+#include "engine/scene.h"
+
 namespace gw {
+
+namespace {
+constexpr const char* kCardTag = "Memo_Obj";
+}  // namespace
+
+int LevelManager::GetEarnedXP(bool hasWin, int score) const {
+    return GetEarnedXP(hasWin, score, static_cast<int>(scene().findAllWithTag(kCardTag).size()));
+}
+
+int LevelManager::GetEarnedCoins(bool hasWin, int score) const {
+    return GetEarnedCoins(hasWin, score, static_cast<int>(scene().findAllWithTag(kCardTag).size()));
+}
 
 int LevelManager::GetMaxXpForLevel(int level) {
     if (level >= 1 && level <= 10) return 40 * level + 60;

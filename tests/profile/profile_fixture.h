@@ -21,8 +21,7 @@ protected:
     ProfileFixture() { reopen(); }
 
     void reopen(std::string device = kTestDevice) {
-        antiCheat = AntiCheatSystem();
-        store.reset();
+        store.reset();  // antiCheat is attached anew below
         auto opened = KeyValueStore::open(dir / "profile.db");
         ASSERT_TRUE(opened.result.ok()) << opened.result.message;
         store = std::move(opened.store);
