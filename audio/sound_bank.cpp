@@ -257,7 +257,7 @@ Mix shopItemAufgerufen() {
 }
 
 Mix itemChoose() {
-    Mix m(0.34f);
+    Mix m(0.38f);
     m.addMallet(0, hz(79), 0.14f, 0.7f);      // G5
     m.addMallet(0.08f, hz(84), 0.25f, 0.8f);  // C6
     return finish(std::move(m), 0.5f);
@@ -340,7 +340,7 @@ Mix playerInTurn() {
 
 // Time over: a soft falling two-tone horn, not a harsh buzzer.
 Mix playersTimeOver() {
-    Mix m(0.62f);
+    Mix m(0.66f);
     Tone horn;
     horn.wave = Wave::Square;
     horn.lowpass = 1100.0f;
@@ -531,7 +531,7 @@ Mix winMusic() {
     s.add(bell(0.2f), parseNotes("r:2.5 C6:.25 E6:.25 G6:.25 C7:2.75"));
     s.addDrum([](Mix& m, float at, float v) { m.addKick(at, v); }, {0, 2}, 0.5f);
     s.addDrum([](Mix& m, float at, float v) { m.addSnare(at, v); }, {1.5f, 1.75f}, 0.25f);
-    return finish(s.render(0.5f), kMusicPeak);
+    return finish(s.render(0.1f), kMusicPeak);
 }
 
 // Lose: a soft, good-natured falling "oh well" that settles on A minor.
@@ -540,7 +540,7 @@ Mix loseMusic() {
     s.add(leadVoice(0.35f, Wave::Triangle, 1600.0f), parseNotes("G4:1 F#4:1 F4:1 E4:3"));
     s.add(pluckBass(0.4f), parseNotes("C3:1 B2:1 Bb2:1 A2:3"));
     s.add(softPad(0.1f), parseNotes("r:3 A3+C4+E4:3"));
-    return finish(s.render(0.5f), kMusicPeak);
+    return finish(s.render(0.1f), kMusicPeak);
 }
 
 // Level up: a snare roll under a rising arpeggio, then a triumphant IV-V-I.
@@ -558,7 +558,7 @@ Mix levelUpMusic() {
         s.addDrum([](Mix& m, float at, float vel) { m.addSnare(at, vel); }, {roll[i]}, v);
     }
     s.addDrum([](Mix& m, float at, float v) { m.addKick(at, v); }, {2, 4, 6, 8}, 0.5f);
-    return finish(s.render(0.4f), kMusicPeak);
+    return finish(s.render(0.1f), kMusicPeak);
 }
 
 struct Recipe {

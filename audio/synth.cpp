@@ -70,7 +70,7 @@ inline float oscillator(float phase, float dt, float pulseWidth) {
         float v = phase < pulseWidth ? 1.0f : -1.0f;
         v += polyBlep(phase, dt);
         v -= polyBlep(wrap(phase + 1.0f - pulseWidth), dt);
-        return v;
+        return v - (2.0f * pulseWidth - 1.0f);  // a narrow pulse is centred, or it thumps
     }
 }
 

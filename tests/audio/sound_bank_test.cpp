@@ -6,9 +6,12 @@
 
 #include <cmath>
 
+#include "audio/audio_objects.h"
 #include "audio/music_player.h"
 #include "audio/recording_audio_backend.h"
 #include "audio/sound_controller.h"
+#include "engine/engine.h"
+#include "engine/headless/headless_backend.h"
 
 namespace gw {
 namespace {
@@ -86,6 +89,9 @@ TEST(SoundBankTest, EveryClipIsAudibleNeverClipsAndHasItsIntendedLength) {
         EXPECT_LE(peak, 0.95f) << "clips";
         EXPECT_GE(peak, 0.25f) << "too quiet";
         EXPECT_GT(rmsOf(c.samples, 0, c.samples.size()), 0.02f) << "nearly silent";
+        double sum = 0;
+        for (float v : c.samples) sum += v;
+        EXPECT_LT(std::abs(sum / static_cast<double>(c.samples.size())), 0.01) << "off-centre (thumps, less headroom)";
         if (info.isLoop) {
             EXPECT_GE(c.length(), 10.0f);
             EXPECT_LE(c.length(), 25.0f);
@@ -170,6 +176,33 @@ TEST(SoundBankTest, SynthesisIsReproducible) {
     for (std::size_t i = 0; i < again.clips().size(); ++i) {
         EXPECT_EQ(again.clips()[i]->samples, bank().clips()[i]->samples) << again.clips()[i]->name;
     }
+}
+
+TEST(SoundBankTest, SceneGetsBothTaggedObjectsAndTheMenuMusicStarts) {
+    RecordingAudioBackend backend;
+    Engine engine;
+    HeadlessBackend headless(engine);
+    engine.registerScene("Main Scene", [&](Scene& scene) { addAudioObjects(scene, bank(), backend, {}); });
+    engine.loadScene("Main Scene");
+    headless.stepFrame();
+    GameObject* soundObject = engine.scene().findWithTag(kSoundControllerTag);
+    GameObject* musicObject = engine.scene().findWithTag(kMusicPlayerTag);
+    ASSERT_TRUE(soundObject && soundObject->getComponent<SoundController>());
+    ASSERT_TRUE(musicObject && musicObject->getComponent<MusicPlayer>());
+    EXPECT_EQ(backend.musicStarts(), std::vector<std::string>{"menuMusic"});
+    soundObject->getComponent<SoundController>()->PlayRightAufgedecktSound(99);
+    EXPECT_EQ(backend.effects(), std::vector<std::string>{"comboRightAufgedecktSounds_5"});
+}
+
+TEST(SoundBankTest, GalleryPreviewPlaysEffectsOnTopAndMusicAlone) {
+    RecordingAudioBackend backend;
+    EXPECT_TRUE(previewClip(backend, bank(), "gameMusic"));
+    EXPECT_TRUE(previewClip(backend, bank(), "uiNotice"));
+    EXPECT_TRUE(previewClip(backend, bank(), "winMusic"));
+    EXPECT_FALSE(previewClip(backend, bank(), "noSuchSound"));
+    EXPECT_EQ(backend.effects(), std::vector<std::string>{"uiNotice"});
+    EXPECT_EQ(backend.musicStarts(), (std::vector<std::string>{"gameMusic", "winMusic"}));
+    EXPECT_EQ(backend.currentMusic(), "winMusic");
 }
 
 }  // namespace
