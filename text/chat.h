@@ -14,7 +14,7 @@
 namespace gw {
 
 class Chat {
-public:
+  public:
     static constexpr std::string_view kResource = "Chat/Chat";
     static constexpr int kFirstProductNr = 4000000;
     static constexpr int kPackCount = 5;
@@ -50,7 +50,7 @@ public:
     /// Column _indexer of a title line with only letters, digits and spaces kept.
     static std::string GetProductTitleFromFile(std::string_view s, int indexer);
 
-private:
+  private:
     void clear();
 
     ResourceLoader loader_;

@@ -35,7 +35,8 @@ bool listHas(const ResourceLoader& loader, std::string_view name, std::string_vi
 
 // Lower case, accents and digit disguises undone. Returns the form with spaces.
 std::u32string spacedForm(std::string_view s) {
-    std::u32string text = unicode::toUpper(unicode::decode(NameFilter::Get0ToO(unicode::toLower(s))));
+    std::u32string text =
+        unicode::toUpper(unicode::decode(NameFilter::Get0ToO(unicode::toLower(s))));
     for (char32_t& c : text) {
         const char plain = name_rules::CharUmwandelnVonSonderzeichen(c);
         if (plain != '?') {
@@ -57,7 +58,9 @@ bool endsWith(std::string_view s, std::string_view end) {
 
 NameFilter::NameFilter(ResourceLoader loader) : loader_(std::move(loader)) {}
 
-void NameFilter::SetPlayerNamesSource(PlayerNamesSource source) { playerNames_ = std::move(source); }
+void NameFilter::SetPlayerNamesSource(PlayerNamesSource source) {
+    playerNames_ = std::move(source);
+}
 
 // ---- Tests ----
 

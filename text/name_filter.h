@@ -13,7 +13,7 @@
 namespace gw {
 
 class NameFilter {
-public:
+  public:
     /// The setup screen's current names, one per slot: as entered and as shown.
     struct PlayerNameLists {
         std::array<std::string, 4> playerNames;
@@ -51,7 +51,7 @@ public:
     /// True when one space-separated word of s equals inherit.
     static bool CheckKurzeInherits(std::string_view s, std::string_view inherit);
 
-private:
+  private:
     ResourceLoader loader_;
     PlayerNamesSource playerNames_;
 };

@@ -29,9 +29,7 @@ std::optional<std::string> loadResourceText(const std::filesystem::path& root,
 }
 
 ResourceLoader resourceLoaderFor(std::filesystem::path root) {
-    return [root = std::move(root)](std::string_view name) {
-        return loadResourceText(root, name);
-    };
+    return [root = std::move(root)](std::string_view name) { return loadResourceText(root, name); };
 }
 
 }  // namespace gw

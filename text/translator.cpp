@@ -31,8 +31,8 @@ bool lineHasColumn(std::string_view line, std::u32string_view lowerSearch) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = line.find(kSeparator, start);
-        const std::string_view column =
-            line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view column = line.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (unicode::equalsLowerCased(column, lowerSearch)) return true;
         if (end == std::string_view::npos) return false;
         start = end + 1;
@@ -151,8 +151,8 @@ void Translator::TranslateEverything() {
         if (!e.isField) order.push_back(e.id);
     }
     for (RegistrationId id : order) {
-        const auto it =
-            std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+        const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                     [id](const Entry& e) { return e.id == id; });
         if (it == entries_.end()) continue;
         if (!it->isField) {
             const auto call = it->retranslate;  // a copy: the call may unregister itself
@@ -184,7 +184,7 @@ int Translator::GetLanguageNumber(std::string_view header) const {
 
 std::string Translator::GetGesuchteZeileFromFile(std::string_view s, std::string_view gesucht) {
     return lineHasColumn(s, unicode::toLower(unicode::decode(gesucht))) ? std::string(s)
-                                                                         : std::string();
+                                                                        : std::string();
 }
 
 std::string Translator::GetTranslationFromZeile(std::string_view s, int indexer) {

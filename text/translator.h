@@ -21,7 +21,7 @@ struct TextField {
 };
 
 class Translator {
-public:
+  public:
     // Resource names of the tables.
     static constexpr std::string_view kMainTable = "Translations/translation";
     static constexpr std::string_view kMeldungTable = "Translations/meldungTranslation";
@@ -90,7 +90,7 @@ public:
     /// Column _indexer (zero-based) of a line; "" when the line has fewer columns.
     static std::string GetTranslationFromZeile(std::string_view s, int indexer);
 
-private:
+  private:
     struct Entry {
         RegistrationId id = 0;
         bool isField = false;

@@ -49,7 +49,8 @@ BENCHMARK(BM_TranslateEverything_100Fields)->Unit(benchmark::kMillisecond);
 void BM_NameFilter_AcceptedName(benchmark::State& state) {
     gw::NameFilter filter(gw::resourceLoaderFor(gw::defaultResourceRoot()));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(filter.IsAllowed("maximilian") && filter.isAllowedCharToI("maximilian"));
+        benchmark::DoNotOptimize(filter.IsAllowed("maximilian") &&
+                                 filter.isAllowedCharToI("maximilian"));
     }
 }
 BENCHMARK(BM_NameFilter_AcceptedName)->Unit(benchmark::kMicrosecond);

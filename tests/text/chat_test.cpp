@@ -20,7 +20,7 @@ std::string pack(int number, const std::string& title, const std::string& word) 
 }
 
 class ChatTest : public ::testing::Test {
-protected:
+  protected:
     testing::FakeResources resources;
     Chat chat{resources.loader()};
 };
@@ -32,8 +32,8 @@ TEST_F(ChatTest, LoadsPacksInTheCurrentLanguage) {
     ASSERT_TRUE(chat.LoadChat(Language::french));  // the header is lower-cased before use
     EXPECT_EQ(chat.GetTitle(4000000), "Salut toi ");
     EXPECT_EQ(chat.GetTitle(4000001), "Bonne partie");
-    EXPECT_EQ(chat.GetChat(4000001),
-              (std::vector<std::string>{"gg-fr0", "gg-fr1", "gg-fr2", "gg-fr3", "gg-fr4", "gg-fr5"}));
+    EXPECT_EQ(chat.GetChat(4000001), (std::vector<std::string>{"gg-fr0", "gg-fr1", "gg-fr2",
+                                                               "gg-fr3", "gg-fr4", "gg-fr5"}));
 
     ASSERT_TRUE(chat.LoadChat("english"));
     EXPECT_EQ(chat.GetTitle(4000000), "Greetings");
@@ -47,9 +47,9 @@ TEST_F(ChatTest, MalformedLinesEndTheLoadingAndKeepWhatCameBefore) {
     const std::string header = "english|french|german|italian|spanish\n";
     const std::string first = pack(4000000, "{One}|a|b|c|d", "p");
     const std::vector<std::string> tails = {
-        "extra phrase|a|b|c|d\n",      // a seventh phrase
-        "[4000009]\nq|a|b|c|d\n",      // no such pack
-        "[no digits]\nq|a|b|c|d\n",    // a section without a number
+        "extra phrase|a|b|c|d\n",    // a seventh phrase
+        "[4000009]\nq|a|b|c|d\n",    // no such pack
+        "[no digits]\nq|a|b|c|d\n",  // a section without a number
     };
     for (const std::string& tail : tails) {
         resources.set("Chat/Chat", header + first + tail + pack(4000001, "{Two}|a|b|c|d", "x"));
@@ -66,8 +66,8 @@ TEST_F(ChatTest, MalformedLinesEndTheLoadingAndKeepWhatCameBefore) {
 TEST_F(ChatTest, MissingResourceOrSplashSceneLoadsNothing) {
     EXPECT_FALSE(chat.LoadChat(Language::english));
     EXPECT_TRUE(chat.titles().empty());
-    resources.set("Chat/Chat", "english|french|german|italian|spanish\n" +
-                                   pack(4000000, "{One}|a|b|c|d", "p"));
+    resources.set("Chat/Chat",
+                  "english|french|german|italian|spanish\n" + pack(4000000, "{One}|a|b|c|d", "p"));
     chat.isSplashScreen = true;
     EXPECT_FALSE(chat.LoadChat(Language::english));
     EXPECT_EQ(chat.GetChat(4000000)[0], "");

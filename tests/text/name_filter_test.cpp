@@ -14,7 +14,7 @@ namespace {
 
 // Small word lists, so that each rule shows on its own.
 class NameFilterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resources.set("Inherits/Ausnahmen", "grumpelina\n");
         resources.set("Inherits/English", "grump\nbadword\n");
@@ -23,7 +23,7 @@ protected:
         resources.set("Inherits/Italien", "brutto\n");
         resources.set("Inherits/French", "\n\nvilain\n");  // blank lines never match everything
         resources.set("Inherits/Allgemein", "shit\n");
-        resources.set("Inherits/Kurz", "ugh\nPoo\n");     // lower-cased on reading
+        resources.set("Inherits/Kurz", "ugh\nPoo\n");  // lower-cased on reading
         resources.set("Inherits/Endungen", "xy\n");
         filter.SetPlayerNamesSource([this] { return names; });
     }
@@ -44,8 +44,8 @@ TEST_F(NameFilterTest, OrdinaryNamesPass) {
 }
 
 TEST_F(NameFilterTest, UnwantedWordsAreFoundBehindDisguises) {
-    for (const char* s : {"badword", "myBADWORDname", "b a d w o r d", "bädwörd", "BÀDWÒRD",
-                          "sh1t", "5hit", "schmutzfink", "Brutt0", "vilain", "super vilain"}) {
+    for (const char* s : {"badword", "myBADWORDname", "b a d w o r d", "bädwörd", "BÀDWÒRD", "sh1t",
+                          "5hit", "schmutzfink", "Brutt0", "vilain", "super vilain"}) {
         EXPECT_FALSE(filter.IsAllowed(s)) << s;
     }
 }
@@ -76,8 +76,8 @@ TEST_F(NameFilterTest, ExceptionsWinOverTheLanguageLists) {
 
 TEST_F(NameFilterTest, DigitLimit) {
     EXPECT_FALSE(filter.IsAllowed("a2346789"));  // seven digits
-    EXPECT_TRUE(filter.IsAllowed("a234678"));     // six
-    EXPECT_TRUE(filter.IsAllowed("a0150150"));    // 0, 1 and 5 read as letters
+    EXPECT_TRUE(filter.IsAllowed("a234678"));    // six
+    EXPECT_TRUE(filter.IsAllowed("a0150150"));   // 0, 1 and 5 read as letters
     EXPECT_FALSE(filter.IsAllowed("\xD9\xA3\xD9\xA3\xD9\xA3\xD9\xA3\xD9\xA3\xD9\xA3\xD9\xA3"));
 }
 
@@ -119,7 +119,7 @@ TEST(NameFilterWithoutLists, EverythingPasses) {
 // ---- The game's own word lists ----
 
 class GameWordLists : public ::testing::Test {
-protected:
+  protected:
     bool accepted(std::string_view s) const {
         return filter.IsAllowed(s) && filter.isAllowedCharToI(s);
     }
@@ -127,6 +127,7 @@ protected:
 };
 
 // Common first names of the five languages, several with a short unwanted word inside.
+// clang-format off
 const char* const kFirstNames[] = {
     // English
     "Oliver", "Harry", "Jack", "George", "Noah", "Charlie", "Jacob", "Alfie", "Freddie", "Oscar",
@@ -159,6 +160,7 @@ const char* const kFirstNames[] = {
     "Núria", "Pilar", "Concepción", "Dolores", "Inmaculada", "Guadalupe", "Macarena", "Rocío",
     "Consuelo", "Analía", "Ximena", "Covadonga",
 };
+// clang-format on
 
 TEST_F(GameWordLists, TwoHundredFirstNamesAreAccepted) {
     EXPECT_EQ(std::size(kFirstNames), 200u);
@@ -170,6 +172,7 @@ TEST_F(GameWordLists, TwoHundredFirstNamesAreAccepted) {
 }
 
 TEST_F(GameWordLists, InsultsAreRefused) {
+    // clang-format off
     const char* const insults[] = {
         // English
         "fuck", "F u c k", "Fück", "motherfucker", "sh1t", "5hit", "shlt", "bitch", "b1tch",
@@ -190,6 +193,7 @@ TEST_F(GameWordLists, InsultsAreRefused) {
         // Everywhere
         "Hitler", "Nazi", "heil hitler", "Sieg Heil",
     };
+    // clang-format on
     for (const char* insult : insults) {
         EXPECT_FALSE(accepted(insult)) << insult;
     }
@@ -208,8 +212,10 @@ TEST_F(GameWordLists, ListsAreWrittenInTheNormalisedForm) {
             EXPECT_EQ(unicode::toLower(entry), entry) << list;
             for (char32_t c : unicode::decode(entry)) {
                 // No accents, spaces or the digits that normalising turns into letters.
-                EXPECT_FALSE(name_rules::CheckIfCharIsAllowed(c) && c != U'ß') << list << ": " << entry;
-                EXPECT_TRUE(c != U' ' && c != U'0' && c != U'1' && c != U'5') << list << ": " << entry;
+                EXPECT_FALSE(name_rules::CheckIfCharIsAllowed(c) && c != U'ß')
+                    << list << ": " << entry;
+                EXPECT_TRUE(c != U' ' && c != U'0' && c != U'1' && c != U'5')
+                    << list << ": " << entry;
             }
         }
     }

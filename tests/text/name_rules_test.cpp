@@ -24,9 +24,9 @@ TEST(NameRules, TypedCharactersThatStay) {
         {"a[b]\\c^`d", "a[b]\\cd"},
         {"Jürgen ß", "Jürgen ß"},
         {"Æsa Øy", "sa y"},
-        {"a\xF0\x9F\x98\x80 b", "a b"},      // emoji dropped, the space after it stays
-        {"x\xD9\xA3" "4", "x\xD9\xA3" "4"},  // digits of any script
-        {"no\xE2\x80\x8B", "no"},            // a zero-width space is no name character
+        {"a\xF0\x9F\x98\x80 b", "a b"},  // emoji dropped, the space after it stays
+        {"x٣4", "x٣4"},                  // digits of any script
+        {"no\xE2\x80\x8B", "no"},        // a zero-width space is no name character
         {"tab\there", "tabhere"},
     };
     for (const Case& c : cases) {
@@ -63,8 +63,9 @@ TEST(NameRules, StringOperations) {
     EXPECT_EQ(RemoveLeerzeichen(" a b \u200B c"), "ab");
 
     const Case lastDigits[] = {
-        {"ab 12", "ab "}, {"ab12", "ab12"}, {"12", "12"}, {"ab 12 cd", "ab  12cd"},
-        {"a 1 2", "a  "}, {"player 2\u200B3", "player "}, {"x \xD9\xA3", "x "},
+        {"ab 12", "ab "},         {"ab12", "ab12"}, {"12", "12"},
+        {"ab 12 cd", "ab  12cd"}, {"a 1 2", "a  "}, {"player 2\u200B3", "player "},
+        {"x \xD9\xA3", "x "},
     };
     for (const Case& c : lastDigits) EXPECT_EQ(RemoveLastDigits(c.in), c.out) << c.in;
 

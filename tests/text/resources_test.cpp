@@ -127,15 +127,20 @@ std::string readLiteral(const std::string& s, std::size_t& i) {
             const char e = s[i + 1];
             i += 2;
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     const auto cp = static_cast<char32_t>(std::stoul(s.substr(i, 4), nullptr, 16));
                     out += unicode::encode(cp);
                     i += 4;
                     break;
                 }
-                default: out += e;
+                default:
+                    out += e;
             }
         } else {
             out += s[i++];
@@ -182,7 +187,8 @@ void scanSource(const std::string& s, const std::string& file, std::vector<Looku
                 skipSpace(s, j);
             }
             if (j < s.size() && s[j] == ')') {
-                const auto line = std::count(s.begin(), s.begin() + static_cast<long>(start), '\n') + 1;
+                const auto line =
+                    std::count(s.begin(), s.begin() + static_cast<long>(start), '\n') + 1;
                 found.push_back({std::string(op->second), text, file + ":" + std::to_string(line)});
             }
         } else {
@@ -211,6 +217,7 @@ std::vector<Lookup> lookupsInSources() {
 
 // The texts the game is known to pass as they stand, whether or not their screen exists yet.
 std::vector<Lookup> knownLookups() {
+    // clang-format off
     const std::map<std::string_view, std::vector<const char*>> texts = {
         {Translator::kMainTable,
          {"Connected!", "Continue", "Do you want to kick", "Exit", "Game Settings", "Hard", "Human",
@@ -241,6 +248,7 @@ std::vector<Lookup> knownLookups() {
           "Gallowind is just a new game and will be updated every few weeks with brand new "
           "content such as new memory cards, backgrounds ..."}},
     };
+    // clang-format on
     std::vector<Lookup> lookups;
     for (const auto& [table, list] : texts) {
         for (const char* text : list) lookups.push_back({std::string(table), text, "known"});
@@ -295,9 +303,7 @@ TEST(TranslationCoverage, EveryTextTheSourcesLookUpHasItsLine) {
     expectTranslatedEverywhere(lookupsInSources());
 }
 
-TEST(TranslationCoverage, EveryKnownTextHasItsLine) {
-    expectTranslatedEverywhere(knownLookups());
-}
+TEST(TranslationCoverage, EveryKnownTextHasItsLine) { expectTranslatedEverywhere(knownLookups()); }
 
 }  // namespace
 }  // namespace gw

@@ -12,7 +12,7 @@
 namespace gw::testing {
 
 class FakeResources {
-public:
+  public:
     void set(std::string name, std::string text) { (*files_)[std::move(name)] = std::move(text); }
     void remove(const std::string& name) { files_->erase(name); }
     ResourceLoader loader() const {
@@ -23,7 +23,7 @@ public:
         };
     }
 
-private:
+  private:
     std::shared_ptr<std::map<std::string, std::string>> files_ =
         std::make_shared<std::map<std::string, std::string>>();
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kHeader = "english|french|german|italian|spanish";
 
 class TranslatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resources.set("Translations/translation",
                       std::string(kHeader) +
@@ -28,14 +28,13 @@ protected:
                       std::string("\xEF\xBB\xBF") + kHeader +
                           "\r\n\r\nNot enough coins!|Pas assez de pièces !|Nicht genug Münzen!|"
                           "Monete insufficienti!|¡No tienes suficientes monedas!\r\n");
-        resources.set("Translations/tutorialTranslation",
-                      std::string(kHeader) +
-                          "\n\n"
-                          "one|un|eins|uno|uno\n"
-                          "\n\n"
-                          "two|deux|zwei|due|dos\n"
-                          "  |blank|leer|vuoto|vacío\n"
-                          "three|trois|drei|tre|tres\n");
+        resources.set("Translations/tutorialTranslation", std::string(kHeader) +
+                                                              "\n\n"
+                                                              "one|un|eins|uno|uno\n"
+                                                              "\n\n"
+                                                              "two|deux|zwei|due|dos\n"
+                                                              "  |blank|leer|vuoto|vacío\n"
+                                                              "three|trois|drei|tre|tres\n");
         resources.set("Translations/screenshotTranslations",
                       std::string(kHeader) + "\nfirst|premier|erste|primo|primero\n");
     }
@@ -50,7 +49,8 @@ TEST_F(TranslatorTest, KeyedLookupIgnoresLetterCaseAndTakesTheCurrentLanguage) {
     EXPECT_EQ(translator.GetMeldeTranslation("not enough coins!"), "Nicht genug Münzen!");
     EXPECT_EQ(translator.GetMeldeTranslation("NOT ENOUGH COINS!"), "Nicht genug Münzen!");
     translator.SetLanguage(Language::spanish);
-    EXPECT_EQ(translator.GetMeldeTranslation("Not enough coins!"), "¡No tienes suficientes monedas!");
+    EXPECT_EQ(translator.GetMeldeTranslation("Not enough coins!"),
+              "¡No tienes suficientes monedas!");
     // Letter case is folded for accented letters too.
     translator.SetLanguage(Language::english);
     EXPECT_EQ(translator.GetTranslation("ÉGALITÉ !!!"), "Tie!!!");
@@ -85,8 +85,9 @@ TEST_F(TranslatorTest, MissingLineTableOrColumnGivesTheEmptyText) {
 }
 
 TEST_F(TranslatorTest, EmptySearchTextMatchesTheFirstLineWithAnEmptyColumn) {
-    resources.set("Translations/translation",
-                  std::string(kHeader) + "\nfull|plein|voll|pieno|lleno\nopen|ouvert|offen|aperto|\n");
+    resources.set(
+        "Translations/translation",
+        std::string(kHeader) + "\nfull|plein|voll|pieno|lleno\nopen|ouvert|offen|aperto|\n");
     translator.SetLanguage(Language::german);
     EXPECT_EQ(translator.GetTranslation(""), "offen");
 }
@@ -107,8 +108,9 @@ TEST_F(TranslatorTest, HeaderNamesAreComparedExactlyAndAnUnknownLanguageTakesThe
     EXPECT_EQ(translator.GetLanguageNumber(kHeader), 4);
     EXPECT_EQ(translator.GetLanguageNumber("english|french"), 1);
 
-    resources.set("Translations/translation",
-                  "English|French|German|Italian|Spanish\nRematch|Revanche|Revanche|Rivincita|Revancha\n");
+    resources.set(
+        "Translations/translation",
+        "English|French|German|Italian|Spanish\nRematch|Revanche|Revanche|Rivincita|Revancha\n");
     translator.SetLanguage(Language::english);
     EXPECT_EQ(translator.GetTranslation("Rematch"), "Revancha");
 }
@@ -155,14 +157,15 @@ TEST_F(TranslatorTest, TranslateTextFieldUsesTheGivenTextOrTheFieldsOwn) {
 
 TEST_F(TranslatorTest, TranslateEverythingWalksTheListsInOrderAndEmptiesUnknownTexts) {
     resources.set("Translations/newsTranslation",
-                  std::string(kHeader) + "\nGetting Started|Premiers pas|Erste Schritte|Primi passi|"
-                                         "Primeros pasos\n");
+                  std::string(kHeader) +
+                      "\nGetting Started|Premiers pas|Erste Schritte|Primi passi|"
+                      "Primeros pasos\n");
     std::vector<std::string> calls;
-    FakeField sonstiges{"Revanche"};       // authored in French
+    FakeField sonstiges{"Revanche"};  // authored in French
     FakeField heading{"Rematch"};
     FakeField news{"Getting Started"};
     FakeField unknown{"Not a table text"};
-    FakeField newsInMain{"Rematch"};       // a news field: the main table is not searched
+    FakeField newsInMain{"Rematch"};  // a news field: the main table is not searched
 
     const auto logged = [&](FakeField& f, const char* name) {
         return TextField{f.field().getText, [&f, &calls, name](const std::string& s) {
@@ -172,7 +175,8 @@ TEST_F(TranslatorTest, TranslateEverythingWalksTheListsInOrderAndEmptiesUnknownT
     };
     translator.RegisterTextField(Translator::TextFieldList::sonstiges_Normal_Txts,
                                  logged(newsInMain, "normal"));
-    translator.RegisterTextField(Translator::TextFieldList::sonstiges, logged(sonstiges, "sonstiges"));
+    translator.RegisterTextField(Translator::TextFieldList::sonstiges,
+                                 logged(sonstiges, "sonstiges"));
     translator.RegisterTextField(Translator::TextFieldList::description_Txts_News_01,
                                  logged(news, "news"));
     translator.RegisterTextField(Translator::TextFieldList::singlePlayerDescriptions,
@@ -204,7 +208,8 @@ TEST_F(TranslatorTest, UnregisteredEntriesAreNeverCalledEvenFromInsideARun) {
     int secondCalls = 0;
     const auto first = translator.RegisterRetranslation([&] { translator.Unregister(second); });
     second = translator.RegisterRetranslation([&] { ++secondCalls; });
-    const auto field = translator.RegisterTextField(Translator::TextFieldList::sonstiges, a.field());
+    const auto field =
+        translator.RegisterTextField(Translator::TextFieldList::sonstiges, a.field());
     translator.RegisterRetranslation([&] {
         translator.RegisterRetranslation([&] { ++secondCalls; });  // runs from the next pass on
     });

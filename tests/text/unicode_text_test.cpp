@@ -7,8 +7,8 @@ namespace {
 
 TEST(UnicodeText, DecodingNeverFailsOnBrokenInput) {
     EXPECT_EQ(decode("a\xC3\xA9"), U"aé");
-    EXPECT_EQ(decode("\xC3"), U"\uFFFD");            // cut short
-    EXPECT_EQ(decode("\xC0\xAF"), U"\uFFFD\uFFFD");  // overlong
+    EXPECT_EQ(decode("\xC3"), U"\uFFFD");                      // cut short
+    EXPECT_EQ(decode("\xC0\xAF"), U"\uFFFD\uFFFD");            // overlong
     EXPECT_EQ(decode("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD");  // a lone surrogate
     EXPECT_EQ(encode(decode("x\xF0\x9F\x98\x80y")), "x\xF0\x9F\x98\x80y");
     EXPECT_EQ(length("Zoë"), 3u);
@@ -35,7 +35,9 @@ TEST(UnicodeText, LettersAndDigits) {
 
 TEST(UnicodeText, ResourceLines) {
     using V = std::vector<std::string_view>;
-    EXPECT_EQ(splitLines("\xEF\xBB\xBF" "a\r\nb\rc\n\nd\n"), (V{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(splitLines("\xEF\xBB\xBF"
+                         "a\r\nb\rc\n\nd\n"),
+              (V{"a", "b", "c", "", "d"}));
     EXPECT_EQ(splitLines(""), V{});
     EXPECT_EQ(splitLines("x"), V{"x"});
 }
