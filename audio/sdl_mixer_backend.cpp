@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
+
 namespace gw {
 
 namespace {
@@ -18,9 +22,39 @@ constexpr int kDeviceRate = 44100;
 constexpr int kEffectVolume = MIX_MAX_VOLUME * 3 / 4;
 constexpr int kMusicVolume = MIX_MAX_VOLUME * 5 / 8;
 
+#if defined(__linux__) && !defined(__ANDROID__)
+// ALSA writes a screenful of its own diagnostics to stderr when a machine has no sound
+// card; the game says it once itself. Quiet only while the device opens.
+void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        alsa_ = dlopen("libasound.so.2", RTLD_LAZY);
+        if (alsa_) set_ = reinterpret_cast<SetHandler>(dlsym(alsa_, "snd_lib_error_set_handler"));
+        if (set_) set_(quietAlsaHandler);
+    }
+    ~QuietAlsa() {
+        if (set_) set_(nullptr);  // ALSA's own handler again
+        if (alsa_) dlclose(alsa_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    void* alsa_ = nullptr;
+    SetHandler set_ = nullptr;
+};
+#else
+struct QuietAlsa {};
+#endif
+
 }  // namespace
 
 std::unique_ptr<SdlMixerBackend> SdlMixerBackend::open() {
+    QuietAlsa quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         spdlog::info("No audio device ({}): the game runs without sound", SDL_GetError());
         return nullptr;
