@@ -1,0 +1,134 @@
+#include "profile/player_reward.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+#include "profile/anti_cheat_system.h"
+#include "profile/konfetti.h"
+
+namespace gw {
+
+namespace {
+
+void call(const std::function<void()>& fn) {
+    if (fn) fn();
+}
+
+void setText(Text* text, std::string value) {
+    if (text) text->text = std::move(value);
+}
+
+}  // namespace
+
+void PlayerReward::awake() { antiCheat_ = getComponent<AntiCheatSystem>(); }
+
+void PlayerReward::start() {
+    if (konfetti) konfetti->Stop();
+}
+
+void PlayerReward::SaveAllData(int xp, int coins) {
+    if (!antiCheat_) {
+        spdlog::error("PlayerReward: no AntiCheatSystem on '{}'; earnings not saved", gameObject().name());
+        return;
+    }
+    static_cast<RewardCount&>(*this) = ApplyEarnings(*antiCheat_, xp, coins);
+}
+
+void PlayerReward::CallPlayerRewardPanel(const std::string& playersName, int xp, int coins) {
+    if (IsPanelOpen()) return;
+    if (level <= 0 && playersShouldXp <= 0) SaveAllData(0, 0);  // no match ended on this controller
+
+    setText(levelTxt, "Level " + std::to_string(level));
+    setText(xpTxt, "+" + std::to_string(xp) + " XP");
+    setText(coinsTxt, "+" + std::to_string(coins));
+    if (playersName_Inputfield) playersName_Inputfield->setTextWithoutNotify(playersName);
+    if (avatarIcon && avatarPicture && antiCheat_ && antiCheat_->store()) {
+        avatarIcon->sprite = avatarPicture(antiCheat_->store()->getInt("OnlinePlayer0-Product_Avatars", 2000000));
+    }
+    SetLevelBar();
+
+    if (playersXP < playersShouldXp) {
+        invokeRepeating(kAddLevelPercentage, 0.25f, 0.04f, [this] { AddLevelPercentage(); });
+    } else {
+        scheduleClose(3.5f);
+    }
+    if (playerRewardPanel) playerRewardPanel->setActive(true);
+    trigger(kIsOpen);
+}
+
+void PlayerReward::AddLevelPercentage() {
+    const Step step = RewardCount::AddLevelPercentage();
+    if (step.counted) {
+        call(sounds.PlayEarnXPSound);
+        SetLevelBar();
+    }
+    if (step.finished) {
+        cancelInvoke(kAddLevelPercentage);  // the normal and the skip-speed steps
+        scheduleClose(3.5f);
+    }
+    if (step.levelUp) {
+        trigger(kIsLevelingUp);
+        setText(levelTxt, "Level " + std::to_string(level));
+        call(sounds.PlayLevelUpMusic);
+        call(sounds.PlayLevelUpSound);
+        if (konfetti) konfetti->Play();
+        setText(bonus_Coins_Txt, "+" + std::to_string(bonusCoins));
+        SetLevelBar();
+    }
+}
+
+void PlayerReward::SetLevelBar() {
+    if (!levelBar) return;
+    if (auto* image = levelBar->getComponent<Image>()) image->fillAmount = LevelBarFill();
+}
+
+void PlayerReward::SkipPlayerRewardPanel() {
+    if (!IsPanelOpen()) {
+        spdlog::debug("PlayerReward: skip while the panel is closed");
+        return;
+    }
+    if (IsCounting()) {
+        invokeRepeating(kAddLevelPercentage, 0.0f, 0.02f, [this] { AddLevelPercentage(); });
+        return;
+    }
+    cancelInvoke(kAddLevelPercentage);
+    scheduleClose(0.25f);
+}
+
+void PlayerReward::ClosePlayerRewardPanel() {
+    trigger(kIsClose);
+    if (konfetti) konfetti->Stop();
+    cancelInvoke();
+    if (loadMainScene) {
+        loadMainScene();
+    } else {
+        engine().loadScene("Main Scene");
+    }
+}
+
+bool PlayerReward::IsPanelOpen() const {
+    return isInvoking(kClosePlayerRewardPanel) || isInvoking(kAddLevelPercentage);
+}
+
+void PlayerReward::scheduleClose(float delay) {
+    cancelInvoke(kClosePlayerRewardPanel);
+    invoke(kClosePlayerRewardPanel, delay, [this] { ClosePlayerRewardPanel(); });
+}
+
+void PlayerReward::trigger(const char* name) {
+    if (!playerRewardPanel) return;
+    if (auto* animator = playerRewardPanel->getComponent<Animator>()) animator->setTrigger(name);
+}
+
+void PlayerReward::describe(FieldWriter& out) const {
+    out.field("level", level);
+    out.field("playersXP", playersXP);
+    out.field("maxXP", maxXP);
+    out.field("playersShouldXp", playersShouldXp);
+    out.field("bonusCoins", bonusCoins);
+    out.field("isPanelOpen", IsPanelOpen());
+}
+
+}  // namespace gw
