@@ -119,7 +119,7 @@ Mix memoAufgedeckt(int variant) {
 
 // The gentle miss: the cards slide back with a soft falling two-note sigh.
 Mix memoZudecken(int variant) {
-    static constexpr std::array<std::array<float, 2>, 3> sighs{{{76, 72}, {74, 70}, {79, 76}}};  // E5 C5, D5 Bb4, G5 E5
+    static constexpr std::array<std::array<float, 2>, 3> sighs{{{64, 60}, {62, 58}, {67, 64}}};  // E4 C4, D4 Bb3, G4 E4
     Mix m(0.42f);
     Noise slide;
     slide.band = Noise::Band::Low;
@@ -132,7 +132,7 @@ Mix memoZudecken(int variant) {
     m.addNoise(0, slide);
     Tone sigh;
     sigh.wave = Wave::Triangle;
-    sigh.lowpass = 1800.0f;
+    sigh.lowpass = 1400.0f;
     sigh.hold = 0.07f;
     sigh.envelope = {0.012f, 0.08f, 0.6f, 0.1f};
     sigh.gain = 0.3f;

@@ -394,17 +394,6 @@ void Mix::addHat(float at, float gain, float seconds) {
     addNoise(at, hat);
 }
 
-void Mix::addEcho(float seconds, float feedback, int repeats) {
-    const std::size_t delay = index(seconds);
-    if (delay == 0) return;
-    const std::vector<float> dry = samples_;
-    float level = feedback;
-    for (int r = 1; r <= repeats; ++r, level *= feedback) {
-        const std::size_t offset = delay * static_cast<std::size_t>(r);
-        for (std::size_t i = 0; i + offset < samples_.size(); ++i) samples_[i + offset] += level * dry[i];
-    }
-}
-
 void Mix::addMix(const Mix& other) {
     assert(other.rate_ == rate_ && "mixing buffers of different rates");
     const std::size_t n = std::min(samples_.size(), other.samples_.size());
@@ -475,18 +464,6 @@ std::vector<Note> parseNotes(std::string_view text, float startBeat) {
         beat += beats;
     }
     return notes;
-}
-
-std::vector<Note> repeatNotes(const std::vector<Note>& notes, float period, int count) {
-    std::vector<Note> out;
-    out.reserve(notes.size() * static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        for (Note n : notes) {
-            n.beat += period * static_cast<float>(i);
-            out.push_back(n);
-        }
-    }
-    return out;
 }
 
 Sequencer::Sequencer(float bpm, float beats) : bpm_(bpm), beats_(beats) {

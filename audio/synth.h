@@ -75,8 +75,6 @@ public:
     void addKick(float at, float gain);
     void addSnare(float at, float gain);
     void addHat(float at, float gain, float seconds = 0.045f);
-    /// Adds a copy of the buffer delayed by seconds, feedback times per echo.
-    void addEcho(float seconds, float feedback, int repeats);
     /// Adds another buffer of the same rate sample by sample, as far as both reach.
     void addMix(const Mix& other);
 
@@ -114,9 +112,6 @@ using Instrument = std::function<void(Mix&, float at, float seconds, float frequ
 /// rests "r:1", separated by spaces; an optional "@0.6" after the length sets the velocity.
 /// Malformed tokens are a programmer's mistake and assert.
 std::vector<Note> parseNotes(std::string_view text, float startBeat = 0.0f);
-
-/// Repeats notes every period beats, count times.
-std::vector<Note> repeatNotes(const std::vector<Note>& notes, float period, int count);
 
 class Sequencer {
 public:

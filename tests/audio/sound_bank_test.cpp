@@ -140,7 +140,7 @@ TEST(SoundBankTest, LoopsEndWhereTheyStart) {
     }
 }
 
-TEST(SoundBankTest, FindsRiseWithTheComboAndTicIsHigherThanTac) {
+TEST(SoundBankTest, FindsRiseWithTheComboMissesSoundLowerAndTicIsHigherThanTac) {
     RecordingAudioBackend backend;
     SoundController s(&backend, {});
     bank().wire(s);
@@ -149,6 +149,11 @@ TEST(SoundBankTest, FindsRiseWithTheComboAndTicIsHigherThanTac) {
             << "combo " << i;
     }
     EXPECT_GT(brightness(*s.ticTacSounds[0], 0.02f), brightness(*s.ticTacSounds[1], 0.02f));
+    // A miss is gentle and low: darker than any find, so the two never get confused.
+    for (const auto& miss : s.memoCardZudeckenSounds) {
+        EXPECT_LT(brightness(*miss, miss->length()), 0.8f * brightness(*s.comboRightAufgedecktSounds[0], 0.3f))
+            << miss->name;
+    }
 }
 
 TEST(SoundBankTest, NoTwoClipsSoundTheSame) {
