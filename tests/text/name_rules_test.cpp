@@ -94,6 +94,8 @@ TEST(NameRules, EqualNamesAreNumbered) {
         {{"Player 2", "Player 2", "Player 2", "Tom"}, {"player 2", "player 3", "player 4", "tom"}},
         {{"Player", "Player", "Player 2", "Tom"}, {"player", "player 3", "player 2", "tom"}},
         {{"Player 2", "Player", "Tom", "Zoë"}, {"player 2", "player", "tom", "zoë"}},
+        // A later clash counts on from the plain name, never "player 2 3".
+        {{"Player 2", "Player", "Player", ""}, {"player 2", "player 3", "player 4", ""}},
         {{"Anna\u200Bx", "Anna", "Tom", "Zoë"}, {"anna", "anna 2", "tom", "zoë"}},
         // Equal apart from letter case: the names are not told apart.
         {{"Anna", "anna", "Tom", "Zoë"}, {"anna", "anna", "tom", "zoë"}},
