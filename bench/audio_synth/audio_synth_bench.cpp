@@ -1,5 +1,6 @@
 // Start-up cost of the sound bank: every effect and piece of music synthesised in full,
-// as the game does once when it starts; and the longest piece alone, which bounds it.
+// as the game does once when it starts. Run it pinned to one core (taskset -c 0) to see
+// the cost on a machine without spare cores.
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
@@ -10,13 +11,15 @@ namespace {
 void BM_SynthesizeSoundBank(benchmark::State& state) {
     spdlog::set_level(spdlog::level::warn);
     double audioSeconds = 0;
+    std::size_t clips = 0;
     for (auto _ : state) {
         gw::SoundBank bank = gw::SoundBank::synthesize();
         audioSeconds = 0;
         for (const auto& c : bank.clips()) audioSeconds += c->length();
+        clips = bank.clips().size();
         benchmark::DoNotOptimize(bank.clips().data());
     }
-    state.counters["clips"] = 35;
+    state.counters["clips"] = static_cast<double>(clips);
     state.counters["audio_s"] = audioSeconds;
     // Seconds of audio made per second of work.
     state.counters["audio_rate"] = benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()),
