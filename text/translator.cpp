@@ -75,17 +75,19 @@ std::string Translator::GetScreenshotTranslation(int screenshotCounter) const {
 }
 
 std::string Translator::keyedLookup(std::string_view table, std::string_view s) const {
-    if (!loader_) return {};
-    const auto text = loader_(table);
-    if (!text) return {};
-    const auto lines = unicode::splitLines(*text);
-    if (lines.empty()) return {};
-    const int column = GetLanguageNumber(lines[0]);
-    const std::u32string lowerSearch = unicode::toLower(unicode::decode(s));
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        if (lineHasColumn(lines[i], lowerSearch)) return GetTranslationFromZeile(lines[i], column);
+    const auto text = loader_ ? loader_(table) : std::nullopt;
+    const auto lines = text ? unicode::splitLines(*text) : std::vector<std::string_view>();
+    if (!lines.empty()) {
+        const int column = GetLanguageNumber(lines[0]);
+        const std::u32string lowerSearch = unicode::toLower(unicode::decode(s));
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            if (lineHasColumn(lines[i], lowerSearch)) {
+                return GetTranslationFromZeile(lines[i], column);
+            }
+        }
     }
+    if (missingText_ && !s.empty()) missingText_(table, s);
     return {};
 }
 
@@ -165,6 +167,13 @@ void Translator::TranslateEverything() {
         field.setText(usesNewsTable(it->list) ? GetNewsTranslation(current)
                                               : GetTranslation(current));
     }
+}
+
+// ---- Diagnostics ----
+
+void Translator::SetMissingTextListener(
+    std::function<void(std::string_view table, std::string_view s)> l) {
+    missingText_ = std::move(l);
 }
 
 // ---- Line rules ----

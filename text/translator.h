@@ -82,6 +82,12 @@ class Translator {
     /// first runs next time.
     void TranslateEverything();
 
+    // ---- Diagnostics ----
+    /// Called with the table and the search text whenever a keyed lookup of a non-empty text
+    /// finds no line or no table (the lookup still gives the empty text). Unset by default; tests
+    /// and debug builds use it to catch a label that would turn blank.
+    void SetMissingTextListener(std::function<void(std::string_view table, std::string_view s)> l);
+
     // ---- Line rules ----
     /// Column index of the current language in a header line.
     int GetLanguageNumber(std::string_view header) const;
@@ -102,6 +108,7 @@ class Translator {
     std::string numberedLookup(std::string_view table, int number) const;
 
     ResourceLoader loader_;
+    std::function<void(std::string_view, std::string_view)> missingText_;
     std::string language_ = "english";
     std::vector<Entry> entries_;
     RegistrationId nextId_ = 1;

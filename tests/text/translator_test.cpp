@@ -84,6 +84,19 @@ TEST_F(TranslatorTest, MissingLineTableOrColumnGivesTheEmptyText) {
     EXPECT_EQ(translator.GetNewsTranslation("Getting Started"), "");
 }
 
+TEST_F(TranslatorTest, MissingTextsAreReportedToTheListener) {
+    std::vector<std::string> missing;
+    translator.SetMissingTextListener([&](std::string_view table, std::string_view s) {
+        missing.push_back(std::string(table) + ": " + std::string(s));
+    });
+    translator.GetTranslation("Rematch");
+    translator.GetTranslation("Nowhere");
+    translator.GetShopTranslation("Viking");  // the table itself is missing
+    translator.GetTranslation("");
+    EXPECT_EQ(missing, (std::vector<std::string>{"Translations/translation: Nowhere",
+                                                 "Translations/shopTranslation: Viking"}));
+}
+
 TEST_F(TranslatorTest, EmptySearchTextMatchesTheFirstLineWithAnEmptyColumn) {
     resources.set(
         "Translations/translation",
