@@ -9,6 +9,7 @@
 #include "profile/anti_cheat_system.h"
 #include "profile/konfetti.h"
 #include "profile/level_manager.h"
+#include "profile/profile_wiring.h"
 #include "profile/reward_panel_wiring.h"
 #include "tests/profile/profile_fixture.h"
 
@@ -24,7 +25,7 @@ protected:
             ++loads;
             GameObject& controller = scene.create("GameController");
             controller.setTag("GameController");
-            controller.addComponent<AntiCheatSystem>().attach(*store, test::kTestDevice);
+            wireProfileComponents(controller, *store, {test::kTestDevice, "en"});
             GameObject& canvas = scene.create("Canvas");
             canvas.addComponent<Canvas>();
             canvas.addComponent<RectTransform>().stretch();
@@ -193,6 +194,16 @@ TEST_F(RewardPanelTest, ConfettiPlaysOnALevelUpAndStopsWhenClosing) {
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(konfetti->IsPlaying());
     EXPECT_FALSE(reward().IsPanelOpen());
+}
+
+TEST_F(RewardPanelTest, EarningsCountTheCardsOnTheBoard) {
+    auto* levels = engine.scene().find("GameController")->getComponent<LevelManager>();
+    ASSERT_NE(levels, nullptr);
+    for (int i = 0; i < 24; ++i) engine.scene().create(std::to_string(i) + "(Clone)").setTag("Memo_Obj");
+    EXPECT_EQ(levels->GetEarnedXP(true, 1500), 150);
+    EXPECT_EQ(levels->GetEarnedCoins(true, 1500), 200);
+    EXPECT_EQ(levels->GetEarnedXP(false, 900), 12);
+    EXPECT_EQ(levels->GetEarnedCoins(false, 900), 30);
 }
 
 }  // namespace
