@@ -1,0 +1,315 @@
+#include "relay/client/transport.h"
+
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "relay/protocol/codec.h"
+
+namespace gw::relay {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = net::ip::tcp;
+using SteadyClock = std::chrono::steady_clock;
+
+uint64_t nowMs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        SteadyClock::now().time_since_epoch())
+                        .count());
+}
+
+}  // namespace
+
+struct Transport::Impl {
+    // ---- Shared with the main thread (under mutex) ----
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<Inbound> inbound;
+    std::string outgoing;
+    bool flushPosted = false;
+    std::atomic<int> rtt{-1};
+    std::atomic<uint64_t> generation{0};
+
+    net::io_context io{1};
+    net::executor_work_guard<net::io_context::executor_type> work{io.get_executor()};
+    std::thread thread;
+
+    struct Session;
+    std::shared_ptr<Session> session;  // io thread only
+
+    void push(Inbound item) {
+        {
+            std::lock_guard lock(mutex);
+            inbound.push_back(std::move(item));
+        }
+        arrived.notify_all();
+    }
+};
+
+/// One connection; lives on the io thread.
+struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
+    Session(Impl& owner, TransportSettings s, uint64_t gen, std::string first)
+        : impl(owner), settings(std::move(s)), generation(gen), resolver(owner.io), ws(owner.io),
+          timer(owner.io) {
+        pending = std::move(first);
+    }
+
+    void start() {
+        lastHeard = lastSent = SteadyClock::now();
+        armTimer(std::chrono::milliseconds(settings.connectTimeoutMs));
+        resolver.async_resolve(settings.host, std::to_string(settings.port),
+                               [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
+                                   if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
+                                   self->connect(r);
+                               });
+    }
+
+    void connect(const tcp::resolver::results_type& results) {
+        net::async_connect(beast::get_lowest_layer(ws), results,
+                           [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+                               if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
+                               beast::error_code ignored;
+                               beast::get_lowest_layer(self->ws).set_option(tcp::no_delay(true), ignored);
+                               self->handshake();
+                           });
+    }
+
+    void handshake() {
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = std::chrono::milliseconds(settings.connectTimeoutMs);  // and close
+        timeout.idle_timeout = websocket::stream_base::none();  // heartbeats watch the server
+        timeout.keep_alive_pings = false;
+        ws.set_option(timeout);
+        ws.read_message_max(64 * 1024 * 1024);
+        ws.auto_fragment(false);
+        ws.binary(true);
+        const std::string host = settings.host + ":" + std::to_string(settings.port);
+        ws.async_handshake(host, "/", [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
+            self->opened = true;
+            self->lastHeard = SteadyClock::now();
+            self->impl.push({self->generation, TransportOpened{}});
+            self->scheduleHeartbeat();
+            self->read();
+            self->write();
+        });
+    }
+
+    void read() {
+        ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, size_t n) {
+            if (ec) return self->onReadError(ec);
+            self->lastHeard = SteadyClock::now();
+            const auto data = self->buffer.cdata();
+            auto decoded = decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
+            self->buffer.consume(self->buffer.size());
+            for (auto& m : decoded.messages) {
+                if (const auto* pong = std::get_if<Pong>(&m)) {
+                    self->impl.rtt = int(nowMs() - pong->clientTimeMs);
+                    continue;
+                }
+                if (const auto* bye = std::get_if<Bye>(&m)) self->bye = *bye;
+                self->impl.push({self->generation, std::move(m)});
+            }
+            if (!decoded.ok()) {
+                spdlog::warn("relay client: bad frame from server: {}", decoded.error);
+                return self->finish(DisconnectCause::ConnectionLost, "bad frame from server: " + decoded.error);
+            }
+            self->read();
+        });
+    }
+
+    void onReadError(beast::error_code ec) {
+        if (closedLocally) return finish(DisconnectCause::None, "");
+        if (timedOut) return finish(DisconnectCause::ClientTimeout, "no message from the server in time");
+        if (bye) return finish(bye->cause, bye->reason);
+        if (ec == websocket::error::closed) {
+            const auto& r = ws.reason();
+            std::string text(r.reason.begin(), r.reason.end());
+            if (text.empty()) text = "closed with code " + std::to_string(int(r.code));
+            return finish(DisconnectCause::ClosedByServer, text);
+        }
+        finish(DisconnectCause::ConnectionLost, ec.message());
+    }
+
+    // ---- Writing ----
+
+    void write() {
+        if (!opened || writeActive || done) return;
+        {
+            std::lock_guard lock(impl.mutex);
+            impl.flushPosted = false;
+            pending.append(impl.outgoing);
+            impl.outgoing.clear();
+        }
+        if (pending.empty()) {
+            if (closedLocally && !closeStarted) {
+                closeStarted = true;
+                ws.async_close(websocket::close_code::normal,
+                               [self = shared_from_this()](beast::error_code) {
+                                   self->finish(DisconnectCause::None, "");
+                               });
+            }
+            return;
+        }
+        writing.swap(pending);
+        pending.clear();
+        writeActive = true;
+        lastSent = SteadyClock::now();
+        ws.async_write(net::buffer(writing), [self = shared_from_this()](beast::error_code ec, size_t) {
+            self->writeActive = false;
+            if (ec) return self->onReadError(ec);
+            self->writing.clear();
+            self->write();
+        });
+    }
+
+    void close() {
+        if (done) return;
+        closedLocally = true;
+        if (!opened) return finish(DisconnectCause::None, "");
+        write();
+    }
+
+    // ---- Time ----
+
+    void armTimer(std::chrono::milliseconds after) {
+        timer.expires_after(after);
+        timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->done) return;
+            if (!self->opened) return self->finish(DisconnectCause::ConnectFailed, "connect timed out");
+            self->heartbeat();
+        });
+    }
+
+    void scheduleHeartbeat() {
+        const int step = std::max(10, std::min(settings.heartbeatMs, settings.timeoutMs) / 4);
+        armTimer(std::chrono::milliseconds(step));
+    }
+
+    void heartbeat() {
+        const auto now = SteadyClock::now();
+        const auto sinceHeard = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHeard).count();
+        const auto sinceSent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent).count();
+        if (sinceHeard > settings.timeoutMs) {
+            timedOut = true;
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws).close(ignored);  // the pending read ends with the timeout
+            return;
+        }
+        if (!closedLocally && (sinceSent >= settings.heartbeatMs || sinceHeard >= settings.heartbeatMs) &&
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPing).count() >= settings.heartbeatMs) {
+            lastPing = now;
+            std::string bytes;
+            encode(ClientMessage{Ping{nowMs()}}, bytes);
+            {
+                std::lock_guard lock(impl.mutex);
+                impl.outgoing.append(bytes);
+            }
+            write();
+        }
+        scheduleHeartbeat();
+    }
+
+    void finish(DisconnectCause cause, std::string reason) {
+        if (done) return;
+        done = true;
+        timer.cancel();
+        resolver.cancel();
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).close(ignored);
+        impl.push({generation, TransportClosed{cause, std::move(reason)}});
+    }
+
+    Impl& impl;
+    TransportSettings settings;
+    uint64_t generation;
+    tcp::resolver resolver;
+    websocket::stream<tcp::socket> ws;
+    net::steady_timer timer;
+    beast::flat_buffer buffer;
+    std::string pending;
+    std::string writing;
+    std::optional<Bye> bye;
+    bool opened = false;
+    bool writeActive = false;
+    bool closedLocally = false;
+    bool closeStarted = false;
+    bool timedOut = false;
+    bool done = false;
+    SteadyClock::time_point lastHeard, lastSent, lastPing;
+};
+
+Transport::Transport() : impl_(std::make_unique<Impl>()) {
+    impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+}
+
+Transport::~Transport() {
+    net::post(impl_->io, [impl = impl_.get()] {
+        if (impl->session) impl->session->finish(DisconnectCause::None, "");
+        impl->session.reset();
+        impl->work.reset();
+    });
+    impl_->thread.join();
+}
+
+uint64_t Transport::open(const TransportSettings& settings, std::string first) {
+    const uint64_t gen = ++impl_->generation;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->outgoing.clear();
+        impl_->flushPosted = false;
+    }
+    net::post(impl_->io, [impl = impl_.get(), settings, gen, first = std::move(first)]() mutable {
+        if (impl->session) impl->session->close();
+        impl->session = std::make_shared<Impl::Session>(*impl, settings, gen, std::move(first));
+        impl->session->start();
+    });
+    return gen;
+}
+
+void Transport::send(std::string_view encoded) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->outgoing.append(encoded);
+        if (impl_->flushPosted) return;
+        impl_->flushPosted = true;
+    }
+    net::post(impl_->io, [impl = impl_.get()] {
+        if (impl->session) impl->session->write();
+    });
+}
+
+void Transport::close() {
+    net::post(impl_->io, [impl = impl_.get()] {
+        if (impl->session) impl->session->close();
+    });
+}
+
+std::vector<Inbound> Transport::take() {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<Inbound> out;
+    out.swap(impl_->inbound);
+    return out;
+}
+
+bool Transport::wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->arrived.wait_for(lock, timeout, [&] { return !impl_->inbound.empty(); });
+}
+
+int Transport::rttMs() const { return impl_->rtt; }
+
+}  // namespace gw::relay

@@ -1,0 +1,43 @@
+// The lobby: clients that watch the room list. Changes to rooms are collected and sent as
+// one delta per interval, so a busy server does not send a list per join.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "relay/server/room_directory.h"
+
+namespace gw::relay {
+
+class Lobby {
+public:
+    using SendFn = std::function<void(ClientId, std::string_view encoded)>;
+
+    // ---- Members ----
+    void add(ClientId client, const std::string& appVersion);
+    void remove(ClientId client, const std::string& appVersion);
+    size_t memberCount() const;
+
+    // ---- Room changes ----
+    /// A room's listing changed (created, joined, left, opened, closed, shown or hidden).
+    void roomChanged(const Room& room);
+    void roomRemoved(const std::string& name, const std::string& appVersion);
+
+    /// The full list of visible rooms of one application version.
+    static RoomList fullList(RoomDirectory& rooms, const std::string& appVersion);
+
+    /// Sends the collected deltas and, when they changed, the online counts to every member.
+    void flush(int playersOnline, int roomCount, const SendFn& send);
+
+private:
+    std::unordered_map<std::string, std::unordered_set<ClientId>> members_;  ///< by app version
+    std::unordered_map<std::string, std::map<std::string, RoomInfo>> pending_;  ///< by app version
+    int sentOnline_ = -1;
+    int sentRooms_ = -1;
+};
+
+}  // namespace gw::relay

@@ -1,0 +1,39 @@
+// The relay server as one object: its event loop, listener and service. gallowind-relay
+// runs it on its main thread; the game embeds one on 127.0.0.1 in a background thread when
+// no server is configured.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "relay/server/server_options.h"
+
+namespace gw::relay {
+
+class RelayServer {
+public:
+    explicit RelayServer(ServerOptions options);
+    ~RelayServer();  ///< stops and joins the background thread
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    // ---- Running ----
+    /// Binds the address; returns the port (0 on failure, see error()).
+    uint16_t listen();
+    /// Runs the event loop on the calling thread until stop().
+    void run();
+    /// listen() and run() on a background thread; returns the port, 0 on failure.
+    uint16_t start();
+    /// Says goodbye to every client and ends the loop. Any thread; idempotent.
+    void stop();
+
+    uint16_t port() const;
+    const std::string& error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gw::relay

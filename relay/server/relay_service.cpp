@@ -1,0 +1,483 @@
+#include "relay/server/relay_service.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "relay/protocol/codec.h"
+
+namespace gw::relay {
+namespace {
+
+int64_t millisBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+bool matches(const Properties& expected, const Properties& actual) {
+    for (const auto& [key, value] : expected) {
+        auto it = actual.find(key);
+        if (it == actual.end() || it->second != value) return false;
+    }
+    return true;
+}
+
+bool isBuffered(Target t) {
+    return t == Target::ToAllBuffered || t == Target::ToOthersBuffered ||
+           t == Target::ToAllViaServerBuffered;
+}
+
+}  // namespace
+
+RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms)
+    : options_(std::move(options)), rooms_(std::move(rooms)) {
+    options_.maxFrameBytes = std::min(options_.maxFrameBytes, Limits::kMaxFrameBytes);
+    options_.maxPlayersPerRoom = std::clamp(options_.maxPlayersPerRoom, 1, Limits::kMaxPlayersPerRoom);
+    // Every client is looked at once per sweep; a sweep takes a quarter of the timeout (at
+    // most a second), spread over the ticks so no tick checks everyone.
+    const int sweepMs = std::clamp(options_.clientTimeoutMs / 4, kTickMs, 1000);
+    sweepBuckets_ = std::max(1, sweepMs / kTickMs);
+}
+
+// ---- Connections ----
+
+ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
+    if (clients_.size() >= options_.maxConnections) return 0;
+    Client c;
+    c.id = nextClient_++;
+    c.peer = &peer;
+    c.connectedAt = c.lastHeard = c.lastRefill = now;
+    c.messageTokens = options_.messageBurst;
+    c.byteTokens = options_.byteBurst;
+    const ClientId id = c.id;
+    clients_.emplace(id, std::move(c));
+    return id;
+}
+
+void RelayService::receive(ClientId id, std::string_view frame, Clock::time_point now) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    Client& c = it->second;
+    c.lastHeard = now;
+    if (!withinRate(c, frame.size(), now)) {
+        cutOff(c, DisconnectCause::ClosedByServer, "too many messages");
+        return;
+    }
+    auto decoded = decodeClientFrame(frame, options_.maxMessagesPerFrame);
+    // Each message is handled in order; a fault later in the frame still cuts the client
+    // off, but only after what came before it (which was valid) took effect.
+    for (const auto& message : decoded.messages) {
+        if (message.index() != 1 /* Ping */) {
+            c.messageTokens -= 1;
+            if (c.messageTokens < 0) {
+                cutOff(c, DisconnectCause::ClosedByServer, "too many messages");
+                return;
+            }
+        }
+        handle(c, message, now);
+        if (!clients_.contains(id)) return;  // the message ended the connection
+    }
+    if (!decoded.ok()) cutOff(c, DisconnectCause::ClosedByServer, "bad message: " + decoded.error);
+}
+
+void RelayService::disconnected(ClientId id, Clock::time_point now) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    forget(it->second, now);
+}
+
+bool RelayService::withinRate(Client& c, size_t frameBytes, Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - c.lastRefill).count();
+    c.lastRefill = now;
+    c.messageTokens = std::min(options_.messageBurst, c.messageTokens + seconds * options_.maxMessagesPerSecond);
+    c.byteTokens = std::min(options_.byteBurst, c.byteTokens + seconds * options_.maxBytesPerSecond);
+    c.byteTokens -= double(frameBytes);
+    return c.byteTokens >= 0;
+}
+
+// ---- Dispatch ----
+
+void RelayService::handle(Client& c, const ClientMessage& message, Clock::time_point now) {
+    (void)now;
+    if (!c.greeted && !std::holds_alternative<Hello>(message)) {
+        cutOff(c, DisconnectCause::ClosedByServer, "Hello expected first");
+        return;
+    }
+    std::visit(
+        [&](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, Hello>) onHello(c, m);
+            else if constexpr (std::is_same_v<M, Ping>) send(c, Pong{m.clientTimeMs});
+            else if constexpr (std::is_same_v<M, SetNickname>) onSetNickname(c, m);
+            else if constexpr (std::is_same_v<M, JoinLobby>) onJoinLobby(c);
+            else if constexpr (std::is_same_v<M, LeaveLobby>) onLeaveLobby(c);
+            else if constexpr (std::is_same_v<M, CreateRoom>) onCreateRoom(c, m);
+            else if constexpr (std::is_same_v<M, JoinRoom>) onJoinRoom(c, m);
+            else if constexpr (std::is_same_v<M, JoinRandomRoom>) onJoinRandomRoom(c, m);
+            else if constexpr (std::is_same_v<M, RejoinRoom>) onRejoinRoom(c, m);
+            else if constexpr (std::is_same_v<M, LeaveRoom>) onLeaveRoom(c);
+            else if constexpr (std::is_same_v<M, KickPlayer>) onKickPlayer(c, m);
+            else if constexpr (std::is_same_v<M, RaiseCall>) onRaiseCall(c, m);
+            else onRoomSetting(c, message);
+        },
+        message);
+}
+
+void RelayService::onHello(Client& c, const Hello& m) {
+    if (c.greeted) return cutOff(c, DisconnectCause::ClosedByServer, "Hello sent twice");
+    if (m.protocolVersion != kProtocolVersion)
+        return cutOff(c, DisconnectCause::ClosedByServer,
+                      "unsupported protocol version " + std::to_string(m.protocolVersion));
+    if (m.appId != options_.appId)
+        return cutOff(c, DisconnectCause::ClosedByServer, "unknown application id");
+    if (m.userId.empty()) return cutOff(c, DisconnectCause::ClosedByServer, "user id missing");
+    c.greeted = true;
+    c.appVersion = m.appVersion;
+    c.userId = m.userId;
+    c.nickname = m.nickname;
+    ++playersOnline_;
+    send(c, Welcome{kProtocolVersion, options_.clientTimeoutMs, playersOnline_, int(rooms_->size())});
+}
+
+void RelayService::onSetNickname(Client& c, const SetNickname& m) {
+    c.nickname = m.nickname;
+    if (!c.room) return;
+    if (RoomPlayer* p = c.room->findActor(c.actor)) p->nickname = m.nickname;
+    broadcast(*c.room, NicknameChanged{c.actor, m.nickname});
+}
+
+void RelayService::onJoinLobby(Client& c) {
+    if (c.room) return fail(c, Op::JoinLobby, ErrorCode::AlreadyInRoom);
+    if (!c.inLobby) lobby_.add(c.id, c.appVersion);
+    c.inLobby = true;
+    send(c, LobbyJoined{});
+    send(c, Lobby::fullList(*rooms_, c.appVersion));
+    send(c, LobbyStats{playersOnline_, int(rooms_->size())});
+}
+
+void RelayService::onLeaveLobby(Client& c) {
+    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    c.inLobby = false;
+    send(c, LobbyLeft{});
+}
+
+void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
+    if (c.room) return joinFailed(c, Op::CreateRoom, ErrorCode::AlreadyInRoom);
+    if (m.options.maxPlayers > options_.maxPlayersPerRoom)
+        return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
+    if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
+    if (rooms_->size() >= options_.maxRooms) return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
+    Room& room = rooms_->add(std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++));
+    enterRoom(c, room, Op::CreateRoom, true);
+}
+
+void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
+    if (c.room) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
+    Room* room = rooms_->find(m.name);
+    if (!room || room->appVersion() != c.appVersion)
+        return joinFailed(c, Op::JoinRoom, ErrorCode::RoomMissing);
+    // A player the room still keeps comes back through RejoinRoom with its token.
+    if (room->findUser(c.userId)) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
+    if (!room->options().isOpen) return joinFailed(c, Op::JoinRoom, ErrorCode::RoomClosed);
+    if (room->isFull()) return joinFailed(c, Op::JoinRoom, ErrorCode::RoomFull);
+    enterRoom(c, *room, Op::JoinRoom, false);
+}
+
+void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
+    if (c.room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::AlreadyInRoom);
+    Room* room = rooms_->findFirst([&](const Room& r) {
+        const auto& o = r.options();
+        return r.appVersion() == c.appVersion && o.isOpen && o.isVisible && !r.isFull() &&
+               (m.expectedMaxPlayers == 0 || o.maxPlayers == m.expectedMaxPlayers) &&
+               matches(m.expectedProperties, o.properties) &&
+               !const_cast<Room&>(r).findUser(c.userId);
+    });
+    if (!room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::NoMatchFound);
+    enterRoom(c, *room, Op::JoinRandomRoom, false);
+}
+
+void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
+    if (c.room) return joinFailed(c, Op::RejoinRoom, ErrorCode::AlreadyInRoom);
+    Room* room = rooms_->find(m.name);
+    if (!room || room->appVersion() != c.appVersion)
+        return joinFailed(c, Op::RejoinRoom, ErrorCode::RoomMissing);
+    RoomPlayer* p = room->findUser(c.userId);
+    if (!p || p->rejoinToken.empty() || p->rejoinToken != m.rejoinToken)
+        return joinFailed(c, Op::RejoinRoom, ErrorCode::NotInRoom);
+    const int actor = p->actor;
+    if (p->active) {
+        // The old connection has not timed out yet: the new one takes its place.
+        auto old = clients_.find(p->client);
+        if (old != clients_.end()) {
+            Client& o = old->second;
+            o.room = nullptr;
+            o.actor = 0;
+            Peer* peer = o.peer;
+            if (o.inLobby) lobby_.remove(o.id, o.appVersion);
+            if (o.greeted) --playersOnline_;
+            clients_.erase(old);
+            peer->close(DisconnectCause::Kicked, "signed in again from another connection");
+        }
+        p = room->findActor(actor);
+    }
+    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    c.inLobby = false;
+    p->active = true;
+    p->client = c.id;
+    p->nickname = c.nickname;
+    c.room = room;
+    c.actor = actor;
+    if (!room->hasInactive()) roomsWithInactive_.erase(room->name());
+    const bool masterChanged = room->electMaster();
+    send(c, RoomJoined{false, true, actor, p->rejoinToken, room->state()});
+    broadcast(*room, PlayerEntered{{actor, p->nickname, true}, true}, c.id);
+    if (masterChanged) broadcast(*room, MasterSwitched{room->masterActor()}, c.id);
+    replayBuffered(c, *room);
+}
+
+void RelayService::enterRoom(Client& c, Room& room, Op op, bool created) {
+    (void)op;
+    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    c.inLobby = false;
+    RoomPlayer& p = room.addPlayer(c.id, c.userId, c.nickname, newRejoinToken());
+    c.room = &room;
+    c.actor = p.actor;
+    const std::string token = p.rejoinToken;
+    room.electMaster();
+    send(c, RoomJoined{created, false, c.actor, token, room.state()});
+    broadcast(room, PlayerEntered{{c.actor, c.nickname, true}, false}, c.id);
+    replayBuffered(c, room);
+    lobby_.roomChanged(room);
+}
+
+void RelayService::replayBuffered(Client& c, Room& room) {
+    for (const auto& call : room.buffered()) {
+        if (call.target == Target::ToOthersBuffered && call.senderActor == c.actor) continue;
+        c.peer->send(call.encoded);
+    }
+}
+
+void RelayService::onLeaveRoom(Client& c) {
+    if (!c.room) return fail(c, Op::LeaveRoom, ErrorCode::NotInRoom);
+    removeFromRoom(c);
+    send(c, RoomLeft{LeaveCause::Requested});
+}
+
+void RelayService::onRoomSetting(Client& c, const ClientMessage& m) {
+    const Op op = std::holds_alternative<SetRoomOpen>(m)      ? Op::SetRoomOpen
+                  : std::holds_alternative<SetRoomVisible>(m) ? Op::SetRoomVisible
+                                                              : Op::SetPlayerTtl;
+    if (!c.room) return fail(c, op, ErrorCode::NotInRoom);
+    Room& room = *c.room;
+    if (room.masterActor() != c.actor) return fail(c, op, ErrorCode::NotMaster);
+    if (const auto* o = std::get_if<SetRoomOpen>(&m)) room.setOpen(o->isOpen);
+    if (const auto* v = std::get_if<SetRoomVisible>(&m)) room.setVisible(v->isVisible);
+    if (const auto* t = std::get_if<SetPlayerTtl>(&m)) room.setPlayerTtl(t->playerTtlMs);
+    const auto& o = room.options();
+    broadcast(room, RoomChanged{o.isOpen, o.isVisible, o.playerTtlMs});
+    lobby_.roomChanged(room);
+}
+
+void RelayService::onKickPlayer(Client& c, const KickPlayer& m) {
+    if (!c.room) return fail(c, Op::KickPlayer, ErrorCode::NotInRoom);
+    Room& room = *c.room;
+    if (room.masterActor() != c.actor) return fail(c, Op::KickPlayer, ErrorCode::NotMaster);
+    RoomPlayer* target = room.findActor(m.actor);
+    if (!target || m.actor == c.actor) return fail(c, Op::KickPlayer, ErrorCode::NoSuchPlayer);
+    if (target->active) {
+        auto it = clients_.find(target->client);
+        if (it != clients_.end()) {
+            Client& kicked = it->second;
+            removeFromRoom(kicked);
+            send(kicked, RoomLeft{LeaveCause::Kicked});
+            return;
+        }
+    }
+    removePlayer(room, m.actor);
+}
+
+void RelayService::onRaiseCall(Client& c, const RaiseCall& m) {
+    if (!c.room) return fail(c, Op::RaiseCall, ErrorCode::NotInRoom);
+    Room& room = *c.room;
+    RemoteCall call{c.actor, m.target, 0, m.name, m.args};  // the server names the sender
+    if (m.target == Target::ToAllViaServerBuffered) call.sequence = room.nextSequence();
+    std::string bytes;
+    encode(ServerMessage{std::move(call)}, bytes);
+    if (isBuffered(m.target) &&
+        !room.buffer(c.actor, m.target, bytes, options_.maxBufferedCalls, options_.maxBufferedBytes)) {
+        cutOff(c, DisconnectCause::ClosedByServer, "room buffer limit reached");
+        return;
+    }
+    const ClientId except = m.target == Target::ToAllViaServerBuffered ? 0 : c.id;
+    for (const auto& p : room.players())
+        if (p.active && p.client != except) sendEncoded(p.client, bytes);
+}
+
+// ---- Rooms ----
+
+void RelayService::removeFromRoom(Client& c) {
+    Room* room = c.room;
+    if (!room) return;
+    const int actor = c.actor;
+    c.room = nullptr;
+    c.actor = 0;
+    removePlayer(*room, actor);
+}
+
+void RelayService::removePlayer(Room& room, int actor) {
+    room.removePlayer(actor);
+    broadcast(room, PlayerLeft{actor});
+    electMaster(room);
+    if (!room.hasInactive()) roomsWithInactive_.erase(room.name());
+    lobby_.roomChanged(room);
+    closeRoomIfEmpty(room);
+}
+
+void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
+    Room* room = c.room;
+    if (!room) return;
+    const int ttl = room->options().playerTtlMs;
+    if (ttl <= 0) return removeFromRoom(c);
+    RoomPlayer* p = room->findActor(c.actor);
+    c.room = nullptr;
+    c.actor = 0;
+    if (!p) return;
+    p->active = false;
+    p->client = 0;
+    p->inactiveUntil = now + std::chrono::milliseconds(ttl);
+    roomsWithInactive_.insert(room->name());
+    broadcast(*room, PlayerInactive{p->actor});
+    electMaster(*room);
+}
+
+void RelayService::electMaster(Room& room) {
+    if (room.electMaster() && room.masterActor() != 0)
+        broadcast(room, MasterSwitched{room.masterActor()});
+}
+
+void RelayService::closeRoomIfEmpty(Room& room) {
+    if (room.playerCount() > 0) return;
+    const std::string name = room.name();
+    const std::string version = room.appVersion();
+    roomsWithInactive_.erase(name);
+    rooms_->remove(name);
+    lobby_.roomRemoved(name, version);
+}
+
+void RelayService::expireInactive(Clock::time_point now) {
+    if (roomsWithInactive_.empty()) return;
+    std::vector<std::string> names(roomsWithInactive_.begin(), roomsWithInactive_.end());
+    for (const auto& name : names) {
+        Room* room = rooms_->find(name);
+        if (!room) {
+            roomsWithInactive_.erase(name);
+            continue;
+        }
+        std::vector<int> expired;
+        for (const auto& p : room->players())
+            if (!p.active && p.inactiveUntil <= now) expired.push_back(p.actor);
+        for (int actor : expired) {
+            if (!rooms_->find(name)) break;
+            removePlayer(*room, actor);
+        }
+    }
+}
+
+// ---- Time ----
+
+void RelayService::tick(Clock::time_point now) {
+    ++tickCount_;
+    expireInactive(now);
+
+    const uint64_t bucket = tickCount_ % uint64_t(sweepBuckets_);
+    std::vector<std::pair<ClientId, bool>> silent;  // id, still in the handshake
+    for (auto& [id, c] : clients_) {
+        if (id % uint64_t(sweepBuckets_) != bucket) continue;
+        if (!c.greeted && millisBetween(c.connectedAt, now) > options_.helloTimeoutMs)
+            silent.push_back({id, true});
+        else if (millisBetween(c.lastHeard, now) > options_.clientTimeoutMs)
+            silent.push_back({id, false});
+    }
+    for (auto [id, handshake] : silent) {
+        auto it = clients_.find(id);
+        if (it == clients_.end()) continue;
+        Client& c = it->second;
+        Peer* peer = c.peer;
+        forget(c, now);  // a silent player may still come back: inactive, not removed
+        peer->close(handshake ? DisconnectCause::ClosedByServer : DisconnectCause::ServerTimeout,
+                    handshake ? "Hello not received in time" : "no message received in time");
+    }
+
+    if (now >= nextLobbyFlush_) {
+        nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
+        lobby_.flush(playersOnline_, int(rooms_->size()),
+                     [this](ClientId id, std::string_view bytes) { sendEncoded(id, bytes); });
+    }
+}
+
+void RelayService::shutdown() {
+    std::vector<ClientId> ids;
+    for (const auto& [id, c] : clients_) ids.push_back(id);
+    for (ClientId id : ids) {
+        auto it = clients_.find(id);
+        if (it != clients_.end()) cutOff(it->second, DisconnectCause::ClosedByServer, "server stopping");
+    }
+}
+
+// ---- Sending ----
+
+void RelayService::send(Client& c, const ServerMessage& message) {
+    scratch_.clear();
+    encode(message, scratch_);
+    c.peer->send(scratch_);
+}
+
+void RelayService::sendEncoded(ClientId id, std::string_view bytes) {
+    auto it = clients_.find(id);
+    if (it != clients_.end()) it->second.peer->send(bytes);
+}
+
+void RelayService::broadcast(Room& room, const ServerMessage& message, ClientId except) {
+    std::string bytes;
+    encode(message, bytes);
+    for (const auto& p : room.players())
+        if (p.active && p.client != except) sendEncoded(p.client, bytes);
+}
+
+void RelayService::fail(Client& c, Op op, ErrorCode code) {
+    send(c, OperationFailed{op, code, toString(code)});
+}
+
+void RelayService::joinFailed(Client& c, Op op, ErrorCode code) {
+    send(c, JoinFailed{op, code, toString(code)});
+}
+
+void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& reason) {
+    spdlog::info("relay: client {} cut off: {}", c.id, reason);
+    Peer* peer = c.peer;
+    // A rule breaker loses its place at once; only silence keeps a player inactive.
+    if (c.room) removeFromRoom(c);
+    forget(c, Clock::now());
+    peer->close(cause, reason);
+}
+
+void RelayService::forget(Client& c, Clock::time_point now) {
+    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    if (c.room) dropFromRoom(c, now);
+    if (c.greeted) --playersOnline_;
+    clients_.erase(c.id);
+}
+
+std::string RelayService::newRejoinToken() {
+    std::string token;
+    token.reserve(32);
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", unsigned(entropy_()));
+        token += part;
+    }
+    return token;
+}
+
+}  // namespace gw::relay

@@ -1,0 +1,126 @@
+// The relay's logic on its one event-loop thread: greets clients, runs the lobby and the
+// rooms, stamps and relays remote calls, enforces the limits and notices silent clients.
+// It sees connections only as Peers, so it runs without sockets in tests of its own.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "relay/protocol/protocol.h"
+#include "relay/server/lobby.h"
+#include "relay/server/peer.h"
+#include "relay/server/room_directory.h"
+#include "relay/server/server_options.h"
+
+namespace gw::relay {
+
+class RelayService {
+public:
+    explicit RelayService(ServerOptions options,
+                          std::unique_ptr<RoomDirectory> rooms = std::make_unique<InMemoryRoomDirectory>());
+
+    // ---- Connections (called by the transport) ----
+    /// A new connection; 0 when the server is full (the caller then closes it).
+    ClientId connect(Peer& peer, Clock::time_point now);
+    /// One WebSocket frame from a client.
+    void receive(ClientId client, std::string_view frame, Clock::time_point now);
+    /// The transport lost the connection. Safe to call for a client already dropped.
+    void disconnected(ClientId client, Clock::time_point now);
+
+    // ---- Time ----
+    static constexpr int kTickMs = 50;
+    /// Call every kTickMs: expires inactive players, checks a slice of the clients for
+    /// silence, flushes the lobby.
+    void tick(Clock::time_point now);
+
+    /// Ends every connection with a reason.
+    void shutdown();
+
+    // ---- Figures ----
+    size_t connectionCount() const { return clients_.size(); }
+    int playersOnline() const { return playersOnline_; }
+    size_t roomCount() const { return rooms_->size(); }
+    const ServerOptions& options() const { return options_; }
+
+private:
+    struct Client {
+        ClientId id = 0;
+        Peer* peer = nullptr;
+        bool greeted = false;
+        std::string appVersion;
+        std::string userId;
+        std::string nickname;
+        bool inLobby = false;
+        Room* room = nullptr;
+        int actor = 0;
+        Clock::time_point connectedAt{};
+        Clock::time_point lastHeard{};
+        Clock::time_point lastRefill{};
+        double messageTokens = 0;
+        double byteTokens = 0;
+    };
+
+    // ---- Dispatch, one operation each ----
+    void handle(Client& c, const ClientMessage& message, Clock::time_point now);
+    void onHello(Client& c, const Hello& m);
+    void onSetNickname(Client& c, const SetNickname& m);
+    void onJoinLobby(Client& c);
+    void onLeaveLobby(Client& c);
+    void onCreateRoom(Client& c, const CreateRoom& m);
+    void onJoinRoom(Client& c, const JoinRoom& m);
+    void onJoinRandomRoom(Client& c, const JoinRandomRoom& m);
+    void onRejoinRoom(Client& c, const RejoinRoom& m);
+    void onLeaveRoom(Client& c);
+    void onRoomSetting(Client& c, const ClientMessage& m);
+    void onKickPlayer(Client& c, const KickPlayer& m);
+    void onRaiseCall(Client& c, const RaiseCall& m);
+
+    // ---- Rooms ----
+    void enterRoom(Client& c, Room& room, Op op, bool created);
+    void replayBuffered(Client& c, Room& room);
+    /// The client's player leaves for good: PlayerLeft to the others, a new master when
+    /// needed, the room removed when nobody is left.
+    void removeFromRoom(Client& c);
+    void removePlayer(Room& room, int actor);
+    /// The connection ended without a leave: the player turns inactive when the room keeps
+    /// players, else it leaves.
+    void dropFromRoom(Client& c, Clock::time_point now);
+    void electMaster(Room& room);
+    void closeRoomIfEmpty(Room& room);
+    void expireInactive(Clock::time_point now);
+
+    // ---- Sending ----
+    void send(Client& c, const ServerMessage& message);
+    void sendEncoded(ClientId id, std::string_view bytes);
+    /// To every active player of the room except `except` (0: everyone).
+    void broadcast(Room& room, const ServerMessage& message, ClientId except = 0);
+    void fail(Client& c, Op op, ErrorCode code);
+    void joinFailed(Client& c, Op op, ErrorCode code);
+    /// Drops the client and closes its connection with a reason.
+    void cutOff(Client& c, DisconnectCause cause, const std::string& reason);
+    void forget(Client& c, Clock::time_point now);
+
+    bool withinRate(Client& c, size_t frameBytes, Clock::time_point now);
+    std::string newRejoinToken();
+
+    ServerOptions options_;
+    std::unique_ptr<RoomDirectory> rooms_;
+    Lobby lobby_;
+    std::unordered_map<ClientId, Client> clients_;
+    std::unordered_set<std::string> roomsWithInactive_;
+    ClientId nextClient_ = 1;
+    uint64_t nextRoomSerial_ = 1;
+    int playersOnline_ = 0;
+    uint64_t tickCount_ = 0;
+    int sweepBuckets_ = 1;
+    Clock::time_point nextLobbyFlush_{};
+    std::string scratch_;
+    std::random_device entropy_;
+};
+
+}  // namespace gw::relay

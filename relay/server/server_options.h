@@ -1,0 +1,37 @@
+// Settings of one relay server: where it listens, which application it serves, and the
+// limits that keep one client from hurting the others. All are command-line options of
+// gallowind-relay; the embedded server takes the same struct.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace gw::relay {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;  ///< 0 picks a free port
+    std::string appId;  ///< clients must present exactly this id
+
+    // ---- Time ----
+    int clientTimeoutMs = 5000;   ///< a client heard from less often is dropped (server timeout)
+    int helloTimeoutMs = 5000;    ///< time to complete the WebSocket handshake and Hello
+    int lobbyIntervalMs = 100;    ///< room-list changes are batched this long
+
+    // ---- Limits ----
+    size_t maxConnections = 20000;
+    size_t maxRooms = 20000;
+    int maxPlayersPerRoom = 16;
+    size_t maxFrameBytes = 64 * 1024;
+    size_t maxMessagesPerFrame = 256;
+    double maxMessagesPerSecond = 200;  ///< sustained rate per client
+    double messageBurst = 400;          ///< messages a client may send at once
+    double maxBytesPerSecond = 256 * 1024;
+    double byteBurst = 512 * 1024;
+    size_t maxBufferedCalls = 20000;          ///< per room
+    size_t maxBufferedBytes = 4 * 1024 * 1024;  ///< per room
+    size_t maxOutboundBytes = 4 * 1024 * 1024;  ///< unsent data a slow client may pile up
+};
+
+}  // namespace gw::relay
