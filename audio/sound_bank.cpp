@@ -489,7 +489,7 @@ Mix gameMusic() {
         "B5:.5 D6:.5 G6:1 F#6:.5 E6:.5 D6:1 "
         "E6:.5 D6:.5 B5:1 G5:.5 A5:.5 B5:1 "
         "C6:1 G5:.5 E5:.5 F#5:1 A5:1 "
-        "G5:1 D5:.5 B4:.5 G4:1 r:1"));
+        "G5:1 D5:.5 B4:.5 G4:1 D5:.5 F#5:.5"));  // the pick-up leads back into the top
     // One chord per bar (two in bar 7), struck on every off-beat.
     const std::vector<std::pair<float, std::string_view>> chords{
         {0, "G3+B3+D4"}, {4, "G3+B3+E4"}, {8, "G3+C4+E4"}, {12, "F#3+A3+D4"}, {16, "G3+B3+D4"},
@@ -497,7 +497,7 @@ Mix gameMusic() {
     std::vector<Note> stabs;
     for (std::size_t i = 0; i < chords.size(); ++i) {
         const float from = chords[i].first;
-        const float to = i + 1 < chords.size() ? chords[i + 1].first : 31.0f;  // the last beat rests
+        const float to = i + 1 < chords.size() ? chords[i + 1].first : 31.0f;  // the fill has no chords
         for (float b = from + 0.5f; b < to; b += 1.0f) {
             auto chord = parseNotes(std::string(chords[i].second) + ":.4", b);
             stabs.insert(stabs.end(), chord.begin(), chord.end());
@@ -514,10 +514,11 @@ Mix gameMusic() {
     const std::string c = eighths("C3", "C4", "G2");
     const std::string d = eighths("D3", "D4", "A2");
     s.add(pluckBass(0.42f), bassLine({g, e, c, d, g, e, "C3:.5 C3:.5 C4:.5 G2:.5 D3:.5 D3:.5 D4:.5 A2:.5",
-                                      "G2:1 D3:1 G2:1 r:1"}, 4.0f));
+                                      "G2:1 D3:1 G2:1 D2:.5 F#2:.5"}, 4.0f));
     auto kicks = everyBeat(0, 1, 31);
     s.addDrum([](Mix& m, float at, float v) { m.addKick(at, v); }, kicks, 0.45f);
     s.addDrum([](Mix& m, float at, float v) { m.addSnare(at, v); }, everyBeat(1, 2, 31), 0.22f);
+    s.addDrum([](Mix& m, float at, float v) { m.addSnare(at, v); }, {31.0f, 31.5f}, 0.3f);  // a small fill
     s.addDrum([](Mix& m, float at, float v) { m.addHat(at, v, 0.03f); }, everyBeat(0.5f, 0.5f, 31), 0.1f);
     return finish(s.render(), kMusicPeak);
 }
