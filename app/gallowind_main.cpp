@@ -61,7 +61,13 @@ int main(int argc, char** argv) {
 
     if (opt.headless) return runHeadless(engine, opt);
 #ifdef GW_HAVE_SDL
-    return gw::runSdlApp(engine, opt);
+    gw::SdlAppConfig window;
+    window.firstScene = gw::firstScene(opt);
+    window.drive = opt.drive;
+    window.screenshot = opt.screenshot;
+    window.runSeconds = opt.runSeconds;
+    window.addDriverCommands = [](gw::Driver& driver) { gw::addGameCommands(driver); };
+    return gw::runSdlApp(engine, window);
 #else
     std::cerr << "gallowind: this build has no window; run with --headless\n";
     return 2;

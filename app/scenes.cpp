@@ -3,6 +3,7 @@
 #include "engine/driver.h"
 #include "engine/json.h"
 #include "engine/ui.h"
+#include "engine/visual/gallery.h"
 #include "match/settings.h"
 
 namespace gw {
@@ -70,9 +71,10 @@ void wireMainScene(Scene& scene) {
 void registerScenes(Engine& engine, const AppOptions& /*options*/) {
     engine.registerScene("Splash", wireSplash);
     engine.registerScene("Main Scene", wireMainScene);
+    engine.registerScene("Gallery", wireGallery);
 }
 
-std::string firstScene(const AppOptions& /*options*/) { return "Splash"; }
+std::string firstScene(const AppOptions& options) { return options.gallery ? "Gallery" : "Splash"; }
 
 void addGameCommands(Driver& driver) {
     driver.addCommand("settings", [](const std::vector<std::string>&) {

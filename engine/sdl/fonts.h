@@ -1,0 +1,19 @@
+// Finding the game's fonts on the system: Comfortaa for the UI and Noto Color Emoji for
+// every picture. A missing font is reported with the Debian package that provides it.
+#pragma once
+
+#include <string>
+
+namespace gw {
+
+struct FontFiles {
+    std::string regular;  ///< Comfortaa
+    std::string bold;     ///< Comfortaa Bold (falls back to the regular face)
+    std::string emoji;    ///< Noto Color Emoji
+};
+
+/// Looks in the usual Debian places, then asks fontconfig. False with a message naming
+/// the package to install when a font is missing.
+bool findFonts(FontFiles& out, std::string& error);
+
+}  // namespace gw

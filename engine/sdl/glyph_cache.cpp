@@ -1,0 +1,301 @@
+#include "engine/sdl/glyph_cache.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/sdl/painted_pictures.h"
+#include "engine/utf8.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int emojiStrike = 109;            // the one bitmap size of Noto Color Emoji
+constexpr std::uint64_t textLifetime = 180;  // frames a text texture survives unused
+
+SurfacePtr argbSurface(int w, int h) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888));
+    if (s) SDL_FillRect(s.get(), nullptr, 0);
+    return s;
+}
+
+SurfacePtr toArgb(SDL_Surface* s) {
+    if (!s) return nullptr;
+    if (s->format->format == SDL_PIXELFORMAT_ARGB8888) return SurfacePtr(s);
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    return SurfacePtr(c);
+}
+
+struct Atom {
+    std::string utf8;
+    bool emoji = false;
+    bool space = false;  // ends in a space: a place to break
+    int width = 0;
+};
+
+// Splits a paragraph into words and emoji clusters.
+std::vector<Atom> atomize(const std::u32string& text) {
+    std::vector<Atom> out;
+    std::u32string cur;
+    auto flushText = [&](bool space) {
+        if (cur.empty()) return;
+        out.push_back({utf8::encode(cur), false, space, 0});
+        cur.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t cp = text[i];
+        const bool keycap = i + 1 < text.size() &&
+                            (text[i + 1] == 0x20E3 || (text[i + 1] == 0xFE0F && i + 2 < text.size() && text[i + 2] == 0x20E3));
+        if (isEmojiCodepoint(cp) || keycap) {
+            flushText(false);
+            std::u32string cluster(1, cp);
+            std::size_t j = i + 1;
+            const bool regional = cp >= 0x1F1E6 && cp <= 0x1F1FF;
+            if (regional && j < text.size() && text[j] >= 0x1F1E6 && text[j] <= 0x1F1FF) cluster += text[j++];
+            while (j < text.size()) {
+                if (text[j] == 0x200D && j + 1 < text.size()) {
+                    cluster += text[j];
+                    cluster += text[j + 1];
+                    j += 2;
+                } else if (isEmojiJoiner(text[j])) {
+                    cluster += text[j++];
+                } else {
+                    break;
+                }
+            }
+            out.push_back({utf8::encode(cluster), true, false, 0});
+            i = j - 1;
+            continue;
+        }
+        cur += cp;
+        if (cp == U' ') flushText(true);
+    }
+    flushText(false);
+    return out;
+}
+
+}  // namespace
+
+bool isEmojiCodepoint(char32_t cp) {
+    return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2300 && cp <= 0x23FF) ||
+           (cp >= 0x2B00 && cp <= 0x2BFF) || cp == 0x3030 || cp == 0x303D || cp == 0x3297 || cp == 0x3299;
+}
+
+bool isEmojiJoiner(char32_t cp) {
+    return cp == 0x200D || cp == 0xFE0F || cp == 0xFE0E || cp == 0x20E3 || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+           (cp >= 0xE0020 && cp <= 0xE007F);
+}
+
+GlyphCache::~GlyphCache() {
+    textures_.clear();
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    if (emoji_) TTF_CloseFont(emoji_);
+}
+
+bool GlyphCache::open(const FontFiles& files, std::string& error) {
+    files_ = files;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        error = std::string("cannot start the font renderer: ") + TTF_GetError();
+        return false;
+    }
+    emoji_ = TTF_OpenFont(files.emoji.c_str(), emojiStrike);
+    if (!emoji_) {
+        error = "cannot open the picture font " + files.emoji + " (package fonts-noto-color-emoji): " + TTF_GetError();
+        return false;
+    }
+    if (!font(28, false)) {
+        error = "cannot open the UI font " + files.regular + " (package fonts-comfortaa): " + TTF_GetError();
+        return false;
+    }
+    return true;
+}
+
+void GlyphCache::setRenderer(SDL_Renderer* renderer) {
+    if (renderer != renderer_) textures_.clear();
+    renderer_ = renderer;
+}
+
+int GlyphCache::emojiStrikeHeight() const { return emoji_ ? TTF_FontHeight(emoji_) : 0; }
+
+TTF_Font* GlyphCache::font(int pixelSize, bool bold) {
+    pixelSize = std::clamp(pixelSize, 4, 512);
+    auto key = std::make_pair(pixelSize, bold);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont((bold ? files_.bold : files_.regular).c_str(), pixelSize);
+    if (f) fonts_[key] = f;
+    return f;
+}
+
+SurfacePtr GlyphCache::renderEmoji(const std::string& sequence) const {
+    if (!emoji_ || sequence.empty()) return nullptr;
+    return toArgb(TTF_RenderUTF8_Blended(emoji_, sequence.c_str(), SDL_Color{255, 255, 255, 255}));
+}
+
+bool GlyphCache::isSinglePicture(const std::string& sequence) const {
+    int w = 0, h = 0;
+    if (!emoji_ || TTF_SizeUTF8(emoji_, sequence.c_str(), &w, &h) != 0) return false;
+    // One shaped picture advances about one em; two pictures side by side twice that.
+    return w > 0 && w < TTF_FontHeight(emoji_) * 3 / 2;
+}
+
+GlyphCache::TextTexture GlyphCache::upload(const std::string& key, SurfacePtr surface, bool keep) {
+    if (!surface || !renderer_) return {};
+    TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+    if (!tex) return {};
+    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+    Entry& e = textures_[key];
+    e.w = surface->w;
+    e.h = surface->h;
+    e.texture = std::move(tex);
+    e.lastUse = frame_;
+    e.keep = keep;
+    return {e.texture.get(), e.w, e.h};
+}
+
+GlyphCache::TextTexture GlyphCache::picture(const std::string& name) {
+    if (name.empty()) return {};
+    const std::string key = "p:" + name;
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        it->second.lastUse = frame_;
+        return {it->second.texture.get(), it->second.w, it->second.h};
+    }
+    if (name[0] == '@') {
+        auto canvas = painted::paint(name);
+        if (!canvas) return {};
+        SurfacePtr s = argbSurface(canvas->width(), canvas->height());
+        SDL_LockSurface(s.get());
+        for (int y = 0; y < canvas->height(); ++y)
+            std::copy_n(canvas->pixels().data() + static_cast<std::size_t>(y) * canvas->width(), canvas->width(),
+                        reinterpret_cast<std::uint32_t*>(static_cast<char*>(s->pixels) + y * s->pitch));
+        SDL_UnlockSurface(s.get());
+        return upload(key, std::move(s), true);
+    }
+    return upload(key, renderEmoji(name), true);
+}
+
+int GlyphCache::textWidth(const std::string& utf8, int pixelSize, bool bold) {
+    int width = 0;
+    for (Atom& a : atomize(utf8::decode(utf8))) {
+        if (a.emoji) {
+            width += pixelSize * 6 / 5;
+        } else if (TTF_Font* f = font(pixelSize, bold)) {
+            int w = 0, h = 0;
+            TTF_SizeUTF8(f, a.utf8.c_str(), &w, &h);
+            width += w;
+        }
+    }
+    return width;
+}
+
+SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold, int wrapWidth, int align,
+                                  Color color) {
+    TTF_Font* f = font(pixelSize, bold);
+    if (!f) return nullptr;
+    std::u32string all = utf8::decode(utf8In);
+    std::erase(all, U'\u200B');
+    const int lineSkip = TTF_FontLineSkip(f);
+    const int emojiSize = pixelSize * 6 / 5;
+
+    struct Line { std::vector<Atom> atoms; int width = 0; };
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t end = all.find(U'\n', start);
+        if (end == std::u32string::npos) end = all.size();
+        std::vector<Atom> atoms = atomize(all.substr(start, end - start));
+        Line line;
+        for (Atom& a : atoms) {
+            if (a.emoji) {
+                a.width = emojiSize;
+            } else {
+                int w = 0, h = 0;
+                TTF_SizeUTF8(f, a.utf8.c_str(), &w, &h);
+                a.width = w;
+            }
+            if (wrapWidth > 0 && !line.atoms.empty() && line.width + a.width > wrapWidth) {
+                lines.push_back(std::move(line));
+                line = Line{};
+            }
+            line.width += a.width;
+            line.atoms.push_back(std::move(a));
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    int maxWidth = 0;
+    for (const Line& l : lines) maxWidth = std::max(maxWidth, l.width);
+    if (maxWidth == 0) return nullptr;
+    SurfacePtr out = argbSurface(maxWidth, lineSkip * static_cast<int>(lines.size()));
+    if (!out) return nullptr;
+    auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+    const SDL_Color fg{byte(color.r), byte(color.g), byte(color.b), 255};
+    int y = 0;
+    for (const Line& l : lines) {
+        int x = align == 1 ? (maxWidth - l.width) / 2 : (align == 2 ? maxWidth - l.width : 0);
+        // Neighbouring text atoms render as one run, so kerning stays right.
+        std::string run;
+        int runWidth = 0;
+        auto flush = [&] {
+            if (run.empty()) return;
+            if (SurfacePtr s = toArgb(TTF_RenderUTF8_Blended(f, run.c_str(), fg))) {
+                SDL_SetSurfaceBlendMode(s.get(), SDL_BLENDMODE_NONE);
+                SDL_Rect dst{x, y, s->w, s->h};
+                SDL_BlitSurface(s.get(), nullptr, out.get(), &dst);
+            }
+            x += runWidth;
+            run.clear();
+            runWidth = 0;
+        };
+        for (const Atom& a : l.atoms) {
+            if (!a.emoji) {
+                run += a.utf8;
+                runWidth += a.width;
+                continue;
+            }
+            flush();
+            auto it = emojiSurfaces_.find(a.utf8);
+            if (it == emojiSurfaces_.end()) it = emojiSurfaces_.emplace(a.utf8, renderEmoji(a.utf8)).first;
+            if (SDL_Surface* src = it->second.get()) {
+                const int h = std::min(emojiSize, lineSkip);
+                const int w = src->w * h / std::max(1, src->h);
+                SurfacePtr scaled = argbSurface(w, h);
+                SDL_Rect dr{0, 0, w, h};
+                SDL_SoftStretchLinear(src, nullptr, scaled.get(), &dr);
+                SDL_SetSurfaceBlendMode(scaled.get(), SDL_BLENDMODE_NONE);
+                SDL_Rect dst{x + (a.width - w) / 2, y + (lineSkip - h) / 2, w, h};
+                SDL_BlitSurface(scaled.get(), nullptr, out.get(), &dst);
+            }
+            x += a.width;
+        }
+        flush();
+        y += lineSkip;
+    }
+    return out;
+}
+
+GlyphCache::TextTexture GlyphCache::text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align,
+                                         Color color) {
+    if (utf8.empty() || pixelSize <= 0) return {};
+    char head[96];
+    std::snprintf(head, sizeof head, "t:%d:%d:%d:%d:%.3f,%.3f,%.3f:", pixelSize, bold ? 1 : 0, wrapWidth, align,
+                  color.r, color.g, color.b);
+    const std::string key = head + utf8;
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        it->second.lastUse = frame_;
+        return {it->second.texture.get(), it->second.w, it->second.h};
+    }
+    return upload(key, layoutText(utf8, pixelSize, bold, wrapWidth, align, color), false);
+}
+
+void GlyphCache::endFrame() {
+    ++frame_;
+    if (frame_ % 60 != 0) return;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (!it->second.keep && frame_ - it->second.lastUse > textLifetime) it = textures_.erase(it);
+        else ++it;
+    }
+}
+
+}  // namespace gw

@@ -1,0 +1,84 @@
+// Text and picture textures for the window: UI text in Comfortaa (emoji inside a text are
+// drawn from the emoji font), emoji sequences as single pictures, and the painted "@"
+// pictures. Everything is cached; entries unused for a while are dropped.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/math.h"
+#include "engine/sdl/fonts.h"
+
+namespace gw {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+/// Emoji detection for splitting a text into font runs.
+bool isEmojiCodepoint(char32_t cp);
+/// True for codepoints that join or modify the picture before them (ZWJ, selectors, skin tones, tags).
+bool isEmojiJoiner(char32_t cp);
+
+class GlyphCache {
+public:
+    /// Opens the fonts; false with a reason when one cannot be opened.
+    bool open(const FontFiles& files, std::string& error);
+    void setRenderer(SDL_Renderer* renderer);
+    ~GlyphCache();
+
+    /// The emoji sequence rendered at the font's native size, as one surface; nullptr
+    /// when the font has nothing for it. `glyphWidth` is the advance of what was shaped.
+    SurfacePtr renderEmoji(const std::string& sequence) const;
+    /// True when the sequence shapes to one picture (not two side by side).
+    bool isSinglePicture(const std::string& sequence) const;
+    int emojiStrikeHeight() const;
+
+    struct TextTexture {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    /// A texture for a sprite name: an emoji sequence or a painted "@" picture.
+    TextTexture picture(const std::string& name);
+    /// A text laid out at pixelSize, wrapped at wrapWidth pixels (0: no wrapping).
+    /// `align` 0 left, 1 centre, 2 right; colour is baked in except its alpha.
+    TextTexture text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align, Color color);
+    /// Width in pixels of a single-line text (for the caret of input fields).
+    int textWidth(const std::string& utf8, int pixelSize, bool bold);
+
+    /// Drops entries unused for a number of frames; call once per frame.
+    void endFrame();
+    std::size_t size() const { return textures_.size(); }
+
+private:
+    struct Entry {
+        TexturePtr texture;
+        int w = 0, h = 0;
+        std::uint64_t lastUse = 0;
+        bool keep = false;  // pictures stay; texts come and go
+    };
+    TTF_Font* font(int pixelSize, bool bold);
+    SurfacePtr layoutText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align, Color color);
+    TextTexture upload(const std::string& key, SurfacePtr surface, bool keep);
+
+    FontFiles files_;
+    TTF_Font* emoji_ = nullptr;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unordered_map<std::string, Entry> textures_;
+    std::unordered_map<std::string, SurfacePtr> emojiSurfaces_;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace gw

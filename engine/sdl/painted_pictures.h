@@ -1,0 +1,26 @@
+// The pictures painted in code: card backs, the card face, backgrounds with their tables and
+// table objects, the coin, a star and the flame frames. Sprite names start with "@":
+// "@back/0".."@back/4", "@card/face", "@background/0".."@background/2", "@table/0".."@table/2",
+// "@tableObjects/0".."@tableObjects/2", "@coin", "@star", "@fire/0".."@fire/7".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sdl/paint_canvas.h"
+
+namespace gw::painted {
+
+/// Paints the named picture, or nothing when the name is not one of ours.
+std::optional<PaintCanvas> paint(std::string_view name);
+
+/// Every painted picture name, for the gallery and tests.
+std::vector<std::string> allNames();
+
+inline constexpr int cardBackCount = 5;
+inline constexpr int backgroundCount = 3;
+inline constexpr int fireFrameCount = 8;
+
+}  // namespace gw::painted

@@ -1,0 +1,331 @@
+#include "engine/sdl/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/sdl/paint_canvas.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+
+namespace gw {
+
+namespace {
+
+constexpr int shapeSize = 128;  // the disc textures that the nine-slice shapes cut up
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); }
+
+TexturePtr textureFrom(SDL_Renderer* r, const PaintCanvas& cv) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(cv.pixels().data()), cv.width(),
+                                                     cv.height(), 32, cv.width() * 4, SDL_PIXELFORMAT_ARGB8888));
+    if (!s) return nullptr;
+    TexturePtr t(SDL_CreateTextureFromSurface(r, s.get()));
+    if (t) {
+        SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+void tint(SDL_Texture* t, Color c) {
+    SDL_SetTextureColorMod(t, byte(c.r), byte(c.g), byte(c.b));
+    SDL_SetTextureAlphaMod(t, byte(c.a));
+}
+
+std::optional<SDL_FRect> intersect(const SDL_FRect& a, const SDL_FRect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return SDL_FRect{x0, y0, 0, 0};
+    return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+SDL_FRect fit(SDL_FRect r, int tw, int th) {
+    if (tw <= 0 || th <= 0 || r.w <= 0 || r.h <= 0) return r;
+    const float s = std::min(r.w / tw, r.h / th);
+    const float w = tw * s, h = th * s;
+    return {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+}
+
+bool isCardTile(const std::string& sprite) { return sprite == "@card/face" || sprite.rfind("@back/", 0) == 0; }
+
+}  // namespace
+
+void SceneRenderer::ensureShapes() {
+    if (shapesFor_ == r_ && disc_) return;
+    shapesFor_ = r_;
+    PaintCanvas disc(shapeSize, shapeSize);
+    disc.fillCircle({shapeSize * 0.5f, shapeSize * 0.5f}, shapeSize * 0.5f, Color::white());
+    disc_ = textureFrom(r_, disc);
+    // A soft blob: opaque core, then a smooth falloff to the edge.
+    PaintCanvas soft(shapeSize, shapeSize);
+    soft.fillShape([](float x, float y) { return (Vec2{x, y} - Vec2{shapeSize * 0.5f, shapeSize * 0.5f}).length() - shapeSize * 0.5f; },
+                   [](float x, float y) {
+                       const float d = (Vec2{x, y} - Vec2{shapeSize * 0.5f, shapeSize * 0.5f}).length() / (shapeSize * 0.5f);
+                       const float t = std::clamp((d - 0.25f) / 0.75f, 0.0f, 1.0f);
+                       return Color::white().withAlpha(1 - t * t * (3 - 2 * t));
+                   });
+    softDisc_ = textureFrom(r_, soft);
+    PaintCanvas white(4, 4, Color::white());
+    white_ = textureFrom(r_, white);
+}
+
+void SceneRenderer::setClip(const SDL_FRect* r) {
+    if (!r) {
+        if (clipping_) SDL_RenderSetClipRect(r_, nullptr);
+        clipping_ = false;
+        return;
+    }
+    const SDL_Rect ir{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)),
+                      std::max(0, static_cast<int>(std::ceil(r->x + r->w) - std::floor(r->x))),
+                      std::max(0, static_cast<int>(std::ceil(r->y + r->h) - std::floor(r->y)))};
+    SDL_RenderSetClipRect(r_, &ir);
+    clipping_ = true;
+}
+
+void SceneRenderer::nineSlice(SDL_Texture* tex, int texSize, SDL_FRect r, float corner, Color c) {
+    if (!tex || r.w <= 0 || r.h <= 0) return;
+    corner = std::clamp(corner, 0.0f, std::min(r.w, r.h) * 0.5f);
+    tint(tex, c);
+    const int h = texSize / 2;
+    auto put = [&](SDL_Rect src, SDL_FRect dst) {
+        if (dst.w > 0 && dst.h > 0) SDL_RenderCopyF(r_, tex, &src, &dst);
+    };
+    const float x0 = r.x, x1 = r.x + corner, x2 = r.x + r.w - corner;
+    const float y0 = r.y, y1 = r.y + corner, y2 = r.y + r.h - corner;
+    const float mw = r.w - 2 * corner, mh = r.h - 2 * corner;
+    put({0, 0, h, h}, {x0, y0, corner, corner});
+    put({h, 0, h, h}, {x2, y0, corner, corner});
+    put({0, h, h, h}, {x0, y2, corner, corner});
+    put({h, h, h, h}, {x2, y2, corner, corner});
+    put({h - 1, 0, 2, h}, {x1, y0, mw, corner});
+    put({h - 1, h, 2, h}, {x1, y2, mw, corner});
+    put({0, h - 1, h, 2}, {x0, y1, corner, mh});
+    put({h, h - 1, h, 2}, {x2, y1, corner, mh});
+    put({h - 1, h - 1, 2, 2}, {x1, y1, mw, mh});
+}
+
+void SceneRenderer::fillRoundedRect(SDL_FRect r, float radius, Color c) {
+    if (c.a <= 0 || r.w <= 0 || r.h <= 0) return;
+    if (radius < 0.75f) {
+        tint(white_.get(), c);
+        SDL_RenderCopyF(r_, white_.get(), nullptr, &r);
+        return;
+    }
+    nineSlice(disc_.get(), shapeSize, r, radius, c);
+}
+
+void SceneRenderer::shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale, float alpha) {
+    const float blur = s.blur * scale;
+    const SDL_FRect d{r.x + s.offset.x * scale - blur * 0.5f, r.y + s.offset.y * scale - blur * 0.5f, r.w + blur, r.h + blur};
+    nineSlice(softDisc_.get(), shapeSize, d, radius + blur, s.color.withAlpha(s.color.a * alpha));
+}
+
+void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect, float angle,
+                                SDL_RendererFlip flip) {
+    const GlyphCache::TextTexture t = glyphs_.picture(sprite);
+    if (!t.texture) return;
+    const bool painted = sprite[0] == '@';
+    const SDL_FRect dst = (preserveAspect && !painted) || (painted && preserveAspect && !isCardTile(sprite) &&
+                                                          sprite.rfind("@background/", 0) != 0)
+                              ? fit(r, t.w, t.h)
+                              : r;
+    tint(t.texture, c);
+    SDL_RenderCopyExF(r_, t.texture, nullptr, &dst, angle, nullptr, flip);
+}
+
+void SceneRenderer::draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen) {
+    r_ = renderer;
+    ensureShapes();
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    clipping_ = true;
+    setClip(nullptr);
+    drawWorld(engine, screen);
+    drawUi(engine, screen);
+    setClip(nullptr);
+    glyphs_.endFrame();
+}
+
+void SceneRenderer::drawWorld(Engine& engine, Vec2 /*screen*/) {
+    Scene& scene = engine.scene();
+    Camera* cam = Camera::main(scene);
+    const Color bg = cam ? cam->background : look::backgroundBottom;
+    SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    SDL_RenderClear(r_);
+    if (!cam) return;
+    std::vector<SpriteRenderer*> sprites;
+    for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>())
+        if (s->isActiveAndEnabled()) sprites.push_back(s);
+    std::stable_sort(sprites.begin(), sprites.end(),
+                     [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
+    const float u = cam->unitsPerPixel();
+    for (SpriteRenderer* s : sprites) {
+        const GameObject& obj = s->gameObject();
+        const Vec2 p = cam->worldToScreen(obj.worldPosition());
+        const Vec2 sc = obj.lossyScale();
+        const float w = s->size.x * std::abs(sc.x) / u, h = s->size.y * std::abs(sc.y) / u;
+        if (w < 0.5f || h < 0.5f || s->color.a <= 0) continue;
+        const SDL_FRect dst{p.x - w * 0.5f, p.y - h * 0.5f, w, h};
+        const float angle = -obj.worldRotation();
+        const int flip = (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0);
+        if (s->sprite.empty()) {
+            tint(white_.get(), s->color);
+            SDL_RenderCopyExF(r_, white_.get(), nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+            continue;
+        }
+        if (isCardTile(s->sprite)) {
+            // Cards lie on the table: a soft shadow that squeezes with the turn.
+            const float scale = h / 100.0f;
+            shadow(dst, w * look::cardCornerFraction, look::shadowSoft, scale, s->color.a);
+        }
+        drawPicture(s->sprite, dst, s->color, true, angle, static_cast<SDL_RendererFlip>(flip));
+    }
+}
+
+void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {
+    const double time = engine.unscaledTime();
+    for (GameObject* obj : engine.ui().drawOrder(engine.scene())) drawObject(engine, *obj, screen, time);
+}
+
+void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, double time) {
+    auto* rt = obj.getComponent<RectTransform>();
+    if (!rt) return;
+    const Rect sr = rt->screenRect();
+    SDL_FRect r{sr.x, sr.y, sr.w, sr.h};
+    const Canvas* canvas = rt->canvas();
+    const float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
+
+    // What the object inherits: clipping by scroll views, the state of the nearest button.
+    std::optional<SDL_FRect> clip;
+    float alpha = 1;
+    bool pressedSelf = false, buttonSeen = false;
+    for (GameObject* o = &obj; o; o = o->parent()) {
+        if (o != &obj) {
+            if (auto* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) {
+                if (auto* vrt = o->getComponent<RectTransform>()) {
+                    const Rect v = vrt->screenRect();
+                    const SDL_FRect vr{v.x, v.y, v.w, v.h};
+                    clip = clip ? intersect(*clip, vr) : vr;
+                }
+            }
+        }
+        if (!buttonSeen) {
+            if (auto* b = o->getComponent<Button>(); b && b->enabled()) {
+                buttonSeen = true;
+                if (!b->interactable) alpha *= look::disabledAlpha;
+                if (b->pressed()) {
+                    r.y += look::buttonPressOffset * scale;
+                    pressedSelf = o == &obj;
+                }
+            }
+        }
+    }
+    if (clip && (clip->w <= 0 || clip->h <= 0)) return;
+    setClip(clip ? &*clip : nullptr);
+
+    const bool hasText = obj.getComponent<Text>() != nullptr;
+    for (const auto& comp : obj.components()) {
+        if (!comp->enabled()) continue;
+        if (auto* img = dynamic_cast<Image*>(comp.get())) {
+            Color c = img->color;
+            c.a *= alpha;
+            if (pressedSelf) c = look::darker(c, look::pressedDarken);
+            if (c.a <= 0) continue;
+            const float radius = img->cornerRadius * scale;
+            if (img->shadow) {
+                const look::Shadow& s = pressedSelf ? look::shadowPressed
+                                        : img->cornerRadius >= look::radiusLarge ? look::shadowRaised : look::shadowSoft;
+                shadow(r, radius, s, scale, c.a);
+            }
+            const bool partial = img->fillAmount < 0.999f;
+            if (partial) {
+                const SDL_FRect f{r.x, r.y, r.w * std::clamp(img->fillAmount, 0.0f, 1.0f), r.h};
+                const SDL_FRect fc = clip ? *intersect(*clip, f) : f;
+                if (fc.w <= 0) continue;
+                setClip(&fc);
+            }
+            if (img->sprite.empty()) {
+                if (img->outline.a > 0) {
+                    const float ow = look::outlineWidth * scale;
+                    Color oc = img->outline;
+                    oc.a *= alpha;
+                    fillRoundedRect(r, radius, oc);
+                    fillRoundedRect({r.x + ow, r.y + ow, r.w - 2 * ow, r.h - 2 * ow}, std::max(0.0f, radius - ow), c);
+                } else {
+                    fillRoundedRect(r, radius, c);
+                }
+            } else {
+                drawPicture(img->sprite, r, c, img->preserveAspect, -obj.worldRotation(), SDL_FLIP_NONE);
+            }
+            if (partial) setClip(clip ? &*clip : nullptr);
+        } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
+            if (text->text.empty()) continue;
+            const int px = static_cast<int>(std::lround(text->fontSize * scale));
+            const int align = text->align == TextAlign::left ? 0 : text->align == TextAlign::center ? 1 : 2;
+            const auto t = glyphs_.text(text->text, px, text->bold, text->wrap ? static_cast<int>(r.w) : 0, align, text->color);
+            if (!t.texture) continue;
+            float x = r.x + (r.w - t.w) * 0.5f;
+            if (align == 0) x = r.x;
+            if (align == 2) x = r.x + r.w - t.w;
+            const SDL_FRect dst{x, r.y + (r.h - t.h) * 0.5f, static_cast<float>(t.w), static_cast<float>(t.h)};
+            SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(t.texture, byte(text->color.a * alpha));
+            SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
+        } else if (auto* field = dynamic_cast<InputField*>(comp.get())) {
+            const float pad = look::spacing * scale * 0.75f;
+            const int px = static_cast<int>(std::lround(std::min(look::textBody * scale, r.h * 0.5f)));
+            if (field->isFocused()) {
+                fillRoundedRect({r.x + pad, r.y + r.h - 3 * scale - pad * 0.25f, r.w - 2 * pad, 3 * scale},
+                                1.5f * scale, look::focusRing.withAlpha(alpha));
+            }
+            float caretX = r.x + pad;
+            if (!hasText) {
+                const bool empty = field->text().empty();
+                const std::string& shown = empty ? field->placeholder : field->text();
+                const Color col = empty ? look::inkMuted : look::ink;
+                if (!shown.empty() && !(empty && field->isFocused())) {
+                    const auto t = glyphs_.text(shown, px, false, 0, 0, col);
+                    if (t.texture) {
+                        SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+                        SDL_SetTextureAlphaMod(t.texture, byte(alpha));
+                        const SDL_FRect dst{r.x + pad, r.y + (r.h - t.h) * 0.5f, static_cast<float>(t.w), static_cast<float>(t.h)};
+                        SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
+                        if (!empty) caretX += t.w;
+                    }
+                }
+            }
+            if (field->isFocused() && std::fmod(time, 1.0) < 0.55) {
+                fillRoundedRect({caretX + 1, r.y + r.h * 0.22f, std::max(2.0f, 2 * scale), r.h * 0.56f}, 0,
+                                look::ink.withAlpha(alpha));
+            }
+        } else if (auto* slider = dynamic_cast<Slider*>(comp.get())) {
+            const float th = std::max(4.0f, r.h * 0.28f);
+            const SDL_FRect track{r.x, r.y + (r.h - th) * 0.5f, r.w, th};
+            const float v = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
+            fillRoundedRect(track, th * 0.5f, Color::hex(0xeadccb).withAlpha(alpha));
+            fillRoundedRect({track.x, track.y, track.w * v, th}, th * 0.5f, look::accent.withAlpha(alpha));
+            const float knob = std::max(10.0f, r.h * 0.8f);
+            const SDL_FRect k{r.x + r.w * v - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
+            shadow(k, knob * 0.5f, look::shadowSoft, scale, alpha);
+            fillRoundedRect(k, knob * 0.5f, Color::white().withAlpha(alpha));
+            fillRoundedRect({k.x + knob * 0.3f, k.y + knob * 0.3f, knob * 0.4f, knob * 0.4f}, knob * 0.2f,
+                            look::accent.withAlpha(alpha));
+        } else if (auto* toggle = dynamic_cast<Toggle*>(comp.get())) {
+            if (obj.getComponent<Image>()) continue;  // wired with pictures of its own
+            const float box = std::min(r.w, r.h) * 0.8f;
+            const SDL_FRect b{r.x + (r.h - box) * 0.5f, r.y + (r.h - box) * 0.5f, box, box};
+            fillRoundedRect(b, look::radiusSmall * scale, (toggle->isOn() ? look::success : Color::hex(0xeadccb)).withAlpha(alpha));
+            if (toggle->isOn()) {
+                const auto t = glyphs_.text("\u2714", static_cast<int>(box * 0.7f), true, 0, 1, Color::white());
+                if (t.texture) {
+                    const SDL_FRect dst = fit(b, t.w, t.h);
+                    SDL_SetTextureAlphaMod(t.texture, byte(alpha));
+                    SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
+                }
+            }
+        }
+    }
+    (void)engine;
+}
+
+}  // namespace gw

@@ -1,0 +1,42 @@
+// Draws a scene with an SDL renderer: the world through the main camera (sprites with
+// position, scale, rotation and tint, sorted by sorting order), then the UI canvases in
+// draw order (rounded panels with shadows and frames, pictures, texts, input fields,
+// buttons, sliders, toggles; scroll views clip their content).
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include "engine/engine.h"
+#include "engine/look.h"
+#include "engine/sdl/glyph_cache.h"
+
+namespace gw {
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(GlyphCache& glyphs) : glyphs_(glyphs) {}
+    /// Draws the current scene of engine into the renderer's target of size screen (pixels).
+    void draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen);
+
+    // ---- Building blocks, also used by painted panels ----
+    void fillRoundedRect(SDL_FRect r, float radius, Color c);
+    void shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale, float alpha);
+
+private:
+    void ensureShapes();
+    void drawWorld(Engine& engine, Vec2 screen);
+    void drawUi(Engine& engine, Vec2 screen);
+    void drawObject(Engine& engine, GameObject& obj, Vec2 screen, double time);
+    void drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect, float angle, SDL_RendererFlip flip);
+    void nineSlice(SDL_Texture* tex, int texSize, SDL_FRect r, float corner, Color c);
+    void setClip(const SDL_FRect* r);
+
+    GlyphCache& glyphs_;
+    SDL_Renderer* r_ = nullptr;
+    SDL_Renderer* shapesFor_ = nullptr;
+    TexturePtr disc_, softDisc_, white_;
+    SDL_FRect clip_{};
+    bool clipping_ = false;
+};
+
+}  // namespace gw

@@ -1,0 +1,251 @@
+#include "engine/sdl/sdl_backend.h"
+
+#include <SDL2/SDL_image.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+
+namespace gw {
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend() {
+    if (textInput_) SDL_StopTextInput();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::string& error) {
+    // Touches stay touches and the mouse stays the mouse; each is turned into one touch here.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string first = SDL_GetError();
+        bool ok = false;
+        if (allowOffscreen && !std::getenv("SDL_VIDEODRIVER")) {
+            for (const char* driver : {"offscreen", "dummy"}) {
+                if (SDL_VideoInit(driver) == 0) {
+                    SDL_VideoQuit();
+                    setenv("SDL_VIDEODRIVER", driver, 1);
+                    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                        spdlog::info("no display ({}), drawing off-screen with the {} video driver", first, driver);
+                        ok = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!ok) {
+            error = "cannot open a window: " + first;
+            return false;
+        }
+    }
+    sdlStarted_ = true;
+
+    FontFiles fonts;
+    if (!findFonts(fonts, error)) return false;
+    if (!glyphs_.open(fonts, error)) return false;
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, flags);
+    if (!window_) {
+        error = std::string("cannot create the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 480, 270);
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    glyphs_.setRenderer(renderer_);
+    spdlog::info("window {}x{} with the {} renderer", options.width, options.height, rendererName());
+    return true;
+}
+
+std::string SdlBackend::rendererName() const {
+    SDL_RendererInfo info{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0) return "no";
+    return info.name ? info.name : "unknown";
+}
+
+Vec2 SdlBackend::screenSize() const {
+    int w = 1280, h = 720;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+Vec2 SdlBackend::toPixels(float wx, float wy) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Vec2 px = screenSize();
+    return {wx * px.x / std::max(1, ww), wy * px.y / std::max(1, wh)};
+}
+
+void SdlBackend::touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase) {
+    auto& touches = engine.pendingInput().touches;
+    if (phase == TouchPhase::moved) {
+        // Several moves in one frame are one move; a touch that began this frame stays began.
+        for (auto it = touches.rbegin(); it != touches.rend(); ++it) {
+            if (it->fingerId != finger) continue;
+            if (it->phase == TouchPhase::moved || it->phase == TouchPhase::began) {
+                it->position = pos;
+                down_[finger] = pos;
+                return;
+            }
+            break;
+        }
+    }
+    touches.push_back({finger, pos, phase});
+    if (phase == TouchPhase::ended || phase == TouchPhase::canceled) down_.erase(finger);
+    else down_[finger] = pos;
+}
+
+bool SdlBackend::pollEvents(Engine& engine) {
+    InputFrame& in = engine.pendingInput();
+    // Text input follows the focused input field.
+    const bool wantText = engine.ui().focused() != nullptr;
+    if (wantText != textInput_) {
+        textInput_ = wantText;
+        if (wantText) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+    SDL_Event e;
+    bool open = true;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            open = false;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) touch(engine, 0, toPixels(e.button.x, e.button.y), TouchPhase::began);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && down_.count(0))
+                touch(engine, 0, toPixels(e.button.x, e.button.y), TouchPhase::ended);
+            break;
+        case SDL_MOUSEMOTION:
+            mouse_ = toPixels(e.motion.x, e.motion.y);
+            if (down_.count(0)) touch(engine, 0, mouse_, TouchPhase::moved);
+            break;
+        case SDL_MOUSEWHEEL:
+            in.wheel += e.wheel.preciseY;
+            in.wheelAt = mouse_;
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const Vec2 s = screenSize();
+            const Vec2 p{e.tfinger.x * s.x, e.tfinger.y * s.y};
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                int id = 1;
+                for (const auto& [sdlId, mine] : fingers_) id = std::max(id, mine + 1);
+                fingers_[e.tfinger.fingerId] = id;
+                touch(engine, id, p, TouchPhase::began);
+            } else if (it != fingers_.end()) {
+                touch(engine, it->second, p, e.type == SDL_FINGERUP ? TouchPhase::ended : TouchPhase::moved);
+                if (e.type == SDL_FINGERUP) fingers_.erase(it);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            in.text += e.text.text;
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = e.key.keysym.sym;
+            const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+            if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) in.backKey = true;
+            else if (k == SDLK_F11) toggleFullscreen();
+            else if (k == SDLK_BACKSPACE) ++in.backspaces;
+            else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) in.submit = true;
+            else if ((ctrl && k == SDLK_v) || ((e.key.keysym.mod & KMOD_SHIFT) && k == SDLK_INSERT)) {
+                if (textInput_ && SDL_HasClipboardText()) {
+                    char* clip = SDL_GetClipboardText();
+                    std::string s = clip ? clip : "";
+                    SDL_free(clip);
+                    // A one-line field takes the first line of what was copied.
+                    if (auto nl = s.find_first_of("\r\n"); nl != std::string::npos) s.resize(nl);
+                    in.text += s;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return open;
+}
+
+void SdlBackend::prepareInput(Engine& engine) {
+    auto& touches = engine.pendingInput().touches;
+    for (const auto& [finger, pos] : down_) {
+        bool seen = false;
+        for (const Touch& t : touches) seen = seen || t.fingerId == finger;
+        if (!seen) touches.push_back({finger, pos, TouchPhase::stationary});
+    }
+}
+
+void SdlBackend::present(Engine& engine) {
+    sceneRenderer_.draw(engine, renderer_, screenSize());
+    SDL_RenderPresent(renderer_);
+    ++presented_;
+}
+
+bool SdlBackend::frame(Engine& engine, float dt) {
+    if (!pollEvents(engine)) return false;
+    prepareInput(engine);
+    engine.step(dt);
+    present(engine);
+    return true;
+}
+
+void SdlBackend::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlBackend::screenshot(Engine& engine, const std::string& file, std::string& error) {
+    if (!renderer_) {
+        error = "no renderer";
+        return false;
+    }
+    const Vec2 size = screenSize();
+    const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+    TexturePtr target(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+    if (!target || SDL_SetRenderTarget(renderer_, target.get()) != 0) {
+        error = std::string("cannot draw off-screen: ") + SDL_GetError();
+        return false;
+    }
+    sceneRenderer_.draw(engine, renderer_, size);
+    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    const bool read = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (!read) {
+        error = std::string("cannot read the frame: ") + SDL_GetError();
+        return false;
+    }
+    // The picture is opaque even where the scene left the target transparent.
+    SDL_LockSurface(shot.get());
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<char*>(shot->pixels) + y * shot->pitch);
+        for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
+    }
+    SDL_UnlockSurface(shot.get());
+    if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
+        error = "cannot write " + file + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gw
