@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <utility>
 
 namespace gw {
@@ -30,6 +32,17 @@ std::optional<std::string> loadResourceText(const std::filesystem::path& root,
 
 ResourceLoader resourceLoaderFor(std::filesystem::path root) {
     return [root = std::move(root)](std::string_view name) { return loadResourceText(root, name); };
+}
+
+ResourceLoader cachingResourceLoader(ResourceLoader inner) {
+    auto cache = std::make_shared<std::map<std::string, std::optional<std::string>, std::less<>>>();
+    return [inner = std::move(inner), cache](std::string_view name) {
+        auto it = cache->find(name);
+        if (it == cache->end()) {
+            it = cache->emplace(std::string(name), inner ? inner(name) : std::nullopt).first;
+        }
+        return it->second;
+    };
 }
 
 }  // namespace gw

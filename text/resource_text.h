@@ -24,4 +24,9 @@ std::optional<std::string> loadResourceText(const std::filesystem::path& root,
 /// A loader that reads from root on every call.
 ResourceLoader resourceLoaderFor(std::filesystem::path root);
 
+/// Wraps a loader so that each resource is read once and then served from memory (also a
+/// missing one). The packaged resources never change while the game runs, so lookups give
+/// the same results, only faster. Main thread only.
+ResourceLoader cachingResourceLoader(ResourceLoader inner);
+
 }  // namespace gw

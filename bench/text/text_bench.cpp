@@ -19,6 +19,16 @@ void BM_GetTranslation_LastLineOfMainTable(benchmark::State& state) {
 }
 BENCHMARK(BM_GetTranslation_LastLineOfMainTable);
 
+void BM_GetTranslation_LastLineOfMainTable_Cached(benchmark::State& state) {
+    gw::Translator translator(
+        gw::cachingResourceLoader(gw::resourceLoaderFor(gw::defaultResourceRoot())));
+    translator.SetLanguage(gw::Language::spanish);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(translator.GetTranslation("Enter your name"));
+    }
+}
+BENCHMARK(BM_GetTranslation_LastLineOfMainTable_Cached);
+
 void BM_GetMeldeTranslation(benchmark::State& state) {
     gw::Translator translator(gw::resourceLoaderFor(gw::defaultResourceRoot()));
     translator.SetLanguage(gw::Language::german);

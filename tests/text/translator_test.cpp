@@ -241,6 +241,21 @@ TEST_F(TranslatorTest, UnregisteredEntriesAreNeverCalledEvenFromInsideARun) {
     EXPECT_EQ(secondCalls, 1);
 }
 
+TEST(CachingResourceLoader, ReadsEachResourceOnce) {
+    int reads = 0;
+    const ResourceLoader counting = [&reads](std::string_view name) -> std::optional<std::string> {
+        ++reads;
+        if (name == "missing") return std::nullopt;
+        return std::string(name) + " text";
+    };
+    const ResourceLoader cached = cachingResourceLoader(counting);
+    EXPECT_EQ(cached("a"), "a text");
+    EXPECT_EQ(cached("a"), "a text");
+    EXPECT_EQ(cached("missing"), std::nullopt);
+    EXPECT_EQ(cached("missing"), std::nullopt);
+    EXPECT_EQ(reads, 2);
+}
+
 TEST(TranslatorWithoutResources, EveryLookupIsEmpty) {
     Translator translator(nullptr);
     EXPECT_EQ(translator.GetTranslation("Menu"), "");
