@@ -171,6 +171,13 @@ TEST_F(GameWordLists, TwoHundredFirstNamesAreAccepted) {
     }
 }
 
+TEST_F(GameWordLists, GeneratedRoomNamesPassUnlessTheirCodeSpellsAWord) {
+    EXPECT_TRUE(filter.IsAllowed("Friends HTLAX"));
+    EXPECT_TRUE(filter.IsAllowed("Random QWERT"));
+    EXPECT_FALSE(filter.IsAllowed("Friends FUCKS"));
+    EXPECT_FALSE(filter.IsAllowed("Random KLASS"));  // an unwanted ending
+}
+
 TEST_F(GameWordLists, InsultsAreRefused) {
     // clang-format off
     const char* const insults[] = {
