@@ -18,6 +18,9 @@ namespace {
 
 using namespace synth;
 
+// A worker thread where the system gives one, else the work runs when it is collected.
+constexpr auto kWorker = std::launch::async | std::launch::deferred;
+
 // Loudness targets (peak): clicks sit under the finds, music under the effects.
 constexpr float kSoftPeak = 0.45f;
 constexpr float kEffectPeak = 0.6f;
@@ -629,7 +632,7 @@ SoundBank SoundBank::synthesize() {
     // further by part), so start-up waits for roughly the longest piece only.
     std::vector<std::future<Mix>> pending;
     pending.reserve(all.size());
-    for (const Recipe& r : all) pending.push_back(std::async(std::launch::async, r.make));
+    for (const Recipe& r : all) pending.push_back(std::async(kWorker, r.make));
     SoundBank bank;
     for (std::size_t i = 0; i < all.size(); ++i) {
         bank.add(pending[i].get().toClip(all[i].name), all[i].description, all[i].isMusic, all[i].isLoop);

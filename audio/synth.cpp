@@ -15,6 +15,9 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
+// A worker thread where the system gives one, else the work runs when it is collected.
+constexpr auto kWorker = std::launch::async | std::launch::deferred;
+
 // A table sine with linear interpolation: far cheaper than std::sin over millions of
 // samples and well below anything audible.
 class SineTable {
@@ -485,7 +488,7 @@ Mix Sequencer::render(float tail) const {
     std::vector<std::future<Mix>> parts;
     parts.reserve(parts_.size());
     for (const Part& part : parts_) {
-        parts.push_back(std::async(std::launch::async, [&part, spb, length] {
+        parts.push_back(std::async(kWorker, [&part, spb, length] {
             Mix m(length);
             for (const Note& n : part.notes) part.instrument(m, n.beat * spb, n.beats * spb, midiToHz(n.midi), n.velocity);
             return m;
