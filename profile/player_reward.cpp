@@ -43,7 +43,11 @@ void PlayerReward::CallPlayerRewardPanel(const std::string& playersName, int xp,
     setText(levelTxt, "Level " + std::to_string(level));
     setText(xpTxt, "+" + std::to_string(xp) + " XP");
     setText(coinsTxt, "+" + std::to_string(coins));
-    if (playersName_Inputfield) playersName_Inputfield->setTextWithoutNotify(playersName);
+    if (playersName_Inputfield) {
+        playersName_Inputfield->setTextWithoutNotify(playersName);
+        // A label on the field shows it centred instead of the field's own left-aligned text.
+        if (auto* label = playersName_Inputfield->gameObject().getComponent<Text>()) label->text = playersName;
+    }
     if (avatarIcon && avatarPicture && antiCheat_ && antiCheat_->store()) {
         avatarIcon->sprite = avatarPicture(antiCheat_->store()->getInt("OnlinePlayer0-Product_Avatars", 2000000));
     }

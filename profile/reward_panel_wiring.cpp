@@ -99,6 +99,9 @@ PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& 
     auto& nameField = name.addComponent<InputField>();
     nameField.interactable = false;  // shows the name; the panel is not the place to change it
     reward.playersName_Inputfield = &nameField;
+    auto& nameLabel = name.addComponent<Text>();
+    nameLabel.fontSize = look::textBody;
+    nameLabel.color = look::ink;
 
     reward.levelTxt = &text(scene, card, "levelTxt", {0.5f, 0.0f}, {420, 60}, look::textHeading, look::accentDark, true);
     reward.levelTxt->gameObject().transform.position = {0, 240};
@@ -120,13 +123,18 @@ PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& 
 
     reward.xpTxt = &text(scene, card, "xpTxt", {0.25f, 0.0f}, {260, 50}, look::textBody, look::ink, true);
     reward.xpTxt->gameObject().transform.position = {0, 370};
+    GameObject& coin = scene.create("coinIcon", &card);
+    coin.addComponent<RectTransform>().place({0.75f, 0.0f}, {44, 44}, {-62, 370});
+    auto& coinImage = coin.addComponent<Image>();
+    coinImage.sprite = "\U0001FA99";  // the coin
+    coinImage.raycastTarget = false;
     reward.coinsTxt = &text(scene, card, "coinsTxt", {0.75f, 0.0f}, {260, 50}, look::textBody, look::gold, true);
     reward.coinsTxt->gameObject().transform.position = {0, 370};
     reward.bonus_Coins_Txt = &text(scene, card, "bonus_Coins_Txt", {0.75f, 0.0f}, {260, 40}, look::textSmall, look::success, true);
     reward.bonus_Coins_Txt->gameObject().transform.position = {0, 415};
 
     GameObject& konfetti = scene.create("konfetti", &panel);
-    konfetti.addComponent<RectTransform>().place({0.5f, 0.35f}, {10, 10});
+    konfetti.addComponent<RectTransform>().place({0.5f, 0.5f}, {10, 10});
     reward.konfetti = &konfetti.addComponent<Konfetti>();
 
     panel.setActive(false);

@@ -7,7 +7,13 @@ namespace gw {
 
 void SavedDataNotice::awake() {
     if (resetButton) resetButton->onClick.addListener(*this, [this] { ResetPressed(); });
-    if (continueButton) continueButton->onClick.addListener(*this, [this] { ContinuePressed(); });
+    if (continueButton) {
+        continueButton->onClick.addListener(*this, [this] { ContinuePressed(); });
+        if (auto* rect = continueButton->gameObject().getComponent<RectTransform>()) {
+            pairedMin_ = rect->offsetMin;
+            pairedMax_ = rect->offsetMax;
+        }
+    }
 }
 
 void SavedDataNotice::show(Mode mode) {
@@ -18,6 +24,12 @@ void SavedDataNotice::show(Mode mode) {
     if (resetButton) resetButton->gameObject().setActive(locked);
     if (resetButtonTxt) resetButtonTxt->text = resetText;
     if (continueButtonTxt) continueButtonTxt->text = locked ? continueText : quitText;
+    // Alone, the button moves to the middle.
+    if (auto* rect = continueButton ? continueButton->gameObject().getComponent<RectTransform>() : nullptr) {
+        const float shift = locked ? 0.0f : -(pairedMin_.x + pairedMax_.x) * 0.5f;
+        rect->offsetMin = {pairedMin_.x + shift, pairedMin_.y};
+        rect->offsetMax = {pairedMax_.x + shift, pairedMax_.y};
+    }
 }
 
 void SavedDataNotice::OpenLocked() {

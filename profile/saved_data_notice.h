@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/math.h"
 
 namespace gw {
 
@@ -62,6 +63,7 @@ private:
     void show(Mode mode);
     Mode mode_ = Mode::locked;
     bool confirming_ = false;
+    Vec2 pairedMin_, pairedMax_;  // the continue button's place beside the reset button
 };
 
 }  // namespace gw
