@@ -31,9 +31,10 @@ StoreResult prepareDataDirectory(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {
-        return {StoreStatus::cannotOpen, "The data folder " + dir.string() + " cannot be created (" +
-                                             (ec ? ec.message() : std::string("not a folder")) +
-                                             "). Start the game with --data-dir and another folder."};
+        return {StoreStatus::cannotOpen,
+                "The data folder " + dir.string() + " cannot be created (" +
+                    (ec ? ec.message() : std::string("not a folder")) +
+                    "). Start the game with --data-dir and another folder."};
     }
     return {};
 }

@@ -26,11 +26,12 @@ StoreResult prepareDataDirectory(const std::filesystem::path& dir);
 struct SavedData {
     std::unique_ptr<KeyValueStore> store;  ///< null unless result is ok
     DeviceInfo device;
-    StoreResult result;                    ///< the first failure, its message meant for the player
+    StoreResult result;  ///< the first failure, its message meant for the player
 };
 
 /// Everything the game needs at start: the folder, the store in it, the device identifier and
 /// the language. On failure nothing in the folder has been changed but the folder itself.
-SavedData openSavedData(const std::filesystem::path& dataDir, Durability durability = Durability::normal);
+SavedData openSavedData(const std::filesystem::path& dataDir,
+                        Durability durability = Durability::normal);
 
 }  // namespace gw

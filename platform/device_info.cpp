@@ -61,15 +61,19 @@ DeviceIdResult loadOrCreateDeviceIdentifier(const std::filesystem::path& dataDir
         out.flush();
         if (!out) {
             std::filesystem::remove(temp, ec);
-            return {{}, {StoreStatus::cannotOpen, "The device identifier cannot be written to " + file.string() +
-                                                      ". Check that the folder can be written."}};
+            return {{},
+                    {StoreStatus::cannotOpen, "The device identifier cannot be written to " +
+                                                  file.string() +
+                                                  ". Check that the folder can be written."}};
         }
     }
     std::filesystem::create_hard_link(temp, file, ec);
     std::filesystem::remove(temp, ec);
     std::string kept = readIdentifier(file);
     if (!isValidIdentifier(kept)) {
-        return {{}, {StoreStatus::cannotOpen, "The device identifier in " + file.string() + " cannot be read."}};
+        return {{},
+                {StoreStatus::cannotOpen,
+                 "The device identifier in " + file.string() + " cannot be read."}};
     }
     return {kept, {}};
 }

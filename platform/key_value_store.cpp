@@ -1,7 +1,7 @@
 #include "platform/key_value_store.h"
 
-#include <sqlite3.h>
 #include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
 #include <cassert>
 #include <climits>
@@ -55,26 +55,32 @@ struct StatementReset {
     }
 };
 
-std::string openMessage(StoreStatus status, const std::filesystem::path& path, std::string_view detail) {
+std::string openMessage(StoreStatus status, const std::filesystem::path& path,
+                        std::string_view detail) {
     if (status == StoreStatus::corrupt) {
         return "The saved data in " + path.string() + " is damaged (" + std::string(detail) +
-               "). It was left unchanged. Restore it from a backup, or move it away to start a new profile.";
+               "). It was left unchanged. Restore it from a backup, or move it away to start a new "
+               "profile.";
     }
     return "The saved data in " + path.string() + " cannot be opened (" + std::string(detail) +
-           "). Check that the folder exists and can be written, or start the game with --data-dir and another folder.";
+           "). Check that the folder exists and can be written, or start the game with --data-dir "
+           "and another folder.";
 }
 
 }  // namespace
 
 // ---- Opening ------------------------------------------------------------------------------
 
-KeyValueStore::OpenResult KeyValueStore::open(const std::filesystem::path& file, Durability durability) {
+KeyValueStore::OpenResult KeyValueStore::open(const std::filesystem::path& file,
+                                              Durability durability) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        StoreStatus status = classify(rc) == StoreStatus::corrupt ? StoreStatus::corrupt : StoreStatus::cannotOpen;
+        StoreStatus status =
+            classify(rc) == StoreStatus::corrupt ? StoreStatus::corrupt : StoreStatus::cannotOpen;
         return {nullptr, {status, openMessage(status, file, detail)}};
     }
     sqlite3_extended_result_codes(db, 1);
@@ -82,14 +88,16 @@ KeyValueStore::OpenResult KeyValueStore::open(const std::filesystem::path& file,
 
     std::unique_ptr<KeyValueStore> store(new KeyValueStore(file, db));
     auto fail = [&](int code) -> OpenResult {
-        StoreStatus status = classify(code) == StoreStatus::corrupt ? StoreStatus::corrupt : StoreStatus::cannotOpen;
+        StoreStatus status =
+            classify(code) == StoreStatus::corrupt ? StoreStatus::corrupt : StoreStatus::cannotOpen;
         return {nullptr, {status, openMessage(status, file, sqlite3_errmsg(db))}};
     };
 
     // The first statement reads the header: a file that is not a database fails here.
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    const char* sync = durability == Durability::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+    const char* sync =
+        durability == Durability::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
     rc = sqlite3_exec(db, sync, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
 
@@ -117,10 +125,12 @@ KeyValueStore::OpenResult KeyValueStore::open(const std::filesystem::path& file,
     return {std::move(store), {}};
 }
 
-KeyValueStore::KeyValueStore(std::filesystem::path path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+KeyValueStore::KeyValueStore(std::filesystem::path path, sqlite3* db)
+    : path_(std::move(path)), db_(db) {}
 
 KeyValueStore::~KeyValueStore() {
-    for (sqlite3_stmt* s : {get_, put_, delete_, deleteAll_, count_, all_, begin_, commit_, rollback_}) {
+    for (sqlite3_stmt* s :
+         {get_, put_, delete_, deleteAll_, count_, all_, begin_, commit_, rollback_}) {
         sqlite3_finalize(s);
     }
     sqlite3_close(db_);
@@ -151,8 +161,8 @@ StoreResult KeyValueStore::prepareStatements() {
 }
 
 StoreResult KeyValueStore::failure(StoreStatus status, std::string_view what) const {
-    StoreResult r{status, "Saving to " + path_.string() + " failed while " + std::string(what) + ": " +
-                              sqlite3_errmsg(db_)};
+    StoreResult r{status, "Saving to " + path_.string() + " failed while " + std::string(what) +
+                              ": " + sqlite3_errmsg(db_)};
     spdlog::error("{}", r.message);
     return r;
 }
@@ -176,7 +186,8 @@ sqlite3_stmt* KeyValueStore::lookup(std::string_view key) const {
     int rc = sqlite3_step(get_);
     if (rc == SQLITE_ROW) return get_;
     if (rc != SQLITE_DONE) {
-        spdlog::error("Reading \"{}\" from {} failed: {}", key, path_.string(), sqlite3_errmsg(db_));
+        spdlog::error("Reading \"{}\" from {} failed: {}", key, path_.string(),
+                      sqlite3_errmsg(db_));
     }
     return nullptr;
 }
@@ -225,7 +236,8 @@ KeyValueStore::Values KeyValueStore::snapshot() const {
         switch (sqlite3_column_type(all_, 1)) {
             case SQLITE_INTEGER: {
                 sqlite3_int64 v = sqlite3_column_int64(all_, 1);
-                if (v >= INT_MIN && v <= INT_MAX) values.emplace(std::move(key), static_cast<int>(v));
+                if (v >= INT_MIN && v <= INT_MAX)
+                    values.emplace(std::move(key), static_cast<int>(v));
                 break;
             }
             case SQLITE_FLOAT:
@@ -233,14 +245,16 @@ KeyValueStore::Values KeyValueStore::snapshot() const {
                 break;
             case SQLITE_TEXT: {
                 const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all_, 1));
-                values.emplace(std::move(key), std::string(t, static_cast<size_t>(sqlite3_column_bytes(all_, 1))));
+                values.emplace(std::move(key),
+                               std::string(t, static_cast<size_t>(sqlite3_column_bytes(all_, 1))));
                 break;
             }
             default:
                 break;  // not written by the game
         }
     }
-    if (rc != SQLITE_DONE) spdlog::error("Reading {} failed: {}", path_.string(), sqlite3_errmsg(db_));
+    if (rc != SQLITE_DONE)
+        spdlog::error("Reading {} failed: {}", path_.string(), sqlite3_errmsg(db_));
     return values;
 }
 
@@ -253,8 +267,12 @@ StoreResult KeyValueStore::set(std::string_view key, const Value& value) {
     return execute(put_, "writing \"" + std::string(key) + "\"");
 }
 
-StoreResult KeyValueStore::setInt(std::string_view key, int value) { return set(key, Value{value}); }
-StoreResult KeyValueStore::setFloat(std::string_view key, float value) { return set(key, Value{value}); }
+StoreResult KeyValueStore::setInt(std::string_view key, int value) {
+    return set(key, Value{value});
+}
+StoreResult KeyValueStore::setFloat(std::string_view key, float value) {
+    return set(key, Value{value});
+}
 StoreResult KeyValueStore::setString(std::string_view key, std::string_view value) {
     return set(key, Value{std::string(value)});
 }
@@ -303,7 +321,10 @@ KeyValueStore::Transaction::Transaction(KeyValueStore* store, StoreResult begin,
     : store_(store), begin_(std::move(begin)), depth_(depth), done_(store == nullptr) {}
 
 KeyValueStore::Transaction::Transaction(Transaction&& other) noexcept
-    : store_(other.store_), begin_(std::move(other.begin_)), depth_(other.depth_), done_(other.done_) {
+    : store_(other.store_),
+      begin_(std::move(other.begin_)),
+      depth_(other.depth_),
+      done_(other.done_) {
     other.done_ = true;
 }
 
@@ -340,9 +361,11 @@ void KeyValueStore::Transaction::rollback() {
     store_->depth_ = depth_ - 1;
     if (depth_ == 1) {
         // A failed COMMIT may already have ended the transaction; ROLLBACK then just fails.
-        if (!sqlite3_get_autocommit(store_->db_)) store_->execute(store_->rollback_, "rolling back");
+        if (!sqlite3_get_autocommit(store_->db_))
+            store_->execute(store_->rollback_, "rolling back");
     } else {
-        std::string sql = "ROLLBACK TO s" + std::to_string(depth_) + "; RELEASE s" + std::to_string(depth_);
+        std::string sql =
+            "ROLLBACK TO s" + std::to_string(depth_) + "; RELEASE s" + std::to_string(depth_);
         sqlite3_exec(store_->db_, sql.c_str(), nullptr, nullptr, nullptr);
     }
 }
@@ -359,7 +382,8 @@ StoreResult KeyValueStore::backupTo(const std::filesystem::path& file) const {
     int rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        StoreResult r{classify(rc), "Copying " + path_.string() + " to " + target + " failed: " + sqlite3_errmsg(db_)};
+        StoreResult r{classify(rc), "Copying " + path_.string() + " to " + target +
+                                        " failed: " + sqlite3_errmsg(db_)};
         spdlog::error("{}", r.message);
         return r;
     }

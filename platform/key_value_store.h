@@ -46,7 +46,7 @@ enum class Durability {
 };
 
 class KeyValueStore {
-public:
+  public:
     using Value = std::variant<int, float, std::string>;
     struct Entry {
         std::string key;
@@ -61,7 +61,8 @@ public:
     // ---- Opening ----
     /// Opens the database file, creating it when missing (its folder must exist). A file that
     /// cannot be opened or is damaged gives an error result and is left exactly as it was.
-    static OpenResult open(const std::filesystem::path& file, Durability durability = Durability::normal);
+    static OpenResult open(const std::filesystem::path& file,
+                           Durability durability = Durability::normal);
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
@@ -95,7 +96,7 @@ public:
     /// write lock at once, so what it reads cannot change under it (another game process
     /// waits). Inner ones nest as savepoints. Not committed when destroyed: rolled back.
     class Transaction {
-    public:
+      public:
         Transaction(Transaction&& other) noexcept;
         Transaction& operator=(Transaction&&) = delete;
         ~Transaction();
@@ -104,7 +105,7 @@ public:
         explicit operator bool() const { return begin_.ok(); }
         StoreResult commit();
 
-    private:
+      private:
         friend class KeyValueStore;
         Transaction(KeyValueStore* store, StoreResult begin, int depth);
         void rollback();
@@ -125,7 +126,7 @@ public:
     /// Writes a consistent copy of the whole database to file (which must not exist).
     StoreResult backupTo(const std::filesystem::path& file) const;
 
-private:
+  private:
     KeyValueStore(std::filesystem::path path, sqlite3* db);
     StoreResult prepareStatements();
     StoreResult execute(sqlite3_stmt* stmt, std::string_view what) const;

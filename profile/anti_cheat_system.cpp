@@ -8,12 +8,25 @@
 
 namespace gw {
 
-std::string GekauftKey(int productNr) { return std::string(kGekauftPrefix) + std::to_string(productNr); }
+std::string GekauftKey(int productNr) {
+    return std::string(kGekauftPrefix) + std::to_string(productNr);
+}
 
 AntiCheatSystem::AntiCheatSystem()
-    : protectedIntKeys{"Level",       "Coins",       "DeviceID",           "PlayedGames",        "PlayedFriendGames",
-                       "Wins",        "MaximumWinsInRow", "EarnedCoins",   "TotalScore",         "XP",
-                       "TotalXP",     "Product_Memo_Packs", "Product_Back_Cards", "Product_Backgrounds",
+    : protectedIntKeys{"Level",
+                       "Coins",
+                       "DeviceID",
+                       "PlayedGames",
+                       "PlayedFriendGames",
+                       "Wins",
+                       "MaximumWinsInRow",
+                       "EarnedCoins",
+                       "TotalScore",
+                       "XP",
+                       "TotalXP",
+                       "Product_Memo_Packs",
+                       "Product_Back_Cards",
+                       "Product_Backgrounds",
                        "Product_Chat"} {}
 
 void AntiCheatSystem::describe(FieldWriter& out) const {
@@ -70,8 +83,8 @@ std::string AntiCheatSystem::saveString(const KeyValueStore::Values& values) con
         int first;
         int count;
     } ranges[] = {
-        {kMemoPacksFirst, productTables.memoPacks},     {kBackCardsFirst, productTables.backCards},
-        {kAvatarsFirst, productTables.avatars},         {kBackgroundsFirst, productTables.backgrounds},
+        {kMemoPacksFirst, productTables.memoPacks}, {kBackCardsFirst, productTables.backCards},
+        {kAvatarsFirst, productTables.avatars},     {kBackgroundsFirst, productTables.backgrounds},
         {kChatsFirst, productTables.chats},
     };
     for (const auto& range : ranges) {
@@ -99,12 +112,17 @@ std::string AntiCheatSystem::hashOf(const KeyValueStore::Values& values, std::st
 
 bool AntiCheatSystem::matches(const KeyValueStore::Values& values) const {
     auto it = values.find("Hash");
-    const std::string* stored = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
+    const std::string* stored =
+        it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
     return (stored ? *stored : std::string()) == hashOf(values, saveString(values));
 }
 
-std::string AntiCheatSystem::BuildStandardString() const { return store_ ? standardString(store_->snapshot()) : ""; }
-std::string AntiCheatSystem::BuildSaveString() const { return store_ ? saveString(store_->snapshot()) : ""; }
+std::string AntiCheatSystem::BuildStandardString() const {
+    return store_ ? standardString(store_->snapshot()) : "";
+}
+std::string AntiCheatSystem::BuildSaveString() const {
+    return store_ ? saveString(store_->snapshot()) : "";
+}
 
 std::int32_t AntiCheatSystem::HashText(std::string_view text) {
     std::uint32_t h = 2166136261u;
@@ -157,12 +175,18 @@ SaveOutcome AntiCheatSystem::write(std::initializer_list<KeyValueStore::Entry> e
     return tx.commit() ? SaveOutcome::written : SaveOutcome::failed;
 }
 
-SaveOutcome AntiCheatSystem::SaveData(std::string_view key, int value) { return write({{std::string(key), value}}); }
-SaveOutcome AntiCheatSystem::SaveData(std::string_view key, float value) { return write({{std::string(key), value}}); }
+SaveOutcome AntiCheatSystem::SaveData(std::string_view key, int value) {
+    return write({{std::string(key), value}});
+}
+SaveOutcome AntiCheatSystem::SaveData(std::string_view key, float value) {
+    return write({{std::string(key), value}});
+}
 SaveOutcome AntiCheatSystem::SaveData(std::string_view key, std::string_view value) {
     return write({{std::string(key), std::string(value)}});
 }
-SaveOutcome AntiCheatSystem::SaveData(std::initializer_list<KeyValueStore::Entry> entries) { return write(entries); }
+SaveOutcome AntiCheatSystem::SaveData(std::initializer_list<KeyValueStore::Entry> entries) {
+    return write(entries);
+}
 
 // ---- Reset ----------------------------------------------------------------------------------
 
@@ -173,7 +197,8 @@ StoreResult AntiCheatSystem::ResetProfile() {
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    const auto backup = store_->path().parent_path() / (std::string("profile-before-reset-") + stamp + ".db");
+    const auto backup =
+        store_->path().parent_path() / (std::string("profile-before-reset-") + stamp + ".db");
     // The copy keeps what was there for support; a failed copy does not stop a reset the
     // player asked for.
     if (StoreResult copied = store_->backupTo(backup); copied) {

@@ -43,7 +43,7 @@ enum class SaveOutcome {
 /// On the splash scene's start-up object and on the main scene's controller object; every
 /// protected value is written through SaveData.
 class AntiCheatSystem : public ComponentOf<AntiCheatSystem> {
-public:
+  public:
     AntiCheatSystem();
     std::string_view typeName() const override { return "AntiCheatSystem"; }
     void describe(FieldWriter& out) const override;
@@ -64,9 +64,13 @@ public:
     /// hash does not match the data.
     SaveOutcome SaveData(std::string_view key, int value);
     SaveOutcome SaveData(std::string_view key, float value);
-    SaveOutcome SaveData(std::string_view key, double value) { return SaveData(key, static_cast<float>(value)); }
+    SaveOutcome SaveData(std::string_view key, double value) {
+        return SaveData(key, static_cast<float>(value));
+    }
     SaveOutcome SaveData(std::string_view key, std::string_view value);
-    SaveOutcome SaveData(std::string_view key, const char* value) { return SaveData(key, std::string_view(value)); }
+    SaveOutcome SaveData(std::string_view key, const char* value) {
+        return SaveData(key, std::string_view(value));
+    }
     /// Several values under one check and one new hash: all are written or none.
     SaveOutcome SaveData(std::initializer_list<KeyValueStore::Entry> entries);
 
@@ -94,7 +98,7 @@ public:
     /// file beside it (profile-before-reset-<UTC time>.db). Writes are released again.
     StoreResult ResetProfile();
 
-private:
+  private:
     SaveOutcome write(std::initializer_list<KeyValueStore::Entry> entries);
     // The strings and the hash from one snapshot of the store, so a write reads it only once.
     std::string standardString(const KeyValueStore::Values& values) const;

@@ -7,7 +7,8 @@
 namespace gw {
 
 void Konfetti::build() {
-    if (colors.empty()) colors = {look::accent, look::gold, look::success, look::focusRing, look::inkWarning};
+    if (colors.empty())
+        colors = {look::accent, look::gold, look::success, look::focusRing, look::inkWarning};
     for (int i = 0; i < pieces; ++i) {
         GameObject& piece = scene().create("konfettiPiece", &gameObject());
         piece.addComponent<RectTransform>().place({0.5f, 0.5f}, {10, 16});
@@ -22,7 +23,8 @@ void Konfetti::build() {
 
 void Konfetti::Play() {
     if (pieces_.empty()) build();
-    std::uniform_real_distribution<float> sideways(-420.0f, 420.0f), up(-900.0f, -500.0f), spin(-540.0f, 540.0f);
+    std::uniform_real_distribution<float> sideways(-420.0f, 420.0f), up(-900.0f, -500.0f),
+        spin(-540.0f, 540.0f);
     for (Piece& p : pieces_) {
         p.object->transform.position = {};
         p.object->transform.rotation = 0;

@@ -11,7 +11,7 @@
 namespace gw {
 
 class Konfetti : public ComponentOf<Konfetti> {
-public:
+  public:
     std::string_view typeName() const override { return "Konfetti"; }
 
     // ---- Fields ----
@@ -28,7 +28,7 @@ public:
     void update(float dt) override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     struct Piece {
         GameObject* object;
         Vec2 velocity;

@@ -8,7 +8,7 @@ namespace gw {
 
 /// On the main scene's controller object; it has no fields.
 class LevelManager : public ComponentOf<LevelManager> {
-public:
+  public:
     std::string_view typeName() const override { return "LevelManager"; }
 
     // ---- Level tables ----

@@ -30,7 +30,8 @@ void PlayerReward::start() {
 
 void PlayerReward::SaveAllData(int xp, int coins) {
     if (!antiCheat_) {
-        spdlog::error("PlayerReward: no AntiCheatSystem on '{}'; earnings not saved", gameObject().name());
+        spdlog::error("PlayerReward: no AntiCheatSystem on '{}'; earnings not saved",
+                      gameObject().name());
         return;
     }
     static_cast<RewardCount&>(*this) = ApplyEarnings(*antiCheat_, xp, coins);
@@ -46,10 +47,12 @@ void PlayerReward::CallPlayerRewardPanel(const std::string& playersName, int xp,
     if (playersName_Inputfield) {
         playersName_Inputfield->setTextWithoutNotify(playersName);
         // A label on the field shows it centred instead of the field's own left-aligned text.
-        if (auto* label = playersName_Inputfield->gameObject().getComponent<Text>()) label->text = playersName;
+        if (auto* label = playersName_Inputfield->gameObject().getComponent<Text>())
+            label->text = playersName;
     }
     if (avatarIcon && avatarPicture && antiCheat_ && antiCheat_->store()) {
-        avatarIcon->sprite = avatarPicture(antiCheat_->store()->getInt("OnlinePlayer0-Product_Avatars", 2000000));
+        avatarIcon->sprite =
+            avatarPicture(antiCheat_->store()->getInt("OnlinePlayer0-Product_Avatars", 2000000));
     }
     SetLevelBar();
 

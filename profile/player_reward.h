@@ -29,7 +29,7 @@ struct RewardSounds {
 
 /// The fields level, playersXP, maxXP, playersShouldXp and bonusCoins come from RewardCount.
 class PlayerReward : public ComponentOf<PlayerReward>, public RewardCount {
-public:
+  public:
     std::string_view typeName() const override { return "PlayerReward"; }
 
     // ---- Delayed-call names and animation triggers ----
@@ -75,7 +75,7 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void trigger(const char* name);
     void scheduleClose(float delay);
     AntiCheatSystem* antiCheat_ = nullptr;

@@ -30,8 +30,8 @@ void grant(AntiCheatSystem& antiCheat, int productNr, std::string_view chosenKey
 
 }  // namespace
 
-ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat, std::string_view deviceLanguageCode,
-                                       int drawnDeviceID) {
+ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat,
+                                       std::string_view deviceLanguageCode, int drawnDeviceID) {
     ProfileStartUpResult result;
     KeyValueStore* store = antiCheat.store();
     if (!store) {
@@ -50,7 +50,8 @@ ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat, std::string_v
     if (!antiCheat.CheckSavedData()) {
         // Changed outside the game or copied from another device: nothing is written until
         // the player chooses to reset.
-        spdlog::warn("Saved data in {} does not match its hash; saving is held", store->path().string());
+        spdlog::warn("Saved data in {} does not match its hash; saving is held",
+                     store->path().string());
         result.firstStart = false;
         result.locked = true;
         store->holdWrites(true);  // also drops the transaction's writes
@@ -60,8 +61,10 @@ ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat, std::string_v
     store->setInt("Rematch", 0);
 
     const ProductTableSizes& tables = antiCheat.productTables;
-    for (int pack = 0; pack < tables.memoPacks; ++pack) antiCheat.SaveData(GekauftKey(kMemoPacksFirst + pack), 1);
-    if (!store->hasKey("Product_Memo_Packs")) antiCheat.SaveData("Product_Memo_Packs", kMemoPacksFirst);
+    for (int pack = 0; pack < tables.memoPacks; ++pack)
+        antiCheat.SaveData(GekauftKey(kMemoPacksFirst + pack), 1);
+    if (!store->hasKey("Product_Memo_Packs"))
+        antiCheat.SaveData("Product_Memo_Packs", kMemoPacksFirst);
 
     grant(antiCheat, kBackgroundsFirst, "Product_Backgrounds");
     grant(antiCheat, kChatsFirst, "Product_Chat");
@@ -70,14 +73,17 @@ ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat, std::string_v
         spdlog::info("Granting the first avatars");
         for (int n = 0; n < 4; ++n) antiCheat.SaveData(GekauftKey(kAvatarsFirst + n), 1);
         for (int n = 0; n < 4; ++n) {
-            antiCheat.SaveData("Player" + std::to_string(n) + "-Product_Avatars", kAvatarsFirst + n);
-            antiCheat.SaveData("OnlinePlayer" + std::to_string(n) + "-Product_Avatars", kAvatarsFirst + n);
+            antiCheat.SaveData("Player" + std::to_string(n) + "-Product_Avatars",
+                               kAvatarsFirst + n);
+            antiCheat.SaveData("OnlinePlayer" + std::to_string(n) + "-Product_Avatars",
+                               kAvatarsFirst + n);
         }
     }
 
     grant(antiCheat, kBackCardsFirst, "Product_Back_Cards");
 
-    if (!store->hasKey("Language")) store->setString("Language", LanguageNameForDevice(deviceLanguageCode));
+    if (!store->hasKey("Language"))
+        store->setString("Language", LanguageNameForDevice(deviceLanguageCode));
     if (StoreResult committed = tx.commit(); !committed) {
         spdlog::error("Start-up values were not saved: {}", committed.message);
     }

@@ -26,7 +26,8 @@ int DrawDeviceID();
 
 /// Runs the start-up on the store attached to antiCheat. drawnDeviceID is used only on a first
 /// start (tests pass a fixed one).
-ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat, std::string_view deviceLanguageCode,
+ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat,
+                                       std::string_view deviceLanguageCode,
                                        int drawnDeviceID = DrawDeviceID());
 
 }  // namespace gw

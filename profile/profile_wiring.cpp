@@ -5,8 +5,8 @@
 
 namespace gw {
 
-AntiCheatSystem& wireProfileComponents(GameObject& controller, KeyValueStore& store, const DeviceInfo& device,
-                                       const ProductTableSizes& tables) {
+AntiCheatSystem& wireProfileComponents(GameObject& controller, KeyValueStore& store,
+                                       const DeviceInfo& device, const ProductTableSizes& tables) {
     auto& antiCheat = controller.addComponent<AntiCheatSystem>();
     antiCheat.productTables = tables;
     antiCheat.attach(store, device.identifier);

@@ -12,7 +12,8 @@ class GameObject;
 
 /// store must outlive the scene (the game keeps it for the whole process). tables are the
 /// lengths of the catalogue lists, whose ownership keys enter the hash.
-AntiCheatSystem& wireProfileComponents(GameObject& controller, KeyValueStore& store, const DeviceInfo& device,
+AntiCheatSystem& wireProfileComponents(GameObject& controller, KeyValueStore& store,
+                                       const DeviceInfo& device,
                                        const ProductTableSizes& tables = {});
 
 }  // namespace gw

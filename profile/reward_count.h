@@ -9,7 +9,7 @@ namespace gw {
 class AntiCheatSystem;
 
 class RewardCount {
-public:
+  public:
     // ---- State (the panel's fields) ----
     int level = 0;            ///< the level shown
     int playersXP = 0;        ///< XP shown within that level

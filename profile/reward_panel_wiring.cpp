@@ -47,15 +47,19 @@ std::shared_ptr<AnimatorController> panelController() {
         .clip(scaleClip("Idle", 1.0f, 1.0f, 1.0f, true))
         .clip(pulseClip())
         .clip(scaleClip("Close", look::panelOpenSeconds, 1.0f, 0.7f));
-    c->state("closed", "Closed").state("open", "Open").state("idle", "Idle").state("levelUp", "LevelUp").state("close", "Close");
+    c->state("closed", "Closed")
+        .state("open", "Open")
+        .state("idle", "Idle")
+        .state("levelUp", "LevelUp")
+        .state("close", "Close");
     c->onTrigger("", PlayerReward::kIsOpen, "open").onEnd("open", "idle");
     c->onTrigger("", PlayerReward::kIsLevelingUp, "levelUp").onEnd("levelUp", "idle");
     c->onTrigger("", PlayerReward::kIsClose, "close");
     return c;
 }
 
-Text& text(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 size, float fontSize,
-           Color color = look::ink, bool bold = false) {
+Text& text(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 size,
+           float fontSize, Color color = look::ink, bool bold = false) {
     GameObject& o = scene.create(name, &parent);
     o.addComponent<RectTransform>().place(anchor, size);
     auto& t = o.addComponent<Text>();
@@ -67,7 +71,8 @@ Text& text(Scene& scene, GameObject& parent, const std::string& name, Vec2 ancho
 
 }  // namespace
 
-PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas, RewardPanelHooks hooks) {
+PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas,
+                              RewardPanelHooks hooks) {
     auto& reward = controller.addComponent<PlayerReward>();
     reward.sounds = std::move(hooks.sounds);
     reward.avatarPicture = std::move(hooks.avatarPicture);
@@ -77,7 +82,8 @@ PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& 
     GameObject& panel = scene.create("playerRewardPanel", &canvas);
     panel.addComponent<RectTransform>().stretch();
     panel.addComponent<Image>().color = look::dim;
-    panel.addComponent<Button>().onClick.addListener(reward, [&reward] { reward.SkipPlayerRewardPanel(); });
+    panel.addComponent<Button>().onClick.addListener(reward,
+                                                     [&reward] { reward.SkipPlayerRewardPanel(); });
     panel.addComponent<Animator>().controller = panelController();
     reward.playerRewardPanel = &panel;
 
@@ -103,7 +109,8 @@ PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& 
     nameLabel.fontSize = look::textBody;
     nameLabel.color = look::ink;
 
-    reward.levelTxt = &text(scene, card, "levelTxt", {0.5f, 0.0f}, {420, 60}, look::textHeading, look::accentDark, true);
+    reward.levelTxt = &text(scene, card, "levelTxt", {0.5f, 0.0f}, {420, 60}, look::textHeading,
+                            look::accentDark, true);
     reward.levelTxt->gameObject().transform.position = {0, 240};
 
     GameObject& barBack = scene.create("levelBarBack", &card);
@@ -121,16 +128,19 @@ PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& 
     fill.raycastTarget = false;
     reward.levelBar = &bar;
 
-    reward.xpTxt = &text(scene, card, "xpTxt", {0.25f, 0.0f}, {260, 50}, look::textBody, look::ink, true);
+    reward.xpTxt =
+        &text(scene, card, "xpTxt", {0.25f, 0.0f}, {260, 50}, look::textBody, look::ink, true);
     reward.xpTxt->gameObject().transform.position = {0, 370};
     GameObject& coin = scene.create("coinIcon", &card);
     coin.addComponent<RectTransform>().place({0.75f, 0.0f}, {44, 44}, {-62, 370});
     auto& coinImage = coin.addComponent<Image>();
     coinImage.sprite = "\U0001FA99";  // the coin
     coinImage.raycastTarget = false;
-    reward.coinsTxt = &text(scene, card, "coinsTxt", {0.75f, 0.0f}, {260, 50}, look::textBody, look::gold, true);
+    reward.coinsTxt =
+        &text(scene, card, "coinsTxt", {0.75f, 0.0f}, {260, 50}, look::textBody, look::gold, true);
     reward.coinsTxt->gameObject().transform.position = {0, 370};
-    reward.bonus_Coins_Txt = &text(scene, card, "bonus_Coins_Txt", {0.75f, 0.0f}, {260, 40}, look::textSmall, look::success, true);
+    reward.bonus_Coins_Txt = &text(scene, card, "bonus_Coins_Txt", {0.75f, 0.0f}, {260, 40},
+                                   look::textSmall, look::success, true);
     reward.bonus_Coins_Txt->gameObject().transform.position = {0, 415};
 
     GameObject& konfetti = scene.create("konfetti", &panel);

@@ -15,11 +15,12 @@ class Scene;
 struct RewardPanelHooks {
     RewardSounds sounds;
     std::function<std::string(int productNr)> avatarPicture;  ///< empty: the avatar stays blank
-    std::function<void()> loadMainScene;                      ///< empty: Engine::loadScene("Main Scene")
+    std::function<void()> loadMainScene;  ///< empty: Engine::loadScene("Main Scene")
 };
 
 /// Adds PlayerReward to controller (which must already carry AntiCheatSystem) and builds the
 /// panel "playerRewardPanel" under canvas. A touch anywhere on the panel skips.
-PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas, RewardPanelHooks hooks = {});
+PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas,
+                              RewardPanelHooks hooks = {});
 
 }  // namespace gw

@@ -25,7 +25,8 @@ void SavedDataNotice::show(Mode mode) {
     if (resetButtonTxt) resetButtonTxt->text = resetText;
     if (continueButtonTxt) continueButtonTxt->text = locked ? continueText : quitText;
     // Alone, the button moves to the middle.
-    if (auto* rect = continueButton ? continueButton->gameObject().getComponent<RectTransform>() : nullptr) {
+    if (auto* rect =
+            continueButton ? continueButton->gameObject().getComponent<RectTransform>() : nullptr) {
         const float shift = locked ? 0.0f : -(pairedMin_.x + pairedMax_.x) * 0.5f;
         rect->offsetMin = {pairedMin_.x + shift, pairedMin_.y};
         rect->offsetMax = {pairedMax_.x + shift, pairedMax_.y};

@@ -15,14 +15,15 @@ class Button;
 class Text;
 
 class SavedDataNotice : public ComponentOf<SavedDataNotice> {
-public:
+  public:
     std::string_view typeName() const override { return "SavedDataNotice"; }
 
     // ---- Texts ----
     std::string lockedTitle = "Your progress cannot be saved";
     std::string lockedMessage =
         "The saved data on this device was changed outside the game, or comes from another device. "
-        "Until you reset your profile, nothing you earn, buy or set is saved. Resetting deletes your "
+        "Until you reset your profile, nothing you earn, buy or set is saved. Resetting deletes "
+        "your "
         "level, coins, statistics and purchases; a copy of the old file stays in the data folder.";
     std::string resetText = "Reset profile";
     std::string confirmResetText = "Tap again to reset";
@@ -58,7 +59,7 @@ public:
     void awake() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     enum class Mode { locked, problem };
     void show(Mode mode);
     Mode mode_ = Mode::locked;

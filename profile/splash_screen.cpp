@@ -10,7 +10,8 @@ namespace gw {
 
 void SplashScreen::awake() {
     antiCheat_ = getComponent<AntiCheatSystem>();
-    gameObject().addMessageHandler(kSplashScreenFinished, *this, [this] { SplashScreenFinished(); });
+    gameObject().addMessageHandler(kSplashScreenFinished, *this,
+                                   [this] { SplashScreenFinished(); });
     if (notice) {
         notice->onReset = [self = Ref<SplashScreen>(this)] {
             if (self) self->ResetProfileAndRestart();
@@ -28,10 +29,12 @@ void SplashScreen::start() {
     if (!storeProblem.empty() || !antiCheat_ || !antiCheat_->store()) {
         // Without the saved data the game cannot keep anything; say so and where.
         spdlog::error("{}", storeProblem.empty() ? "No saved data at start" : storeProblem);
-        if (notice) notice->OpenProblem(storeProblem.empty() ? "The saved data is missing." : storeProblem);
+        if (notice)
+            notice->OpenProblem(storeProblem.empty() ? "The saved data is missing." : storeProblem);
         return;
     }
-    result_ = RunProfileStartUp(*antiCheat_, deviceLanguageCode, drawDeviceID ? drawDeviceID() : DrawDeviceID());
+    result_ = RunProfileStartUp(*antiCheat_, deviceLanguageCode,
+                                drawDeviceID ? drawDeviceID() : DrawDeviceID());
     if (onStartUp) onStartUp();
     if (result_.locked && notice) notice->OpenLocked();
 }

@@ -15,7 +15,7 @@ class AntiCheatSystem;
 class SavedDataNotice;
 
 class SplashScreen : public ComponentOf<SplashScreen> {
-public:
+  public:
     std::string_view typeName() const override { return "SplashScreen"; }
     static constexpr const char* kSplashScreenFinished = "SplashScreenFinished";
     static constexpr const char* kMainScene = "Main Scene";
@@ -47,7 +47,7 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void leave();
     AntiCheatSystem* antiCheat_ = nullptr;
     ProfileStartUpResult result_;

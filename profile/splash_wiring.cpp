@@ -17,7 +17,8 @@ namespace {
 // The title fades and grows in, holds, and calls SplashScreenFinished at the end.
 std::shared_ptr<AnimatorController> splashController(float seconds) {
     auto c = std::make_shared<AnimatorController>();
-    AnimationClip clip{"Splash", seconds, false, {{seconds, SplashScreen::kSplashScreenFinished}}, {}};
+    AnimationClip clip{
+        "Splash", seconds, false, {{seconds, SplashScreen::kSplashScreenFinished}}, {}};
     clip.apply = [seconds](GameObject& title, float t) {
         const float u = std::clamp(t / std::max(0.01f, seconds * 0.4f), 0.0f, 1.0f);
         if (auto* text = title.getComponent<Text>()) text->color = look::inkOnDark.withAlpha(u);
@@ -31,8 +32,8 @@ std::shared_ptr<AnimatorController> splashController(float seconds) {
     return c;
 }
 
-Button& noticeButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 offset, Color color,
-                     Text*& label) {
+Button& noticeButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 offset,
+                     Color color, Text*& label) {
     GameObject& o = scene.create(name, &parent);
     o.addComponent<RectTransform>().place({0.5f, 1.0f}, {300, 72}, offset);
     auto& image = o.addComponent<Image>();
@@ -76,8 +77,8 @@ SavedDataNotice& buildNotice(Scene& scene, GameObject& canvas) {
     notice.messageTxt->fontSize = look::textSmall;
     notice.messageTxt->color = look::ink;
 
-    notice.resetButton = &noticeButton(scene, card, "resetProfileButton", {-170, -70}, look::dangerButton.normal,
-                                       notice.resetButtonTxt);
+    notice.resetButton = &noticeButton(scene, card, "resetProfileButton", {-170, -70},
+                                       look::dangerButton.normal, notice.resetButtonTxt);
     notice.continueButton = &noticeButton(scene, card, "continueWithoutSavingButton", {170, -70},
                                           look::secondaryButton.normal, notice.continueButtonTxt);
     panel.setActive(false);
@@ -110,7 +111,8 @@ void wireSplashScene(Scene& scene, const SplashWiring& wiring) {
     auto& splash = startUp.addComponent<SplashScreen>();
     splash.deviceLanguageCode = wiring.device.languageCode;
     splash.storeProblem = wiring.store ? std::string() : wiring.storeProblem;
-    if (!wiring.store && splash.storeProblem.empty()) splash.storeProblem = "The saved data is missing.";
+    if (!wiring.store && splash.storeProblem.empty())
+        splash.storeProblem = "The saved data is missing.";
     splash.notice = &notice;
     splash.onStartUp = wiring.onStartUp;
     splash.onFinished = wiring.onFinished;

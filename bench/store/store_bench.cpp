@@ -22,14 +22,17 @@ struct Profile {
     gw::AntiCheatSystem antiCheat;
 
     explicit Profile(gw::Durability durability) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gallowind-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "gallowind-bench-XXXXXX").string();
         dir = ::mkdtemp(pattern.data());
         store = gw::KeyValueStore::open(dir / "profile.db", durability).store;
         antiCheat.attach(*store, "bench-device-0123456789abcdef");
         gw::RunProfileStartUp(antiCheat, "en", 1987654321);
         const gw::ProductTableSizes& t = antiCheat.productTables;
-        const std::pair<int, int> blocks[] = {{gw::kMemoPacksFirst, t.memoPacks},   {gw::kBackCardsFirst, t.backCards},
-                                              {gw::kAvatarsFirst, t.avatars},       {gw::kBackgroundsFirst, t.backgrounds},
+        const std::pair<int, int> blocks[] = {{gw::kMemoPacksFirst, t.memoPacks},
+                                              {gw::kBackCardsFirst, t.backCards},
+                                              {gw::kAvatarsFirst, t.avatars},
+                                              {gw::kBackgroundsFirst, t.backgrounds},
                                               {gw::kChatsFirst, t.chats}};
         for (auto [first, count] : blocks) {
             for (int j = 0; j < count; ++j) antiCheat.SaveData(gw::GekauftKey(first + j), 1);
@@ -63,7 +66,8 @@ void HashedWrite(benchmark::State& state) {
         const gw::SaveOutcome outcome = profile.antiCheat.SaveData("Coins", ++coins);
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(outcome);
-        if (outcome != gw::SaveOutcome::written) state.SkipWithError("the hashed write was refused");
+        if (outcome != gw::SaveOutcome::written)
+            state.SkipWithError("the hashed write was refused");
         const double us = std::chrono::duration<double, std::micro>(end - start).count();
         state.SetIterationTime(us / 1e6);
         micros.push_back(us);
@@ -75,7 +79,12 @@ void HashedWrite(benchmark::State& state) {
     state.counters["max_us"] = micros.back();
     state.SetLabel(state.range(0) ? "synchronous=FULL" : "synchronous=NORMAL");
 }
-BENCHMARK(HashedWrite)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(HashedWrite)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 // The save string alone: the part of a hashed write that reads the profile (twice per write).
 void BuildSaveString(benchmark::State& state) {

@@ -23,15 +23,27 @@ auto environment(std::map<std::string, std::string> vars) {
 
 TEST(DeviceLanguage, TheLanguagePartOfTheLocale) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "de"}, {"pt_BR", "pt"},   {"fr_FR@euro", "fr"}, {"it", "it"}, {"ES_es", "es"},
-        {"C", ""},             {"C.UTF-8", ""},   {"POSIX", ""},        {"", ""},     {"x", ""},
+        {"de_DE.UTF-8", "de"},
+        {"pt_BR", "pt"},
+        {"fr_FR@euro", "fr"},
+        {"it", "it"},
+        {"ES_es", "es"},
+        {"C", ""},
+        {"C.UTF-8", ""},
+        {"POSIX", ""},
+        {"", ""},
+        {"x", ""},
     };
     for (auto [locale, code] : cases) EXPECT_EQ(languageCodeFromLocale(locale), code) << locale;
 }
 
 TEST(DeviceLanguage, LcAllWinsOverLcMessagesOverLang) {
-    EXPECT_EQ(deviceLanguageCode(environment({{"LC_ALL", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "it_IT"}})), "de");
-    EXPECT_EQ(deviceLanguageCode(environment({{"LC_ALL", ""}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "it_IT"}})), "fr");
+    EXPECT_EQ(deviceLanguageCode(
+                  environment({{"LC_ALL", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "it_IT"}})),
+              "de");
+    EXPECT_EQ(deviceLanguageCode(
+                  environment({{"LC_ALL", ""}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "it_IT"}})),
+              "fr");
     EXPECT_EQ(deviceLanguageCode(environment({{"LANG", "es_ES.UTF-8"}})), "es");
     EXPECT_EQ(deviceLanguageCode(environment({})), "");
 }
@@ -46,7 +58,8 @@ TEST(DeviceIdentifier, DrawnOnceAndKeptBesideTheSavedData) {
     TempDir other;
     EXPECT_NE(loadOrCreateDeviceIdentifier(other.path()).identifier, first.identifier);
 
-    // An unreadable file is replaced rather than stopping the game; the profile's hash then shows it.
+    // An unreadable file is replaced rather than stopping the game; the profile's hash then shows
+    // it.
     std::ofstream(dir / "device-id", std::ios::trunc) << "\x01\x02 not an id";
     auto replaced = loadOrCreateDeviceIdentifier(dir.path());
     ASSERT_TRUE(replaced.result.ok());
@@ -64,17 +77,20 @@ TEST(DeviceIdentifier, TwoStartsAtOnceAgreeOnOneIdentifier) {
         tb.join();
         ASSERT_FALSE(a.empty());
         ASSERT_EQ(a, b);
-        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "no temporary file left";
     }
 }
 
 TEST(DataDirectory, XdgDataHomeThenHome) {
-    EXPECT_EQ(defaultDataDirectory(environment({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/ada"}})),
-              "/data/gallowind");
+    EXPECT_EQ(
+        defaultDataDirectory(environment({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/ada"}})),
+        "/data/gallowind");
     // A relative XDG_DATA_HOME is invalid by the base directory rules and is ignored.
     EXPECT_EQ(defaultDataDirectory(environment({{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/ada"}})),
               "/home/ada/.local/share/gallowind");
-    EXPECT_EQ(defaultDataDirectory(environment({{"HOME", "/home/ada"}})), "/home/ada/.local/share/gallowind");
+    EXPECT_EQ(defaultDataDirectory(environment({{"HOME", "/home/ada"}})),
+              "/home/ada/.local/share/gallowind");
     EXPECT_FALSE(defaultDataDirectory(environment({})).empty());
 }
 
@@ -93,7 +109,8 @@ TEST(DataDirectory, OpenSavedDataCreatesTheFolderTheStoreAndTheIdentifier) {
     auto blocked = openSavedData(dir / "file");
     EXPECT_EQ(blocked.store, nullptr);
     EXPECT_EQ(blocked.result.status, StoreStatus::cannotOpen);
-    EXPECT_NE(blocked.result.message.find((dir / "file").string()), std::string::npos) << blocked.result.message;
+    EXPECT_NE(blocked.result.message.find((dir / "file").string()), std::string::npos)
+        << blocked.result.message;
 }
 
 }  // namespace

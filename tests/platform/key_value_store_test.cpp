@@ -40,7 +40,7 @@ std::string rawQuery(const std::filesystem::path& file, const std::string& sql) 
 }
 
 class KeyValueStoreTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<KeyValueStore> openStore() {
         auto opened = KeyValueStore::open(file);
         EXPECT_TRUE(opened.result.ok()) << opened.result.message;
@@ -117,7 +117,7 @@ TEST_F(KeyValueStoreTest, TransactionsCommitTogetherOrNotAtAll) {
         store->setInt("Coins", 2);
         store->setInt("Level", 5);
         EXPECT_EQ(store->getInt("Coins"), 2);  // the writer sees its own writes
-    }  // dropped without commit
+    }                                          // dropped without commit
     EXPECT_EQ(store->getInt("Coins"), 1);
     EXPECT_FALSE(store->hasKey("Level"));
 
@@ -135,9 +135,12 @@ TEST_F(KeyValueStoreTest, TransactionsCommitTogetherOrNotAtAll) {
     EXPECT_FALSE(store->hasKey("Level"));
     EXPECT_EQ(store->getInt("XP"), 4);
 
-    const KeyValueStore::Entry entries[] = {{"Coins", 10}, {"HighscoreTime1", 3.5f}, {"HighscoreName1", std::string("bo")}};
+    const KeyValueStore::Entry entries[] = {
+        {"Coins", 10}, {"HighscoreTime1", 3.5f}, {"HighscoreName1", std::string("bo")}};
     ASSERT_TRUE(store->write(entries));
-    EXPECT_EQ(rawQuery(file, "SELECT value FROM saved_data WHERE key IN ('Coins','HighscoreTime1','HighscoreName1') ORDER BY key"),
+    EXPECT_EQ(rawQuery(file,
+                       "SELECT value FROM saved_data WHERE key IN "
+                       "('Coins','HighscoreTime1','HighscoreName1') ORDER BY key"),
               "10;bo;3.5;");
 }
 
@@ -176,7 +179,8 @@ TEST_F(KeyValueStoreTest, DeleteAllEmptiesTheProfileAndBackupKeepsACopy) {
     ASSERT_TRUE(store->backupTo(copy));
     ASSERT_TRUE(store->deleteAll());
     EXPECT_EQ(store->keyCount(), 0);
-    EXPECT_EQ(rawQuery(copy, "SELECT key, value FROM saved_data ORDER BY key"), "Coins;5;OnlineName;ada;");
+    EXPECT_EQ(rawQuery(copy, "SELECT key, value FROM saved_data ORDER BY key"),
+              "Coins;5;OnlineName;ada;");
     EXPECT_FALSE(store->backupTo(copy)) << "an existing file is never overwritten";
 }
 
@@ -188,7 +192,8 @@ TEST_F(KeyValueStoreTest, AFileThatIsNotADatabaseIsReportedAndLeftAsItWas) {
     auto opened = KeyValueStore::open(file);
     EXPECT_EQ(opened.store, nullptr);
     EXPECT_EQ(opened.result.status, StoreStatus::corrupt);
-    EXPECT_NE(opened.result.message.find(file.string()), std::string::npos) << opened.result.message;
+    EXPECT_NE(opened.result.message.find(file.string()), std::string::npos)
+        << opened.result.message;
     EXPECT_NE(opened.result.message.find("damaged"), std::string::npos);
     EXPECT_EQ(readBytes(file), garbage);
     EXPECT_FALSE(std::filesystem::exists(dir / "profile.db-wal"));
@@ -198,7 +203,8 @@ TEST_F(KeyValueStoreTest, ADamagedPageIsFoundWhenOpening) {
     {
         auto store = openStore();
         auto tx = store->beginTransaction();
-        for (int i = 0; i < 2000; ++i) store->setString("Key" + std::to_string(i), std::string(40, 'v'));
+        for (int i = 0; i < 2000; ++i)
+            store->setString("Key" + std::to_string(i), std::string(40, 'v'));
         ASSERT_TRUE(tx.commit());
     }
     rawQuery(file, "PRAGMA wal_checkpoint(TRUNCATE)");
@@ -219,7 +225,8 @@ TEST_F(KeyValueStoreTest, AFileThatCannotBeCreatedIsReportedWithItsName) {
         auto opened = KeyValueStore::open(path);
         EXPECT_EQ(opened.store, nullptr);
         EXPECT_EQ(opened.result.status, StoreStatus::cannotOpen) << path;
-        EXPECT_NE(opened.result.message.find(path.string()), std::string::npos) << opened.result.message;
+        EXPECT_NE(opened.result.message.find(path.string()), std::string::npos)
+            << opened.result.message;
         EXPECT_NE(opened.result.message.find("--data-dir"), std::string::npos);
     }
 }

@@ -10,7 +10,7 @@ namespace {
 using test::kTestDevice;
 
 class AntiCheatSystemTest : public test::ProfileFixture {
-protected:
+  protected:
     void firstStart(int deviceId = 1234567) {
         store->setInt("DeviceID", deviceId);
         antiCheat.FirstStart();
@@ -70,13 +70,31 @@ TEST_F(AntiCheatSystemTest, SaveStringOrderZerosDroppedAndProductsAppended) {
     antiCheat.SaveData("HighscoreFails0", 7);
     antiCheat.SaveData("WinsInRow", 4);  // hashed write, but not a protected key
     for (int nr : {1, 1000002, 2000022, 3000000, 4000004}) antiCheat.SaveData(GekauftKey(nr), 1);
-    antiCheat.SaveData(GekauftKey(2000001), 0);   // not owned
-    antiCheat.SaveData(GekauftKey(2000023), 1);   // beyond the avatar table
-    antiCheat.SaveData(GekauftKey(5000000), 1);   // no such category
+    antiCheat.SaveData(GekauftKey(2000001), 0);  // not owned
+    antiCheat.SaveData(GekauftKey(2000023), 1);  // beyond the avatar table
+    antiCheat.SaveData(GekauftKey(5000000), 1);  // no such category
 
-    EXPECT_EQ(antiCheat.BuildStandardString(), "3" "99" "45" "1000002" "7" "2400" "12.5");
+    EXPECT_EQ(antiCheat.BuildStandardString(),
+              "3"
+              "99"
+              "45"
+              "1000002"
+              "7"
+              "2400"
+              "12.5");
     EXPECT_EQ(antiCheat.BuildSaveString(),
-              "3" "99" "45" "1000002" "7" "2400" "12.5" "1" "1000002" "2000022" "3000000" "4000004");
+              "3"
+              "99"
+              "45"
+              "1000002"
+              "7"
+              "2400"
+              "12.5"
+              "1"
+              "1000002"
+              "2000022"
+              "3000000"
+              "4000004");
     EXPECT_TRUE(antiCheat.CheckSavedData());
 
     // A longer avatar table lets the extra avatar in.
@@ -147,8 +165,9 @@ TEST_F(AntiCheatSystemTest, AProfileFromAnotherDeviceDoesNotMatch) {
 
 TEST_F(AntiCheatSystemTest, SeveralValuesAreWrittenUnderOneHash) {
     firstStart();
-    ASSERT_EQ(antiCheat.SaveData({{"Level", 4}, {"XP", 10}, {"Coins", 300}, {"HighscoreTime2", 8.25f}}),
-              SaveOutcome::written);
+    ASSERT_EQ(
+        antiCheat.SaveData({{"Level", 4}, {"XP", 10}, {"Coins", 300}, {"HighscoreTime2", 8.25f}}),
+        SaveOutcome::written);
     EXPECT_EQ(store->getInt("Level"), 4);
     EXPECT_EQ(store->getFloat("HighscoreTime2"), 8.25f);
     EXPECT_TRUE(antiCheat.CheckSavedData());

@@ -15,8 +15,10 @@ std::uint64_t mix(std::uint64_t x) {
 
 const std::vector<std::string>& intKeys() {
     static const std::vector<std::string> keys = {
-        "Coins", "TotalScore", "Wins", "PlayedGames", "MaximumWinsInRow", "HighscoreScore0",
-        "HighscoreScore1", "HighscoreScore2", "HighscoreScore3", "HighscoreFails0", "HighscoreFails3",
+        "Coins",           "TotalScore",       "Wins",
+        "PlayedGames",     "MaximumWinsInRow", "HighscoreScore0",
+        "HighscoreScore1", "HighscoreScore2",  "HighscoreScore3",
+        "HighscoreFails0", "HighscoreFails3",
     };
     return keys;
 }
@@ -31,11 +33,16 @@ std::vector<KeyValueStore::Entry> crashWrite(long long n) {
         case 1:
             return {{intKeys()[(r >> 40) % intKeys().size()], value}};
         case 2:
-            return {{"HighscoreTime" + std::to_string((r >> 40) % 4), static_cast<float>(value) / 8.0f}};
+            return {{"HighscoreTime" + std::to_string((r >> 40) % 4),
+                     static_cast<float>(value) / 8.0f}};
         case 3:
-            return {{"Gekauft: " + std::to_string(2000004 + (r >> 40) % 19), static_cast<int>((r >> 50) % 2)}};
+            return {{"Gekauft: " + std::to_string(2000004 + (r >> 40) % 19),
+                     static_cast<int>((r >> 50) % 2)}};
         default:
-            return {{"Level", 1 + value % 200}, {"XP", value % 3000}, {"Coins", value}, {"CrashNote", std::to_string(n)}};
+            return {{"Level", 1 + value % 200},
+                    {"XP", value % 3000},
+                    {"Coins", value},
+                    {"CrashNote", std::to_string(n)}};
     }
 }
 

@@ -17,7 +17,7 @@ namespace gw {
 namespace {
 
 class RewardPanelTest : public test::ProfileFixture {
-protected:
+  protected:
     RewardPanelTest() {
         store->setInt("DeviceID", 90210);
         antiCheat.FirstStart();
@@ -44,9 +44,13 @@ protected:
         backend.stepFrame();
     }
 
-    PlayerReward& reward() { return *engine.scene().find("GameController")->getComponent<PlayerReward>(); }
+    PlayerReward& reward() {
+        return *engine.scene().find("GameController")->getComponent<PlayerReward>();
+    }
     GameObject& panel() { return *engine.scene().find("playerRewardPanel", true); }
-    std::string text(const char* name) { return engine.scene().find(name, true)->getComponent<Text>()->text; }
+    std::string text(const char* name) {
+        return engine.scene().find(name, true)->getComponent<Text>()->text;
+    }
 
     /// Advances frame by frame, counting entries into the panel's level-up state.
     void advance(double seconds) {
@@ -84,8 +88,11 @@ TEST_F(RewardPanelTest, EarningsAcrossTwoLevelsCountThroughBothAndSumTheBonuses)
     EXPECT_EQ(text("levelTxt"), "Level 1");
     EXPECT_EQ(text("xpTxt"), "+265 XP");
     EXPECT_EQ(text("coinsTxt"), "+40") << "the match's coins, without the bonus";
-    EXPECT_EQ(engine.scene().find("playersName_Inputfield", true)->getComponent<InputField>()->text(), "ada");
-    EXPECT_EQ(engine.scene().find("avatarIcon", true)->getComponent<Image>()->sprite, "avatar/2000007");
+    EXPECT_EQ(
+        engine.scene().find("playersName_Inputfield", true)->getComponent<InputField>()->text(),
+        "ada");
+    EXPECT_EQ(engine.scene().find("avatarIcon", true)->getComponent<Image>()->sprite,
+              "avatar/2000007");
 
     advance(0.2);
     EXPECT_EQ(reward().playersXP, 0) << "the first step comes after 0.25 seconds";
@@ -199,7 +206,8 @@ TEST_F(RewardPanelTest, ConfettiPlaysOnALevelUpAndStopsWhenClosing) {
 TEST_F(RewardPanelTest, EarningsCountTheCardsOnTheBoard) {
     auto* levels = engine.scene().find("GameController")->getComponent<LevelManager>();
     ASSERT_NE(levels, nullptr);
-    for (int i = 0; i < 24; ++i) engine.scene().create(std::to_string(i) + "(Clone)").setTag("Memo_Obj");
+    for (int i = 0; i < 24; ++i)
+        engine.scene().create(std::to_string(i) + "(Clone)").setTag("Memo_Obj");
     EXPECT_EQ(levels->GetEarnedXP(true, 1500), 150);
     EXPECT_EQ(levels->GetEarnedCoins(true, 1500), 200);
     EXPECT_EQ(levels->GetEarnedXP(false, 900), 12);

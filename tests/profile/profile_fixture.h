@@ -17,7 +17,7 @@ namespace gw::test {
 inline constexpr const char* kTestDevice = "test-device-0123";
 
 class ProfileFixture : public ::testing::Test {
-protected:
+  protected:
     ProfileFixture() { reopen(); }
 
     void reopen(std::string device = kTestDevice) {
@@ -33,7 +33,8 @@ protected:
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir / "profile.db").c_str(), &db), SQLITE_OK);
         char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
         sqlite3_free(error);
         sqlite3_close(db);
     }

@@ -33,7 +33,7 @@ TEST_F(ProfileStartUpTest, FirstStartCreatesTheHashAndGrantsTheFreeProducts) {
 
 TEST_F(ProfileStartUpTest, TheDeviceLanguageChoosesTheSavedLanguage) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de", "german"}, {"es", "spanish"}, {"it", "italian"}, {"fr", "french"},
+        {"de", "german"},  {"es", "spanish"}, {"it", "italian"}, {"fr", "french"},
         {"en", "english"}, {"pt", "english"}, {"", "english"},
     };
     for (auto [code, name] : cases) EXPECT_EQ(LanguageNameForDevice(code), name) << code;
@@ -98,7 +98,9 @@ TEST_F(ProfileStartUpTest, ATamperedProfileIsLockedUntouchedUntilTheResetStartsA
 TEST_F(ProfileStartUpTest, ADeletedHashIsNoWayToKeepChangedCoins) {
     RunProfileStartUp(antiCheat, "en", 31337);
     antiCheat.SaveData("Coins", 10);
-    outsideChange("UPDATE saved_data SET value = 99999 WHERE key = 'Coins'; DELETE FROM saved_data WHERE key = 'Hash'");
+    outsideChange(
+        "UPDATE saved_data SET value = 99999 WHERE key = 'Coins'; DELETE FROM saved_data WHERE key "
+        "= 'Hash'");
     reopen();
     // Looks like a first start, but the owned products are not part of the standard string.
     const auto result = RunProfileStartUp(antiCheat, "en", 5);

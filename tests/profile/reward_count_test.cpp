@@ -29,7 +29,8 @@ CountLog runToEnd(RewardCount& count) {
 }
 
 TEST(RewardCount, StepSizeGrowsWithTheGapLeft) {
-    const std::pair<int, int> gaps[] = {{1, 1}, {26, 1}, {27, 2}, {52, 2}, {53, 3}, {103, 3}, {104, 4}, {204, 4}, {205, 5}, {505, 5}, {506, 6}, {600, 6}};
+    const std::pair<int, int> gaps[] = {{1, 1},   {26, 1},  {27, 2},  {52, 2},  {53, 3},  {103, 3},
+                                        {104, 4}, {204, 4}, {205, 5}, {505, 5}, {506, 6}, {600, 6}};
     for (auto [gap, step] : gaps) {
         RewardCount count;
         count.Begin(100, 0, gap);  // a long level, so no level-up interferes
@@ -79,7 +80,7 @@ TEST(RewardCount, NothingEarnedEndsAtOnceAndTheBarStaysBelowFull) {
 }
 
 class ApplyEarningsTest : public test::ProfileFixture {
-protected:
+  protected:
     void SetUp() override {
         store->setInt("DeviceID", 4242);
         antiCheat.FirstStart();

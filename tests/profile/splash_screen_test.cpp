@@ -13,12 +13,14 @@ namespace gw {
 namespace {
 
 class SplashTest : public test::ProfileFixture {
-protected:
+  protected:
     void start(bool withStore = true) {
         engine.registerScene("Splash", [this, withStore](Scene& scene) {
             SplashWiring w;
             w.store = withStore ? store.get() : nullptr;
-            w.storeProblem = withStore ? "" : "The saved data in /x/profile.db is damaged (file is not a database).";
+            w.storeProblem =
+                withStore ? ""
+                          : "The saved data in /x/profile.db is damaged (file is not a database).";
             w.device = {test::kTestDevice, "it"};
             w.onStartUp = [this] { ++startUps; };
             w.onFinished = [this] { ++finishes; };
@@ -37,7 +39,9 @@ protected:
         GameObject* panel = engine.scene().find("savedDataNoticePanel", true);
         return panel ? panel->getComponent<SavedDataNotice>() : nullptr;
     }
-    void click(const char* name) { engine.scene().find(name)->getComponent<Button>()->onClick.invoke(); }
+    void click(const char* name) {
+        engine.scene().find(name)->getComponent<Button>()->onClick.invoke();
+    }
 
     Engine engine;
     HeadlessBackend backend{engine};
@@ -64,7 +68,8 @@ TEST_F(SplashTest, ATamperedProfileShowsTheNoticeAndWaitsWithoutWriting) {
     const std::string hash = store->getString("Hash");
     start();
     ASSERT_TRUE(notice()->IsOpen());
-    EXPECT_EQ(engine.scene().find("savedDataNoticeTitle")->getComponent<Text>()->text, "Your progress cannot be saved");
+    EXPECT_EQ(engine.scene().find("savedDataNoticeTitle")->getComponent<Text>()->text,
+              "Your progress cannot be saved");
     EXPECT_TRUE(store->writesHeld());
 
     backend.advance(5.0);
@@ -84,7 +89,8 @@ TEST_F(SplashTest, ResettingTakesTwoTapsAndStartsAFreshProfile) {
     start();
     click("resetProfileButton");
     EXPECT_TRUE(notice()->isConfirmingReset());
-    EXPECT_EQ(engine.scene().find("resetProfileButtonTxt")->getComponent<Text>()->text, "Tap again to reset");
+    EXPECT_EQ(engine.scene().find("resetProfileButtonTxt")->getComponent<Text>()->text,
+              "Tap again to reset");
     EXPECT_EQ(store->getInt("Coins"), 30000) << "one tap deletes nothing";
 
     click("resetProfileButton");

@@ -1,11 +1,10 @@
 // A writer process making hashed writes is killed with SIGKILL at random moments; after each
 // kill the saved data must open, match its hash, and hold every write that had returned.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,8 +37,8 @@ Writer startWriter(const std::filesystem::path& db, long long first) {
             ::dup2(fds[1], 3);
             ::close(fds[1]);
         }
-        ::execl(GW_STORE_CRASH_WRITER, GW_STORE_CRASH_WRITER, db.c_str(), firstText.c_str(), "1000000",
-                static_cast<char*>(nullptr));
+        ::execl(GW_STORE_CRASH_WRITER, GW_STORE_CRASH_WRITER, db.c_str(), firstText.c_str(),
+                "1000000", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -100,7 +99,8 @@ TEST(StoreCrash, EveryAcknowledgedHashedWriteSurvivesSigkill) {
         const int wanted = std::uniform_int_distribution<int>(0, 250)(random);
         long long last = next - 1;
         for (int i = 0; i < wanted && readAck(writer.acks, n); ++i) last = n;
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         ::kill(writer.pid, SIGKILL);
         int status = 0;
         ::waitpid(writer.pid, &status, 0);
@@ -132,7 +132,8 @@ TEST(StoreCrash, EveryAcknowledgedHashedWriteSurvivesSigkill) {
         total = next;
     }
     EXPECT_GT(total, 1000) << "too few writes to mean much";
-    std::printf("%lld hashed writes, %d kills, the write in flight was saved %d times\n", total, kRounds, inFlightSaved);
+    std::printf("%lld hashed writes, %d kills, the write in flight was saved %d times\n", total,
+                kRounds, inFlightSaved);
 }
 
 }  // namespace

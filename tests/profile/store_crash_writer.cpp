@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
         gw::SaveOutcome outcome = gw::SaveOutcome::failed;
         if (entries.size() == 1) {
             const auto& e = entries.front();
-            if (const int* i = std::get_if<int>(&e.value)) outcome = antiCheat.SaveData(e.key, *i);
-            else if (const float* f = std::get_if<float>(&e.value)) outcome = antiCheat.SaveData(e.key, *f);
-            else outcome = antiCheat.SaveData(e.key, std::get<std::string>(e.value));
+            if (const int* i = std::get_if<int>(&e.value))
+                outcome = antiCheat.SaveData(e.key, *i);
+            else if (const float* f = std::get_if<float>(&e.value))
+                outcome = antiCheat.SaveData(e.key, *f);
+            else
+                outcome = antiCheat.SaveData(e.key, std::get<std::string>(e.value));
         } else {
             outcome = antiCheat.SaveData({entries[0], entries[1], entries[2], entries[3]});
         }
