@@ -1,0 +1,140 @@
+// GameController: the match controller on the controller object. Deals the board (packs,
+// sets, cards, computer opponents), runs the turns and their evaluation, the scoring, the
+// pause around the match-start animation, the clock, the final score and the match end.
+// Online branches are written out; the network itself is reached through MatchHooks.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/ui.h"
+
+namespace gw {
+
+class KI;
+class MatchHooks;
+class MemoCards;
+class MemoController;
+class MemoryCard;
+
+class GameController : public ComponentOf<GameController> {
+public:
+    std::string_view typeName() const override { return "GameController"; }
+
+    // ---- Board ----
+    std::vector<std::string> einzel_Memos_01, einzel_Memos_02, paar_Memos;
+    GameObject* memo = nullptr;  ///< card template (inactive, never on the board)
+    GameObject* leftSide = nullptr;
+    GameObject* rightSide = nullptr;
+    GameObject* rightScreenSide = nullptr;
+    GameObject* topSide = nullptr;
+    GameObject* bottomSide = nullptr;
+    std::array<std::string, 63> allMemos{};
+    Vec2 startPos;
+    std::vector<int> remainedMemos, selectedMemos;
+    float screenSizePercentageX = 0;  ///< card size unit S (world units)
+    int anzahlX = 0, anzahlY = 0;
+    int chooseCount = 12;
+    GameObject* KI = nullptr;  ///< computer-opponent template (inactive)
+    /// Per slot the computer opponent of this match; empty once removed.
+    std::array<Ref<gw::KI>, 4> spieler{};
+    bool isOnlineGame = false;
+    std::array<int, 63> onlineMemorieIndexers{};
+    std::array<int, 63> onlineRCounts{};
+    int rCountCounter = 0;
+    int myOnlineTurn = 0;
+
+    // ---- Match screen ----
+    GameObject* multiplayer_Panel = nullptr;
+    std::array<GameObject*, 4> player_Panels{}, player_Scores{}, player_NamesTxt{}, player_Avatars{};
+    GameObject* players_Turn = nullptr;
+    GameObject* players_TurnAvatar = nullptr;
+    GameObject* topPanel = nullptr;
+    std::vector<GameObject*> singlePlayer_Items;
+    Text* points_Txt = nullptr;
+    Text* versuche_Txt = nullptr;
+    Text* timer_Txt = nullptr;
+
+    // ---- Turn state ----
+    int currentChosen = 0;
+    std::array<int, 3> chosenMemoCardIndexes{};
+    std::array<int, 3> chosenMemoCardIDs{-1, -1, -1};
+    std::array<std::string, 4> player_Names{"Mirela", "Tobin", "Player 3", "Player 4"};
+    std::array<Color, 4> player_Colors{Color(0, 0, 1), Color(1, 0, 0), Color(0, 1, 0),
+                                       Color(1, 235 / 255.0f, 4 / 255.0f)};
+    int players_Turn_Zaehler = 0;
+    bool isMemoryTouchable = false;
+    bool isGameFinished = false;
+    std::array<bool, 4> timeOutPlayer{};
+    bool hasStartedGame = false;
+    std::array<std::array<int, 3>, 4> zuege{};
+    int rightCombo = 0;
+
+    // ---- Deal ----
+    void ResetAll();
+    void Rematch();
+    void StartGame();
+    void SelectDifficulty();
+    void SetMemosPack();
+    void ChooseRandomMemos();
+    void SpawnMemos();
+    void SpawnKIs();
+
+    // ---- Turns ----
+    void SelectMultiplayer();
+    void NextPlayer();
+    int GetNextPlayer(int p) const;
+    void SetPlayerTo(int p);
+    void MemoryCardAufgedeckt(MemoryCard& card);
+    void FinishRound(bool isSkipping);
+    void HideEverything();
+    void AddPoints();
+    void AddVersuch();
+    void PauseEverything();
+    void StartAnimationFinished();
+    void StartAnimationFinishedResumeKITurn();
+
+    // ---- Clock and match end ----
+    void StartTimer();
+    void Timer();
+    void BerechneScore();
+    void AddFinalScore();
+    bool isGameFinish() const;
+    bool CheckIfPlayersWin() const;
+    void FinishGame();
+
+    // ---- Helpers ----
+    /// The clock display for a time in seconds: 65.27 -> "1:05:27", 12.5 -> "0:12:5", 7 -> "0:07".
+    static std::string FormatTimer(float seconds);
+    /// Final-score bonus of a board size: 300, 600, 900, 1200.
+    static int Bonus(int difficulty);
+    /// Cards of a row of `zuege` that are recorded (not -1).
+    int RecordedCards(int player) const;
+    /// The screen position of a marker mapped into the world.
+    Vec2 MarkerWorld(const GameObject* marker) const;
+    /// The controller of the scene (on the object tagged "GameController"), or nullptr.
+    static GameController* of(Scene& scene);
+    /// Every card on the board, in creation order.
+    std::vector<MemoryCard*> BoardCards() const;
+    /// The card with this id, or nullptr.
+    MemoryCard* CardById(int id) const;
+    MatchHooks& hooks() const;
+    /// The reveal queue on the same object, or nullptr.
+    MemoController* memoController() const;
+
+    // ---- Component ----
+    void awake() override;
+    void update(float dt) override;
+    void describe(FieldWriter& out) const override;
+
+private:
+    bool isCurrentKI() const;
+    void resetZuege();
+    void setText(GameObject* obj, const std::string& text);
+    std::string dealText_;  // online: the draws of the deal, sent to the other devices
+};
+
+}  // namespace gw

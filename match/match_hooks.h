@@ -1,0 +1,197 @@
+// MatchHooks: the match's calls into the rest of the game (saved data, sound, the setup and
+// result screens, online play, the tutorial, rewards, texts). Each owner is a small class
+// whose defaults do nothing visible, so a match runs on its own; later work replaces an owner
+// on the controller object's MatchHooks with one that talks to the real component.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace gw {
+
+// ---------------------------------------------------------------------------------------
+// Random numbers
+// ---------------------------------------------------------------------------------------
+
+/// The one random source of a match: boards, sets, first turn and computer choices.
+/// Seeded explicitly in tests and tools, so a seed always deals the same match.
+class MatchRandom {
+public:
+    explicit MatchRandom(std::uint32_t seed = std::random_device{}()) : engine_(seed) {}
+    virtual ~MatchRandom() = default;
+    void seed(std::uint32_t s) { engine_.seed(s); }
+    /// A uniform integer in [a, b); a when the range is empty.
+    virtual int Range(int a, int b);
+
+private:
+    std::mt19937 engine_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Owners of the calls (defaults: nothing visible)
+// ---------------------------------------------------------------------------------------
+
+/// Saved data the match reads and writes. Default: values kept in memory for the process.
+class MatchSaveData {
+public:
+    virtual ~MatchSaveData() = default;
+    virtual int GetInt(std::string_view key, int defaultValue);
+    /// A plain write.
+    virtual void SetInt(std::string_view key, int value);
+    /// A hash-protected write (AntiCheatSystem::SaveData).
+    virtual void SaveData(std::string_view key, int value);
+
+private:
+    std::map<std::string, int, std::less<>> values_;
+};
+
+/// Sound effects and music (SoundController, MusicPlayer).
+class MatchSound {
+public:
+    virtual ~MatchSound() = default;
+    virtual void PlayMemoAufgedecktSound() {}
+    virtual void PlayMemoZudeckenSound() {}
+    virtual void PlayRightAufgedecktSound(int /*combo*/) {}
+    virtual void PlayGameMusic() {}
+};
+
+/// What the setup screen hands to the match (PrepareMenu).
+class MatchPrepareMenu {
+public:
+    virtual ~MatchPrepareMenu() = default;
+    bool isOnlineGame = false;  ///< the menus are in online mode
+    bool isRandomMode = false;  ///< offline: play with a random owned pack
+    int memoPack = 0;           ///< online: the pack agreed in the lobby
+    int memoBackCard = 0;       ///< online friends' room: the host's card back
+    /// Avatar picture of each slot.
+    std::array<std::string, 4> avatarImages{"🦊", "🐼", "🐸", "🦉"};
+    /// Starts a match again (the rematch); default: nothing.
+    virtual void StartGame() {}
+};
+
+/// The result screen and the pause button (MenuGameFinish).
+class MatchResultScreen {
+public:
+    virtual ~MatchResultScreen() = default;
+    GameObject* pauseButton = nullptr;         ///< set by the match screen
+    std::array<bool, 4> playersIsExited{};     ///< online: the slot left the finished match
+    virtual void CallMenu() {}
+    /// The pause button was pressed. Default: toggles a plain pause of game time.
+    virtual void OpenPauseMenu(Component& caller);
+};
+
+/// The menu and back key (Menu).
+class MatchMenu {
+public:
+    virtual ~MatchMenu() = default;
+    GameObject* mainPanel = nullptr;
+    virtual void BackButtonWasPressed() {}
+};
+
+/// Translations (Translator). Default: the English key itself.
+class MatchTexts {
+public:
+    virtual ~MatchTexts() = default;
+    virtual std::string GetTranslation(std::string_view key) { return std::string(key); }
+    virtual std::string GetMeldeTranslation(std::string_view key) { return std::string(key); }
+};
+
+/// Shop data: the card backs by index (ShopData.memo_Backcards).
+class MatchShopData {
+public:
+    virtual ~MatchShopData() = default;
+    std::vector<std::string> memo_Backcards{"@back/0", "@back/1", "@back/2", "@back/3", "@back/4"};
+};
+
+/// The tutorial's part in a match.
+class MatchTutorial {
+public:
+    virtual ~MatchTutorial() = default;
+    virtual void MemoCardWurdeAufgedeckt() {}
+    virtual void MemoCardRightAufgedeckt() {}
+    virtual bool IsSkipTutorialPanelOpened() { return false; }
+};
+
+/// Levels, rewards and the store review (LevelManager, PlayerReward, ReviewController).
+class MatchRewards {
+public:
+    virtual ~MatchRewards() = default;
+    virtual int GetEarnedXP(bool /*hasWin*/, int /*score*/) { return 0; }
+    virtual int GetEarnedCoins(bool /*hasWin*/, int /*score*/) { return 0; }
+    virtual void SaveAllData(int /*xp*/, int /*coins*/) {}
+    virtual void RateApp() {}
+};
+
+/// Online play: the networking service, remote calls, the turn timer and the
+/// resynchronisation. Default: an offline device; every send goes nowhere.
+class MatchOnline {
+public:
+    virtual ~MatchOnline() = default;
+    // Networking service
+    virtual int LocalPlayerListPosition() { return 0; }
+    virtual bool IsConnectedAndReady() { return false; }
+    virtual bool IsNetworkReachable() { return true; }
+    virtual bool HasMultiplayerManager() { return false; }
+    virtual void SetPlayerTtlZero() {}
+    /// A remote call with a text of draws and the message clock ("GetRCount", "GetMemories").
+    virtual void SendDraws(std::string_view /*rpc*/, const std::string& /*text*/, int /*timerCountGame*/) {}
+    /// The first-turn draw: slot 0 sends it; the others take the received value.
+    virtual void SendRandomTurnZaehler(int /*r*/) {}
+    virtual int ReceivedRandomTurnZaehler(int drawn) { return drawn; }
+    /// The steps after the first turn is chosen (turn timer, quick chat ...).
+    virtual void OnlineMatchStarted() {}
+    // Confirmed card turns
+    virtual void OnlineCardAufgedecktRequestConfirmation(int /*id*/, int /*player*/) {}
+    virtual int waitingConfirmationMemoCount() { return 0; }
+    virtual void CleanSendingRequestsMemosAufgedeckt() {}
+    // Turn timer (PlayerTurnManager)
+    virtual float timer_Round() { return 5; }
+    virtual std::string roundTimerText() { return "5"; }
+    virtual void IncreaseTimer() {}
+    virtual void StartNewTurn(int /*p*/) {}
+    virtual void StartOldTurn(int /*p*/) {}
+    virtual void TurnTimerFinishGame() {}
+    // Resynchronisation and connection
+    virtual bool isSynchronising() { return false; }
+    virtual bool isReconnecting() { return false; }
+    virtual void StartReconnecting() {}
+    virtual bool isCancelingConnection() { return false; }
+    virtual void BackToOnlineTitle() {}
+    virtual void DeactivateLoadingPanel() {}
+};
+
+// ---------------------------------------------------------------------------------------
+// The component
+// ---------------------------------------------------------------------------------------
+
+/// On the controller object. Owners are shared, so copies of the object share them.
+class MatchHooks : public ComponentOf<MatchHooks> {
+public:
+    std::string_view typeName() const override { return "MatchHooks"; }
+
+    std::shared_ptr<MatchRandom> random = std::make_shared<MatchRandom>();
+    std::shared_ptr<MatchSaveData> saveData = std::make_shared<MatchSaveData>();
+    std::shared_ptr<MatchSound> sound = std::make_shared<MatchSound>();
+    std::shared_ptr<MatchPrepareMenu> prepareMenu = std::make_shared<MatchPrepareMenu>();
+    std::shared_ptr<MatchResultScreen> resultScreen = std::make_shared<MatchResultScreen>();
+    std::shared_ptr<MatchMenu> menu = std::make_shared<MatchMenu>();
+    std::shared_ptr<MatchTexts> texts = std::make_shared<MatchTexts>();
+    std::shared_ptr<MatchShopData> shopData = std::make_shared<MatchShopData>();
+    std::shared_ptr<MatchTutorial> tutorial = std::make_shared<MatchTutorial>();
+    std::shared_ptr<MatchRewards> rewards = std::make_shared<MatchRewards>();
+    std::shared_ptr<MatchOnline> online = std::make_shared<MatchOnline>();
+
+    /// The hooks of the scene's controller object (tag "GameController"); a default set
+    /// when there is none, so callers never test for null.
+    static MatchHooks& of(Scene& scene);
+};
+
+}  // namespace gw

@@ -1,0 +1,313 @@
+#include "match/match_screen.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/engine.h"
+#include "engine/look.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+#include "match/game_controller.h"
+#include "match/ki.h"
+#include "match/match_hooks.h"
+#include "match/match_names.h"
+#include "match/memory_card.h"
+#include "match/memory_card_movement.h"
+#include "match/memory_card_scale.h"
+#include "match/settings.h"
+
+namespace gw {
+
+using namespace match_names;
+
+namespace {
+
+constexpr Vec2 kCardSize{1.7f, 1.9f};  // local units; the deal scales a card by S
+constexpr float kTurnHalf = look::cardTurnSeconds / 2;
+
+void flipPose(GameObject& card, float t) {
+    if (auto* c = card.getComponent<MemoryCard>()) c->SetFlip(std::fabs(1.0f - t / kTurnHalf));
+}
+
+void restPose(GameObject& card, float) {
+    if (auto* c = card.getComponent<MemoryCard>()) c->SetFlip(1);
+}
+
+void foundPose(GameObject& card, float t) {
+    auto* c = card.getComponent<MemoryCard>();
+    if (!c) return;
+    c->SetFlip(1);
+    if (c->memory_Pic) {
+        const float pop = 1.0f + (look::foundPopScale - 1.0f) * std::sin(std::numbers::pi_v<float> * t / 0.6f);
+        c->memory_Pic->transform.localScale = {pop, pop};
+    }
+}
+
+GameObject& uiChild(Scene& scene, const std::string& name, GameObject& parent) {
+    GameObject& o = scene.create(name, &parent);
+    o.addComponent<RectTransform>();
+    return o;
+}
+
+Text& addText(GameObject& o, const std::string& text, float size, Color color, bool bold = false) {
+    auto& t = o.addComponent<Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    t.bold = bold;
+    t.wrap = false;
+    return t;
+}
+
+GameObject& marker(Scene& scene, GameObject& canvas, const std::string& name, Vec2 anchor, Vec2 offset) {
+    GameObject& m = uiChild(scene, name, canvas);
+    m.getComponent<RectTransform>()->place(anchor, {2, 2}, offset);
+    return m;
+}
+
+}  // namespace
+
+void MatchScreen::OnPauseButton() {
+    Settings::buttonHasBeenTouched = true;
+    cancelInvoke(kClearButtonTouched);
+    invoke(kClearButtonTouched, 0.2f, [] { Settings::buttonHasBeenTouched = false; });
+    MatchHooks::of(scene()).resultScreen->OpenPauseMenu(*this);
+}
+
+std::shared_ptr<const AnimatorController> MakeCardAnimator() {
+    auto ac = std::make_shared<AnimatorController>();
+    const std::string zu(kStateZugedeckt), auf(kStateAufdecken), offen(kStateAufgedeckt), zudecken(kStateZudecken),
+        right(kStateRight);
+    ac->clip({zu, 1.0f, true, {}, restPose});
+    ac->clip({auf, look::cardTurnSeconds, false, {{kTurnHalf, std::string(kShowPicture)}}, flipPose});
+    ac->clip({offen, 1.0f, true, {}, restPose});
+    ac->clip({zudecken, look::cardTurnSeconds, false, {{kTurnHalf, std::string(kHidePicture)}}, flipPose});
+    ac->clip({right, 0.6f, false, {{0.0f, std::string(kShowPicture)}}, foundPose});
+    ac->state(zu, zu).state(auf, auf).state(offen, offen).state(zudecken, zudecken).state(right, right);
+    ac->onTrigger(zu, std::string(kTriggerAufdecken), auf);
+    ac->onEnd(auf, offen);
+    ac->onTrigger(offen, std::string(kTriggerZudecken), zudecken);
+    ac->onEnd(zudecken, zu);
+    ac->onTrigger("", std::string(kTriggerRight), right);
+    ac->defaultState = zu;
+    return ac;
+}
+
+void WireMatchScreen(Scene& scene, GameObject& controller) {
+    auto* gc = controller.getComponent<GameController>();
+    auto* hooks = controller.getComponent<MatchHooks>();
+
+    // ---- World: camera, backdrop, table ----
+    GameObject& camObj = scene.create("Main Camera");
+    auto& cam = camObj.addComponent<Camera>();
+    cam.orthographicSize = 5;
+    cam.background = look::backgroundBottom;
+    GameObject& background = scene.create("background");
+    auto& bg = background.addComponent<SpriteRenderer>();
+    bg.sprite = "@background/0";
+    bg.size = {40, 12};
+    bg.sortingOrder = -200;
+
+    // ---- Canvas and layout markers (canvas units, 1280x720) ----
+    GameObject& canvas = scene.create("Canvas_Match");
+    canvas.addComponent<Canvas>().sortingOrder = 0;
+    canvas.addComponent<RectTransform>().stretch();
+    canvas.addComponent<MatchScreen>();
+    GameObject& leftSide = marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0});
+    GameObject& rightSide = marker(scene, canvas, "rightSide", {1, 0.5f}, {-280, 0});
+    GameObject& rightScreenSide = marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0});
+    GameObject& topSide = marker(scene, canvas, "topSide", {0.5f, 0}, {0, 100});
+    GameObject& bottomSide = marker(scene, canvas, "bottomSide", {0.5f, 1}, {0, -16});
+
+    // The felt under the board, between the markers' world positions.
+    GameObject& table = scene.create("table");
+    auto& felt = table.addComponent<SpriteRenderer>();
+    felt.sprite = "@table/0";
+    felt.sortingOrder = -100;
+
+    // ---- Top bar ----
+    GameObject& top = uiChild(scene, "topPanel", canvas);
+    {
+        auto* rt = top.getComponent<RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 0};
+        rt->offsetMin = {0, 0};
+        rt->offsetMax = {0, 88};
+        auto& img = top.addComponent<Image>();
+        img.color = look::accent;
+        img.shadow = true;
+        img.raycastTarget = false;
+    }
+    GameObject& turnAvatar = uiChild(scene, "players_TurnAvatar", top);
+    turnAvatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {52, 0});
+    turnAvatar.addComponent<Image>().raycastTarget = false;
+    GameObject& turnText = uiChild(scene, "players_Turn", top);
+    turnText.getComponent<RectTransform>()->place({0.5f, 0.5f}, {760, 60});
+    addText(turnText, "", look::textHeading, look::inkOnDark, true);
+
+    MatchHooks fallback;
+    MatchHooks& h = hooks ? *hooks : fallback;
+    std::vector<GameObject*> singleItems;
+    auto singleItem = [&](const std::string& name, const char* caption, float anchorX, const std::string& start) -> Text& {
+        GameObject& item = uiChild(scene, name, top);
+        item.getComponent<RectTransform>()->place({anchorX, 0.5f}, {220, 84});
+        GameObject& cap = uiChild(scene, name + "_Caption", item);
+        cap.getComponent<RectTransform>()->place({0.5f, 0}, {220, 26}, {0, 18});
+        addText(cap, h.texts->GetTranslation(caption), look::textTiny, look::inkOnDark);
+        GameObject& value = uiChild(scene, name + "_Txt", item);
+        value.getComponent<RectTransform>()->place({0.5f, 0}, {220, 44}, {0, 54});
+        singleItems.push_back(&item);
+        return addText(value, start, look::textHeading, look::inkOnDark, true);
+    };
+    Text& points = singleItem("points", "Points", 0.22f, "0");
+    Text& versuche = singleItem("versuche", "Attempts", 0.46f, "0");
+    Text& clock = singleItem("timer", "Time", 0.70f, "0:00:00");
+
+    GameObject& pause = uiChild(scene, "pauseButton", top);
+    pause.getComponent<RectTransform>()->place({1, 0.5f}, {68, 68}, {-52, 0});
+    {
+        auto& img = pause.addComponent<Image>();
+        img.color = look::quietButton.normal;
+        img.cornerRadius = look::radiusPill;
+        img.shadow = true;
+        auto& button = pause.addComponent<Button>();
+        auto* screen = canvas.getComponent<MatchScreen>();
+        button.onClick.addListener(*screen, [screen] { screen->OnPauseButton(); });
+        GameObject& icon = uiChild(scene, "pauseIcon", pause);
+        icon.getComponent<RectTransform>()->stretch(14);
+        auto& iconImg = icon.addComponent<Image>();
+        iconImg.sprite = "⏸️";
+        iconImg.raycastTarget = false;
+    }
+
+    // ---- Player panels (right column) ----
+    GameObject& multi = uiChild(scene, "multiplayer_Panel", canvas);
+    {
+        auto* rt = multi.getComponent<RectTransform>();
+        rt->anchorMin = {1, 0};
+        rt->anchorMax = {1, 1};
+        rt->offsetMin = {-264, 104};
+        rt->offsetMax = {-16, -16};
+    }
+    multi.setActive(false);
+    for (std::size_t s = 0; s < 4; ++s) {
+        const std::string n = std::to_string(s);
+        GameObject& panel = uiChild(scene, "player_Panel_" + n, multi);
+        panel.getComponent<RectTransform>()->place({0.5f, 0}, {248, 128}, {0, 64 + 142.0f * static_cast<float>(s)});
+        auto& img = panel.addComponent<Image>();
+        img.color = look::panel;
+        img.cornerRadius = look::radiusMedium;
+        img.outline = look::playerColors[s];
+        img.shadow = true;
+        img.raycastTarget = false;
+        GameObject& stripe = uiChild(scene, "player_Stripe_" + n, panel);
+        stripe.getComponent<RectTransform>()->place({0, 0.5f}, {10, 104}, {12, 0});
+        auto& st = stripe.addComponent<Image>();
+        st.color = look::playerColors[s];
+        st.cornerRadius = look::radiusSmall;
+        st.raycastTarget = false;
+        GameObject& avatar = uiChild(scene, "player_Avatar_" + n, panel);
+        avatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {60, 0});
+        avatar.addComponent<Image>().raycastTarget = false;
+        GameObject& name = uiChild(scene, "player_NameTxt_" + n, panel);
+        name.getComponent<RectTransform>()->place({0, 0.5f}, {150, 36}, {170, -22});
+        addText(name, "", look::textSmall, look::ink, true);
+        GameObject& score = uiChild(scene, "player_Score_" + n, panel);
+        score.getComponent<RectTransform>()->place({0, 0.5f}, {150, 44}, {170, 20});
+        addText(score, "0", look::textHeading, look::playerColors[s], true);
+        if (gc) {
+            gc->player_Panels[s] = &panel;
+            gc->player_Avatars[s] = &avatar;
+            gc->player_NamesTxt[s] = &name;
+            gc->player_Scores[s] = &score;
+            gc->player_Colors[s] = look::playerColors[s];
+        }
+    }
+
+    // ---- Card template ----
+    GameObject& memo = scene.create("memo");
+    memo.setTag(std::string(kTagMemo));
+    auto& card = memo.addComponent<MemoryCard>();
+    memo.addComponent<MemoryCardMovement>();
+    memo.addComponent<MemoryCardScale>().setEnabled(false);
+    memo.addComponent<Animator>().controller = MakeCardAnimator();
+    memo.addComponent<BoxCollider2D>().size = kCardSize;
+    GameObject& cover = scene.create("memory_Cover", &memo);
+    {
+        auto& r = cover.addComponent<SpriteRenderer>();
+        r.sprite = h.shopData->memo_Backcards.empty() ? "@back/0" : h.shopData->memo_Backcards.front();
+        r.size = kCardSize;
+        r.sortingOrder = 10;
+    }
+    GameObject& face = scene.create("memory_Pic", &memo);
+    {
+        auto& r = face.addComponent<SpriteRenderer>();
+        r.sprite = "@card/face";
+        r.size = kCardSize;
+        r.sortingOrder = 10;
+        face.setActive(false);
+    }
+    GameObject& emoji = scene.create("memory_Emoji", &face);
+    {
+        auto& r = emoji.addComponent<SpriteRenderer>();
+        r.size = {kCardSize.x * look::cardPictureFraction, kCardSize.x * look::cardPictureFraction};
+        r.sortingOrder = 11;
+    }
+    GameObject& hand = scene.create("handClick", &memo);
+    {
+        auto& r = hand.addComponent<SpriteRenderer>();
+        r.sprite = "👆";
+        r.size = {0.8f, 0.8f};
+        r.sortingOrder = 12;
+        hand.transform.position = {0.45f, -0.6f};
+        hand.setActive(false);
+    }
+    card.memory_Cover = &cover;
+    card.memory_Pic = &face;
+    card.handClick = &hand;
+    card.sr = emoji.getComponent<SpriteRenderer>();
+    memo.setActive(false);
+
+    // ---- Computer-opponent template ----
+    GameObject& kiTemplate = scene.create("KI", &controller);
+    kiTemplate.setTag(std::string(kTagKI));
+    kiTemplate.addComponent<KI>();
+    kiTemplate.setActive(false);
+
+    if (gc) {
+        gc->memo = &memo;
+        gc->KI = &kiTemplate;
+        gc->leftSide = &leftSide;
+        gc->rightSide = &rightSide;
+        gc->rightScreenSide = &rightScreenSide;
+        gc->topSide = &topSide;
+        gc->bottomSide = &bottomSide;
+        gc->multiplayer_Panel = &multi;
+        gc->players_Turn = &turnText;
+        gc->players_TurnAvatar = &turnAvatar;
+        gc->topPanel = &top;
+        gc->singlePlayer_Items = singleItems;
+        gc->points_Txt = &points;
+        gc->versuche_Txt = &versuche;
+        gc->timer_Txt = &clock;
+    }
+    if (hooks) hooks->resultScreen->pauseButton = &pause;
+
+    // The table covers the board area; placed once the markers can be mapped (after wiring).
+    struct TableFit : ComponentOf<TableFit> {
+        std::string_view typeName() const override { return "TableFit"; }
+        void awake() override {
+            GameController* g = GameController::of(scene());
+            auto* r = getComponent<SpriteRenderer>();
+            if (!g || !r) return;
+            const Vec2 l = g->MarkerWorld(g->leftSide), rs = g->MarkerWorld(g->rightScreenSide);
+            const Vec2 t = g->MarkerWorld(g->topSide), b = g->MarkerWorld(g->bottomSide);
+            gameObject().transform.position = {(l.x + rs.x) / 2, (t.y + b.y) / 2};
+            r->size = {rs.x - l.x, t.y - b.y};
+        }
+    };
+    table.addComponent<TableFit>();
+}
+
+}  // namespace gw

@@ -1,0 +1,65 @@
+// MemoController: turns the player's touches on the board into card choices, and keeps the
+// reveal queue: card turns of other players in an online match, turned up one after another
+// at a steady pace, each only when its player is the current player. The queue can be
+// written to texts and merged from texts ("3|7|").
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace gw {
+
+class Camera;
+class GameController;
+
+class MemoController : public ComponentOf<MemoController> {
+public:
+    std::string_view typeName() const override { return "MemoController"; }
+
+    // ---- Fields ----
+    bool isTouchable = true;
+    float aufdeckSpeed = 0.25f;     ///< seconds between two reveals from the queue
+    std::vector<int> que_Memo;      ///< card id of each waiting card turn
+    std::vector<int> que_Memo_ID;   ///< its sequence number
+    std::vector<int> que_Memo_PTurn;  ///< the slot that turned it
+    int nextTimePlayer = -1;
+
+    // ---- Queue ----
+    int GetMemoCardsChosen() const;
+    void ActivateTouchable();
+    void AddMemoToQue(int id, int memosAufgedeckt, int pTurn);
+    bool IsMemoInQue(int id, int p) const;
+    bool IsItemJustInQue(int id, int memosAufgedeckt, int pTurn) const;
+    /// True for a duplicate of a waiting card turn; the same card for another slot means the
+    /// match is out of step, and the reconnection starts.
+    bool CheckIfMemoIDAlreadyExists(int id, int pTurn);
+    /// One step of the reveal pacing (a repeating delayed call).
+    void MemoAufdeckenController();
+    void ClearAll();
+
+    // ---- Queue texts ----
+    std::string GetStringFromQueMemo() const { return GetStringFromList(que_Memo); }
+    std::string GetStringFromQueMemo_ID() const { return GetStringFromList(que_Memo_ID); }
+    std::string GetStringFromQueMemo_PTurn() const { return GetStringFromList(que_Memo_PTurn); }
+    /// Each number followed by "|"; the empty list gives the empty text.
+    static std::string GetStringFromList(const std::vector<int>& list);
+    /// Reads numbers each ended by "|"; what follows the last "|" is ignored, and so is an
+    /// element that is not a number.
+    static std::vector<int> GetListFromString(std::string_view text);
+    void SynchroniseQues(std::string_view sMemo, std::string_view sMemo_ID, std::string_view sMemo_PTurn);
+
+    // ---- Component ----
+    void awake() override;
+    void update(float dt) override;
+    void describe(FieldWriter& out) const override;
+
+private:
+    void scheduleController(float first, float interval);
+    GameObject* cardUnder(const GameObject* self, int touchIndex) const;
+    GameController* gc_ = nullptr;
+};
+
+}  // namespace gw
