@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/scenes.h"
+#include "audio/sound_export.h"
 #include "engine/driver.h"
 #include "engine/headless/headless_backend.h"
 
@@ -54,6 +55,16 @@ int main(int argc, char** argv) {
     // Driver answers own stdout; the log goes to stderr.
     spdlog::set_default_logger(spdlog::stderr_color_mt("gallowind"));
     spdlog::set_level(spdlog::level::from_str(opt.logLevel));
+
+    if (!opt.exportSounds.empty()) {
+        const gw::ExportResult r = gw::exportSounds(opt.exportSounds);
+        if (!r.ok) {
+            std::cerr << "gallowind: could not export the sounds: " << r.error << "\n";
+            return 1;
+        }
+        std::cout << "wrote " << r.written.size() << " files into " << opt.exportSounds << "\n";
+        return 0;
+    }
 
     gw::Engine engine;
     if (!opt.resourceDir.empty()) engine.resources().setRoot(opt.resourceDir);
