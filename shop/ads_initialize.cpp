@@ -1,0 +1,27 @@
+#include "shop/ads_initialize.h"
+
+#include "engine/engine.h"
+#include "platform/advertising_service.h"
+#include "shop/shop_hooks.h"
+
+namespace gw {
+
+void AdsInitialize::start() {
+    if (AdvertisingService* ads = ShopHooks::of(scene()).ads) ads->Initialize(gameId, testMode);
+}
+
+void AdsInitialize::update(float /*dt*/) {
+    // Adverts load in real time, also while a paused match holds game time.
+    if (auto* local = dynamic_cast<LocalAdvertisingService*>(ShopHooks::of(scene()).ads)) {
+        local->advance(engine().unscaledDeltaTime());
+    }
+}
+
+void AdsInitialize::describe(FieldWriter& out) const {
+    out.field("gameId", gameId);
+    out.field("testMode", testMode);
+    const AdvertisingService* ads = ShopHooks::of(scene()).ads;
+    out.field("initialized", ads && ads->IsInitialized());
+}
+
+}  // namespace gw

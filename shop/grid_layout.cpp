@@ -1,0 +1,80 @@
+#include "shop/grid_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+namespace gw {
+
+GridLayout LayoutGrid(const GridLayoutInput& in) {
+    GridLayout g;
+    g.aspect = in.pictureSize.x > 0 ? in.pictureSize.y * in.factor / in.pictureSize.x : 1.0f;
+    const float entryWidth = in.templateSize.x * g.aspect;
+    g.fitColumns = entryWidth > 0 ? static_cast<int>(std::floor(in.panelWidth / entryWidth)) : 0;
+    if (g.fitColumns < 1) {
+        spdlog::warn("Grid: a panel of width {} is too narrow for an entry of width {}", in.panelWidth, entryWidth);
+        g.fitColumns = 1;
+    }
+    g.columns = std::clamp(g.fitColumns, 0, std::max(in.count, 0));
+    g.rows = g.columns > 0 ? (in.count + g.columns - 1) / g.columns : 0;
+    // The width left over in a row is spread evenly over the columns that fit.
+    const float leftover = std::max(0.0f, in.panelWidth - g.fitColumns * entryWidth);
+    g.cellSize = {entryWidth + leftover / g.fitColumns, in.templateSize.y};
+    g.lengthening = std::clamp(g.rows * g.cellSize.y - in.panelHeight, 0.0f, kGridMaxLengthening);
+    for (int k = 0; k < in.count; ++k) {
+        const int row = k / g.columns;
+        const int column = k % g.columns;
+        g.cellOffsets.push_back({column * g.cellSize.x, row * g.cellSize.y});
+    }
+    return g;
+}
+
+}  // namespace gw
+
+#include "engine/scene.h"
+#include "engine/ui.h"
+
+namespace gw {
+
+Vec2 LayoutSize(const GameObject* obj) {
+    if (!obj) return {};
+    auto* rt = obj->getComponent<RectTransform>();
+    if (!rt) return {};
+    const Rect r = rt->layout().local;
+    return {r.w, r.h};
+}
+
+std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, Vec2 pictureSize, float factor,
+                                          GameObject& container, int count) {
+    std::vector<GameObject*> made;
+    auto* containerRt = container.getComponent<RectTransform>();
+    if (!containerRt) return made;
+    containerRt->anchorMin = {0, 0};
+    containerRt->anchorMax = {1, 1};
+    containerRt->offsetMin = containerRt->offsetMax = {0, 0};
+    GridLayoutInput in;
+    const Vec2 panel = LayoutSize(&container);
+    in.panelWidth = panel.x;
+    in.panelHeight = panel.y;
+    in.templateSize = LayoutSize(&tmpl);
+    in.pictureSize = pictureSize;
+    in.factor = factor;
+    in.count = count;
+    const GridLayout grid = LayoutGrid(in);
+    containerRt->offsetMax.y = grid.lengthening;
+    for (int k = 0; k < count; ++k) {
+        GameObject& entry = scene.instantiate(tmpl, {}, &container);
+        if (auto* rt = entry.getComponent<RectTransform>()) {
+            rt->anchorMin = rt->anchorMax = {0, 0};
+            rt->offsetMin = grid.cellOffsets[k];
+            rt->offsetMax = grid.cellOffsets[k] + grid.cellSize;
+        }
+        entry.transform.localScale = {1, 1};
+        entry.transform.rotation = 0;
+        made.push_back(&entry);
+    }
+    return made;
+}
+
+}  // namespace gw

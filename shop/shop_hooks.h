@@ -1,0 +1,171 @@
+// ShopHooks: what the shop, the pickers and the rewarded adverts need from the rest of the
+// game (the saved data and its hashed writes, texts, chat titles, memo packs, sounds, the
+// menus), on the controller object. Also the notice that a product was chosen, which the
+// board, the menus and the setup listen to so they show the new choice at once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/ui.h"
+#include "profile/anti_cheat_system.h"
+
+namespace gw {
+
+class AdvertisingService;
+class Chat;
+class KeyValueStore;
+class SoundController;
+class Translator;
+
+// ---------------------------------------------------------------------------------------
+// Product numbers
+// ---------------------------------------------------------------------------------------
+
+/// The shop's categories; the same values serve Shop, ShopData and ShopProduct.
+enum class categories { memo_Packs = 0, back_Cards = 1, avatars = 2, backgrounds = 3, chats = 4 };
+inline constexpr int kCategoryCount = 5;
+inline constexpr int kProductBlock = 1000000;
+
+/// The first product number of a category.
+constexpr int FirstProductNr(categories c) { return static_cast<int>(c) * kProductBlock; }
+/// The category whose block holds productNr, or nothing outside the five blocks.
+std::optional<categories> CategoryOf(int productNr);
+/// "Product_" followed by the category word; "Product_" alone for a value outside 0-4.
+std::string ProductTag(int c);
+/// The chosen-avatar key of a player slot: "Player2-Product_Avatars", "OnlinePlayer0-...".
+std::string AvatarKey(bool online, int slot);
+
+// ---------------------------------------------------------------------------------------
+// The notice of a choice
+// ---------------------------------------------------------------------------------------
+
+/// Sent after a chosen-product key was written (a purchase chooses its product too).
+struct ProductChosen {
+    categories category = categories::memo_Packs;
+    int productNr = 0;
+    int playerSlot = 0;   ///< avatars: the slot whose avatar changed; 0 otherwise
+    bool online = false;  ///< avatars: the online key was written
+    std::string key;      ///< the saved key that now holds productNr
+};
+
+// ---------------------------------------------------------------------------------------
+// The calls into the menus (defaults keep the state in memory and show nothing)
+// ---------------------------------------------------------------------------------------
+
+class ShopMenus {
+public:
+    virtual ~ShopMenus() = default;
+    /// `isOnline` of Menu: the menus are in online mode.
+    virtual bool IsOnline() const { return isOnline; }
+    /// `isOnlineGame` of PrepareMenu: the setup screen runs an online lobby.
+    virtual bool IsOnlineGame() const { return isOnlineGame; }
+    /// `memoPack` of PrepareMenu (the room's pack in the lobby).
+    virtual int MemoPack() const { return memoPack; }
+    /// `isRandomMode` of PrepareMenu.
+    virtual bool IsRandomMode() const { return isRandomMode; }
+    /// Sets `isRandomMode` of PrepareMenu alone (the shop writes the saved key itself).
+    virtual void SetRandomModeFlag(bool on) { isRandomMode = on; }
+    /// `ChangeToRandomMode` of PrepareMenu.
+    virtual void ChangeToRandomMode(bool isRandom) { isRandomMode = isRandom; }
+    /// `RefreshMemoPreviews` of PrepareMenu.
+    virtual void RefreshMemoPreviews(int /*onlineMemoPackage*/) {}
+    /// `RefreshBackgroundImages` of Menu.
+    virtual void RefreshBackgroundImages(int /*onlineBackground*/) {}
+    /// `ShowMeldePanel` of OnlineMenu: one line in the message panel.
+    virtual void ShowMeldePanel(const std::string& text) { lastMelde = text; }
+    /// The setup screen's avatar picture of a slot (`avatarImages` of PrepareMenu).
+    virtual void ShowSetupAvatar(int /*slot*/, const std::string& /*sprite*/) {}
+    /// The online menu's avatar picture, and the statistics panel's when it is open.
+    virtual void ShowOnlineAvatar(const std::string& /*sprite*/) {}
+    /// The tutorial's avatar picture.
+    virtual void ShowTutorialAvatar(const std::string& /*sprite*/) {}
+    /// `RefreshChats` of ChatsPanel.
+    virtual void RefreshChats() {}
+    /// `isTutorial` of Settings.
+    virtual bool IsTutorial() const;
+
+    bool isOnline = false;
+    bool isOnlineGame = false;
+    bool isRandomMode = false;
+    int memoPack = 0;
+    std::string lastMelde;
+};
+
+/// Sound effects of the shop. Forwards to the scene's SoundController when one is set.
+class ShopSound {
+public:
+    virtual ~ShopSound() = default;
+    virtual void PlayClickSound();
+    virtual void PlayClickBackSound();
+    virtual void PlayItemGekauftSound();
+    virtual void PlayShopItemAufgerufenSound();
+    virtual void PlayItemChooseSound();
+    virtual void PlayEarnCoinsSound();
+    virtual bool IsPlaying() const;
+    Ref<SoundController> soundController;
+};
+
+// ---------------------------------------------------------------------------------------
+// The component
+// ---------------------------------------------------------------------------------------
+
+class ShopHooks : public ComponentOf<ShopHooks> {
+public:
+    std::string_view typeName() const override { return "ShopHooks"; }
+
+    // ---- Services (not owned; they outlive the scene) ----
+    KeyValueStore* store = nullptr;
+    AntiCheatSystem* antiCheat = nullptr;
+    const Translator* translator = nullptr;  ///< nullptr: texts stay in English
+    const Chat* chat = nullptr;              ///< nullptr: chat packs without titles or phrases
+    AdvertisingService* ads = nullptr;       ///< nullptr: no adverts
+    /// The pictures of memo pack 0-2 (`GetMemoPack` of MemoCards).
+    std::function<std::vector<std::string>(int pack)> GetMemoPack;
+
+    std::shared_ptr<ShopMenus> menus = std::make_shared<ShopMenus>();
+    std::shared_ptr<ShopSound> sound = std::make_shared<ShopSound>();
+
+    /// Every choice of a product, after its key was saved.
+    Event<const ProductChosen&> onProductChosen;
+
+    // ---- Saved data ----
+    int GetInt(std::string_view key, int defaultValue) const;
+    /// A hashed write; logs and returns the outcome when it is not written.
+    SaveOutcome SaveData(std::string_view key, int value);
+    SaveOutcome SaveData(std::initializer_list<KeyValueStore::Entry> entries);
+    /// A plain write (keys outside the hash).
+    void SetInt(std::string_view key, int value);
+    /// Ownership key holds 1.
+    bool IsOwned(int productNr) const;
+    /// Writes key = productNr through the hashed write and sends onProductChosen.
+    SaveOutcome Choose(categories c, int productNr, std::string key, int playerSlot = 0, bool online = false);
+
+    // ---- Texts (the English text itself where a table has no line) ----
+    std::string GetTranslation(std::string_view s) const;
+    std::string GetMeldeTranslation(std::string_view s) const;
+    std::string GetShopTranslation(std::string_view s) const;
+
+    /// The hooks of the scene's controller object (tag "GameController"); a lasting default
+    /// set when there is none, so callers never test for null.
+    static ShopHooks& of(Scene& scene);
+    /// Finds the scene's SoundController (tag "SoundController") when none was given.
+    void awake() override;
+    void describe(FieldWriter& out) const override;
+};
+
+/// The controller object (tag "GameController"), or nullptr.
+GameObject* ControllerObject(Scene& scene);
+/// A component of the controller object, or nullptr.
+template <class T>
+T* OnController(Scene& scene) {
+    GameObject* gc = ControllerObject(scene);
+    return gc ? gc->getComponent<T>() : nullptr;
+}
+
+}  // namespace gw

@@ -1,0 +1,57 @@
+// The scene wiring of the shop subsystem: the catalogue and the services on the controller
+// object, the shop screen, the buy-product panel, the two pickers and the sponsor screen.
+// The menus call these while they build the main scene; objects carry their field names.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gw {
+
+class AdvertisingService;
+class AntiCheatSystem;
+class Chat;
+class GameObject;
+class KeyValueStore;
+class Scene;
+class ShopHooks;
+class Translator;
+
+/// What the shop is given by the game. Pointers are not owned and outlive the scene.
+struct ShopServices {
+    KeyValueStore* store = nullptr;
+    AntiCheatSystem* antiCheat = nullptr;
+    const Translator* translator = nullptr;
+    const Chat* chat = nullptr;
+    AdvertisingService* ads = nullptr;
+    /// The pictures of memo pack 0-2; empty: read from the "Packs/..." resources.
+    std::function<std::vector<std::string>(int pack)> GetMemoPack;
+    /// The advertising service's game identifier (a deployment setting).
+    std::string adsGameId = "gallowind-desktop";
+    bool adsTestMode = false;
+};
+
+// ---- Controller object ----------------------------------------------------------------
+
+/// Adds ShopHooks (with the services, and the scene's SoundController when there is one),
+/// ShopData (with the game's lists) and AdsInitialize to the controller object (tag
+/// "GameController"), creating that object when the scene has none. Call first.
+ShopHooks& wireShopData(Scene& scene, const ShopServices& services);
+
+// ---- Screens (each returns its root, created under parent) -----------------------------
+
+/// The shop screen `shop_Panel` (tabs, grids, coin counter, pop-up label, rewarded-advert
+/// button) and the buy-product panel `shopBuyProductPanel`; adds Shop, ShopBuyProduct and
+/// RewardedAds to the controller. The back button `shopBackButton` has no listener: the
+/// menus give it theirs.
+GameObject& wireShopScreen(Scene& scene, GameObject& parent);
+/// The avatar picker `avatarsPanel`; adds AvatarsPanel to the controller.
+GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent);
+/// The memo-pack picker `memoPackPanel`; adds MemoPackPanel to the controller.
+GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent);
+/// The sponsor screen of the built-in adverts, on a canvas of its own above everything;
+/// adds SponsorScreen to the controller.
+GameObject& wireSponsorScreen(Scene& scene);
+
+}  // namespace gw
