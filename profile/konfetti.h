@@ -12,6 +12,14 @@ namespace gw {
 
 class Konfetti : public ComponentOf<Konfetti> {
   public:
+    Konfetti() = default;
+    /// A copy builds pieces of its own when it first plays.
+    Konfetti(const Konfetti& other)
+        : ComponentOf<Konfetti>(other),
+          pieces(other.pieces),
+          duration(other.duration),
+          gravity(other.gravity),
+          colors(other.colors) {}
     std::string_view typeName() const override { return "Konfetti"; }
 
     // ---- Fields ----
