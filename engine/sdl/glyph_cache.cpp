@@ -1,6 +1,7 @@
 #include "engine/sdl/glyph_cache.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "engine/sdl/painted_pictures.h"
@@ -88,6 +89,7 @@ bool isEmojiJoiner(char32_t cp) {
 }
 
 GlyphCache::~GlyphCache() {
+    for (std::thread& t : workers_) t.join();
     textures_.clear();
     for (auto& [k, f] : fonts_) TTF_CloseFont(f);
     if (emoji_) TTF_CloseFont(emoji_);
@@ -162,7 +164,13 @@ GlyphCache::TextTexture GlyphCache::picture(const std::string& name) {
         return {it->second.texture.get(), it->second.w, it->second.h};
     }
     if (name[0] == '@') {
-        auto canvas = painted::paint(name);
+        std::optional<PaintCanvas> canvas;
+        if (auto it = painting_.find(name); it != painting_.end()) {
+            canvas = it->second.get();
+            painting_.erase(it);
+        } else {
+            canvas = painted::paint(name);
+        }
         if (!canvas) return {};
         SurfacePtr s = argbSurface(canvas->width(), canvas->height());
         SDL_LockSurface(s.get());
@@ -287,6 +295,28 @@ GlyphCache::TextTexture GlyphCache::text(const std::string& utf8, int pixelSize,
         return {it->second.texture.get(), it->second.w, it->second.h};
     }
     return upload(key, layoutText(utf8, pixelSize, bold, wrapWidth, align, color), false);
+}
+
+void GlyphCache::prepaint() {
+    // Biggest first: the tables and backgrounds take longest.
+    std::vector<std::string> names = painted::allNames();
+    std::stable_partition(names.begin(), names.end(), [](const std::string& n) {
+        return n.rfind("@table/", 0) == 0 || n.rfind("@background/", 0) == 0;
+    });
+    std::erase_if(names, [&](const std::string& n) { return painting_.count(n) || textures_.count("p:" + n); });
+    // A few workers, so the main thread keeps its core for the first frames.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u);
+    std::vector<std::vector<std::pair<std::string, std::promise<std::optional<PaintCanvas>>>>> jobs(workers);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::promise<std::optional<PaintCanvas>> p;
+        painting_[names[i]] = p.get_future().share();
+        jobs[i % workers].emplace_back(names[i], std::move(p));
+    }
+    for (auto& list : jobs) {
+        workers_.emplace_back([list = std::move(list)]() mutable {
+            for (auto& [name, promise] : list) promise.set_value(painted::paint(name));
+        });
+    }
 }
 
 void GlyphCache::endFrame() {

@@ -6,13 +6,18 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <future>
 #include <map>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/math.h"
 #include "engine/sdl/fonts.h"
+#include "engine/sdl/paint_canvas.h"
 
 namespace gw {
 
@@ -57,6 +62,10 @@ public:
     /// Width in pixels of a single-line text (for the caret of input fields).
     int textWidth(const std::string& utf8, int pixelSize, bool bold);
 
+    /// Starts painting every "@" picture on worker threads, so the first screens that
+    /// show them need not wait; picture() takes the results as they are needed.
+    void prepaint();
+
     /// Drops entries unused for a number of frames; call once per frame.
     void endFrame();
     std::size_t size() const { return textures_.size(); }
@@ -78,6 +87,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, SurfacePtr> emojiSurfaces_;
+    std::unordered_map<std::string, std::shared_future<std::optional<PaintCanvas>>> painting_;
+    std::vector<std::thread> workers_;
     std::uint64_t frame_ = 0;
 };
 

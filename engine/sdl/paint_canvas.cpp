@@ -21,13 +21,20 @@ PaintCanvas::PaintCanvas(int width, int height, Color fill) : w_(width), h_(heig
 void PaintCanvas::blend(int x, int y, Color c, float coverage) {
     const float a = clamp01(c.a * coverage);
     if (a <= 0) return;
+    auto byte = [](float v) { return static_cast<std::uint32_t>(clamp01(v) * 255.0f + 0.5f); };
     std::uint32_t& p = px_[static_cast<std::size_t>(y) * w_ + x];
-    const float da = ((p >> 24) & 0xff) / 255.0f;
+    const std::uint32_t dstA = p >> 24;
+    if (a >= 0.999f || dstA == 0) {  // covers fully, or nothing under it
+        p = (byte(a) << 24) | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
+        return;
+    }
+    const float da = dstA / 255.0f;
     const float dr = ((p >> 16) & 0xff) / 255.0f, dg = ((p >> 8) & 0xff) / 255.0f, db = (p & 0xff) / 255.0f;
     const float oa = a + da * (1 - a);
-    auto mix = [&](float s, float d) { return oa > 0 ? (s * a + d * da * (1 - a)) / oa : 0.0f; };
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(clamp01(v) * 255)); };
-    p = (byte(oa) << 24) | (byte(mix(c.r, dr)) << 16) | (byte(mix(c.g, dg)) << 8) | byte(mix(c.b, db));
+    const float k = da * (1 - a);
+    const float inv = 1.0f / oa;
+    p = (byte(oa) << 24) | (byte((c.r * a + dr * k) * inv) << 16) | (byte((c.g * a + dg * k) * inv) << 8) |
+        byte((c.b * a + db * k) * inv);
 }
 
 float PaintCanvas::sdRoundedRect(float x, float y, Rect r, float radius) {
@@ -47,9 +54,16 @@ float PaintCanvas::sdSegment(Vec2 p, Vec2 a, Vec2 b) {
 }
 
 void PaintCanvas::fillShape(const std::function<float(float, float)>& distance,
-                            const std::function<Color(float, float)>& paint, float soft) {
-    for (int y = 0; y < h_; ++y) {
-        for (int x = 0; x < w_; ++x) {
+                            const std::function<Color(float, float)>& paint, float soft, Rect bounds) {
+    int x0 = 0, y0 = 0, x1 = w_, y1 = h_;
+    if (bounds.w > 0 && bounds.h > 0) {
+        x0 = std::max(0, static_cast<int>(bounds.x) - 2);
+        y0 = std::max(0, static_cast<int>(bounds.y) - 2);
+        x1 = std::min(w_, static_cast<int>(bounds.x + bounds.w) + 3);
+        y1 = std::min(h_, static_cast<int>(bounds.y + bounds.h) + 3);
+    }
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
             const float fx = x + 0.5f, fy = y + 0.5f;
             const float d = distance(fx, fy);
             const float cov = clamp01(0.5f - d / soft);
@@ -70,7 +84,7 @@ void PaintCanvas::fillRoundedRect(Rect r, float radius, Color c, float soft) {
 
 void PaintCanvas::fillRoundedRectGradient(Rect r, float radius, Color top, Color bottom) {
     fillShape([&](float x, float y) { return sdRoundedRect(x, y, r, radius); },
-              [&](float, float y) { return lerp(top, bottom, clamp01((y - r.y) / std::max(1.0f, r.h))); });
+              [&](float, float y) { return lerp(top, bottom, clamp01((y - r.y) / std::max(1.0f, r.h))); }, 1.0f, r);
 }
 
 void PaintCanvas::fillCircle(Vec2 c, float radius, Color col, float soft) {
@@ -92,12 +106,13 @@ void PaintCanvas::fillEllipse(Vec2 c, Vec2 radii, Color col, float soft) {
 
 void PaintCanvas::strokeRoundedRect(Rect r, float radius, float width, Color c) {
     fillShape([&](float x, float y) { return std::abs(sdRoundedRect(x, y, r, radius)) - width * 0.5f; },
-              [&](float, float) { return c; });
+              [&](float, float) { return c; }, 1.0f, {r.x - width, r.y - width, r.w + 2 * width, r.h + 2 * width});
 }
 
 void PaintCanvas::strokeCircle(Vec2 c, float radius, float width, Color col) {
+    const float e = radius + width;
     fillShape([&](float x, float y) { return std::abs((Vec2{x, y} - c).length() - radius) - width * 0.5f; },
-              [&](float, float) { return col; });
+              [&](float, float) { return col; }, 1.0f, {c.x - e, c.y - e, 2 * e, 2 * e});
 }
 
 void PaintCanvas::fillVerticalGradient(Color top, Color bottom) {
@@ -109,8 +124,10 @@ void PaintCanvas::fillVerticalGradient(Color top, Color bottom) {
 
 void PaintCanvas::shadowRoundedRect(Rect r, float radius, float blur, Color c) {
     blur = std::max(blur, 1.0f);
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) {
+    const int x0 = std::max(0, static_cast<int>(r.x - blur) - 1), x1 = std::min(w_, static_cast<int>(r.x + r.w + blur) + 2);
+    const int y0 = std::max(0, static_cast<int>(r.y - blur) - 1), y1 = std::min(h_, static_cast<int>(r.y + r.h + blur) + 2);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
             const float d = sdRoundedRect(x + 0.5f, y + 0.5f, r, radius);
             const float cov = 1 - smoothstep(-blur * 0.5f, blur, d);
             if (cov > 0) blend(x, y, c, cov);

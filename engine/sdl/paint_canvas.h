@@ -22,8 +22,9 @@ public:
     // ---- Shapes (coordinates in pixels, y down) ----
     /// Every pixel covered by a shape gets paint(x, y) blended over it; `distance` is the
     /// signed distance to the shape's edge (negative inside), `soft` widens the edge.
+    /// Only pixels inside `bounds` are visited (default: the whole canvas).
     void fillShape(const std::function<float(float, float)>& distance,
-                   const std::function<Color(float, float)>& paint, float soft = 1.0f);
+                   const std::function<Color(float, float)>& paint, float soft = 1.0f, Rect bounds = {});
     void fillRoundedRect(Rect r, float radius, Color c, float soft = 1.0f);
     void fillRoundedRectGradient(Rect r, float radius, Color top, Color bottom);
     void fillCircle(Vec2 c, float radius, Color col, float soft = 1.0f);

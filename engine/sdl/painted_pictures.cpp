@@ -23,10 +23,12 @@ std::vector<Vec2> starPoints(Vec2 c, float outer, float inner, int points = 5, f
     return p;
 }
 
-// Cheap repeatable noise for wood grain and sparkles.
+// Cheap repeatable noise in 0..1 for wood grain, specks and scattered stars.
 float hash(float x, float y) {
-    const float s = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
-    return s - std::floor(s);
+    std::uint32_t h = static_cast<std::uint32_t>(static_cast<int>(x)) * 374761393u + static_cast<std::uint32_t>(static_cast<int>(y)) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return (h & 0xffffff) / static_cast<float>(0x1000000);
 }
 
 // ---- Card backs ----------------------------------------------------------------------
@@ -116,7 +118,7 @@ PaintCanvas cardBack(int index) {
     }
     // A touch of gloss at the top.
     cv.fillShape([&](float x, float y) { return std::max(inBody(x, y), y - 90.0f); },
-                 [&](float, float y) { return Color::white().withAlpha(0.10f * (1 - y / 90.0f)); });
+                 [&](float, float y) { return Color::white().withAlpha(0.10f * (1 - y / 90.0f)); }, 1.0f, {0, 0, 256, 92});
     return cv;
 }
 
@@ -183,7 +185,7 @@ PaintCanvas table(int index) {
     cv.shadowRoundedRect({rim.x, rim.y + 14, rim.w, rim.h}, 60, 22, Color(0.15f, 0.08f, 0.03f, 0.45f));
     cv.fillShape([&](float x, float y) { return PaintCanvas::sdRoundedRect(x, y, rim, 60); },
                  [&](float x, float y) {
-                     const float grain = 0.5f + 0.5f * std::sin(y * 0.35f + std::sin(x * 0.01f) * 6);
+                     const float grain = 0.5f + 0.5f * std::sin(y * 0.35f + x * 0.02f);
                      return mixc(s.rimA, s.rimB, grain * 0.6f + 0.2f);
                  });
     const Rect felt{rim.x + 26, rim.y + 26, rim.w - 52, rim.h - 52};
@@ -278,8 +280,8 @@ PaintCanvas fire(int frame) {
     const float t = frame * 2 * pi / fireFrameCount;
     auto flame = [&](float scale, float sway, Color col) {
         std::vector<Vec2> pts;
-        for (int i = 0; i <= 40; ++i) {
-            const float a = i * 2 * pi / 40;
+        for (int i = 0; i < 24; ++i) {
+            const float a = i * 2 * pi / 24;
             const float y = -std::cos(a);  // -1 top, 1 bottom
             const float width = std::sqrt(std::max(0.0f, 1 - y)) * 0.72f * (1 + 0.05f * std::sin(t * 2 + a * 3));
             const float bend = (1 - y) * (1 - y) * 0.12f * std::sin(t + 1.3f) * sway;

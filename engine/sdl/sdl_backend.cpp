@@ -67,6 +67,7 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     glyphs_.setRenderer(renderer_);
+    if (options.prepaint) glyphs_.prepaint();
     spdlog::info("window {}x{} with the {} renderer", options.width, options.height, rendererName());
     return true;
 }

@@ -19,6 +19,7 @@ struct WindowOptions {
     int width = 1280, height = 720;
     bool hidden = false;  ///< no visible window (screenshots, benchmarks)
     bool vsync = true;
+    bool prepaint = true;  ///< paint the "@" pictures on worker threads at start
 };
 
 class SdlBackend : public Backend {

@@ -1,0 +1,264 @@
+// The window backend drawing off-screen (dummy video driver, software renderer): panels,
+// clipping, fill amounts, pressed and disabled buttons, world sprites with scale, flip,
+// rotation and sorting order; and SDL events turned into the engine's input.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "engine/engine.h"
+#include "engine/sdl/sdl_backend.h"
+#include "engine/ui.h"
+#include "engine/world.h"
+
+namespace gw {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        WindowOptions wo;
+        wo.hidden = true;
+        wo.vsync = false;
+        wo.prepaint = false;
+        std::string error;
+        ASSERT_TRUE(backend_.open(wo, true, error)) << error;
+        engine_.setBackend(&backend_);
+        dir_ = std::filesystem::temp_directory_path() / ("gw-renderer-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        engine_.setBackend(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+
+    void load(std::function<void(Scene&)> wiring) {
+        engine_.registerScene("Test", std::move(wiring));
+        engine_.loadScene("Test");
+        engine_.step(1.0f / 60);
+    }
+
+    // Takes a screenshot through the backend and reads it back.
+    void shoot() {
+        const std::string file = (dir_ / "shot.png").string();
+        std::string error;
+        ASSERT_TRUE(backend_.screenshot(engine_, file, error)) << error;
+        SDL_Surface* s = IMG_Load(file.c_str());
+        ASSERT_NE(s, nullptr);
+        shot_.reset(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0));
+        SDL_FreeSurface(s);
+        ASSERT_EQ(shot_->w, 1280);
+        ASSERT_EQ(shot_->h, 720);
+    }
+    Rgb at(int x, int y) const {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const char*>(shot_->pixels) + y * shot_->pitch);
+        const Uint32 p = row[x];
+        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+    }
+    static bool near(Rgb a, Rgb b, int tol = 12) {
+        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+    }
+
+    static GameObject& canvas(Scene& s) {
+        GameObject& c = s.create("Canvas");
+        c.addComponent<Canvas>();
+        c.addComponent<RectTransform>().stretch();
+        auto& bg = s.create("Bg", &c);
+        bg.addComponent<RectTransform>().stretch();
+        bg.addComponent<Image>().color = Color::hex(0x336699);
+        return c;
+    }
+    static Image& panel(Scene& s, GameObject* parent, const char* name, Rect r, std::uint32_t rgb) {
+        GameObject& o = s.create(name, parent);
+        o.addComponent<RectTransform>().place({0, 0}, {r.w, r.h}, {r.x + r.w / 2, r.y + r.h / 2});
+        auto& img = o.addComponent<Image>();
+        img.color = Color::hex(rgb);
+        return img;
+    }
+
+    Engine engine_;
+    SdlBackend backend_;
+    std::filesystem::path dir_;
+    SurfacePtr shot_;
+};
+
+constexpr Rgb blue{0x33, 0x66, 0x99}, red{255, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0};
+
+TEST_F(RendererTest, PanelsCornersFillAndScrollClipping) {
+    load([](Scene& s) {
+        GameObject& c = canvas(s);
+        panel(s, &c, "Round", {100, 100, 200, 100}, 0xff0000).cornerRadius = 40;
+        panel(s, &c, "Half", {400, 100, 200, 100}, 0x00ff00).fillAmount = 0.5f;
+        GameObject& view = s.create("View", &c);
+        view.addComponent<RectTransform>().place({0, 0}, {200, 100}, {800, 150});
+        view.addComponent<ScrollView>();
+        panel(s, &view, "Content", {0, 0, 200, 300}, 0xffff00);  // reaches far below the view
+        auto& label = s.create("Label", &c);
+        label.addComponent<RectTransform>().place({0, 0}, {400, 80}, {300, 400});
+        auto& t = label.addComponent<Text>();
+        t.text = "Gallowind \U0001F43B";
+        t.color = Color::white();
+    });
+    shoot();
+    EXPECT_TRUE(near(at(200, 150), red));
+    EXPECT_TRUE(near(at(103, 103), blue)) << "the rounded corner is cut away";
+    EXPECT_TRUE(near(at(50, 50), blue));
+    EXPECT_TRUE(near(at(450, 150), green));
+    EXPECT_TRUE(near(at(560, 150), blue)) << "fillAmount 0.5 leaves the right half empty";
+    EXPECT_TRUE(near(at(800, 150), yellow));
+    EXPECT_TRUE(near(at(800, 300), blue)) << "the scroll view clips its content";
+    int lit = 0;
+    for (int y = 360; y < 440; ++y)
+        for (int x = 100; x < 500; ++x) lit += !near(at(x, y), blue, 30);
+    EXPECT_GT(lit, 1500) << "the text and its emoji are drawn";
+}
+
+TEST_F(RendererTest, PressedButtonsDarkenAndSinkDisabledOnesFade) {
+    Button* pressedButton = nullptr;
+    load([&](Scene& s) {
+        GameObject& c = canvas(s);
+        Image& a = panel(s, &c, "Pressed", {100, 300, 200, 100}, 0xff0000);
+        pressedButton = &a.gameObject().addComponent<Button>();
+        Image& b = panel(s, &c, "Disabled", {400, 300, 200, 100}, 0xff0000);
+        b.gameObject().addComponent<Button>().interactable = false;
+    });
+    engine_.pendingInput().touches.push_back({0, {200, 350}, TouchPhase::began});
+    engine_.step(1.0f / 60);
+    ASSERT_TRUE(pressedButton->pressed());
+    shoot();
+    const Rgb p = at(200, 350);
+    EXPECT_LT(p.r, 240);
+    EXPECT_GT(p.r, 150);
+    EXPECT_TRUE(near(at(200, 301), blue)) << "a pressed button sinks";
+    const Rgb d = at(500, 350);
+    EXPECT_FALSE(near(d, red)) << "a disabled button fades";
+    EXPECT_GT(d.r, blue.r);
+}
+
+TEST_F(RendererTest, WorldSpritesScaleFlipRotateAndSort) {
+    load([](Scene& s) {
+        GameObject& cam = s.create("Main Camera");
+        cam.addComponent<Camera>().background = Color::hex(0x336699);  // 5 units up: 72 px per unit
+        auto sprite = [&](const char* name, Vec2 pos, Vec2 size, std::uint32_t rgb, int order) -> GameObject& {
+            GameObject& o = s.create(name);
+            o.transform.position = pos;
+            auto& sr = o.addComponent<SpriteRenderer>();
+            sr.size = size;
+            sr.color = Color::hex(rgb);
+            sr.sortingOrder = order;
+            return o;
+        };
+        sprite("Squeezed", {0, 0}, {1, 1}, 0xff0000, 0).transform.localScale = {-0.1f, 1};
+        sprite("Under", {-5, 0}, {1, 1}, 0x00ff00, 2);
+        sprite("Over", {-5, 0}, {0.5f, 0.5f}, 0xffff00, 3);
+        sprite("Standing", {5, 0}, {2, 0.2f}, 0xff0000, 0).transform.rotation = 90;
+        GameObject& bear = sprite("Bear", {0, 3}, {1.5f, 1.5f}, 0xffffff, 0);
+        bear.getComponent<SpriteRenderer>()->sprite = "\U0001F43B";
+    });
+    shoot();
+    EXPECT_TRUE(near(at(640, 360), red)) << "a card squeezed to its edge, even mirrored";
+    EXPECT_TRUE(near(at(660, 360), blue));
+    EXPECT_TRUE(near(at(640 - 360, 360), yellow)) << "higher sorting order draws on top";
+    EXPECT_TRUE(near(at(640 - 360 + 30, 360), green));
+    EXPECT_TRUE(near(at(640 + 360, 360 - 60), red)) << "turned upright";
+    EXPECT_TRUE(near(at(640 + 360 + 30, 360), blue));
+    int lit = 0;
+    for (int y = 360 - 216 - 40; y < 360 - 216 + 40; ++y)
+        for (int x = 600; x < 680; ++x) lit += !near(at(x, y), blue, 30);
+    EXPECT_GT(lit, 1500) << "the emoji sprite is drawn";
+}
+
+TEST_F(RendererTest, EventsBecomeTouchesKeysAndText) {
+    InputField* field = nullptr;
+    load([&](Scene& s) {
+        GameObject& c = canvas(s);
+        Image& f = panel(s, &c, "Name", {100, 100, 300, 60}, 0xffffff);
+        field = &f.gameObject().addComponent<InputField>();
+    });
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 200;
+    e.button.y = 130;
+    push(e);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 205;
+    e.motion.y = 131;
+    push(e);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 210;
+    e.motion.y = 132;
+    push(e);
+    ASSERT_TRUE(backend_.pollEvents(engine_));
+    auto& touches = engine_.pendingInput().touches;
+    ASSERT_EQ(touches.size(), 1u) << "moves in the frame a touch began fold into it";
+    EXPECT_EQ(touches[0].phase, TouchPhase::began);
+    EXPECT_EQ(touches[0].position, (Vec2{210, 132}));
+    engine_.step(1.0f / 60);
+
+    // Held still: the next frame sees it stationary.
+    ASSERT_TRUE(backend_.pollEvents(engine_));
+    backend_.prepareInput(engine_);
+    ASSERT_EQ(engine_.pendingInput().touches.size(), 1u);
+    EXPECT_EQ(engine_.pendingInput().touches[0].phase, TouchPhase::stationary);
+    engine_.step(1.0f / 60);
+
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.x = 210;
+    e.button.y = 132;
+    push(e);
+    ASSERT_TRUE(backend_.pollEvents(engine_));
+    ASSERT_EQ(engine_.pendingInput().touches.size(), 1u);
+    EXPECT_EQ(engine_.pendingInput().touches[0].phase, TouchPhase::ended);
+    engine_.step(1.0f / 60);
+    ASSERT_TRUE(field->isFocused()) << "the click focused the field";
+
+    // Typing, backspace, paste, Enter, Escape and the wheel.
+    ASSERT_TRUE(backend_.pollEvents(engine_));  // starts text input for the focused field
+    e = SDL_Event{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "ab\xC3\xA9");
+    push(e);
+    auto key = [&](SDL_Keycode k, Uint16 mod = 0) {
+        SDL_Event ke{};
+        ke.type = SDL_KEYDOWN;
+        ke.key.keysym.sym = k;
+        ke.key.keysym.mod = mod;
+        push(ke);
+    };
+    key(SDLK_BACKSPACE);
+    const bool clipboard = SDL_SetClipboardText("xy\nignored") == 0 && SDL_HasClipboardText();
+    key(SDLK_v, KMOD_LCTRL);
+    key(SDLK_RETURN);
+    key(SDLK_ESCAPE);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 2;
+    e.wheel.preciseY = 2;
+    push(e);
+    ASSERT_TRUE(backend_.pollEvents(engine_));
+    const InputFrame& in = engine_.pendingInput();
+    EXPECT_EQ(in.text, clipboard ? "ab\xC3\xA9xy" : "ab\xC3\xA9");
+    EXPECT_EQ(in.backspaces, 1);
+    EXPECT_TRUE(in.submit);
+    EXPECT_TRUE(in.backKey);
+    EXPECT_FLOAT_EQ(in.wheel, 2);
+
+    e = SDL_Event{};
+    e.type = SDL_QUIT;
+    push(e);
+    EXPECT_FALSE(backend_.pollEvents(engine_)) << "closing the window ends the loop";
+}
+
+}  // namespace
+}  // namespace gw
