@@ -607,20 +607,30 @@ std::string GameController::FormatTimer(float seconds) {
     // The clock counts hundredths; working in them keeps float noise out of the display.
     const long long hundredths = std::llround(static_cast<double>(seconds) * 100.0);
     const long long m = hundredths / 6000;
-    const long long sh = hundredths % 6000;
-    std::string t = std::to_string(sh / 100);
-    if (sh % 100 != 0) {
-        std::string frac = std::to_string(sh % 100);
-        if (frac.size() < 2) frac = "0" + frac;
-        while (!frac.empty() && frac.back() == '0') frac.pop_back();
-        t += "." + frac;
+    const int sh = static_cast<int>(hundredths % 6000);
+    // t: the seconds as plain decimal text without trailing zeros ("5.27", "12.5", "7").
+    char t[8];
+    int n = 0;
+    const int whole = sh / 100, frac = sh % 100;
+    if (whole >= 10) t[n++] = static_cast<char>('0' + whole / 10);
+    t[n++] = static_cast<char>('0' + whole % 10);
+    if (frac != 0) {
+        t[n++] = '.';
+        t[n++] = static_cast<char>('0' + frac / 10);
+        if (frac % 10 != 0) t[n++] = static_cast<char>('0' + frac % 10);
     }
-    const std::size_t f = sh >= 1000 ? 1 : 0;
-    std::string sec(1, t[0]);
-    if (f == 1 && t.size() > 1) sec += t[1];
-    if (t.size() > f + 2) sec += std::string(":") + t[f + 2];
-    if (t.size() > f + 3) sec += t[f + 3];
-    return std::to_string(m) + ":" + (sh < 1000 ? "0" : "") + sec;
+    const int f = sh >= 1000 ? 1 : 0;
+    std::string out = std::to_string(m);
+    out += ':';
+    if (sh < 1000) out += '0';
+    out += t[0];
+    if (f == 1) out += t[1];
+    if (n > f + 2) {
+        out += ':';
+        out += t[f + 2];
+    }
+    if (n > f + 3) out += t[f + 3];
+    return out;
 }
 
 void GameController::Timer() {

@@ -30,10 +30,6 @@ void flipPose(GameObject& card, float t) {
     if (auto* c = card.getComponent<MemoryCard>()) c->SetFlip(std::fabs(1.0f - t / kTurnHalf));
 }
 
-void restPose(GameObject& card, float) {
-    if (auto* c = card.getComponent<MemoryCard>()) c->SetFlip(1);
-}
-
 void foundPose(GameObject& card, float t) {
     auto* c = card.getComponent<MemoryCard>();
     if (!c) return;
@@ -79,9 +75,10 @@ std::shared_ptr<const AnimatorController> MakeCardAnimator() {
     auto ac = std::make_shared<AnimatorController>();
     const std::string zu(kStateZugedeckt), auf(kStateAufdecken), offen(kStateAufgedeckt), zudecken(kStateZudecken),
         right(kStateRight);
-    ac->clip({zu, 1.0f, true, {}, restPose});
+    // The resting states need no pose: a turn ends at full width.
+    ac->clip({zu, 1.0f, true, {}, {}});
     ac->clip({auf, look::cardTurnSeconds, false, {{kTurnHalf, std::string(kShowPicture)}}, flipPose});
-    ac->clip({offen, 1.0f, true, {}, restPose});
+    ac->clip({offen, 1.0f, true, {}, {}});
     ac->clip({zudecken, look::cardTurnSeconds, false, {{kTurnHalf, std::string(kHidePicture)}}, flipPose});
     ac->clip({right, 0.6f, false, {{0.0f, std::string(kShowPicture)}}, foundPose});
     ac->state(zu, zu).state(auf, auf).state(offen, offen).state(zudecken, zudecken).state(right, right);

@@ -9,7 +9,7 @@
 namespace gw::testing {
 
 TEST(MatchSoak, ComputerMatchesEndWithEveryCardFoundAndStrongerOpponentsWinMore) {
-    constexpr int kMatches = 300;
+    constexpr int kMatches = 300;  // SOAKN
     static constexpr const char* kSizes[] = {"easy", "medium", "hard", "expert"};
     std::array<int, 5> played{}, won{};
     std::mt19937 pick(2024);
@@ -24,7 +24,7 @@ TEST(MatchSoak, ComputerMatchesEndWithEveryCardFoundAndStrongerOpponentsWinMore)
         }
         Settings::ResetProcessState();
         Engine engine;
-        HeadlessBackend backend(engine, {1280, 720}, 0.1f);
+        HeadlessBackend backend(engine, {1280, 720}, 0.25f);
         engine.fixedDeltaTime = 1.0f;
         const MatchSetup setup = *ParseMatchSetup(text);
         engine.registerScene("Match", [&](Scene& s) {
