@@ -1,0 +1,39 @@
+// The main scene ("Main Scene"): the controller object tagged "GameController" with the
+// shared match state and every long-lived component, the menu canvas with its four
+// screens, the result and pause panel and the small panels over them, and the match screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace gw {
+
+class AntiCheatSystem;
+class AudioBackend;
+class Driver;
+class KeyValueStore;
+class SavedData;
+class Scene;
+class SoundBank;
+
+/// What the main scene is given by the application; everything may be missing (tests).
+struct MainSceneDeps {
+    std::shared_ptr<SavedData> savedData;///< saved data as the menus see it; wins over store
+    KeyValueStore* store = nullptr;      ///< saved data; none of both: kept in memory for the process
+    AntiCheatSystem* antiCheat = nullptr;///< hashed writes; none: plain writes
+    AudioBackend* audio = nullptr;       ///< none: silent
+    const SoundBank* sounds = nullptr;   ///< none: the sound components have no clips
+    std::optional<std::uint32_t> seed;   ///< fixes the deals of every match of the scene
+    bool screenshots = false;            ///< adds the store-screenshot captions
+};
+
+/// Builds the main scene. The objects carry the names of the fields that hold them
+/// (`title_Screen_Panel`, `playButtonPanel`, per slot `inputField_Names_2`).
+void wireMainScene(Scene& scene, const MainSceneDeps& deps);
+
+/// Driver commands of the menus: `caption N` (1-6) and `caption right` for the screenshot
+/// captions.
+void addScreenCommands(Driver& driver);
+
+}  // namespace gw

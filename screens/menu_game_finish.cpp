@@ -1,0 +1,405 @@
+#include "screens/menu_game_finish.h"
+
+#include <spdlog/spdlog.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "audio/music_player.h"
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "match/game_controller.h"
+#include "match/memo_controller.h"
+#include "match/settings.h"
+#include "profile/level_manager.h"
+#include "screens/menu.h"
+#include "screens/prepare_menu.h"
+#include "screens/screen_hooks.h"
+#include "screens/screen_names.h"
+#include "screens/ui_kit.h"
+
+namespace gw {
+
+using namespace screen_names;
+
+namespace {
+
+const Color kPauseColor = ui_kit::rgba(53, 53, 53);
+const Color kTieColor = ui_kit::rgba(255, 242, 0);
+const Color kWinColor = ui_kit::rgba(1, 226, 0);
+const Color kLoseColor = ui_kit::rgba(255, 12, 0);
+const Color kRowLight = ui_kit::rgba(255, 255, 255);
+const Color kRowDark = ui_kit::rgba(188, 188, 188);
+const Color kRowNew = ui_kit::rgba(255, 224, 0);
+
+/// Two decimals, trailing zeros dropped: 12.5 -> "12.5", 42.857 -> "42.86", 3 -> "3".
+std::string twoDecimals(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.2f", std::round(v * 100.0) / 100.0);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
+}
+
+Animator* animatorOf(GameObject* o) { return o ? o->getComponent<Animator>() : nullptr; }
+
+}  // namespace
+
+// ---- Component ---------------------------------------------------------------------------
+
+void MenuGameFinish::awake() {
+    hooks_ = &ScreenHooks::of(scene());
+    gc_ = getComponent<GameController>();
+    prepareMenu_ = getComponent<PrepareMenu>();
+    menu_ = getComponent<gw::Menu>();
+}
+
+void MenuGameFinish::describe(FieldWriter& out) const {
+    out.field("isOpen", CheckIfMenuIsSchonOpen());
+    out.field("isPause", Settings::isPause);
+    out.field("isRematching", isRematching);
+    out.field("isNotAbleToRematch", isNotAbleToRematch);
+    out.field("banner", ui_kit::getText(winnerTxt));
+}
+
+bool MenuGameFinish::isFinished() const { return gc_ && gc_->isGameFinished; }
+
+void MenuGameFinish::setLabels(const char* first, const char* second) {
+    ui_kit::setText(rematchTxt, hooks_->tr(first));
+    ui_kit::setText(menuTxt, hooks_->tr(second));
+}
+
+void MenuGameFinish::touchGuard() {
+    Settings::buttonHasBeenTouched = true;
+    invoke(kSetButtonHasBeenTouchedToFalse, 0.2f, [this] { SetButtonHasBeenTouchedToFalse(); });
+}
+
+void MenuGameFinish::SetButtonHasBeenTouchedToFalse() { Settings::buttonHasBeenTouched = false; }
+
+void MenuGameFinish::playWin() {
+    if (GameObject* o = scene().findWithTag(kTagMusicPlayer)) {
+        if (auto* m = o->getComponent<MusicPlayer>()) m->PlayWinMusic();
+    }
+}
+
+void MenuGameFinish::playLose() {
+    if (GameObject* o = scene().findWithTag(kTagMusicPlayer)) {
+        if (auto* m = o->getComponent<MusicPlayer>()) m->PlayLoseMusic();
+    }
+}
+
+// ---- Showing the panel -------------------------------------------------------------------
+
+bool MenuGameFinish::CheckIfMenuIsSchonOpen() const {
+    if (!menuGameFinish || !menuGameFinish->activeSelf()) return false;
+    Animator* a = animatorOf(menuGameFinish);
+    return !a || a->currentClipName() != kGameFinishClosedClip;
+}
+
+void MenuGameFinish::CallMenu() {
+    const bool wasOpen = CheckIfMenuIsSchonOpen();
+    ui_kit::setActive(menuGameFinish, true);
+    ui_kit::setInteractable(rematchButton, true);
+    const bool finished = isFinished();
+    if (finished) {
+        setLabels("Rematch", "Menu");
+        ui_kit::setActive(pauseButton, false);
+    }
+    if (Animator* a = animatorOf(menuGameFinish)) {
+        a->setTrigger(wasOpen || (Settings::isPause && !finished) ? std::string(kIsSofortOpen) : std::string(kIsOpen));
+    }
+    ui_kit::setInteractable(rematchButton, false);
+    for (int i = 0; i < 4; ++i) {
+        if (i >= Settings::players || !avatarImages[i]) continue;
+        auto* dst = avatarImages[i]->getComponent<Image>();
+        GameObject* src = prepareMenu_ ? prepareMenu_->avatarImages[i] : nullptr;
+        auto* srcImg = src ? src->getComponent<Image>() : nullptr;
+        if (dst && srcImg) dst->sprite = srcImg->sprite;
+    }
+    const bool online = gc_ && gc_->isOnlineGame;
+    if (!online) ui_kit::setInteractable(rematchButton, true);
+    if (Settings::players > 1 || online) multiplayerTable(finished);
+    else highscoreTable(finished);
+}
+
+// ---- Multiplayer table -------------------------------------------------------------------
+
+void MenuGameFinish::multiplayerTable(bool finished) {
+    ui_kit::setActive(multiplayerScorePanel, true);
+    ui_kit::setActive(singlePlayerScorePanel, false);
+    int best = INT_MIN, leader = 0;
+    bool tie = false;
+    for (int i = 0; i < 4; ++i) {
+        if (i < Settings::players) {
+            const int score = Settings::player_Score_Zaehler[i];
+            ui_kit::setText(playerNames[i], Settings::playerNamen[i]);
+            ui_kit::setText(scoreTxts[i], std::to_string(score));
+            ui_kit::setText(winningsTxt[i], std::to_string(Settings::winnings[i]));
+            if (score > best) {
+                best = score;
+                leader = i;
+                tie = false;
+            } else if (score == best) {
+                tie = true;
+            }
+        } else {
+            ui_kit::setText(playerNames[i], "-");
+            ui_kit::setText(scoreTxts[i], "-");
+            ui_kit::setText(winningsTxt[i], "-");
+        }
+        ui_kit::setActive(avatarImages[i], i < Settings::players);
+    }
+    if (finished || !Settings::isPause) {
+        engine().setTimeScale(1);
+        Settings::isPause = false;
+        const bool online = gc_ && gc_->isOnlineGame;
+        if (online && Settings::gameMode == Settings::random) {
+            ui_kit::setActive(hooks_->chats->chatsButton, false);
+            hooks_->chats->CloseChatsPanel();
+        }
+        if (online && gc_) {
+            if (MemoController* mc = gc_->memoController()) mc->ClearAll();
+        }
+        if (tie) {
+            ui_kit::setText(winnerTxt, hooks_->tr("Tie!!!"));
+            playLose();
+            ui_kit::setColor(winnerPanel, kTieColor);
+            if (best > 0) {
+                for (int i = 0; i < Settings::players && i < 4; ++i) {
+                    if (Settings::player_Score_Zaehler[i] >= best) {
+                        ++Settings::winnings[i];
+                        ui_kit::setText(winningsTxt[i], std::to_string(Settings::winnings[i]));
+                    }
+                }
+            }
+        } else {
+            ui_kit::setText(winnerTxt, Settings::playerNamen[leader] + " " + hooks_->tr("Wins!!!"));
+            ++Settings::winnings[leader];
+            ui_kit::setText(winningsTxt[leader], std::to_string(Settings::winnings[leader]));
+            const bool someoneElse = online ? leader != gc_->myOnlineTurn : Settings::isKI[leader];
+            if (someoneElse) {
+                ui_kit::setColor(winnerPanel, kLoseColor);
+                playLose();
+            } else {
+                ui_kit::setColor(winnerPanel, kWinColor);
+                playWin();
+            }
+        }
+        for (int n = 0; n < 4; ++n) hooks_->saved->SetInt("Winnings" + std::to_string(n), Settings::winnings[n]);
+    }
+    if (finished && gc_) {
+        ui_kit::setActive(gc_->multiplayer_Panel, false);
+        ui_kit::setActive(gc_->topPanel, false);
+    }
+    const bool online = gc_ && gc_->isOnlineGame;
+    if (online && (finished || !Settings::isPause) &&
+        (Settings::thisPlayerHasSurrendered || !hooks_->online->IsConnected())) {
+        ui_kit::setColor(winnerPanel, kLoseColor);
+        ui_kit::setInteractable(rematchButton, false);
+        if (hooks_->online->IsConnected()) {
+            hooks_->online->hasBeenKicked = true;
+            hooks_->online->LeaveEverything();
+        }
+        ui_kit::setText(winnerTxt, hooks_->tr("Time Out!") + "(" + std::to_string(Settings::timeOutReason) + ")");
+        playLose();
+    }
+}
+
+// ---- Highscore table ---------------------------------------------------------------------
+
+void MenuGameFinish::highscoreTable(bool finished) {
+    ui_kit::setActive(multiplayerScorePanel, false);
+    ui_kit::setActive(singlePlayerScorePanel, true);
+    SavedData& saved = *hooks_->saved;
+    int n = saved.GetInt("HighscoreAnzahl", 0);
+    if (n <= 3 && !Settings::isPause) {
+        ++n;
+        saved.SetInt("HighscoreAnzahl", n);
+    }
+    n = std::clamp(n, 0, 4);
+    struct Row {
+        std::string name;
+        int score = 0, fails = 0;
+        float time = 0;
+    };
+    std::array<Row, 4> rows;
+    for (int k = 0; k < n; ++k) {
+        const std::string i = std::to_string(k);
+        rows[k] = {saved.GetString("HighscoreName" + i, "Player " + i), saved.GetInt("HighscoreScore" + i, 0),
+                   saved.GetInt("HighscoreFails" + i, 0), saved.GetFloat("HighscoreTime" + i, 0)};
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (GameObject* cell : zeilenSinglePlayer[r]) ui_kit::setColor(cell, r % 2 == 0 ? kRowLight : kRowDark);
+    }
+    int entered = -1;
+    if (!Settings::isPause) {
+        for (int k = 0; k < n; ++k) {
+            if (rows[k].score < Settings::points) {
+                entered = k;
+                break;
+            }
+        }
+        if (entered >= 0) {
+            for (int k = n - 1; k > entered; --k) rows[k] = rows[k - 1];
+            rows[entered] = {Settings::playerNamen[0], Settings::points, Settings::versuche, Settings::timer};
+            for (int k = entered; k < n; ++k) {
+                const std::string i = std::to_string(k);
+                saved.SetString("HighscoreName" + i, rows[k].name);
+                saved.SaveData("HighscoreScore" + i, rows[k].score);
+                saved.SaveData("HighscoreFails" + i, rows[k].fails);
+                saved.SaveData("HighscoreTime" + i, rows[k].time);
+            }
+            for (GameObject* cell : zeilenSinglePlayer[entered]) ui_kit::setColor(cell, kRowNew);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (k < n) {
+            ui_kit::setText(rankTexts[k], std::to_string(k + 1) + "#");
+            ui_kit::setText(playerNamesSinglePlayer[k], rows[k].name);
+            ui_kit::setText(scoreTextsSinglePlayer[k], std::to_string(rows[k].score));
+            ui_kit::setText(failTexts[k], std::to_string(rows[k].fails));
+            ui_kit::setText(timeTexts[k], twoDecimals(rows[k].time));
+        } else {
+            for (GameObject* t : {rankTexts[k], playerNamesSinglePlayer[k], scoreTextsSinglePlayer[k], failTexts[k],
+                                  timeTexts[k]}) {
+                ui_kit::setText(t, "-");
+            }
+        }
+    }
+    if (finished || !Settings::isPause) {
+        setLabels("Rematch", "Menu");
+        if (entered >= 0) {
+            ui_kit::setColor(winnerPanel, kWinColor);
+            ui_kit::setText(winnerTxt, hooks_->tr("New Highscore!!!"));
+            playWin();
+        } else {
+            ui_kit::setColor(winnerPanel, kLoseColor);
+            ui_kit::setText(winnerTxt, hooks_->tr("No new Highscore!!!"));
+            playLose();
+        }
+    }
+}
+
+// ---- Pause, continue, rematch ------------------------------------------------------------
+
+void MenuGameFinish::Pause() {
+    if (Settings::isPause) {
+        Rematch();
+        return;
+    }
+    Settings::isPause = true;
+    ui_kit::setText(winnerTxt, hooks_->tr("Pause"));
+    setLabels("Continue", "Exit");
+    ui_kit::setColor(winnerPanel, kPauseColor);
+    if (gc_) ui_kit::setActive(gc_->multiplayer_Panel, false);
+    CallMenu();
+    const bool online = gc_ && gc_->isOnlineGame;
+    ui_kit::setInteractable(rematchButton, !(online && isFinished()));
+    if (!online) engine().setTimeScale(0);
+}
+
+void MenuGameFinish::HidePauseMenu() {
+    ui_kit::setColor(winnerPanel, kPauseColor);
+    ui_kit::setText(winnerTxt, hooks_->tr("Pause"));
+    setLabels("Continue", "Exit");
+    ui_kit::setActive(menuGameFinish, false);
+}
+
+void MenuGameFinish::Rematch() {
+    if (rematchHasAlreadyStarted) return;
+    if (Settings::isPause) {
+        if (Animator* a = animatorOf(menuGameFinish)) a->setTrigger(std::string(kIsSofortClose));
+        setLabels("Rematch", "Menu");
+        engine().setTimeScale(1);
+        if (Settings::players > 1 && gc_) ui_kit::setActive(gc_->multiplayer_Panel, true);
+        Settings::isPause = false;
+        touchGuard();
+        return;
+    }
+    if (isRematching) return;
+    if (gc_ && gc_->isOnlineGame) {
+        // The online rematch (asking, waiting for the others) belongs to the online layer.
+        spdlog::info("online rematch is not available on this device");
+        return;
+    }
+    hooks_->saved->SetInt("Rematch", 1);
+    if (gc_) {
+        if (MemoController* mc = gc_->memoController()) mc->ClearAll();
+        if (Settings::players > 1) ui_kit::setActive(gc_->multiplayer_Panel, true);
+        ui_kit::setActive(gc_->topPanel, true);
+    }
+    invoke(kStartRematch, 0.1f, [this] { StartRematch(); });
+}
+
+void MenuGameFinish::StartRematch() {
+    Settings::isPause = false;
+    isRematching = true;
+    Settings::timer = 0;
+    Settings::versuche = 0;
+    Settings::points = 0;
+    if (gc_) {
+        if (gc_->versuche_Txt) gc_->versuche_Txt->text.clear();
+        if (gc_->points_Txt) gc_->points_Txt->text.clear();
+        if (gc_->timer_Txt) gc_->timer_Txt->text = "0:00:00";
+        gc_->ResetAll();
+    }
+    invoke("SetRematchingFalse", 0.05f, [this] { isRematching = false; });
+    if (Animator* a = animatorOf(menuGameFinish)) a->setTrigger(std::string(kIsSofortClose));
+    ui_kit::setActive(pauseButton, true);
+}
+
+// ---- Leaving -----------------------------------------------------------------------------
+
+void MenuGameFinish::Menu() {
+    if (isRematching) return;
+    hooks_->saved->SetInt("Rematch", 0);
+    const bool wasPaused = Settings::isPause;
+    engine().setTimeScale(1);
+    Settings::isPause = false;
+    touchGuard();
+    const bool inLobby = prepareMenu_ && prepareMenu_->isOnlineGame && !(gc_ && gc_->hasStartedGame);
+    if (inLobby && !Settings::onlineGameHasAlreadyStarted) {
+        if (menu_) menu_->OpenOnlineScreen(menu_->online_Menu_Panel);
+        return;
+    }
+    if (Settings::onlineGameHasAlreadyStarted) {
+        Settings::onlineGameHasAlreadyStarted = false;
+        Settings::isStillOnlineGame = true;
+        if (prepareMenu_) prepareMenu_->isOnlineGame = false;
+        ui_kit::setInteractable(rematchButton, false);
+        hooks_->online->SendMessage("PlayerExitedGame");
+        hooks_->online->LeaveRoom();
+    }
+    if (gc_ && gc_->isOnlineGame && !wasPaused && Settings::gameMode == Settings::random) {
+        const int me = gc_->myOnlineTurn;
+        const bool hasWin = gc_->CheckIfPlayersWin();
+        const int score = Settings::player_Score_Zaehler[me];
+        const int cards = static_cast<int>(gc_->BoardCards().size());
+        hooks_->reward->CallPlayerRewardPanel(*this, Settings::playerNamen[me],
+                                              LevelManager::GetEarnedXP(hasWin, score, cards),
+                                              LevelManager::GetEarnedCoins(hasWin, score, cards));
+        return;
+    }
+    invoke(kLoadScene, 0.1f, [this] { LoadScene(); });
+}
+
+void MenuGameFinish::LoadScene() { engine().loadScene(std::string(kMainScene)); }
+
+// ---- The leave-match panel ---------------------------------------------------------------
+
+void MenuGameFinish::CallReallyWantToExitPanel() {
+    ui_kit::setActive(reallyExitGamePanel, !ui_kit::isShown(reallyExitGamePanel));
+}
+
+void MenuGameFinish::CloseReallyWantToExitPanel() { ui_kit::setActive(reallyExitGamePanel, false); }
+
+void MenuGameFinish::MenuGameFinishCallReallyWantToExit() {
+    if (isNotAbleToRematch) Menu();
+    else CallReallyWantToExitPanel();
+}
+
+}  // namespace gw

@@ -1,0 +1,33 @@
+#include "screens/vs_panel.h"
+
+#include "audio/sound_controller.h"
+#include "engine/animator.h"
+#include "engine/ui.h"
+#include "screens/prepare_menu.h"
+#include "screens/screen_names.h"
+#include "screens/ui_kit.h"
+
+namespace gw {
+
+void VSPanel::StartVSPanel() {
+    ui_kit::setActive(vsPanel, true);
+    auto* prepare = getComponent<PrepareMenu>();
+    for (int i = 0; i < 4; ++i) {
+        if (prepare) {
+            auto* src = prepare->avatarImages[i] ? prepare->avatarImages[i]->getComponent<Image>() : nullptr;
+            auto* dst = avatarImages[i] ? avatarImages[i]->getComponent<Image>() : nullptr;
+            if (src && dst) dst->sprite = src->sprite;
+            ui_kit::setText(playersName_Inputfields[i], prepare->playerNamesSuffix[i]);
+        }
+    }
+    if (auto* a = vsPanel ? vsPanel->getComponent<Animator>() : nullptr) a->setTrigger(std::string(screen_names::kIsOpen));
+    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
+        if (auto* s = o->getComponent<SoundController>()) s->PlayVSSound();
+    }
+}
+
+void VSPanel::StartExplosion() { ui_kit::setActive(explosion, true); }
+
+void VSPanel::CloseVSPanel() { ui_kit::setActive(vsPanel, false); }
+
+}  // namespace gw
