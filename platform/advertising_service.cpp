@@ -48,7 +48,8 @@ bool LocalAdvertisingService::IsReady(std::string_view placementId) const {
 }
 
 void LocalAdvertisingService::advance(double seconds) {
-    if (!initialized_) return;
+    // The next advert loads once the one on screen has closed.
+    if (!initialized_ || !showing_.empty()) return;
     std::vector<std::string> nowReady;
     for (auto& s : slots_) {
         if (s.ready) continue;
@@ -73,7 +74,6 @@ void LocalAdvertisingService::Show(std::string_view placementId) {
         finish(id, ShowResult::failed);
         return;
     }
-    // The next advert of this placement starts loading once this one is on screen.
     s->ready = false;
     s->loadLeft = loadSeconds;
     showing_ = id;

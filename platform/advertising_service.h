@@ -67,7 +67,7 @@ class SponsorPresenter {
 };
 
 /// The built-in service. Driven by advance() on the main thread: adverts become ready
-/// loadSeconds after initialisation and again after each shown advert.
+/// loadSeconds after initialisation and again loadSeconds after each shown advert closed.
 class LocalAdvertisingService : public AdvertisingService {
   public:
     static constexpr std::string_view kDefaultPlacement = "video";
