@@ -68,7 +68,9 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     glyphs_.setRenderer(renderer_);
     if (options.prepaint) glyphs_.prepaint();
-    spdlog::info("window {}x{} with the {} renderer", options.width, options.height, rendererName());
+    const char* video = SDL_GetCurrentVideoDriver();
+    spdlog::info("window {}x{} on the {} video driver with the {} renderer", options.width, options.height,
+                 video ? video : "unknown", rendererName());
     return true;
 }
 
