@@ -1,0 +1,263 @@
+#include "tests/relay/relay_fixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "relay/protocol/codec.h"
+
+extern char** environ;
+
+namespace gw::relay::test {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// ---- RelayProcess ----
+
+RelayProcess::RelayProcess(std::vector<std::string> extraArgs) {
+    std::vector<std::string> args = {GW_RELAY_EXE, "--port", "0", "--app-id", kAppId,
+                                     "--log-level", "warn", "--lobby-interval-ms", "20"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start gallowind-relay");
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+
+    // The first line names the port: "gallowind-relay listening on 127.0.0.1:PORT".
+    std::string line;
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && SteadyClock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, size_t(n));
+    }
+    close(out[0]);
+    const auto colon = line.rfind(':');
+    if (colon == std::string::npos) throw std::runtime_error("gallowind-relay printed no port: " + line);
+    port_ = uint16_t(std::stoi(line.substr(colon + 1)));
+}
+
+RelayProcess::~RelayProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 300; ++i) {  // up to 3 s, then force
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        usleep(10000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+void RelayProcess::pause() { kill(pid_, SIGSTOP); }
+void RelayProcess::resume() { kill(pid_, SIGCONT); }
+bool RelayProcess::alive() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+// ---- TestClient ----
+
+void TestClient::connect(uint16_t port, const std::string& user, const std::string& nickname,
+                         const std::string& appId) {
+    userId = user;
+    ClientSettings s;
+    s.port = port;
+    s.appId = appId;
+    s.appVersion = "test";
+    s.userId = user;
+    s.nickname = nickname;
+    s.heartbeatMs = 200;
+    s.timeoutMs = 1500;
+    s.connectTimeoutMs = 3000;
+    client.connect(s);
+}
+
+void TestClient::pump() {
+    for (auto& e : client.pump()) events.push_back(std::move(e));
+}
+
+std::vector<RemoteCall> TestClient::calls() const {
+    std::vector<RemoteCall> out;
+    for (const auto& e : events)
+        if (const auto* c = std::get_if<event::CallReceived>(&e)) out.push_back(c->call);
+    return out;
+}
+
+bool pumpUntil(std::initializer_list<TestClient*> clients, const std::function<bool()>& done,
+               std::chrono::milliseconds limit) {
+    const auto deadline = SteadyClock::now() + limit;
+    while (true) {
+        for (auto* c : clients) c->pump();
+        if (done()) return true;
+        if (SteadyClock::now() >= deadline) return false;
+        (*clients.begin())->client.waitForEvents(std::chrono::milliseconds(2));
+    }
+}
+
+bool connectReady(TestClient& c, uint16_t port, const std::string& user, const std::string& nickname) {
+    c.connect(port, user, nickname);
+    return pumpUntil({&c}, [&] { return c.client.isReady(); });
+}
+
+std::string frameOf(std::initializer_list<ClientMessage> messages) {
+    std::string bytes;
+    for (const auto& m : messages) encode(m, bytes);
+    return bytes;
+}
+
+// ---- RawSocket ----
+
+RawSocket::RawSocket(uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("raw connect failed");
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+RawSocket::~RawSocket() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool RawSocket::sendRaw(const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        off += size_t(n);
+    }
+    return true;
+}
+
+bool RawSocket::handshake() {
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    if (!sendRaw(request)) return false;
+    std::string response;
+    const auto deadline = SteadyClock::now() + kWait;
+    while (response.find("\r\n\r\n") == std::string::npos) {
+        char c;
+        if (!readExact(&c, 1, deadline)) return false;
+        response.push_back(c);
+    }
+    return response.find(" 101 ") != std::string::npos;
+}
+
+bool RawSocket::sendFrame(const std::string& payload, int opcode) {
+    std::string f;
+    f.push_back(char(0x80 | opcode));
+    const size_t n = payload.size();
+    if (n < 126) {
+        f.push_back(char(0x80 | n));
+    } else if (n < 65536) {
+        f.push_back(char(0x80 | 126));
+        f.push_back(char(n >> 8));
+        f.push_back(char(n & 0xff));
+    } else {
+        f.push_back(char(0x80 | 127));
+        for (int i = 7; i >= 0; --i) f.push_back(char((uint64_t(n) >> (8 * i)) & 0xff));
+    }
+    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    f.append(mask, 4);
+    for (size_t i = 0; i < n; ++i) f.push_back(char(payload[i] ^ mask[i % 4]));
+    return sendRaw(f);
+}
+
+bool RawSocket::readExact(char* out, size_t n, SteadyClock::time_point deadline) {
+    size_t got = 0;
+    while (got < n) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) return false;
+        const ssize_t r = ::recv(fd_, out + got, n - got, 0);
+        if (r <= 0) return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+bool RawSocket::readFrame(int& opcode, std::string& payload, SteadyClock::time_point deadline) {
+    unsigned char head[2];
+    if (!readExact(reinterpret_cast<char*>(head), 2, deadline)) return false;
+    opcode = head[0] & 0x0f;
+    uint64_t len = head[1] & 0x7f;
+    if (len == 126) {
+        unsigned char ext[2];
+        if (!readExact(reinterpret_cast<char*>(ext), 2, deadline)) return false;
+        len = (uint64_t(ext[0]) << 8) | ext[1];
+    } else if (len == 127) {
+        unsigned char ext[8];
+        if (!readExact(reinterpret_cast<char*>(ext), 8, deadline)) return false;
+        len = 0;
+        for (unsigned char b : ext) len = (len << 8) | b;
+    }
+    payload.assign(size_t(len), '\0');
+    return len == 0 || readExact(payload.data(), size_t(len), deadline);
+}
+
+std::optional<std::string> RawSocket::readGoodbye(std::chrono::milliseconds limit) {
+    const auto deadline = SteadyClock::now() + limit;
+    int opcode = 0;
+    std::string payload;
+    while (readFrame(opcode, payload, deadline)) {
+        if (opcode == 8) return payload.size() > 2 ? payload.substr(2) : std::string("close frame");
+        if (opcode != 2) continue;
+        auto decoded = decodeServerFrame(payload);
+        for (const auto& m : decoded.messages)
+            if (const auto* bye = std::get_if<Bye>(&m)) return bye->reason;
+    }
+    return std::nullopt;
+}
+
+std::vector<ServerMessage> RawSocket::readMessages(std::chrono::milliseconds limit) {
+    std::vector<ServerMessage> out;
+    const auto deadline = SteadyClock::now() + limit;
+    int opcode = 0;
+    std::string payload;
+    while (readFrame(opcode, payload, deadline)) {
+        if (opcode != 2) continue;
+        for (auto& m : decodeServerFrame(payload).messages) out.push_back(std::move(m));
+    }
+    return out;
+}
+
+bool RawSocket::closedByPeer(std::chrono::milliseconds limit) {
+    const auto deadline = SteadyClock::now() + limit;
+    char buf[4096];
+    while (SteadyClock::now() < deadline) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+        if (r <= 0) return true;
+    }
+    return false;
+}
+
+}  // namespace gw::relay::test

@@ -1,0 +1,96 @@
+// Helpers for relay tests: a real gallowind-relay process on 127.0.0.1 with a free port,
+// clients that record their events, bounded waits, and a raw WebSocket socket for
+// sending what a well-behaved client never would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "relay/client/relay_client.h"
+
+namespace gw::relay::test {
+
+inline constexpr const char* kAppId = "gallowind-test";
+inline constexpr std::chrono::milliseconds kWait{5000};
+
+/// gallowind-relay in its own process; stopped with the object.
+class RelayProcess {
+public:
+    explicit RelayProcess(std::vector<std::string> extraArgs = {});
+    ~RelayProcess();
+    uint16_t port() const { return port_; }
+    void pause();   ///< SIGSTOP: the server falls silent
+    void resume();  ///< SIGCONT
+    bool alive();
+
+private:
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+};
+
+/// A RelayClient that keeps every event it was given.
+struct TestClient {
+    RelayClient client;
+    std::vector<RelayEvent> events;
+    std::string userId;
+
+    void connect(uint16_t port, const std::string& user, const std::string& nickname,
+                 const std::string& appId = kAppId);
+    void pump();
+    template <class E>
+    int count() const {
+        int n = 0;
+        for (const auto& e : events) n += std::holds_alternative<E>(e) ? 1 : 0;
+        return n;
+    }
+    template <class E>
+    const E* last() const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (const auto* e = std::get_if<E>(&*it)) return e;
+        return nullptr;
+    }
+    /// Names and first int argument of every call received, in order.
+    std::vector<RemoteCall> calls() const;
+};
+
+/// Pumps the clients until `done` holds or the time is up; false on time-out.
+bool pumpUntil(std::initializer_list<TestClient*> clients, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = kWait);
+
+/// Connects and waits for ConnectedToMaster.
+bool connectReady(TestClient& c, uint16_t port, const std::string& user, const std::string& nickname);
+
+/// A plain TCP socket speaking just enough WebSocket to misbehave.
+class RawSocket {
+public:
+    explicit RawSocket(uint16_t port);
+    ~RawSocket();
+    bool handshake();
+    /// One client frame (masked). opcode 2 binary, 1 text.
+    bool sendFrame(const std::string& payload, int opcode = 2);
+    bool sendRaw(const std::string& bytes);
+    /// Reads frames until a Bye message or a close frame arrives, or the time is up.
+    /// Returns the reason text (the Bye's, else the close frame's); nullopt when none came.
+    std::optional<std::string> readGoodbye(std::chrono::milliseconds limit = kWait);
+    /// True when the peer closed the TCP connection within the time.
+    bool closedByPeer(std::chrono::milliseconds limit = kWait);
+    /// Everything decoded from server frames until the time is up or the socket closes.
+    std::vector<ServerMessage> readMessages(std::chrono::milliseconds limit);
+
+private:
+    bool readFrame(int& opcode, std::string& payload, std::chrono::steady_clock::time_point deadline);
+    bool readExact(char* out, size_t n, std::chrono::steady_clock::time_point deadline);
+    int fd_ = -1;
+};
+
+/// Encodes client messages into one frame.
+std::string frameOf(std::initializer_list<ClientMessage> messages);
+
+}  // namespace gw::relay::test
