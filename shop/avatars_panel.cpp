@@ -7,7 +7,7 @@
 #include "shop/grid_layout.h"
 #include "shop/shop_buy_product.h"
 #include "shop/shop_data.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 #include "shop/shop_product.h"
 
 namespace gw {
@@ -58,10 +58,10 @@ void AvatarsPanel::LoadProductsPanel(int _count) {
     }
 }
 
-std::string AvatarsPanel::SlotKey(int slot) const { return AvatarKey(ShopHooks::of(scene()).menus->IsOnline(), slot); }
+std::string AvatarsPanel::SlotKey(int slot) const { return AvatarKey(ShopContext::of(scene()).menus->IsOnline(), slot); }
 
 std::vector<int> AvatarsPanel::GetOrderOfProducts() const {
-    const ShopHooks& hooks = ShopHooks::of(scene());
+    const ShopContext& hooks = ShopContext::of(scene());
     std::vector<int> owned, others;
     for (int k = 0; k < static_cast<int>(avatarObjs.size()); ++k) {
         (hooks.IsOwned(FirstProductNr(categories::avatars) + k) ? owned : others).push_back(k);
@@ -71,7 +71,7 @@ std::vector<int> AvatarsPanel::GetOrderOfProducts() const {
 }
 
 void AvatarsPanel::RefreshAvatarPanel() {
-    const ShopHooks& hooks = ShopHooks::of(scene());
+    const ShopContext& hooks = ShopContext::of(scene());
     const auto order = GetOrderOfProducts();
     for (std::size_t i = 0; i < avatarObjs.size() && i < order.size(); ++i) {
         AvatarObj* obj = avatarObjs[i].get();
@@ -88,14 +88,14 @@ void AvatarsPanel::OpenAvatarsPanel(int _player) {
         return;
     }
     currentPlayerChosen = _player;
-    ShopHooks::of(scene()).sound->PlayClickSound();
+    ShopContext::of(scene()).sound->PlayClickSound();
     if (avatarsPanel) avatarsPanel->setActive(true);
     RefreshAvatarPanel();
 }
 
 void AvatarsPanel::CloseAvatarsPanel() {
     if (avatarsPanel) avatarsPanel->setActive(false);
-    ShopHooks::of(scene()).sound->PlayClickBackSound();
+    ShopContext::of(scene()).sound->PlayClickBackSound();
 }
 
 bool AvatarsPanel::IsAvatarsPanelIsOpen() const { return avatarsPanel && avatarsPanel->activeSelf(); }
@@ -105,7 +105,7 @@ void AvatarsPanel::ChooseAvatar(int productNr) {
         spdlog::warn("AvatarsPanel: {} is no avatar", productNr);
         return;
     }
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     auto* data = OnController<ShopData>(scene());
     const std::string sprite = data ? data->AvatarSprite(productNr) : std::string();
     const int slot = currentPlayerChosen;
@@ -145,7 +145,7 @@ void AvatarObj::SetData(int _productNr) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     productNr = _productNr;
     data->GetProductData(productNr);
     title = data->_title;
@@ -162,7 +162,7 @@ void AvatarObj::SetData(int _productNr) {
 void AvatarObj::ChooseAvatar() {
     if (isVorlage) return;
     // A not-owned avatar is covered by its overlay, which opens the shop instead.
-    if (!ShopHooks::of(scene()).IsOwned(productNr)) {
+    if (!ShopContext::of(scene()).IsOwned(productNr)) {
         OpenShop();
         return;
     }

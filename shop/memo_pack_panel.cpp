@@ -6,7 +6,7 @@
 #include "engine/ui.h"
 #include "shop/grid_layout.h"
 #include "shop/shop_data.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 #include "shop/shop_product.h"
 
 namespace gw {
@@ -58,7 +58,7 @@ void MemoPackPanel::LoadProductsPanel(int _count) {
 }
 
 std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
-    const ShopHooks& hooks = ShopHooks::of(scene());
+    const ShopContext& hooks = ShopContext::of(scene());
     std::vector<int> owned, others;
     for (int k = 0; k < static_cast<int>(memoPackObjs.size()); ++k) (hooks.IsOwned(k) ? owned : others).push_back(k);
     owned.insert(owned.end(), others.begin(), others.end());
@@ -66,7 +66,7 @@ std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
 }
 
 void MemoPackPanel::RefreshMemoPackPanel() {
-    const ShopHooks& hooks = ShopHooks::of(scene());
+    const ShopContext& hooks = ShopContext::of(scene());
     const auto order = GetOrderOfProducts();
     for (std::size_t i = 0; i < memoPackObjs.size() && i < order.size(); ++i) {
         MemoPackObj* obj = memoPackObjs[i].get();
@@ -79,19 +79,19 @@ void MemoPackPanel::RefreshMemoPackPanel() {
 }
 
 int MemoPackPanel::PackInUse() const {
-    const ShopHooks& hooks = ShopHooks::of(scene());
+    const ShopContext& hooks = ShopContext::of(scene());
     return hooks.menus->IsOnlineGame() ? hooks.menus->MemoPack() : hooks.GetInt(ProductTag(0), 0);
 }
 
 void MemoPackPanel::OpenMemoPackPanel() {
-    ShopHooks::of(scene()).sound->PlayClickSound();
+    ShopContext::of(scene()).sound->PlayClickSound();
     if (memoPackPanel) memoPackPanel->setActive(true);
     RefreshMemoPackPanel();
 }
 
 void MemoPackPanel::CloseMemoPackPanel() {
     if (memoPackPanel) memoPackPanel->setActive(false);
-    ShopHooks::of(scene()).sound->PlayClickBackSound();
+    ShopContext::of(scene()).sound->PlayClickBackSound();
 }
 
 bool MemoPackPanel::IsMemoPackPanelIsOpen() const { return memoPackPanel && memoPackPanel->activeSelf(); }
@@ -101,7 +101,7 @@ void MemoPackPanel::ChooseMemoPack(int productNr) {
         spdlog::warn("MemoPackPanel: {} is no memo pack", productNr);
         return;
     }
-    ShopHooks::of(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
+    ShopContext::of(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
     CloseMemoPackPanel();
 }
 
@@ -120,7 +120,7 @@ void MemoPackObj::SetData(int _productNr) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     productNr = _productNr;
     data->GetProductData(productNr);
     title = data->_title;
@@ -137,7 +137,7 @@ void MemoPackObj::SetData(int _productNr) {
 
 void MemoPackObj::ChooseMemoPack() {
     if (isVorlage) return;
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     if (auto* panel = OnController<MemoPackPanel>(scene())) panel->ChooseMemoPack(productNr);
     hooks.menus->RefreshMemoPreviews(-1);
     hooks.menus->ChangeToRandomMode(false);

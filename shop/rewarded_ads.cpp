@@ -5,12 +5,12 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "shop/shop.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
 void RewardedAds::start() {
-    service_ = ShopHooks::of(scene()).ads;
+    service_ = ShopContext::of(scene()).ads;
     if (service_) service_->AddListener(this);
     showButton(service_ && service_->IsReady());
     if (Text* t = rewarededCoinsTxt.get()) t->text = "+" + std::to_string(rewardedCoins);

@@ -51,7 +51,7 @@ void Shop::ErsterSet() {
     LoadProductsPanel(1, data->ProductCount(categories::backgrounds), categories::backgrounds);
     LoadProductsPanel(1, data->ProductCount(categories::chats), categories::chats);
     ChangeShopCategory(static_cast<int>(categories::memo_Packs));
-    coins = shouldCoins = ShopHooks::of(scene()).GetInt("Coins", 0);
+    coins = shouldCoins = ShopContext::of(scene()).GetInt("Coins", 0);
     showCoins();
 }
 
@@ -104,7 +104,7 @@ std::vector<ShopProduct*> Shop::Entries(categories c) const {
 }
 
 std::vector<int> Shop::GetOrderOfProducts(categories c) const {
-    const ShopHooks& hooks = ShopHooks::of(scene());
+    const ShopContext& hooks = ShopContext::of(scene());
     const int n = static_cast<int>(Entries(c).size());
     std::vector<int> owned, others;
     for (int k = 0; k < n; ++k) {
@@ -125,7 +125,7 @@ void Shop::RefreshShop(bool isRefreshMemos) {
 // ---- Coins ----------------------------------------------------------------------------
 
 void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) {
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     if (const auto c = CategoryOf(_productNr)) {
         const bool online = hooks.menus->IsOnline();
         std::string key = *c == categories::avatars ? AvatarKey(online, optionalPlayerNr) : GetTag(static_cast<int>(*c));
@@ -147,7 +147,7 @@ void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) 
 }
 
 void Shop::RewardCoins(int _addCoins) {
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     const int saved = hooks.GetInt("Coins", 0);
     if (hooks.SaveData("Coins", saved + _addCoins) != SaveOutcome::written) return;
     hooks.sound->PlayEarnCoinsSound();

@@ -9,7 +9,7 @@
 
 #include "engine/component.h"
 #include "shop/shop_product.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 

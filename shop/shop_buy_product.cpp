@@ -29,7 +29,7 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel, in
         spdlog::warn("ShopBuyProduct: cannot offer product {}", _productNr);
         return;
     }
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     show(shopBuyProductPanel, true);
     hooks.sound->PlayShopItemAufgerufenSound();
     isAvatarPanel = _isAvatarPanel;
@@ -68,7 +68,7 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel, in
 
 void ShopBuyProduct::BuyProduct() {
     if (!IsShopBuyProductIsOpen()) return;
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     // The coins count as they are saved now, not as the panel showed them when it opened.
     const int coins = hooks.GetInt("Coins", 0);
     if (price > static_cast<float>(coins)) {
@@ -100,7 +100,7 @@ void ShopBuyProduct::BuyProduct() {
 
 void ShopBuyProduct::CloseBuyProductPanel() {
     show(shopBuyProductPanel, false);
-    ShopHooks::of(scene()).sound->PlayClickBackSound();
+    ShopContext::of(scene()).sound->PlayClickBackSound();
 }
 
 bool ShopBuyProduct::IsShopBuyProductIsOpen() const {

@@ -23,7 +23,7 @@ std::string at(const std::vector<std::string>& list, int i) {
 }  // namespace
 
 void ShopData::GetProductData(int _productNr) {
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     const auto c = CategoryOf(_productNr);
     if (c != categories::memo_Packs) memo_Images.fill({});
     if (c != categories::backgrounds) background_Images.fill({});

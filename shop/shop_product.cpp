@@ -58,7 +58,7 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     Parts& p = parts();
 
     productNr = _productNr;
@@ -119,7 +119,7 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
 
 void ShopProduct::BuyProduct() {
     if (isVorlage) return;
-    ShopHooks& hooks = ShopHooks::of(scene());
+    ShopContext& hooks = ShopContext::of(scene());
     if (hooks.IsOwned(productNr)) {
         const bool online = hooks.menus->IsOnline();
         if (category == categories::memo_Packs) {

@@ -8,7 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 

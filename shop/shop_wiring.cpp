@@ -15,7 +15,7 @@
 #include "shop/shop.h"
 #include "shop/shop_buy_product.h"
 #include "shop/shop_data.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 #include "shop/shop_product.h"
 #include "shop/sponsor_screen.h"
 
@@ -206,14 +206,14 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
 
 // ---- Controller object ----------------------------------------------------------------
 
-ShopHooks& wireShopData(Scene& scene, const ShopServices& services) {
+ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) {
         controller = &scene.create("GameController");
         controller->setTag("GameController");
     }
-    auto* hooks = controller->getComponent<ShopHooks>();
-    if (!hooks) hooks = &controller->addComponent<ShopHooks>();
+    auto* hooks = controller->getComponent<ShopContext>();
+    if (!hooks) hooks = &controller->addComponent<ShopContext>();
     hooks->store = services.store;
     hooks->antiCheat = services.antiCheat;
     hooks->translator = services.translator;
@@ -252,7 +252,7 @@ ShopHooks& wireShopData(Scene& scene, const ShopServices& services) {
 GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
-    const ShopHooks& hooks = ShopHooks::of(scene);
+    const ShopContext& hooks = ShopContext::of(scene);
     auto& shop = controller->addComponent<Shop>();
 
     GameObject& root = stretched(scene, "shop_Panel", parent);
@@ -390,7 +390,7 @@ PickerParts picker(Scene& scene, const std::string& name, GameObject& parent, co
     scroll.content = p.container;
     p.templates = &placed(scene, "panel_Buttom", *p.card, {0, 0}, {400, 300}, {200, 150});
     p.close = &button(scene, name + "_CloseButton", *p.card, {0.5f, 1}, {240, 64}, {0, -52}, look::secondaryButton,
-                      ShopHooks::of(scene).GetTranslation("Close"), look::textSmall);
+                      ShopContext::of(scene).GetTranslation("Close"), look::textSmall);
     return p;
 }
 
@@ -419,7 +419,7 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
     auto& panel = controller->addComponent<AvatarsPanel>();
-    PickerParts p = picker(scene, "avatarsPanel", parent, ShopHooks::of(scene).GetTranslation("Choose your avatar"));
+    PickerParts p = picker(scene, "avatarsPanel", parent, ShopContext::of(scene).GetTranslation("Choose your avatar"));
     panel.avatarsPanel = p.root;
     panel.products_Panel = p.container;
     panel.panel_Buttom = p.templates;
@@ -446,7 +446,7 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
     auto& panel = controller->addComponent<MemoPackPanel>();
-    PickerParts p = picker(scene, "memoPackPanel", parent, ShopHooks::of(scene).GetTranslation("Choose a memo pack"));
+    PickerParts p = picker(scene, "memoPackPanel", parent, ShopContext::of(scene).GetTranslation("Choose a memo pack"));
     panel.memoPackPanel = p.root;
     panel.products_Panel = p.container;
     panel.panel_Buttom = p.templates;
@@ -478,7 +478,7 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
 GameObject& wireSponsorScreen(Scene& scene) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
-    const ShopHooks& hooks = ShopHooks::of(scene);
+    const ShopContext& hooks = ShopContext::of(scene);
     auto& sponsor = controller->addComponent<SponsorScreen>();
 
     GameObject& canvas = scene.create("sponsorCanvas");

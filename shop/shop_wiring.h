@@ -15,7 +15,7 @@ class Chat;
 class GameObject;
 class KeyValueStore;
 class Scene;
-class ShopHooks;
+class ShopContext;
 class Translator;
 
 /// What the shop is given by the game. Pointers are not owned and outlive the scene.
@@ -34,10 +34,10 @@ struct ShopServices {
 
 // ---- Controller object ----------------------------------------------------------------
 
-/// Adds ShopHooks (with the services, and the scene's SoundController when there is one),
+/// Adds ShopContext (with the services, and the scene's SoundController when there is one),
 /// ShopData (with the game's lists) and AdsInitialize to the controller object (tag
 /// "GameController"), creating that object when the scene has none. Call first.
-ShopHooks& wireShopData(Scene& scene, const ShopServices& services);
+ShopContext& wireShopData(Scene& scene, const ShopServices& services);
 
 // ---- Screens (each returns its root, created under parent) -----------------------------
 

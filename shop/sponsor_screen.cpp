@@ -4,12 +4,12 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
 void SponsorScreen::start() {
-    service_ = dynamic_cast<LocalAdvertisingService*>(ShopHooks::of(scene()).ads);
+    service_ = dynamic_cast<LocalAdvertisingService*>(ShopContext::of(scene()).ads);
     if (service_) service_->SetPresenter(this);
     if (closeButton) {
         if (auto* button = closeButton->getComponent<Button>()) button->onClick.addListener(*this, [this] { CloseSponsor(); });

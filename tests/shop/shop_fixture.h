@@ -22,7 +22,7 @@
 #include "shop/shop.h"
 #include "shop/shop_buy_product.h"
 #include "shop/shop_data.h"
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 #include "shop/shop_product.h"
 #include "shop/shop_wiring.h"
 #include "shop/sponsor_screen.h"
@@ -90,7 +90,7 @@ protected:
         services.chat = &chat;
         services.ads = &ads;
         services.adsGameId = "test-game";
-        ShopHooks& hooks = wireShopData(s, services);
+        ShopContext& hooks = wireShopData(s, services);
         hooks.menus = menus;
         hooks.onProductChosen.addListener([this](const ProductChosen& c) { chosen.push_back(c); });
         hooks.gameObject().getComponent<ShopData>()->seedRandom(7);

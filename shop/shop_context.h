@@ -1,4 +1,4 @@
-// ShopHooks: what the shop, the pickers and the rewarded adverts need from the rest of the
+// ShopContext: what the shop, the pickers and the rewarded adverts need from the rest of the
 // game (the saved data and its hashed writes, texts, chat titles, memo packs, sounds, the
 // menus), on the controller object. Also the notice that a product was chosen, which the
 // board, the menus and the setup listen to so they show the new choice at once.
@@ -115,9 +115,9 @@ public:
 // The component
 // ---------------------------------------------------------------------------------------
 
-class ShopHooks : public ComponentOf<ShopHooks> {
+class ShopContext : public ComponentOf<ShopContext> {
 public:
-    std::string_view typeName() const override { return "ShopHooks"; }
+    std::string_view typeName() const override { return "ShopContext"; }
 
     // ---- Services (not owned; they outlive the scene) ----
     KeyValueStore* store = nullptr;
@@ -151,9 +151,9 @@ public:
     std::string GetMeldeTranslation(std::string_view s) const;
     std::string GetShopTranslation(std::string_view s) const;
 
-    /// The hooks of the scene's controller object (tag "GameController"); a lasting default
+    /// The context on the scene's controller object (tag "GameController"); a lasting default
     /// set when there is none, so callers never test for null.
-    static ShopHooks& of(Scene& scene);
+    static ShopContext& of(Scene& scene);
     /// Finds the scene's SoundController (tag "SoundController") when none was given.
     void awake() override;
     void describe(FieldWriter& out) const override;

@@ -1,4 +1,4 @@
-#include "shop/shop_hooks.h"
+#include "shop/shop_context.h"
 
 #include <spdlog/spdlog.h>
 
@@ -65,11 +65,11 @@ bool ShopSound::IsPlaying() const {
 
 // ---- Saved data -----------------------------------------------------------------------
 
-int ShopHooks::GetInt(std::string_view key, int defaultValue) const {
+int ShopContext::GetInt(std::string_view key, int defaultValue) const {
     return store ? store->getInt(key, defaultValue) : defaultValue;
 }
 
-SaveOutcome ShopHooks::SaveData(std::string_view key, int value) {
+SaveOutcome ShopContext::SaveData(std::string_view key, int value) {
     if (!antiCheat) {
         spdlog::warn("Shop: no saved data to write {} to", key);
         return SaveOutcome::failed;
@@ -79,7 +79,7 @@ SaveOutcome ShopHooks::SaveData(std::string_view key, int value) {
     return outcome;
 }
 
-SaveOutcome ShopHooks::SaveData(std::initializer_list<KeyValueStore::Entry> entries) {
+SaveOutcome ShopContext::SaveData(std::initializer_list<KeyValueStore::Entry> entries) {
     if (!antiCheat) {
         spdlog::warn("Shop: no saved data to write to");
         return SaveOutcome::failed;
@@ -89,14 +89,14 @@ SaveOutcome ShopHooks::SaveData(std::initializer_list<KeyValueStore::Entry> entr
     return outcome;
 }
 
-void ShopHooks::SetInt(std::string_view key, int value) {
+void ShopContext::SetInt(std::string_view key, int value) {
     if (!store) return;
     if (auto r = store->setInt(key, value); !r.ok()) spdlog::warn("Shop: {}", r.message);
 }
 
-bool ShopHooks::IsOwned(int productNr) const { return GetInt(GekauftKey(productNr), 0) == 1; }
+bool ShopContext::IsOwned(int productNr) const { return GetInt(GekauftKey(productNr), 0) == 1; }
 
-SaveOutcome ShopHooks::Choose(categories c, int productNr, std::string key, int playerSlot, bool online) {
+SaveOutcome ShopContext::Choose(categories c, int productNr, std::string key, int playerSlot, bool online) {
     const SaveOutcome outcome = SaveData(key, productNr);
     if (outcome == SaveOutcome::written) {
         onProductChosen.invoke(ProductChosen{c, productNr, playerSlot, online, std::move(key)});
@@ -106,33 +106,33 @@ SaveOutcome ShopHooks::Choose(categories c, int productNr, std::string key, int 
 
 // ---- Texts ----------------------------------------------------------------------------
 
-std::string ShopHooks::GetTranslation(std::string_view s) const {
+std::string ShopContext::GetTranslation(std::string_view s) const {
     return orKey(translator ? translator->GetTranslation(s) : std::string(), s);
 }
-std::string ShopHooks::GetMeldeTranslation(std::string_view s) const {
+std::string ShopContext::GetMeldeTranslation(std::string_view s) const {
     return orKey(translator ? translator->GetMeldeTranslation(s) : std::string(), s);
 }
-std::string ShopHooks::GetShopTranslation(std::string_view s) const {
+std::string ShopContext::GetShopTranslation(std::string_view s) const {
     return orKey(translator ? translator->GetShopTranslation(s) : std::string(), s);
 }
 
 GameObject* ControllerObject(Scene& scene) { return scene.findWithTag(kTagGameController); }
 
-ShopHooks& ShopHooks::of(Scene& scene) {
+ShopContext& ShopContext::of(Scene& scene) {
     if (GameObject* gc = scene.findWithTag(kTagGameController)) {
-        if (auto* h = gc->getComponent<ShopHooks>()) return *h;
+        if (auto* h = gc->getComponent<ShopContext>()) return *h;
     }
-    static ShopHooks fallback;
+    static ShopContext fallback;
     return fallback;
 }
 
-void ShopHooks::awake() {
+void ShopContext::awake() {
     if (sound && !sound->soundController) {
         if (GameObject* obj = scene().findWithTag("SoundController")) sound->soundController = obj->getComponent<SoundController>();
     }
 }
 
-void ShopHooks::describe(FieldWriter& out) const {
+void ShopContext::describe(FieldWriter& out) const {
     out.field("hasStore", store != nullptr);
     out.field("hasTranslator", translator != nullptr);
     out.field("hasAds", ads != nullptr);
