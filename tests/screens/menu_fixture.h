@@ -36,6 +36,8 @@ protected:
         Settings::ResetProcessState();
         engine.setTimeScale(1);
         deps.savedData = saved;
+        // What the first start grants: every memo pack is owned.
+        for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
         deps.seed = 7;
         engine.registerScene("Main Scene", [this](Scene& s) { wireMainScene(s, deps); });
         engine.loadScene("Main Scene");
@@ -82,9 +84,11 @@ protected:
         if (auto* f = o->getComponent<InputField>()) return f->text();
         return "<no text>";
     }
+    /// Clears a name field and types into it; Enter ends the editing.
     void typeInto(const std::string& field, const std::string& typed) {
         tap(field);
-        driver.execute("type " + typed);
+        for (int i = 0; i < 16; ++i) driver.execute("backspace");
+        driver.execute("type \"" + typed + "\"");
         driver.execute("enter");
         advance(0.1);
     }
