@@ -20,6 +20,14 @@ void setText(Text* text, std::string value) {
     if (text) text->text = std::move(value);
 }
 
+// prefix + number + suffix, appended in place (GCC 12 warns falsely on "literal" + string).
+std::string numberText(const char* prefix, int number, const char* suffix = "") {
+    std::string s = prefix;
+    s += std::to_string(number);
+    s += suffix;
+    return s;
+}
+
 }  // namespace
 
 void PlayerReward::awake() { antiCheat_ = getComponent<AntiCheatSystem>(); }
@@ -41,9 +49,9 @@ void PlayerReward::CallPlayerRewardPanel(const std::string& playersName, int xp,
     if (IsPanelOpen()) return;
     if (level <= 0 && playersShouldXp <= 0) SaveAllData(0, 0);  // no match ended on this controller
 
-    setText(levelTxt, "Level " + std::to_string(level));
-    setText(xpTxt, "+" + std::to_string(xp) + " XP");
-    setText(coinsTxt, "+" + std::to_string(coins));
+    setText(levelTxt, numberText("Level ", level));
+    setText(xpTxt, numberText("+", xp, " XP"));
+    setText(coinsTxt, numberText("+", coins));
     if (playersName_Inputfield) {
         playersName_Inputfield->setTextWithoutNotify(playersName);
         // A label on the field shows it centred instead of the field's own left-aligned text.
@@ -77,11 +85,11 @@ void PlayerReward::AddLevelPercentage() {
     }
     if (step.levelUp) {
         trigger(kIsLevelingUp);
-        setText(levelTxt, "Level " + std::to_string(level));
+        setText(levelTxt, numberText("Level ", level));
         call(sounds.PlayLevelUpMusic);
         call(sounds.PlayLevelUpSound);
         if (konfetti) konfetti->Play();
-        setText(bonus_Coins_Txt, "+" + std::to_string(bonusCoins));
+        setText(bonus_Coins_Txt, numberText("+", bonusCoins));
         SetLevelBar();
     }
 }

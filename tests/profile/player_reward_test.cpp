@@ -33,7 +33,9 @@ class RewardPanelTest : public test::ProfileFixture {
             hooks.sounds.PlayEarnXPSound = [this] { ++xpSounds; };
             hooks.sounds.PlayLevelUpSound = [this] { ++levelUpSounds; };
             hooks.sounds.PlayLevelUpMusic = [this] { ++levelUpMusic; };
-            hooks.avatarPicture = [](int nr) { return "avatar/" + std::to_string(nr); };
+            hooks.avatarPicture = [](int nr) {
+                return std::string("avatar/").append(std::to_string(nr));
+            };
             hooks.loadMainScene = [this] {
                 ++closes;
                 if (reloadOnClose) engine.loadScene("Main Scene");
@@ -105,7 +107,7 @@ TEST_F(RewardPanelTest, EarningsAcrossTwoLevelsCountThroughBothAndSumTheBonuses)
     EXPECT_EQ(levelUpSounds, 2);
     EXPECT_EQ(levelUpMusic, 2);
     EXPECT_EQ(levelUpStates, 2);
-    EXPECT_EQ(text("bonus_Coins_Txt"), "+" + std::to_string(bonus));
+    EXPECT_EQ(text("bonus_Coins_Txt"), std::string("+").append(std::to_string(bonus)));
     EXPECT_EQ(text("levelTxt"), "Level 3");
     EXPECT_GT(xpSounds, 40);
     EXPECT_EQ(loads, 1);
