@@ -345,6 +345,8 @@ void MenuGameFinish::StartRematch() {
         if (gc_->versuche_Txt) gc_->versuche_Txt->text.clear();
         if (gc_->points_Txt) gc_->points_Txt->text.clear();
         if (gc_->timer_Txt) gc_->timer_Txt->text = "0:00:00";
+        // The finished board goes before the next one is dealt onto the same places.
+        for (GameObject* card : scene().findAllWithTag("Memo_Obj")) scene().destroy(card);
         gc_->ResetAll();
     }
     invoke("SetRematchingFalse", 0.05f, [this] { isRematching = false; });

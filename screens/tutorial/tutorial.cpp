@@ -34,10 +34,6 @@ constexpr std::array<std::string_view, 6> kFirstCompliments = {
 constexpr std::array<std::string_view, 2> kSecondCompliments = {"Only 1 left!",
                                                                 "You almost made it!"};
 
-constexpr Color kAcceptBlack = ui_kit::rgba(0, 0, 0);
-constexpr Color kAcceptRed = ui_kit::rgba(255, 0, 0);
-constexpr Color kContinueGreen = ui_kit::rgba(6, 200, 0);
-constexpr Color kContinueGrey = ui_kit::rgba(103, 103, 103);
 constexpr const char* kDefaultOnlineName = "Player 1";
 
 InputField* fieldOf(GameObject* obj) { return obj ? obj->getComponent<InputField>() : nullptr; }

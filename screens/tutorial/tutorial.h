@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/math.h"
 
 namespace gw {
 
@@ -35,6 +36,12 @@ public:
     /// The delay after a step before the next one runs; negative for a step that waits for
     /// the player (18, 21, 22).
     static float StepDelay(int step);
+
+    // ---- Colours of the privacy panel ----
+    static constexpr Color kAcceptBlack = Color(0, 0, 0, 1);
+    static constexpr Color kAcceptRed = Color(1, 0, 0, 1);
+    static constexpr Color kContinueGreen = Color::hex(0x3fb67a);
+    static constexpr Color kContinueGrey = Color(103 / 255.0f, 103 / 255.0f, 103 / 255.0f, 1);
 
     // ---- Fields (set by the wiring) ----
     GameObject* tutorialPanel = nullptr;

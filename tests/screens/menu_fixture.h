@@ -21,6 +21,7 @@
 #include "screens/menu_game_finish.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
+#include "screens/ui_kit.h"
 
 namespace gw::test {
 
