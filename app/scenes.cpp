@@ -1,9 +1,12 @@
 #include "app/scenes.h"
 
+#include <spdlog/spdlog.h>
+
 #include "engine/driver.h"
 #include "engine/json.h"
 #include "engine/ui.h"
 #include "engine/visual/gallery.h"
+#include "match/match_scene.h"
 #include "match/settings.h"
 
 namespace gw {
@@ -68,13 +71,26 @@ void wireMainScene(Scene& scene) {
 
 }  // namespace
 
-void registerScenes(Engine& engine, const AppOptions& /*options*/) {
+void registerScenes(Engine& engine, const AppOptions& options) {
     engine.registerScene("Splash", wireSplash);
     engine.registerScene("Main Scene", wireMainScene);
     engine.registerScene("Gallery", wireGallery);
+    // --match SIZE SEATS: a match started directly, until the menus lead there.
+    if (!options.match.empty()) {
+        std::string why;
+        if (auto setup = ParseMatchSetup(options.match, &why)) {
+            engine.registerScene("Match", [setup = *setup](Scene& s) { WireMatchScene(s, setup); });
+        } else {
+            spdlog::error("--match '{}': {}", options.match, why);
+        }
+    }
 }
 
-std::string firstScene(const AppOptions& options) { return options.gallery ? "Gallery" : "Splash"; }
+std::string firstScene(const AppOptions& options) {
+    if (options.gallery) return "Gallery";
+    if (!options.match.empty() && ParseMatchSetup(options.match)) return "Match";
+    return "Splash";
+}
 
 void addGameCommands(Driver& driver) {
     driver.addCommand("settings", [](const std::vector<std::string>&) {

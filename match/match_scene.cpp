@@ -109,6 +109,7 @@ void MatchStarter::ApplySetup(const MatchSetup& setup) {
 
 void MatchStarter::start() {
     ApplySetup(setup);
+    UseMatchLayout(scene(), Settings::players);
     if (GameController* gc = getComponent<GameController>()) gc->StartGame();
 }
 

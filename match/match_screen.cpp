@@ -25,6 +25,7 @@ namespace {
 
 constexpr Vec2 kCardSize{1.7f, 1.9f};  // local units; the deal scales a card by S
 constexpr float kTurnHalf = look::cardTurnSeconds / 2;
+constexpr float kPanelsLeft = -280;  // canvas x of the player panels' left edge, from the right
 
 void flipPose(GameObject& card, float t) {
     if (auto* c = card.getComponent<MemoryCard>()) c->SetFlip(std::fabs(1.0f - t / kTurnHalf));
@@ -63,6 +64,28 @@ GameObject& marker(Scene& scene, GameObject& canvas, const std::string& name, Ve
 }
 
 }  // namespace
+
+void FitMatchTable(Scene& scene) {
+    GameController* g = GameController::of(scene);
+    GameObject* table = scene.find("table");
+    auto* r = table ? table->getComponent<SpriteRenderer>() : nullptr;
+    if (!g || !r) return;
+    const Vec2 l = g->MarkerWorld(g->leftSide), rs = g->MarkerWorld(g->rightScreenSide);
+    const Vec2 t = g->MarkerWorld(g->topSide), b = g->MarkerWorld(g->bottomSide);
+    table->transform.position = {(l.x + rs.x) / 2, (t.y + b.y) / 2};
+    r->size = {rs.x - l.x, t.y - b.y};
+}
+
+void UseMatchLayout(Scene& scene, int players) {
+    GameController* g = GameController::of(scene);
+    if (!g || !g->rightScreenSide || !g->rightSide) return;
+    // With player panels the board area and its right limit end where they begin; alone,
+    // the board has the whole width. The card size unit stays as it was computed.
+    const float right = players > 1 ? kPanelsLeft : -20.0f;
+    g->rightScreenSide->getComponent<RectTransform>()->place({1, 0.5f}, {2, 2}, {right, 0});
+    g->rightSide->getComponent<RectTransform>()->place({1, 0.5f}, {2, 2}, {players > 1 ? kPanelsLeft : right - 40, 0});
+    FitMatchTable(scene);
+}
 
 void MatchScreen::OnPauseButton() {
     Settings::buttonHasBeenTouched = true;
@@ -112,7 +135,7 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     canvas.addComponent<RectTransform>().stretch();
     canvas.addComponent<MatchScreen>();
     GameObject& leftSide = marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0});
-    GameObject& rightSide = marker(scene, canvas, "rightSide", {1, 0.5f}, {-280, 0});
+    GameObject& rightSide = marker(scene, canvas, "rightSide", {1, 0.5f}, {kPanelsLeft, 0});
     GameObject& rightScreenSide = marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0});
     GameObject& topSide = marker(scene, canvas, "topSide", {0.5f, 0}, {0, 100});
     GameObject& bottomSide = marker(scene, canvas, "bottomSide", {0.5f, 1}, {0, -16});
@@ -294,15 +317,7 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     // The table covers the board area; placed once the markers can be mapped (after wiring).
     struct TableFit : ComponentOf<TableFit> {
         std::string_view typeName() const override { return "TableFit"; }
-        void awake() override {
-            GameController* g = GameController::of(scene());
-            auto* r = getComponent<SpriteRenderer>();
-            if (!g || !r) return;
-            const Vec2 l = g->MarkerWorld(g->leftSide), rs = g->MarkerWorld(g->rightScreenSide);
-            const Vec2 t = g->MarkerWorld(g->topSide), b = g->MarkerWorld(g->bottomSide);
-            gameObject().transform.position = {(l.x + rs.x) / 2, (t.y + b.y) / 2};
-            r->size = {rs.x - l.x, t.y - b.y};
-        }
+        void awake() override { FitMatchTable(scene()); }
     };
     table.addComponent<TableFit>();
 }

@@ -29,4 +29,10 @@ std::shared_ptr<const AnimatorController> MakeCardAnimator();
 /// object's GameController (and the pause button to its MatchHooks).
 void WireMatchScreen(Scene& scene, GameObject& controller);
 
+/// Sets the board area for the number of players (the player panels take the right edge
+/// when several play) and fits the table to it. Call before the deal.
+void UseMatchLayout(Scene& scene, int players);
+/// Fits the table to the layout markers.
+void FitMatchTable(Scene& scene);
+
 }  // namespace gw
