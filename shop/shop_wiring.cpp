@@ -255,13 +255,8 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     const ShopContext& hooks = ShopContext::of(scene);
     auto& shop = controller->addComponent<Shop>();
 
-    GameObject& root = stretched(scene, "shop_Panel", parent);
-    GameObject& body = stretched(scene, "shopBody", root, 16);
-    panelImage(body, look::panel.withAlpha(0.92f), look::radiusLarge, true).outline = look::panelOutline;
-
-    GameObject& title = placed(scene, "shopTitle", root, {0.5f, 0}, {420, 64}, {0, 56});
-    label(title, hooks.GetTranslation("Shop"), look::textTitle, look::ink, true);
-    button(scene, "shopBackButton", root, {0, 0}, {180, 64}, {136, 56}, look::secondaryButton, hooks.GetTranslation("Back"));
+    // The host screen (shop_Panel of the menus) brings the title and the back button.
+    GameObject& root = stretched(scene, "shopScreen", parent);
 
     // Coins, the pop-up label under them and the rewarded-advert button beside them.
     GameObject& coinsPanel = placed(scene, "coinsPanel", root, {1, 0}, {220, 64}, {-150, 56});
@@ -280,7 +275,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     shop.minusCashPanel = &minus;
     shop.minusCashTxt = minusTxt.getComponent<Text>();
 
-    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {1, 0}, {220, 64}, {-390, 56}, look::confirmButton, "");
+    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {220, 64}, {150, 56}, look::confirmButton, "");
     GameObject& adsTxt = spanned(scene, "rewarededCoinsTxt", adsButton, {0.05f, 0}, {0.7f, 1});
     label(adsTxt, "+100", look::textButton, look::inkOnDark, true);
     picture(placed(scene, "rewardedCoinImage", adsButton, {1, 0.5f}, {40, 40}, {-40, 0}), "@coin");
@@ -302,7 +297,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         rt->anchorMin = {0, 0};
         rt->anchorMax = {1, 1};
         rt->offsetMin = {48, 172};
-        rt->offsetMax = {-48, -32};
+        rt->offsetMax = {-48, -104};  // clear of the host's back button
         panelImage(view, Color::clear(), 0);
         auto& scroll = view.addComponent<ScrollView>();
         GameObject& content = stretched(scene, "productsPanel_" + std::to_string(c), view);

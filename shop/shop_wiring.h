@@ -41,10 +41,11 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services);
 
 // ---- Screens (each returns its root, created under parent) -----------------------------
 
-/// The shop screen `shop_Panel` (tabs, grids, coin counter, pop-up label, rewarded-advert
-/// button) and the buy-product panel `shopBuyProductPanel`; adds Shop, ShopBuyProduct and
-/// RewardedAds to the controller. The back button `shopBackButton` has no listener: the
-/// menus give it theirs.
+/// The content of the shop screen, `shopScreen` (tabs, grids, coin counter, pop-up label,
+/// rewarded-advert button), and the buy-product panel `shopBuyProductPanel` over it; adds
+/// Shop, ShopBuyProduct and RewardedAds to the controller. parent is the menus' shop screen,
+/// which brings the title and the back button; the top band and the lowest 104 units of the
+/// screen are left to them, apart from the coins (top right) and the advert button (top left).
 GameObject& wireShopScreen(Scene& scene, GameObject& parent);
 /// The avatar picker `avatarsPanel`; adds AvatarsPanel to the controller.
 GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent);
