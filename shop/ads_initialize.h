@@ -9,7 +9,7 @@
 namespace gw {
 
 class AdsInitialize : public ComponentOf<AdsInitialize> {
-public:
+  public:
     std::string_view typeName() const override { return "AdsInitialize"; }
 
     /// The service's game identifier (a deployment setting, one per store platform).

@@ -6,8 +6,8 @@
 #include "engine/ui.h"
 #include "shop/grid_layout.h"
 #include "shop/shop_buy_product.h"
-#include "shop/shop_data.h"
 #include "shop/shop_context.h"
+#include "shop/shop_data.h"
 #include "shop/shop_product.h"
 
 namespace gw {
@@ -44,8 +44,8 @@ void AvatarsPanel::ErsterSet() {
 
 void AvatarsPanel::LoadProductsPanel(int _count) {
     if (!product || !products_Panel) return;
-    const auto made = BuildGridEntries(scene(), *product, {productsImageWidth, productsImageHeight}, 1.0f,
-                                       *products_Panel, _count);
+    const auto made = BuildGridEntries(scene(), *product, {productsImageWidth, productsImageHeight},
+                                       1.0f, *products_Panel, _count);
     for (std::size_t k = 0; k < made.size(); ++k) {
         made[k]->setName(std::string(kEntryTag) + "_" + std::to_string(k));
         made[k]->setTag(std::string(kEntryTag));
@@ -58,7 +58,9 @@ void AvatarsPanel::LoadProductsPanel(int _count) {
     }
 }
 
-std::string AvatarsPanel::SlotKey(int slot) const { return AvatarKey(ShopContext::of(scene()).menus->IsOnline(), slot); }
+std::string AvatarsPanel::SlotKey(int slot) const {
+    return AvatarKey(ShopContext::of(scene()).menus->IsOnline(), slot);
+}
 
 std::vector<int> AvatarsPanel::GetOrderOfProducts() const {
     const ShopContext& hooks = ShopContext::of(scene());
@@ -98,7 +100,9 @@ void AvatarsPanel::CloseAvatarsPanel() {
     ShopContext::of(scene()).sound->PlayClickBackSound();
 }
 
-bool AvatarsPanel::IsAvatarsPanelIsOpen() const { return avatarsPanel && avatarsPanel->activeSelf(); }
+bool AvatarsPanel::IsAvatarsPanelIsOpen() const {
+    return avatarsPanel && avatarsPanel->activeSelf();
+}
 
 void AvatarsPanel::ChooseAvatar(int productNr) {
     if (CategoryOf(productNr) != categories::avatars) {
@@ -133,13 +137,17 @@ void AvatarsPanel::describe(FieldWriter& out) const {
 // ---- AvatarObj ------------------------------------------------------------------------
 
 void AvatarObj::awake() {
-    if (auto* button = getComponent<Button>()) button->onClick.addListener(*this, [this] { ChooseAvatar(); });
+    if (auto* button = getComponent<Button>())
+        button->onClick.addListener(*this, [this] { ChooseAvatar(); });
     if (GameObject* overlay = notAvailableObj()) {
-        if (auto* button = overlay->getComponent<Button>()) button->onClick.addListener(*this, [this] { OpenShop(); });
+        if (auto* button = overlay->getComponent<Button>())
+            button->onClick.addListener(*this, [this] { OpenShop(); });
     }
 }
 
-GameObject* AvatarObj::notAvailableObj() const { return gameObject().findDescendant(kNotAvailableObj); }
+GameObject* AvatarObj::notAvailableObj() const {
+    return gameObject().findDescendant(kNotAvailableObj);
+}
 
 void AvatarObj::SetData(int _productNr) {
     if (isVorlage) return;
@@ -155,8 +163,10 @@ void AvatarObj::SetData(int _productNr) {
     int slot = 0;
     if (auto* panel = OnController<AvatarsPanel>(scene())) slot = panel->currentPlayerChosen;
     const bool inUse = hooks.GetInt(AvatarKey(hooks.menus->IsOnline(), slot), -1) == productNr;
-    if (Text* t = partOf<Text>(gameObject(), kInUseTxt)) t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
-    if (Image* img = partOf<Image>(gameObject(), kInUsePanel)) img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
+    if (Text* t = partOf<Text>(gameObject(), kInUseTxt))
+        t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
+    if (Image* img = partOf<Image>(gameObject(), kInUsePanel))
+        img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
 }
 
 void AvatarObj::ChooseAvatar() {

@@ -14,7 +14,7 @@ namespace gw {
 class AvatarObj;
 
 class AvatarsPanel : public ComponentOf<AvatarsPanel> {
-public:
+  public:
     std::string_view typeName() const override { return "AvatarsPanel"; }
     static constexpr std::string_view kErsterSet = "ErsterSet";
     static constexpr std::string_view kEntryTag = "AvatarObj";
@@ -52,13 +52,13 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool built_ = false;
 };
 
 /// One avatar entry of the picker.
 class AvatarObj : public ComponentOf<AvatarObj> {
-public:
+  public:
     std::string_view typeName() const override { return "AvatarObj"; }
     static constexpr std::string_view kImage = "image";
     static constexpr std::string_view kTitleTxt = "titleTxt";

@@ -1,9 +1,9 @@
 #include "shop/grid_layout.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <spdlog/spdlog.h>
 
 namespace gw {
 
@@ -13,7 +13,8 @@ GridLayout LayoutGrid(const GridLayoutInput& in) {
     const float entryWidth = in.templateSize.x * g.aspect;
     g.fitColumns = entryWidth > 0 ? static_cast<int>(std::floor(in.panelWidth / entryWidth)) : 0;
     if (g.fitColumns < 1) {
-        spdlog::warn("Grid: a panel of width {} is too narrow for an entry of width {}", in.panelWidth, entryWidth);
+        spdlog::warn("Grid: a panel of width {} is too narrow for an entry of width {}",
+                     in.panelWidth, entryWidth);
         g.fitColumns = 1;
     }
     g.columns = std::clamp(g.fitColumns, 0, std::max(in.count, 0));
@@ -45,8 +46,8 @@ Vec2 LayoutSize(const GameObject* obj) {
     return {r.w, r.h};
 }
 
-std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, Vec2 pictureSize, float factor,
-                                          GameObject& container, int count) {
+std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, Vec2 pictureSize,
+                                          float factor, GameObject& container, int count) {
     std::vector<GameObject*> made;
     auto* containerRt = container.getComponent<RectTransform>();
     if (!containerRt) return made;

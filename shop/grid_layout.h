@@ -10,21 +10,21 @@
 namespace gw {
 
 struct GridLayoutInput {
-    float panelWidth = 0;      ///< width of the grid container
-    float panelHeight = 0;     ///< height of the visible part of the container
-    Vec2 templateSize;         ///< the entry template
-    Vec2 pictureSize;          ///< the template's picture area
-    float factor = 1;          ///< 0.88 for backgrounds, 1 elsewhere
-    int count = 0;             ///< entries to place
+    float panelWidth = 0;   ///< width of the grid container
+    float panelHeight = 0;  ///< height of the visible part of the container
+    Vec2 templateSize;      ///< the entry template
+    Vec2 pictureSize;       ///< the template's picture area
+    float factor = 1;       ///< 0.88 for backgrounds, 1 elsewhere
+    int count = 0;          ///< entries to place
 };
 
 struct GridLayout {
-    float aspect = 1;        ///< picture height × factor ÷ picture width
-    int fitColumns = 0;      ///< columns that fit, before the limit to the count
-    int columns = 0;         ///< fitColumns clamped to 0..count
+    float aspect = 1;    ///< picture height × factor ÷ picture width
+    int fitColumns = 0;  ///< columns that fit, before the limit to the count
+    int columns = 0;     ///< fitColumns clamped to 0..count
     int rows = 0;
-    Vec2 cellSize;           ///< one entry; a row of fitColumns cells fills the width
-    float lengthening = 0;   ///< how far the container grows downwards, 0..1000
+    Vec2 cellSize;                  ///< one entry; a row of fitColumns cells fills the width
+    float lengthening = 0;          ///< how far the container grows downwards, 0..1000
     std::vector<Vec2> cellOffsets;  ///< top-left corner of entry k in the container
 };
 
@@ -45,8 +45,8 @@ class Scene;
 /// Copies a hidden template `count` times into container, laid out by LayoutGrid: the
 /// container is set to fill its parent and lengthened, each copy is placed in its cell and
 /// activated. Returns the copies in creation order.
-std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, Vec2 pictureSize, float factor,
-                                          GameObject& container, int count);
+std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, Vec2 pictureSize,
+                                          float factor, GameObject& container, int count);
 
 /// The unscaled layout size of a UI object (zero without a RectTransform).
 Vec2 LayoutSize(const GameObject* obj);

@@ -5,8 +5,8 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "shop/grid_layout.h"
-#include "shop/shop_data.h"
 #include "shop/shop_context.h"
+#include "shop/shop_data.h"
 #include "shop/shop_product.h"
 
 namespace gw {
@@ -43,8 +43,8 @@ void MemoPackPanel::ErsterSet() {
 
 void MemoPackPanel::LoadProductsPanel(int _count) {
     if (!product || !products_Panel) return;
-    const auto made = BuildGridEntries(scene(), *product, {productsImageWidth, productsImageHeight}, 1.0f,
-                                       *products_Panel, _count);
+    const auto made = BuildGridEntries(scene(), *product, {productsImageWidth, productsImageHeight},
+                                       1.0f, *products_Panel, _count);
     for (std::size_t k = 0; k < made.size(); ++k) {
         made[k]->setName(std::string(kEntryTag) + "_" + std::to_string(k));
         made[k]->setTag(std::string(kEntryTag));
@@ -60,7 +60,8 @@ void MemoPackPanel::LoadProductsPanel(int _count) {
 std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
     const ShopContext& hooks = ShopContext::of(scene());
     std::vector<int> owned, others;
-    for (int k = 0; k < static_cast<int>(memoPackObjs.size()); ++k) (hooks.IsOwned(k) ? owned : others).push_back(k);
+    for (int k = 0; k < static_cast<int>(memoPackObjs.size()); ++k)
+        (hooks.IsOwned(k) ? owned : others).push_back(k);
     owned.insert(owned.end(), others.begin(), others.end());
     return owned;
 }
@@ -94,7 +95,9 @@ void MemoPackPanel::CloseMemoPackPanel() {
     ShopContext::of(scene()).sound->PlayClickBackSound();
 }
 
-bool MemoPackPanel::IsMemoPackPanelIsOpen() const { return memoPackPanel && memoPackPanel->activeSelf(); }
+bool MemoPackPanel::IsMemoPackPanelIsOpen() const {
+    return memoPackPanel && memoPackPanel->activeSelf();
+}
 
 void MemoPackPanel::ChooseMemoPack(int productNr) {
     if (CategoryOf(productNr) != categories::memo_Packs) {
@@ -113,7 +116,8 @@ void MemoPackPanel::describe(FieldWriter& out) const {
 // ---- MemoPackObj ----------------------------------------------------------------------
 
 void MemoPackObj::awake() {
-    if (auto* button = getComponent<Button>()) button->onClick.addListener(*this, [this] { ChooseMemoPack(); });
+    if (auto* button = getComponent<Button>())
+        button->onClick.addListener(*this, [this] { ChooseMemoPack(); });
 }
 
 void MemoPackObj::SetData(int _productNr) {
@@ -125,14 +129,17 @@ void MemoPackObj::SetData(int _productNr) {
     data->GetProductData(productNr);
     title = data->_title;
     for (std::size_t k = 0; k < 4; ++k) {
-        if (Image* img = partOf<Image>(gameObject(), std::string(kImage) + std::to_string(k))) img->sprite = data->memo_Images[k];
+        if (Image* img = partOf<Image>(gameObject(), std::string(kImage) + std::to_string(k)))
+            img->sprite = data->memo_Images[k];
     }
     if (Text* t = partOf<Text>(gameObject(), kTitleTxt)) t->text = EntryTitle(title);
     int inUsePack = hooks.GetInt(ProductTag(0), 0);
     if (auto* panel = OnController<MemoPackPanel>(scene())) inUsePack = panel->PackInUse();
     const bool inUse = inUsePack == productNr && !hooks.menus->IsRandomMode();
-    if (Text* t = partOf<Text>(gameObject(), kInUseTxt)) t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
-    if (Image* img = partOf<Image>(gameObject(), kInUsePanel)) img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
+    if (Text* t = partOf<Text>(gameObject(), kInUseTxt))
+        t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
+    if (Image* img = partOf<Image>(gameObject(), kInUsePanel))
+        img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
 }
 
 void MemoPackObj::ChooseMemoPack() {
@@ -159,7 +166,8 @@ Color MemoPackObj::markColor() const {
 std::array<std::string, 4> MemoPackObj::shownImages() const {
     std::array<std::string, 4> out{};
     for (std::size_t k = 0; k < 4; ++k) {
-        if (Image* img = partOf<Image>(gameObject(), std::string(kImage) + std::to_string(k))) out[k] = img->sprite;
+        if (Image* img = partOf<Image>(gameObject(), std::string(kImage) + std::to_string(k)))
+            out[k] = img->sprite;
     }
     return out;
 }

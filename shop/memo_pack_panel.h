@@ -15,7 +15,7 @@ namespace gw {
 class MemoPackObj;
 
 class MemoPackPanel : public ComponentOf<MemoPackPanel> {
-public:
+  public:
     std::string_view typeName() const override { return "MemoPackPanel"; }
     static constexpr std::string_view kErsterSet = "ErsterSet";
     static constexpr std::string_view kEntryTag = "MemoPackObj";
@@ -48,12 +48,12 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool built_ = false;
 };
 
 class MemoPackObj : public ComponentOf<MemoPackObj> {
-public:
+  public:
     std::string_view typeName() const override { return "MemoPackObj"; }
     static constexpr std::string_view kImage = "images_";  ///< + 0..3
     static constexpr std::string_view kTitleTxt = "titleTxt";

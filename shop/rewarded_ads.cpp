@@ -49,20 +49,24 @@ void RewardedAds::OnAdsDidStart(std::string_view /*placementId*/) {}
 void RewardedAds::OnAdsDidFinish(std::string_view placementId, ShowResult showResult) {
     if (placementId != myPlacementId) return;
     switch (showResult) {
-    case ShowResult::finished:
-        if (auto* shop = OnController<Shop>(scene())) {
-            shop->RewardCoins(rewardedCoins);
-        } else {
-            spdlog::warn("RewardedAds: no shop to pay {} coins", rewardedCoins);
-        }
-        break;
-    case ShowResult::skipped: break;
-    case ShowResult::failed: spdlog::warn("RewardedAds: the advert failed to show"); break;
+        case ShowResult::finished:
+            if (auto* shop = OnController<Shop>(scene())) {
+                shop->RewardCoins(rewardedCoins);
+            } else {
+                spdlog::warn("RewardedAds: no shop to pay {} coins", rewardedCoins);
+            }
+            break;
+        case ShowResult::skipped:
+            break;
+        case ShowResult::failed:
+            spdlog::warn("RewardedAds: the advert failed to show");
+            break;
     }
 }
 
 void RewardedAds::showButton(bool on) {
-    if (rewardedAdsButton && rewardedAdsButton->activeSelf() != on) rewardedAdsButton->setActive(on);
+    if (rewardedAdsButton && rewardedAdsButton->activeSelf() != on)
+        rewardedAdsButton->setActive(on);
 }
 
 void RewardedAds::describe(FieldWriter& out) const {

@@ -13,7 +13,7 @@ namespace gw {
 class Text;
 
 class RewardedAds : public ComponentOf<RewardedAds>, public AdvertisingListener {
-public:
+  public:
     std::string_view typeName() const override { return "RewardedAds"; }
 
     // ---- Fields ----
@@ -36,7 +36,7 @@ public:
     void onDestroy() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void showButton(bool on);
     AdvertisingService* service_ = nullptr;  // the one registered with
 };

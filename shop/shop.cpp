@@ -1,8 +1,8 @@
 #include "shop/shop.h"
 
-#include <cmath>
-
 #include <spdlog/spdlog.h>
+
+#include <cmath>
 
 #include "engine/animator.h"
 #include "engine/scene.h"
@@ -21,7 +21,8 @@ constexpr Color kPlusGreen = Color(0.10f, 0.62f, 0.25f, 1);
 
 void Shop::start() {
     // The grids are built once, just after the first activation, when the layout has settled.
-    if (!built_ && !isInvoking(kErsterSet)) invoke(kErsterSet, kErsterSetDelay, [this] { ErsterSet(); });
+    if (!built_ && !isInvoking(kErsterSet))
+        invoke(kErsterSet, kErsterSetDelay, [this] { ErsterSet(); });
 }
 
 // ---- Building -------------------------------------------------------------------------
@@ -128,7 +129,8 @@ void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) 
     ShopContext& hooks = ShopContext::of(scene());
     if (const auto c = CategoryOf(_productNr)) {
         const bool online = hooks.menus->IsOnline();
-        std::string key = *c == categories::avatars ? AvatarKey(online, optionalPlayerNr) : GetTag(static_cast<int>(*c));
+        std::string key = *c == categories::avatars ? AvatarKey(online, optionalPlayerNr)
+                                                    : GetTag(static_cast<int>(*c));
         hooks.Choose(*c, _productNr, std::move(key), optionalPlayerNr, online);
     }
     RefreshShop(true);
@@ -201,7 +203,9 @@ void Shop::openPopup() {
     if (Animator* anim = popupAnimator()) anim->setTrigger(std::string(kTriggerOpen));
 }
 
-Animator* Shop::popupAnimator() const { return minusCashPanel ? minusCashPanel->getComponent<Animator>() : nullptr; }
+Animator* Shop::popupAnimator() const {
+    return minusCashPanel ? minusCashPanel->getComponent<Animator>() : nullptr;
+}
 
 void Shop::describe(FieldWriter& out) const {
     out.field("category", static_cast<int>(category));

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "shop/shop_product.h"
 #include "shop/shop_context.h"
+#include "shop/shop_product.h"
 
 namespace gw {
 
@@ -17,7 +17,7 @@ class Animator;
 class Text;
 
 class Shop : public ComponentOf<Shop> {
-public:
+  public:
     std::string_view typeName() const override { return "Shop"; }
 
     // Names of the delayed calls and the pop-up's triggers.
@@ -29,9 +29,10 @@ public:
     static constexpr float kCounterStep = 0.01f;
 
     // ---- Scene-wired fields ----
-    /// Entry templates: [0] small (card backs, avatars), [1] large (memo packs, backgrounds, chats).
+    /// Entry templates: [0] small (card backs, avatars), [1] large (memo packs, backgrounds,
+    /// chats).
     std::array<GameObject*, 2> products{};
-    std::array<GameObject*, 2> products_Images{};   ///< the picture area of each template
+    std::array<GameObject*, 2> products_Images{};  ///< the picture area of each template
     std::array<GameObject*, kCategoryCount> scrollViewPanels{};
     std::array<GameObject*, kCategoryCount> productsPanel{};  ///< grid container per category
     GameObject* panel_Bottom = nullptr;
@@ -80,7 +81,7 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void showCoins();
     void showPopup(const std::string& text, Color color);
     void openPopup();

@@ -1,8 +1,8 @@
 #include "shop/shop_buy_product.h"
 
-#include <cmath>
-
 #include <spdlog/spdlog.h>
+
+#include <cmath>
 
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -23,7 +23,8 @@ void show(const Ref<T>& part, bool on) {
 int wholeCoins(float price) { return static_cast<int>(std::lround(price)); }
 }  // namespace
 
-void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel, int _optionalPlayerNr) {
+void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel,
+                                         int _optionalPlayerNr) {
     auto* data = OnController<ShopData>(scene());
     if (!data || !CategoryOf(_productNr)) {
         spdlog::warn("ShopBuyProduct: cannot offer product {}", _productNr);
@@ -41,7 +42,8 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel, in
     price = data->_price;
     if (Text* t = productTitleTxt.get()) t->text = title;
     if (Text* t = priceTxt.get()) t->text = std::to_string(wholeCoins(price));
-    const bool single = data->category == categories::back_Cards || data->category == categories::avatars;
+    const bool single =
+        data->category == categories::back_Cards || data->category == categories::avatars;
     show(productImage, single);
     if (Image* img = productImage.get()) img->sprite = data->_image;
     if (Image* img = currency.get()) img->sprite = data->_currency;
@@ -62,7 +64,8 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel, in
         if (Text* t = chatTexts[k].get()) t->text = data->chatTexts[k];
     }
     if (Image* img = buttonPriceImg.get()) {
-        img->color = price <= static_cast<float>(hooks.GetInt("Coins", 0)) ? kBuyButtonAffordable : kBuyButtonTooDear;
+        img->color = price <= static_cast<float>(hooks.GetInt("Coins", 0)) ? kBuyButtonAffordable
+                                                                           : kBuyButtonTooDear;
     }
 }
 
@@ -77,7 +80,9 @@ void ShopBuyProduct::BuyProduct() {
     }
     const int charged = wholeCoins(price);
     // Coins and ownership in one hashed write: never the one without the other.
-    if (hooks.SaveData({{"Coins", coins - charged}, {GekauftKey(productNr), 1}}) != SaveOutcome::written) return;
+    if (hooks.SaveData({{"Coins", coins - charged}, {GekauftKey(productNr), 1}}) !=
+        SaveOutcome::written)
+        return;
     hooks.sound->PlayItemGekauftSound();
     CloseBuyProductPanel();
 
@@ -95,7 +100,8 @@ void ShopBuyProduct::BuyProduct() {
     const auto c = CategoryOf(productNr);
     if (c == categories::chats) hooks.menus->RefreshChats();
     if (c == categories::backgrounds) hooks.menus->RefreshBackgroundImages(-1);
-    hooks.menus->ShowMeldePanel(hooks.GetMeldeTranslation("Successfully bought") + " " + title + "!");
+    hooks.menus->ShowMeldePanel(hooks.GetMeldeTranslation("Successfully bought") + " " + title +
+                                "!");
 }
 
 void ShopBuyProduct::CloseBuyProductPanel() {

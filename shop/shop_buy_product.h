@@ -18,7 +18,7 @@ inline constexpr Color kBuyButtonAffordable = Color(0, 243 / 255.0f, 0, 1);
 inline constexpr Color kBuyButtonTooDear = Color(1, 0, 0, 1);
 
 class ShopBuyProduct : public ComponentOf<ShopBuyProduct> {
-public:
+  public:
     std::string_view typeName() const override { return "ShopBuyProduct"; }
 
     // ---- Scene-wired fields ----

@@ -12,8 +12,8 @@ namespace gw {
 
 namespace {
 constexpr std::string_view kTagGameController = "GameController";
-constexpr std::string_view kCategoryWords[kCategoryCount] = {"Memo_Packs", "Back_Cards", "Avatars", "Backgrounds",
-                                                             "Chat"};
+constexpr std::string_view kCategoryWords[kCategoryCount] = {"Memo_Packs", "Back_Cards", "Avatars",
+                                                             "Backgrounds", "Chat"};
 
 std::string orKey(std::string text, std::string_view key) {
     return text.empty() ? std::string(key) : text;
@@ -96,7 +96,8 @@ void ShopContext::SetInt(std::string_view key, int value) {
 
 bool ShopContext::IsOwned(int productNr) const { return GetInt(GekauftKey(productNr), 0) == 1; }
 
-SaveOutcome ShopContext::Choose(categories c, int productNr, std::string key, int playerSlot, bool online) {
+SaveOutcome ShopContext::Choose(categories c, int productNr, std::string key, int playerSlot,
+                                bool online) {
     const SaveOutcome outcome = SaveData(key, productNr);
     if (outcome == SaveOutcome::written) {
         onProductChosen.invoke(ProductChosen{c, productNr, playerSlot, online, std::move(key)});
@@ -128,7 +129,8 @@ ShopContext& ShopContext::of(Scene& scene) {
 
 void ShopContext::awake() {
     if (sound && !sound->soundController) {
-        if (GameObject* obj = scene().findWithTag("SoundController")) sound->soundController = obj->getComponent<SoundController>();
+        if (GameObject* obj = scene().findWithTag("SoundController"))
+            sound->soundController = obj->getComponent<SoundController>();
     }
 }
 

@@ -59,7 +59,7 @@ struct ProductChosen {
 // ---------------------------------------------------------------------------------------
 
 class ShopMenus {
-public:
+  public:
     virtual ~ShopMenus() = default;
     /// `isOnline` of Menu: the menus are in online mode.
     virtual bool IsOnline() const { return isOnline; }
@@ -99,7 +99,7 @@ public:
 
 /// Sound effects of the shop. Forwards to the scene's SoundController when one is set.
 class ShopSound {
-public:
+  public:
     virtual ~ShopSound() = default;
     virtual void PlayClickSound();
     virtual void PlayClickBackSound();
@@ -116,7 +116,7 @@ public:
 // ---------------------------------------------------------------------------------------
 
 class ShopContext : public ComponentOf<ShopContext> {
-public:
+  public:
     std::string_view typeName() const override { return "ShopContext"; }
 
     // ---- Services (not owned; they outlive the scene) ----
@@ -144,7 +144,8 @@ public:
     /// Ownership key holds 1.
     bool IsOwned(int productNr) const;
     /// Writes key = productNr through the hashed write and sends onProductChosen.
-    SaveOutcome Choose(categories c, int productNr, std::string key, int playerSlot = 0, bool online = false);
+    SaveOutcome Choose(categories c, int productNr, std::string key, int playerSlot = 0,
+                       bool online = false);
 
     // ---- Texts (the English text itself where a table has no line) ----
     std::string GetTranslation(std::string_view s) const;

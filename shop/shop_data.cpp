@@ -1,9 +1,9 @@
 #include "shop/shop_data.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <sstream>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/resources.h"
 #include "engine/scene.h"
@@ -12,9 +12,10 @@
 namespace gw {
 
 const std::array<const char*, 23> kAvatarNames = {
-    "Viking",      "Girl",  "Cat",      "Frog",         "Owl",           "Mr Unknown", "Mime Artist", "Bird",
-    "Pumpkin Head", "Ghost", "Cook",     "Princess",     "Dino",          "Magician",   "Little Witch",
-    "Mrs Professor", "Pig",  "Dog",      "Clown",        "Org",           "Cowgirl",    "Girl 2",      "Fairy"};
+    "Viking",      "Girl",     "Cat",          "Frog",          "Owl",  "Mr Unknown",
+    "Mime Artist", "Bird",     "Pumpkin Head", "Ghost",         "Cook", "Princess",
+    "Dino",        "Magician", "Little Witch", "Mrs Professor", "Pig",  "Dog",
+    "Clown",       "Org",      "Cowgirl",      "Girl 2",        "Fairy"};
 
 namespace {
 std::string at(const std::vector<std::string>& list, int i) {
@@ -36,50 +37,53 @@ void ShopData::GetProductData(int _productNr) {
     category = *c;
     _currency = at(currencies, 0);
     switch (*c) {
-    case categories::memo_Packs: {
-        static constexpr const char* kPackTitles[] = {"Standard", "Cartoon Pack 1", "Cartoon Pack 2"};
-        _title = i < 3 ? kPackTitles[i] : "Memo Pack " + std::to_string(i + 1);
-        _image.clear();
-        const std::vector<std::string> pack = hooks.GetMemoPack ? hooks.GetMemoPack(i) : std::vector<std::string>{};
-        if (static_cast<int>(pack.size()) > 4) {
-            const auto pictures = GetRandomMemoImages(4, pack);
-            std::copy(pictures.begin(), pictures.end(), memo_Images.begin());
-        } else {
-            memo_Images.fill({});
+        case categories::memo_Packs: {
+            static constexpr const char* kPackTitles[] = {"Standard", "Cartoon Pack 1",
+                                                          "Cartoon Pack 2"};
+            _title = i < 3 ? kPackTitles[i] : "Memo Pack " + std::to_string(i + 1);
+            _image.clear();
+            const std::vector<std::string> pack =
+                hooks.GetMemoPack ? hooks.GetMemoPack(i) : std::vector<std::string>{};
+            if (static_cast<int>(pack.size()) > 4) {
+                const auto pictures = GetRandomMemoImages(4, pack);
+                std::copy(pictures.begin(), pictures.end(), memo_Images.begin());
+            } else {
+                memo_Images.fill({});
+            }
+            break;
         }
-        break;
-    }
-    case categories::back_Cards: {
-        static constexpr float kPrices[] = {1000, 1000, 1000, 1500, 2500};
-        _title = hooks.GetShopTranslation("Backcard") + " " + std::to_string(i + 1);
-        _price = i < 5 ? kPrices[i] : 1000;
-        _image = at(memo_Backcards, i);
-        break;
-    }
-    case categories::avatars: {
-        std::string name = hooks.GetShopTranslation("Avatar") + " " + std::to_string(i + 1);
-        if (i < static_cast<int>(kAvatarNames.size())) name = kAvatarNames[i];
-        _title = hooks.GetShopTranslation(name);
-        _price = 500;
-        _image = at(avatar_Images, i);
-        break;
-    }
-    case categories::backgrounds: {
-        static constexpr float kPrices[] = {0, 5000, 5000};
-        _title = hooks.GetShopTranslation("Background") + " " + std::to_string(i + 1);
-        _price = i < 3 ? kPrices[i] : 5000;
-        background_Images = {at(backgrounds, i), at(tables, i), at(table_Objects, i)};
-        break;
-    }
-    case categories::chats: {
-        _price = 1000;
-        _title = hooks.chat ? hooks.chat->GetTitle(_productNr) : std::string();
-        if (hooks.chat) {
-            const auto phrases = hooks.chat->GetChat(_productNr);
-            for (std::size_t k = 0; k < chatTexts.size() && k < phrases.size(); ++k) chatTexts[k] = phrases[k];
+        case categories::back_Cards: {
+            static constexpr float kPrices[] = {1000, 1000, 1000, 1500, 2500};
+            _title = hooks.GetShopTranslation("Backcard") + " " + std::to_string(i + 1);
+            _price = i < 5 ? kPrices[i] : 1000;
+            _image = at(memo_Backcards, i);
+            break;
         }
-        break;
-    }
+        case categories::avatars: {
+            std::string name = hooks.GetShopTranslation("Avatar") + " " + std::to_string(i + 1);
+            if (i < static_cast<int>(kAvatarNames.size())) name = kAvatarNames[i];
+            _title = hooks.GetShopTranslation(name);
+            _price = 500;
+            _image = at(avatar_Images, i);
+            break;
+        }
+        case categories::backgrounds: {
+            static constexpr float kPrices[] = {0, 5000, 5000};
+            _title = hooks.GetShopTranslation("Background") + " " + std::to_string(i + 1);
+            _price = i < 3 ? kPrices[i] : 5000;
+            background_Images = {at(backgrounds, i), at(tables, i), at(table_Objects, i)};
+            break;
+        }
+        case categories::chats: {
+            _price = 1000;
+            _title = hooks.chat ? hooks.chat->GetTitle(_productNr) : std::string();
+            if (hooks.chat) {
+                const auto phrases = hooks.chat->GetChat(_productNr);
+                for (std::size_t k = 0; k < chatTexts.size() && k < phrases.size(); ++k)
+                    chatTexts[k] = phrases[k];
+            }
+            break;
+        }
     }
 }
 
@@ -98,19 +102,26 @@ std::vector<int> ShopData::GetRandomMemoIndexers(int count, int max) {
     return out;
 }
 
-std::vector<std::string> ShopData::GetRandomMemoImages(int count, const std::vector<std::string>& memoSprites) {
+std::vector<std::string> ShopData::GetRandomMemoImages(
+    int count, const std::vector<std::string>& memoSprites) {
     std::vector<std::string> out;
-    for (int k : GetRandomMemoIndexers(count, static_cast<int>(memoSprites.size()))) out.push_back(memoSprites[k]);
+    for (int k : GetRandomMemoIndexers(count, static_cast<int>(memoSprites.size())))
+        out.push_back(memoSprites[k]);
     return out;
 }
 
 int ShopData::ProductCount(categories c) const {
     switch (c) {
-    case categories::memo_Packs: return memoPackCount;
-    case categories::back_Cards: return static_cast<int>(memo_Backcards.size());
-    case categories::avatars: return static_cast<int>(avatar_Images.size());
-    case categories::backgrounds: return static_cast<int>(backgrounds.size());
-    case categories::chats: return chatPackCount;
+        case categories::memo_Packs:
+            return memoPackCount;
+        case categories::back_Cards:
+            return static_cast<int>(memo_Backcards.size());
+        case categories::avatars:
+            return static_cast<int>(avatar_Images.size());
+        case categories::backgrounds:
+            return static_cast<int>(backgrounds.size());
+        case categories::chats:
+            return chatPackCount;
     }
     return 0;
 }

@@ -16,7 +16,7 @@ namespace gw {
 class Resources;
 
 class ShopData : public ComponentOf<ShopData> {
-public:
+  public:
     std::string_view typeName() const override { return "ShopData"; }
 
     // ---- Catalogue lists (wired in the scene, indexed by product index) ----
@@ -44,7 +44,8 @@ public:
     /// category, title, price and picture as they were and empties the picture lists.
     void GetProductData(int _productNr);
     /// count distinct pictures of memoSprites, drawn at random (never its last picture).
-    std::vector<std::string> GetRandomMemoImages(int count, const std::vector<std::string>& memoSprites);
+    std::vector<std::string> GetRandomMemoImages(int count,
+                                                 const std::vector<std::string>& memoSprites);
     /// count distinct indices in 0..max-2; needs max > count.
     std::vector<int> GetRandomMemoIndexers(int count, int max);
 
@@ -63,7 +64,7 @@ public:
     void seedRandom(std::uint32_t seed) { random_.seed(seed); }
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     std::mt19937 random_{std::random_device{}()};
 };
 

@@ -1,8 +1,8 @@
 #include "shop/shop_product.h"
 
-#include <cmath>
-
 #include <spdlog/spdlog.h>
+
+#include <cmath>
 
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -27,11 +27,14 @@ Ref<T> partNamed(GameObject& root, std::string_view name) {
     GameObject* obj = root.findDescendant(name);
     return obj ? Ref<T>(obj->getComponent<T>()) : Ref<T>();
 }
-std::string numbered(std::string_view prefix, std::size_t k) { return std::string(prefix) + std::to_string(k); }
+std::string numbered(std::string_view prefix, std::size_t k) {
+    return std::string(prefix) + std::to_string(k);
+}
 }  // namespace
 
 void ShopProduct::awake() {
-    if (auto* button = getComponent<Button>()) button->onClick.addListener(*this, [this] { BuyProduct(); });
+    if (auto* button = getComponent<Button>())
+        button->onClick.addListener(*this, [this] { BuyProduct(); });
 }
 
 ShopProduct::Parts& ShopProduct::parts() {
@@ -39,12 +42,14 @@ ShopProduct::Parts& ShopProduct::parts() {
     GameObject& root = gameObject();
     parts_ = Parts{};
     parts_.image = partNamed<Image>(root, kImage);
-    for (std::size_t k = 0; k < parts_.memoImages.size(); ++k) parts_.memoImages[k] = partNamed<Image>(root, numbered(kMemoImage, k));
+    for (std::size_t k = 0; k < parts_.memoImages.size(); ++k)
+        parts_.memoImages[k] = partNamed<Image>(root, numbered(kMemoImage, k));
     for (std::size_t k = 0; k < parts_.backGroundImages.size(); ++k) {
         parts_.backGroundImages[k] = partNamed<Image>(root, numbered(kBackGroundImage, k));
     }
     parts_.chatsPanel = root.findDescendant(kChatsPanel);
-    for (std::size_t k = 0; k < parts_.chatTexts.size(); ++k) parts_.chatTexts[k] = partNamed<Text>(root, numbered(kChatText, k));
+    for (std::size_t k = 0; k < parts_.chatTexts.size(); ++k)
+        parts_.chatTexts[k] = partNamed<Text>(root, numbered(kChatText, k));
     parts_.titleTxt = partNamed<Text>(root, kTitleTxt);
     parts_.priceTxt = partNamed<Text>(root, kPriceTxt);
     parts_.soldOutTxt = partNamed<Text>(root, kSoldOutTxt);
@@ -76,9 +81,13 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
         std::string state = hooks.GetTranslation("Sold out!");
         tag = kPriceTagOwned;
         const bool online = hooks.menus->IsOnline();
-        const std::string key = category == categories::avatars ? AvatarKey(online, 0) : Shop::GetTag(static_cast<int>(category));
-        const bool randomHidesPack = category == categories::memo_Packs && hooks.menus->IsRandomMode();
-        if ((hooks.GetInt(key, -1) == productNr && !randomHidesPack) || category == categories::chats) {
+        const std::string key = category == categories::avatars
+                                    ? AvatarKey(online, 0)
+                                    : Shop::GetTag(static_cast<int>(category));
+        const bool randomHidesPack =
+            category == categories::memo_Packs && hooks.menus->IsRandomMode();
+        if ((hooks.GetInt(key, -1) == productNr && !randomHidesPack) ||
+            category == categories::chats) {
             state = hooks.GetTranslation("In use!");
             tag = kPriceTagInUse;
         }
@@ -87,7 +96,8 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
         show(p.priceTxt, true);
         show(p.currency, true);
         show(p.soldOutTxt, false);
-        if (Text* t = p.priceTxt.get()) t->text = std::to_string(static_cast<long long>(std::lround(price)));
+        if (Text* t = p.priceTxt.get())
+            t->text = std::to_string(static_cast<long long>(std::lround(price)));
     }
     if (Image* img = p.priceImageImg.get()) img->color = tag;
     if (Image* img = p.currency.get()) img->sprite = data->_currency;
@@ -106,7 +116,8 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
     const bool background = category == categories::backgrounds;
     for (std::size_t k = 0; k < p.backGroundImages.size(); ++k) {
         show(p.backGroundImages[k], background);
-        if (Image* img = p.backGroundImages[k].get(); img && background) img->sprite = data->background_Images[k];
+        if (Image* img = p.backGroundImages[k].get(); img && background)
+            img->sprite = data->background_Images[k];
     }
     const bool chat = category == categories::chats;
     show(p.chatsPanel, chat);
@@ -126,7 +137,9 @@ void ShopProduct::BuyProduct() {
             hooks.menus->SetRandomModeFlag(false);
             hooks.SetInt(std::string(online ? "Online" : "Offline") + "RandomMode", 0);
         }
-        const std::string key = category == categories::avatars ? AvatarKey(online, 0) : Shop::GetTag(static_cast<int>(category));
+        const std::string key = category == categories::avatars
+                                    ? AvatarKey(online, 0)
+                                    : Shop::GetTag(static_cast<int>(category));
         hooks.Choose(category, productNr, key, 0, online);
         if (auto* shop = OnController<Shop>(scene())) shop->RefreshShop(false);
         if (category == categories::backgrounds) hooks.menus->RefreshBackgroundImages(-1);

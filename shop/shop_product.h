@@ -24,15 +24,15 @@ inline constexpr Color kPriceTagInUse = Color(0, 245 / 255.0f, 0, 1);
 std::string EntryTitle(const std::string& title);
 
 class ShopProduct : public ComponentOf<ShopProduct> {
-public:
+  public:
     std::string_view typeName() const override { return "ShopProduct"; }
 
     // ---- Names of the parts inside an entry ----
     static constexpr std::string_view kImage = "image";
-    static constexpr std::string_view kMemoImage = "memo_Images_";          ///< + 0..3
+    static constexpr std::string_view kMemoImage = "memo_Images_";             ///< + 0..3
     static constexpr std::string_view kBackGroundImage = "backGroundImages_";  ///< + 0..2
     static constexpr std::string_view kChatsPanel = "chatsPanel";
-    static constexpr std::string_view kChatText = "chatTexts_";             ///< + 0..5
+    static constexpr std::string_view kChatText = "chatTexts_";  ///< + 0..5
     static constexpr std::string_view kTitleTxt = "titleTxt";
     static constexpr std::string_view kPriceTxt = "priceTxt";
     static constexpr std::string_view kSoldOutTxt = "soldOutTxt";
@@ -62,7 +62,7 @@ public:
     void awake() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     struct Parts {
         Ref<Image> image;
         std::array<Ref<Image>, 4> memoImages;

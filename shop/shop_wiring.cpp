@@ -14,8 +14,8 @@
 #include "shop/rewarded_ads.h"
 #include "shop/shop.h"
 #include "shop/shop_buy_product.h"
-#include "shop/shop_data.h"
 #include "shop/shop_context.h"
+#include "shop/shop_data.h"
 #include "shop/shop_product.h"
 #include "shop/sponsor_screen.h"
 
@@ -31,7 +31,8 @@ GameObject& node(Scene& s, const std::string& name, GameObject& parent) {
     return o;
 }
 
-GameObject& placed(Scene& s, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 size, Vec2 offset = {}) {
+GameObject& placed(Scene& s, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 size,
+                   Vec2 offset = {}) {
     GameObject& o = node(s, name, parent);
     o.getComponent<RectTransform>()->place(anchor, size, offset);
     return o;
@@ -44,7 +45,8 @@ GameObject& stretched(Scene& s, const std::string& name, GameObject& parent, flo
 }
 
 /// Anchored to fractions of the parent (x0, y0) .. (x1, y1), inset by margin.
-GameObject& spanned(Scene& s, const std::string& name, GameObject& parent, Vec2 min, Vec2 max, float margin = 0) {
+GameObject& spanned(Scene& s, const std::string& name, GameObject& parent, Vec2 min, Vec2 max,
+                    float margin = 0) {
     GameObject& o = node(s, name, parent);
     auto* rt = o.getComponent<RectTransform>();
     rt->anchorMin = min;
@@ -69,7 +71,8 @@ Image& picture(GameObject& o, std::string sprite = {}) {
     return img;
 }
 
-Text& label(GameObject& o, std::string text, float size, Color color = look::ink, bool bold = false) {
+Text& label(GameObject& o, std::string text, float size, Color color = look::ink,
+            bool bold = false) {
     auto& t = o.addComponent<Text>();
     t.text = std::move(text);
     t.fontSize = size;
@@ -79,8 +82,9 @@ Text& label(GameObject& o, std::string text, float size, Color color = look::ink
 }
 
 /// A rounded button with a centred label; returns the button object.
-GameObject& button(Scene& s, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 size, Vec2 offset,
-                   const look::ButtonColors& colors, std::string text, float textSize = look::textButton) {
+GameObject& button(Scene& s, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 size,
+                   Vec2 offset, const look::ButtonColors& colors, std::string text,
+                   float textSize = look::textButton) {
     GameObject& o = placed(s, name, parent, anchor, size, offset);
     panelImage(o, colors.normal, look::radiusPill, true);
     o.addComponent<Button>();
@@ -90,7 +94,8 @@ GameObject& button(Scene& s, const std::string& name, GameObject& parent, Vec2 a
 }
 
 /// A dimmed full-screen layer that swallows touches, with a centred card.
-GameObject& modal(Scene& s, const std::string& name, GameObject& parent, Vec2 cardSize, GameObject*& card) {
+GameObject& modal(Scene& s, const std::string& name, GameObject& parent, Vec2 cardSize,
+                  GameObject*& card) {
     GameObject& root = stretched(s, name, parent);
     panelImage(root, look::dim, 0);
     card = &placed(s, name + "_Card", root, {0.5f, 0.5f}, cardSize);
@@ -112,7 +117,8 @@ std::vector<std::string> readPack(const Resources& resources, std::string_view n
             parts.push_back(line.substr(from, bar - from));
         }
         parts.push_back(line.substr(from));
-        if (parts.size() == 3 && !parts[0].empty()) out.insert(out.end(), parts.begin(), parts.end());
+        if (parts.size() == 3 && !parts[0].empty())
+            out.insert(out.end(), parts.begin(), parts.end());
     }
     return out;
 }
@@ -130,7 +136,10 @@ std::shared_ptr<const AnimatorController> popupController() {
     c->clip({"opening", 0.2f, false, {}, scaled(0, 1, 0.2f)});
     c->clip({"shown", 0.1f, true, {}, scaled(1, 1, 0)});
     c->clip({"closing", 0.2f, false, {}, scaled(1, 0, 0.2f)});
-    c->state("closed", "hidden").state("opening", "opening").state("open", "shown").state("closing", "closing");
+    c->state("closed", "hidden")
+        .state("opening", "opening")
+        .state("open", "shown")
+        .state("closing", "closing");
     c->onTrigger("closed", std::string(Shop::kTriggerOpen), "opening");
     c->onTrigger("closing", std::string(Shop::kTriggerOpen), "opening");
     c->onTrigger("open", std::string(Shop::kTriggerClose), "closing");
@@ -143,7 +152,8 @@ std::shared_ptr<const AnimatorController> popupController() {
 
 /// The price tag at the bottom of an entry: price and coin, or the state text.
 void priceTag(Scene& s, GameObject& entry, float width) {
-    GameObject& tag = placed(s, std::string(ShopProduct::kPriceImageImg), entry, {0.5f, 1}, {width, 40}, {0, -28});
+    GameObject& tag = placed(s, std::string(ShopProduct::kPriceImageImg), entry, {0.5f, 1},
+                             {width, 40}, {0, -28});
     panelImage(tag, kPriceTagNotOwned, look::radiusPill).raycastTarget = false;
     GameObject& price = spanned(s, std::string(ShopProduct::kPriceTxt), tag, {0, 0}, {0.7f, 1});
     label(price, "0", look::textSmall, look::ink, true).align = TextAlign::right;
@@ -155,7 +165,8 @@ void priceTag(Scene& s, GameObject& entry, float width) {
 }
 
 void entryTitle(Scene& s, GameObject& entry, float y, float width) {
-    GameObject& title = placed(s, std::string(ShopProduct::kTitleTxt), entry, {0.5f, 0}, {width, 30}, {0, y});
+    GameObject& title =
+        placed(s, std::string(ShopProduct::kTitleTxt), entry, {0.5f, 0}, {width, 30}, {0, y});
     label(title, "", look::textSmall, look::ink, true).wrap = false;
 }
 
@@ -181,18 +192,23 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
     GameObject& pictures = placed(s, "pictures", e, {0.5f, 0}, {330, 170}, {0, 100});
     picture(stretched(s, std::string(ShopProduct::kImage), pictures));
     for (int k = 0; k < 4; ++k) {
-        GameObject& m = placed(s, std::string(ShopProduct::kMemoImage) + std::to_string(k), pictures, {0.5f, 0.5f},
-                               {74, 74}, {-123.0f + 82.0f * k, 0});
+        GameObject& m = placed(s, std::string(ShopProduct::kMemoImage) + std::to_string(k),
+                               pictures, {0.5f, 0.5f}, {74, 74}, {-123.0f + 82.0f * k, 0});
         picture(m);
     }
-    picture(stretched(s, std::string(ShopProduct::kBackGroundImage) + "0", pictures)).preserveAspect = false;
-    picture(spanned(s, std::string(ShopProduct::kBackGroundImage) + "1", pictures, {0.1f, 0.45f}, {0.9f, 1})).preserveAspect = false;
-    picture(spanned(s, std::string(ShopProduct::kBackGroundImage) + "2", pictures, {0.1f, 0.45f}, {0.9f, 1})).preserveAspect = false;
+    picture(stretched(s, std::string(ShopProduct::kBackGroundImage) + "0", pictures))
+        .preserveAspect = false;
+    picture(spanned(s, std::string(ShopProduct::kBackGroundImage) + "1", pictures, {0.1f, 0.45f},
+                    {0.9f, 1}))
+        .preserveAspect = false;
+    picture(spanned(s, std::string(ShopProduct::kBackGroundImage) + "2", pictures, {0.1f, 0.45f},
+                    {0.9f, 1}))
+        .preserveAspect = false;
     GameObject& chats = stretched(s, std::string(ShopProduct::kChatsPanel), pictures);
     for (int k = 0; k < 6; ++k) {
         const float x = (k % 2) * 0.5f, y = (k / 2) / 3.0f;
-        GameObject& t = spanned(s, std::string(ShopProduct::kChatText) + std::to_string(k), chats, {x, y},
-                                {x + 0.5f, y + 1 / 3.0f}, 2);
+        GameObject& t = spanned(s, std::string(ShopProduct::kChatText) + std::to_string(k), chats,
+                                {x, y}, {x + 0.5f, y + 1 / 3.0f}, 2);
         panelImage(t, look::panel, look::radiusSmall).raycastTarget = false;
         label(t, "", look::textTiny, look::ink);
         // Text and its bubble share the object: the text draws over the panel.
@@ -223,7 +239,8 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     if (!hooks->GetMemoPack) {
         const Resources& resources = scene.engine().resources();
         auto packs = std::make_shared<std::vector<std::vector<std::string>>>();
-        for (const char* name : {"Packs/standard", "Packs/cartoon1", "Packs/cartoon2"}) packs->push_back(readPack(resources, name));
+        for (const char* name : {"Packs/standard", "Packs/cartoon1", "Packs/cartoon2"})
+            packs->push_back(readPack(resources, name));
         hooks->GetMemoPack = [packs](int pack) {
             return pack == 1 || pack == 2 ? (*packs)[pack] : (*packs)[0];
         };
@@ -275,7 +292,8 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     shop.minusCashPanel = &minus;
     shop.minusCashTxt = minusTxt.getComponent<Text>();
 
-    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {220, 64}, {150, 56}, look::confirmButton, "");
+    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {220, 64}, {150, 56},
+                                   look::confirmButton, "");
     GameObject& adsTxt = spanned(scene, "rewarededCoinsTxt", adsButton, {0.05f, 0}, {0.7f, 1});
     label(adsTxt, "+100", look::textButton, look::inkOnDark, true);
     picture(placed(scene, "rewardedCoinImage", adsButton, {1, 0.5f}, {40, 40}, {-40, 0}), "@coin");
@@ -285,12 +303,14 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     adsButton.setActive(false);
 
     // One tab button and one scrolling grid per category.
-    static constexpr const char* kTabWords[kCategoryCount] = {"Memo Packs", "Card Backs", "Avatars", "Backgrounds", "Chats"};
+    static constexpr const char* kTabWords[kCategoryCount] = {"Memo Packs", "Card Backs", "Avatars",
+                                                              "Backgrounds", "Chats"};
     for (int c = 0; c < kCategoryCount; ++c) {
         GameObject& tab = button(scene, "shopTab_" + std::to_string(c), root, {0, 0}, {224, 56},
-                                 {48 + 112 + 240.0f * c, 132}, look::primaryButton, hooks.GetTranslation(kTabWords[c]),
-                                 look::textSmall);
-        tab.getComponent<Button>()->onClick.addListener(shop, [&shop, c] { shop.ChangeShopCategory(c); });
+                                 {48 + 112 + 240.0f * c, 132}, look::primaryButton,
+                                 hooks.GetTranslation(kTabWords[c]), look::textSmall);
+        tab.getComponent<Button>()->onClick.addListener(shop,
+                                                        [&shop, c] { shop.ChangeShopCategory(c); });
 
         GameObject& view = node(scene, "scrollViewPanel_" + std::to_string(c), root);
         auto* rt = view.getComponent<RectTransform>();
@@ -326,31 +346,36 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     GameObject& pImage = placed(scene, "productImage", pictures, {0.5f, 0.5f}, {220, 220});
     buy.productImage = &picture(pImage);
     for (int k = 0; k < 4; ++k) {
-        GameObject& m = placed(scene, "memoImages_" + std::to_string(k), pictures, {0.5f, 0.5f}, {110, 110},
-                               {-186.0f + 124.0f * k, 0});
+        GameObject& m = placed(scene, "memoImages_" + std::to_string(k), pictures, {0.5f, 0.5f},
+                               {110, 110}, {-186.0f + 124.0f * k, 0});
         buy.memoImages[k] = &picture(m);
     }
     buy.backgrounds[0] = &picture(stretched(scene, "backgrounds_0", pictures));
-    buy.backgrounds[1] = &picture(spanned(scene, "backgrounds_1", pictures, {0.1f, 0.45f}, {0.9f, 1}));
-    buy.backgrounds[2] = &picture(spanned(scene, "backgrounds_2", pictures, {0.1f, 0.45f}, {0.9f, 1}));
+    buy.backgrounds[1] =
+        &picture(spanned(scene, "backgrounds_1", pictures, {0.1f, 0.45f}, {0.9f, 1}));
+    buy.backgrounds[2] =
+        &picture(spanned(scene, "backgrounds_2", pictures, {0.1f, 0.45f}, {0.9f, 1}));
     for (auto& b : buy.backgrounds) b->preserveAspect = false;
     GameObject& chats = stretched(scene, "chatsPanel", pictures);
     buy.chatsPanel = &chats;
     for (int k = 0; k < 6; ++k) {
         const float x = (k % 2) * 0.5f, y = (k / 2) / 3.0f;
-        GameObject& t = spanned(scene, "chatTexts_" + std::to_string(k), chats, {x, y}, {x + 0.5f, y + 1 / 3.0f}, 4);
+        GameObject& t = spanned(scene, "chatTexts_" + std::to_string(k), chats, {x, y},
+                                {x + 0.5f, y + 1 / 3.0f}, 4);
         panelImage(t, look::panelHeader, look::radiusSmall).raycastTarget = false;
         buy.chatTexts[k] = &label(t, "", look::textSmall, look::ink);
     }
-    GameObject& buyButton = button(scene, "buyButton", *card, {0.5f, 1}, {300, 80}, {-90, -70}, look::confirmButton, "");
+    GameObject& buyButton = button(scene, "buyButton", *card, {0.5f, 1}, {300, 80}, {-90, -70},
+                                   look::confirmButton, "");
     buy.buttonPriceImg = buyButton.getComponent<Image>();
     buyButton.getComponent<Button>()->onClick.addListener(buy, [&buy] { buy.BuyProduct(); });
     GameObject& price = spanned(scene, "priceTxt", buyButton, {0.05f, 0}, {0.7f, 1});
     buy.priceTxt = &label(price, "0", look::textButton, look::inkOnDark, true);
     GameObject& coin = placed(scene, "currency", buyButton, {1, 0.5f}, {48, 48}, {-50, 0});
     buy.currency = &picture(coin, "@coin");
-    GameObject& close = button(scene, "closeBuyProductButton", *card, {0.5f, 1}, {200, 80}, {170, -70},
-                               look::dangerButton, hooks.GetTranslation("Close"), look::textSmall);
+    GameObject& close =
+        button(scene, "closeBuyProductButton", *card, {0.5f, 1}, {200, 80}, {170, -70},
+               look::dangerButton, hooks.GetTranslation("Close"), look::textSmall);
     close.getComponent<Button>()->onClick.addListener(buy, [&buy] { buy.CloseBuyProductPanel(); });
     panel.setActive(false);
     return root;
@@ -368,7 +393,8 @@ struct PickerParts {
     GameObject* close = nullptr;
 };
 
-PickerParts picker(Scene& scene, const std::string& name, GameObject& parent, const std::string& title) {
+PickerParts picker(Scene& scene, const std::string& name, GameObject& parent,
+                   const std::string& title) {
     PickerParts p;
     p.root = &modal(scene, name, parent, {940, 640}, p.card);
     GameObject& t = placed(scene, name + "_Title", *p.card, {0.5f, 0}, {700, 56}, {0, 48});
@@ -384,13 +410,16 @@ PickerParts picker(Scene& scene, const std::string& name, GameObject& parent, co
     p.container = &stretched(scene, "products_Panel", view);
     scroll.content = p.container;
     p.templates = &placed(scene, "panel_Buttom", *p.card, {0, 0}, {400, 300}, {200, 150});
-    p.close = &button(scene, name + "_CloseButton", *p.card, {0.5f, 1}, {240, 64}, {0, -52}, look::secondaryButton,
-                      ShopContext::of(scene).GetTranslation("Close"), look::textSmall);
+    p.close = &button(scene, name + "_CloseButton", *p.card, {0.5f, 1}, {240, 64}, {0, -52},
+                      look::secondaryButton, ShopContext::of(scene).GetTranslation("Close"),
+                      look::textSmall);
     return p;
 }
 
-void markPanel(Scene& scene, GameObject& entry, std::string_view panelName, std::string_view textName, float y) {
-    GameObject& mark = placed(scene, std::string(panelName), entry, {0.5f, 1}, {entry.getComponent<RectTransform>()->size().x - 20, 34}, {0, y});
+void markPanel(Scene& scene, GameObject& entry, std::string_view panelName,
+               std::string_view textName, float y) {
+    GameObject& mark = placed(scene, std::string(panelName), entry, {0.5f, 1},
+                              {entry.getComponent<RectTransform>()->size().x - 20, 34}, {0, y});
     panelImage(mark, kPriceTagOwned, look::radiusPill).raycastTarget = false;
     label(stretched(scene, std::string(textName), mark), "", look::textTiny, look::inkOnDark, true);
 }
@@ -402,7 +431,8 @@ GameObject& notAvailable(Scene& scene, GameObject& entry, bool withPrice) {
     if (withPrice) {
         GameObject& price = placed(scene, "notAvailablePrice", overlay, {0.5f, 0.5f}, {130, 44});
         panelImage(price, kPriceTagNotOwned, look::radiusPill).raycastTarget = false;
-        label(spanned(scene, "notAvailablePriceTxt", price, {0, 0}, {0.65f, 1}), "500", look::textSmall, look::ink, true);
+        label(spanned(scene, "notAvailablePriceTxt", price, {0, 0}, {0.65f, 1}), "500",
+              look::textSmall, look::ink, true);
         picture(placed(scene, "notAvailableCoin", price, {0.82f, 0.5f}, {28, 28}), "@coin");
     }
     return overlay;
@@ -414,7 +444,8 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
     auto& panel = controller->addComponent<AvatarsPanel>();
-    PickerParts p = picker(scene, "avatarsPanel", parent, ShopContext::of(scene).GetTranslation("Choose your avatar"));
+    PickerParts p = picker(scene, "avatarsPanel", parent,
+                           ShopContext::of(scene).GetTranslation("Choose your avatar"));
     panel.avatarsPanel = p.root;
     panel.products_Panel = p.container;
     panel.panel_Buttom = p.templates;
@@ -425,14 +456,16 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
     e.addComponent<AvatarObj>().isVorlage = true;
     GameObject& area = placed(scene, "products_Image", e, {0.5f, 0}, {110, 110}, {0, 64});
     picture(stretched(scene, std::string(AvatarObj::kImage), area));
-    GameObject& t = placed(scene, std::string(AvatarObj::kTitleTxt), e, {0.5f, 0}, {140, 28}, {0, 134});
+    GameObject& t =
+        placed(scene, std::string(AvatarObj::kTitleTxt), e, {0.5f, 0}, {140, 28}, {0, 134});
     label(t, "", look::textTiny, look::ink, true).wrap = false;
     markPanel(scene, e, AvatarObj::kInUsePanel, AvatarObj::kInUseTxt, -24);
     notAvailable(scene, e, true);
     panel.product = &e;
     panel.products_Image = &area;
 
-    p.close->getComponent<Button>()->onClick.addListener(panel, [&panel] { panel.CloseAvatarsPanel(); });
+    p.close->getComponent<Button>()->onClick.addListener(panel,
+                                                         [&panel] { panel.CloseAvatarsPanel(); });
     p.root->setActive(false);
     return *p.root;
 }
@@ -441,7 +474,8 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
     auto& panel = controller->addComponent<MemoPackPanel>();
-    PickerParts p = picker(scene, "memoPackPanel", parent, ShopContext::of(scene).GetTranslation("Choose a memo pack"));
+    PickerParts p = picker(scene, "memoPackPanel", parent,
+                           ShopContext::of(scene).GetTranslation("Choose a memo pack"));
     panel.memoPackPanel = p.root;
     panel.products_Panel = p.container;
     panel.panel_Buttom = p.templates;
@@ -452,18 +486,20 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
     e.addComponent<MemoPackObj>().isVorlage = true;
     placed(scene, "products_Image", e, {0.5f, 0}, {180, 180}, {0, 100});
     for (int k = 0; k < 4; ++k) {
-        GameObject& m = placed(scene, std::string(MemoPackObj::kImage) + std::to_string(k), e, {0.5f, 0}, {80, 80},
-                               {-135.0f + 90.0f * k, 64});
+        GameObject& m = placed(scene, std::string(MemoPackObj::kImage) + std::to_string(k), e,
+                               {0.5f, 0}, {80, 80}, {-135.0f + 90.0f * k, 64});
         picture(m);
     }
-    GameObject& t = placed(scene, std::string(MemoPackObj::kTitleTxt), e, {0.5f, 0}, {380, 32}, {0, 128});
+    GameObject& t =
+        placed(scene, std::string(MemoPackObj::kTitleTxt), e, {0.5f, 0}, {380, 32}, {0, 128});
     label(t, "", look::textSmall, look::ink, true).wrap = false;
     markPanel(scene, e, MemoPackObj::kInUsePanel, MemoPackObj::kInUseTxt, -26);
     notAvailable(scene, e, false).setActive(false);
     panel.product = &e;
     panel.products_Image = e.findDescendant("products_Image");
 
-    p.close->getComponent<Button>()->onClick.addListener(panel, [&panel] { panel.CloseMemoPackPanel(); });
+    p.close->getComponent<Button>()->onClick.addListener(panel,
+                                                         [&panel] { panel.CloseMemoPackPanel(); });
     p.root->setActive(false);
     return *p.root;
 }
@@ -485,16 +521,18 @@ GameObject& wireSponsorScreen(Scene& scene) {
 
     GameObject& card = placed(scene, "sponsorCard", panel, {0.5f, 0.5f}, {760, 460});
     panelImage(card, look::backgroundTop, look::radiusLarge, true);
-    label(placed(scene, "sponsorTitleTxt", card, {0.5f, 0}, {700, 60}, {0, 60}), "Gallowind", look::textTitle, look::ink, true);
+    label(placed(scene, "sponsorTitleTxt", card, {0.5f, 0}, {700, 60}, {0, 60}), "Gallowind",
+          look::textTitle, look::ink, true);
     picture(placed(scene, "sponsorImage", card, {0.5f, 0.5f}, {180, 180}, {0, -10}), "🃏");
     label(placed(scene, "sponsorMessageTxt", card, {0.5f, 1}, {700, 80}, {0, -70}),
           hooks.GetTranslation("Find 3 memos that belong together!"), look::textBody, look::ink);
 
-    GameObject& countdown = placed(scene, "sponsorCountdownTxt", panel, {1, 0}, {80, 80}, {-60, 60});
+    GameObject& countdown =
+        placed(scene, "sponsorCountdownTxt", panel, {1, 0}, {80, 80}, {-60, 60});
     panelImage(countdown, look::panel, look::radiusPill).raycastTarget = false;
     sponsor.countdownTxt = &label(countdown, "5", look::textHeading, look::ink, true);
-    GameObject& close = button(scene, "sponsorCloseButton", panel, {0, 0}, {200, 64}, {130, 60}, look::quietButton,
-                               hooks.GetTranslation("Skip"), look::textSmall);
+    GameObject& close = button(scene, "sponsorCloseButton", panel, {0, 0}, {200, 64}, {130, 60},
+                               look::quietButton, hooks.GetTranslation("Skip"), look::textSmall);
     sponsor.closeButton = &close;
     panel.setActive(false);
     return canvas;

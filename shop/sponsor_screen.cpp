@@ -12,7 +12,8 @@ void SponsorScreen::start() {
     service_ = dynamic_cast<LocalAdvertisingService*>(ShopContext::of(scene()).ads);
     if (service_) service_->SetPresenter(this);
     if (closeButton) {
-        if (auto* button = closeButton->getComponent<Button>()) button->onClick.addListener(*this, [this] { CloseSponsor(); });
+        if (auto* button = closeButton->getComponent<Button>())
+            button->onClick.addListener(*this, [this] { CloseSponsor(); });
     }
     if (sponsorPanel) sponsorPanel->setActive(false);
 }
@@ -55,7 +56,8 @@ void SponsorScreen::end(bool watchedToEnd) {
 }
 
 void SponsorScreen::showCountdown() {
-    if (Text* t = countdownTxt.get()) t->text = std::to_string(static_cast<int>(std::ceil(std::max(left_, 0.0f))));
+    if (Text* t = countdownTxt.get())
+        t->text = std::to_string(static_cast<int>(std::ceil(std::max(left_, 0.0f))));
 }
 
 void SponsorScreen::describe(FieldWriter& out) const {

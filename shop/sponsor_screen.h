@@ -13,7 +13,7 @@ namespace gw {
 class Text;
 
 class SponsorScreen : public ComponentOf<SponsorScreen>, public SponsorPresenter {
-public:
+  public:
     std::string_view typeName() const override { return "SponsorScreen"; }
 
     // ---- Scene-wired fields ----
@@ -33,7 +33,7 @@ public:
     void onDestroy() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void end(bool watchedToEnd);
     void showCountdown();
     LocalAdvertisingService* service_ = nullptr;

@@ -13,7 +13,7 @@ namespace gw::test {
 namespace {
 
 class MenusIntegrationTest : public ShopFixture {
-protected:
+  protected:
     MenusIntegrationTest() {
         engine.registerScene("Main Scene", [this](Scene& s) {
             MainSceneDeps deps;

@@ -23,7 +23,7 @@ namespace gw {
 
 /// ScreenHooks::shop: what the menus ask of the shop and its pickers.
 class MenusShopLink : public ShopHooks {
-public:
+  public:
     explicit MenusShopLink(Scene& scene) : scene_(scene) {}
     void RefreshShop(bool isFirst) override {
         if (auto* s = OnController<Shop>(scene_)) s->RefreshShop(isFirst);
@@ -55,17 +55,21 @@ public:
     void OpenMemoPackPanel() override {
         if (auto* m = OnController<MemoPackPanel>(scene_)) m->OpenMemoPackPanel();
     }
-    std::string GetAvatarTag() override { return Shop::GetTag(static_cast<int>(categories::avatars)); }
+    std::string GetAvatarTag() override {
+        return Shop::GetTag(static_cast<int>(categories::avatars));
+    }
 
-private:
+  private:
     Scene& scene_;
 };
 
 /// ShopContext::menus: what the shop asks of the menus.
 class ShopMenusLink : public ShopMenus {
-public:
+  public:
     explicit ShopMenusLink(Scene& scene)
-        : menu_(OnController<Menu>(scene)), prepare_(OnController<PrepareMenu>(scene)), stats_(OnController<Stats>(scene)) {}
+        : menu_(OnController<Menu>(scene)),
+          prepare_(OnController<PrepareMenu>(scene)),
+          stats_(OnController<Stats>(scene)) {}
     bool IsOnline() const override { return menu_ && menu_->isOnline; }
     bool IsOnlineGame() const override { return prepare_ && prepare_->isOnlineGame; }
     int MemoPack() const override { return prepare_ ? prepare_->memoPack : 0; }
@@ -88,13 +92,14 @@ public:
         if (auto* img = p->avatarImages[slot]->getComponent<Image>()) img->sprite = sprite;
     }
     void ShowOnlineAvatar(const std::string& sprite) override {
-        // The online menu's own picture belongs to the online layer; the statistics panel's is here.
+        // The online menu's own picture belongs to the online layer; the statistics panel's is
+        // here.
         if (auto* s = stats_.get(); s && s->avatarImage) {
             if (auto* img = s->avatarImage->getComponent<Image>()) img->sprite = sprite;
         }
     }
 
-private:
+  private:
     Ref<Menu> menu_;
     Ref<PrepareMenu> prepare_;
     Ref<Stats> stats_;

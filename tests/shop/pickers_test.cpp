@@ -8,7 +8,7 @@ namespace gw::test {
 namespace {
 
 class PickersTest : public ShopFixture {
-protected:
+  protected:
     void SetUp() override { load(); }
     AvatarObj* avatarEntry(int productNr) {
         for (const auto& ref : avatars().avatarObjs) {

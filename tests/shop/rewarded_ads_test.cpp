@@ -72,7 +72,7 @@ TEST(LocalAdvertisingServiceTest, ReadinessShowingAndTheResults) {
 }
 
 class RewardedAdsTest : public ShopFixture {
-protected:
+  protected:
     void SetUp() override { load(); }
     bool buttonShown() { return rewarded().rewardedAdsButton->activeSelf(); }
     void pressButton() { rewarded().rewardedAdsButton->getComponent<Button>()->onClick.invoke(); }

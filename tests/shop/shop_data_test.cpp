@@ -11,7 +11,7 @@ namespace gw::test {
 namespace {
 
 class ShopDataTest : public ShopFixture {
-protected:
+  protected:
     void SetUp() override { load(); }
 };
 
@@ -24,13 +24,20 @@ struct TitlePrice {
 
 TEST_F(ShopDataTest, TitlesAndPricesFollowTheProductNumber) {
     const TitlePrice cases[] = {
-        {1000000, "english", "Backcard 1", 1000},  {1000003, "english", "Backcard 4", 1500},
-        {1000004, "english", "Backcard 5", 2500},  {1000007, "english", "Backcard 8", 1000},
-        {1000003, "german", "Kartenrücken 4", 1500}, {3000000, "english", "Background 1", 0},
-        {3000001, "english", "Background 2", 5000}, {3000002, "french", "Arrière-plan 3", 5000},
-        {2000000, "english", "Viking", 500},       {2000022, "english", "Fairy", 500},
-        {2000022, "german", "Fee", 500},           {2000005, "spanish", "Señor Desconocido", 500},
-        {2000030, "english", "Avatar 31", 500},    {4000000, "english", "Greetings", 1000},
+        {1000000, "english", "Backcard 1", 1000},
+        {1000003, "english", "Backcard 4", 1500},
+        {1000004, "english", "Backcard 5", 2500},
+        {1000007, "english", "Backcard 8", 1000},
+        {1000003, "german", "Kartenrücken 4", 1500},
+        {3000000, "english", "Background 1", 0},
+        {3000001, "english", "Background 2", 5000},
+        {3000002, "french", "Arrière-plan 3", 5000},
+        {2000000, "english", "Viking", 500},
+        {2000022, "english", "Fairy", 500},
+        {2000022, "german", "Fee", 500},
+        {2000005, "spanish", "Señor Desconocido", 500},
+        {2000030, "english", "Avatar 31", 500},
+        {4000000, "english", "Greetings", 1000},
         {4000000, "german", "Grüße", 1000},
     };
     for (const auto& c : cases) {
@@ -69,7 +76,8 @@ TEST_F(ShopDataTest, EachCategoryFillsOnlyItsOwnPictures) {
 
     data().GetProductData(3000001);
     EXPECT_EQ(data().category, categories::backgrounds);
-    EXPECT_EQ(data().background_Images, (std::array<std::string, 3>{"@background/1", "@table/1", "@tableObjects/1"}));
+    EXPECT_EQ(data().background_Images,
+              (std::array<std::string, 3>{"@background/1", "@table/1", "@tableObjects/1"}));
 
     data().GetProductData(4000000);
     EXPECT_EQ(data().chatTexts[0], "Hello!");

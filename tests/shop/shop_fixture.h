@@ -21,8 +21,8 @@
 #include "shop/rewarded_ads.h"
 #include "shop/shop.h"
 #include "shop/shop_buy_product.h"
-#include "shop/shop_data.h"
 #include "shop/shop_context.h"
+#include "shop/shop_data.h"
 #include "shop/shop_product.h"
 #include "shop/shop_wiring.h"
 #include "shop/sponsor_screen.h"
@@ -35,12 +35,14 @@ namespace gw::test {
 
 /// Menus that remember every call of the shop.
 class RecordingMenus : public ShopMenus {
-public:
+  public:
     void ChangeToRandomMode(bool isRandom) override {
         ShopMenus::ChangeToRandomMode(isRandom);
         calls.push_back(std::string("ChangeToRandomMode(") + (isRandom ? "true" : "false") + ")");
     }
-    void RefreshMemoPreviews(int pack) override { calls.push_back("RefreshMemoPreviews(" + std::to_string(pack) + ")"); }
+    void RefreshMemoPreviews(int pack) override {
+        calls.push_back("RefreshMemoPreviews(" + std::to_string(pack) + ")");
+    }
     void RefreshBackgroundImages(int bg) override {
         calls.push_back("RefreshBackgroundImages(" + std::to_string(bg) + ")");
     }
@@ -51,8 +53,12 @@ public:
     void ShowSetupAvatar(int slot, const std::string& sprite) override {
         calls.push_back("ShowSetupAvatar(" + std::to_string(slot) + "," + sprite + ")");
     }
-    void ShowOnlineAvatar(const std::string& sprite) override { calls.push_back("ShowOnlineAvatar(" + sprite + ")"); }
-    void ShowTutorialAvatar(const std::string& sprite) override { calls.push_back("ShowTutorialAvatar(" + sprite + ")"); }
+    void ShowOnlineAvatar(const std::string& sprite) override {
+        calls.push_back("ShowOnlineAvatar(" + sprite + ")");
+    }
+    void ShowTutorialAvatar(const std::string& sprite) override {
+        calls.push_back("ShowTutorialAvatar(" + sprite + ")");
+    }
     void RefreshChats() override { calls.push_back("RefreshChats()"); }
     bool IsTutorial() const override { return tutorial; }
 
@@ -68,9 +74,10 @@ public:
 };
 
 class ShopFixture : public ::testing::Test {
-protected:
+  protected:
     ShopFixture()
-        : translator(resourceLoaderFor(defaultResourceRoot())), chat(resourceLoaderFor(defaultResourceRoot())) {
+        : translator(resourceLoaderFor(defaultResourceRoot())),
+          chat(resourceLoaderFor(defaultResourceRoot())) {
         auto opened = KeyValueStore::open(dir / "profile.db");
         EXPECT_TRUE(opened.result.ok()) << opened.result.message;
         store = std::move(opened.store);
@@ -120,7 +127,9 @@ protected:
     SponsorScreen& sponsor() { return *controller().getComponent<SponsorScreen>(); }
 
     /// Sets the saved coins the way the game does: through the hashed write.
-    void setCoins(int coins) { ASSERT_EQ(antiCheat.SaveData("Coins", coins), SaveOutcome::written); }
+    void setCoins(int coins) {
+        ASSERT_EQ(antiCheat.SaveData("Coins", coins), SaveOutcome::written);
+    }
     int savedCoins() const { return store->getInt("Coins", 0); }
 
     /// The entry of a tab that currently shows productNr.

@@ -9,10 +9,12 @@ namespace gw::test {
 namespace {
 
 class ShopTest : public ShopFixture {
-protected:
+  protected:
     void SetUp() override { load(); }
     std::string popup() { return shop().minusCashTxt->text; }
-    std::string popupState() { return shop().minusCashPanel->getComponent<Animator>()->currentStateName(); }
+    std::string popupState() {
+        return shop().minusCashPanel->getComponent<Animator>()->currentStateName();
+    }
 };
 
 TEST_F(ShopTest, GridsAreBuiltOnceFromTheCatalogueJustAfterStart) {
@@ -112,10 +114,12 @@ TEST_F(ShopTest, TooFewCoinsAtTheMomentOfBuyingSavesNothing) {
 
 TEST_F(ShopTest, BoughtProductMovesIntoTheOwnedGroupAtItsIndex) {
     shop().ChangeShopCategory(static_cast<int>(categories::back_Cards));
-    EXPECT_EQ(shownNumbers(categories::back_Cards), (std::vector<int>{1000000, 1000001, 1000002, 1000003, 1000004}));
+    EXPECT_EQ(shownNumbers(categories::back_Cards),
+              (std::vector<int>{1000000, 1000001, 1000002, 1000003, 1000004}));
     setCoins(10000);
     buyFromShop(1000004);
-    EXPECT_EQ(shownNumbers(categories::back_Cards), (std::vector<int>{1000000, 1000004, 1000001, 1000002, 1000003}));
+    EXPECT_EQ(shownNumbers(categories::back_Cards),
+              (std::vector<int>{1000000, 1000004, 1000001, 1000002, 1000003}));
     buyFromShop(1000002);
     EXPECT_EQ(shop().GetOrderOfProducts(categories::back_Cards), (std::vector<int>{0, 2, 4, 1, 3}));
     EXPECT_EQ(entryShowing(categories::back_Cards, 1000002)->shownState(), "In use!");
@@ -229,7 +233,8 @@ TEST_F(ShopTest, RandomModeHidesTheMemoPackInUseUntilOneIsChosen) {
     menus->isRandomMode = true;
     store->setInt("OfflineRandomMode", 1);
     shop().ChangeShopCategory(static_cast<int>(categories::memo_Packs));
-    for (ShopProduct* p : shop().Entries(categories::memo_Packs)) EXPECT_EQ(p->shownState(), "Sold out!");
+    for (ShopProduct* p : shop().Entries(categories::memo_Packs))
+        EXPECT_EQ(p->shownState(), "Sold out!");
     entryShowing(categories::memo_Packs, 1)->BuyProduct();
     EXPECT_FALSE(menus->isRandomMode);
     EXPECT_EQ(store->getInt("OfflineRandomMode"), 0);
