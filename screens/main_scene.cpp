@@ -691,6 +691,10 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         // Shown by the match when its start animation ends; a reload for a rematch goes
         // straight into the match without one.
         if (hooks.saved->GetInt("Rematch", 0) != 1) matchCanvas->setActive(false);
+        // The match screen's fixed captions follow the language like the menus.
+        for (Text* t : matchCanvas->getComponentsInChildren<Text>(true)) {
+            if (!t->text.empty()) registerTranslated(hooks, *t);
+        }
     }
 
     // ---- Menu canvas ----

@@ -66,7 +66,10 @@ void Stats::SetData() {
 }
 
 void Stats::SetPlayersName() {
-    const std::string name = unicode::toLower(hooks().online->NickName());
+    // Before the first connection there is no nickname yet: the saved online name stands in.
+    std::string nick = hooks().online->NickName();
+    if (nick.empty()) nick = hooks().saved->GetString("OnlineName", "Player 1");
+    const std::string name = unicode::toLower(nick);
     if (auto* f = inputFieldUserName ? inputFieldUserName->getComponent<InputField>() : nullptr) f->setTextWithoutNotify(name);
     else ui_kit::setText(inputFieldUserName, name);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/recording_audio_backend.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
@@ -27,6 +28,7 @@ namespace gw::test {
 
 class MenuFixture : public ::testing::Test {
 protected:
+    RecordingAudioBackend audio;  // outlives the scene, whose music player stops it last
     Engine engine;
     HeadlessBackend backend{engine};
     Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
@@ -37,6 +39,7 @@ protected:
         Settings::ResetProcessState();
         engine.setTimeScale(1);
         deps.savedData = saved;
+        deps.audio = &audio;
         // What the first start grants: every memo pack is owned.
         for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
         deps.seed = 7;
