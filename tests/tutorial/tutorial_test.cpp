@@ -1,0 +1,447 @@
+// The tutorial on the headless backend with the manual clock, played through the driver's
+// hit test: first launch and replay, the step timings, the bubble, the practice match, the
+// privacy consent, the name dialog, the skip question and the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "engine/headless/headless_backend.h"
+#include "engine/ui.h"
+#include "match/game_controller.h"
+#include "match/memory_card.h"
+#include "match/memory_card_movement.h"
+#include "match/settings.h"
+#include "platform/web_page.h"
+#include "screens/main_scene.h"
+#include "screens/screen_hooks.h"
+#include "screens/tutorial/tutorial.h"
+#include "screens/tutorial/tutorial_wiring.h"
+
+namespace gw {
+namespace {
+
+constexpr const char* kPrivacyUrl = "https://gallowind.example.org/privacy";
+
+class TutorialTest : public ::testing::Test {
+protected:
+    Engine engine;
+    HeadlessBackend backend{engine};
+    Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
+    std::shared_ptr<SavedData> saved = std::make_shared<SavedData>();
+    std::shared_ptr<RecordingWebPage> browser = std::make_shared<RecordingWebPage>();
+    int loads = 0;
+
+    void SetUp() override {
+        Settings::ResetProcessState();
+        for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
+        engine.registerScene("Main Scene", [this](Scene& s) {
+            MainSceneDeps deps;
+            deps.savedData = saved;
+            deps.seed = 11;
+            wireMainScene(s, deps);
+            wireTutorial(s, TutorialDeps{browser, kPrivacyUrl, "1.2.3"});
+            ++loads;
+        });
+    }
+    void TearDown() override { engine.setTimeScale(1); }
+
+    /// Starts the game as on a launch with the saved data as it stands.
+    void launch() {
+        engine.loadScene("Main Scene");
+        backend.stepFrame();
+    }
+    void advance(double s) { backend.advance(s); }
+    Scene& scene() { return engine.scene(); }
+    Tutorial& tut() { return *scene().findWithTag("GameController")->getComponent<Tutorial>(); }
+    GameController& gc() { return *scene().findWithTag("GameController")->getComponent<GameController>(); }
+    bool shown(const std::string& name) {
+        GameObject* o = driver.findObject(name);
+        return o && o->activeInHierarchy();
+    }
+    std::string text(const std::string& name) {
+        GameObject* o = driver.findObject(name);
+        if (!o) return "<none>";
+        if (auto* t = o->getComponent<Text>()) return t->text;
+        if (auto* f = o->getComponent<InputField>()) return f->text();
+        return "<no text>";
+    }
+    std::string tap(const std::string& name) {
+        const std::string answer = driver.execute("tap " + name);
+        EXPECT_NE(answer.find("\"ok\":true"), std::string::npos) << name << ": " << answer;
+        const auto at = answer.find("\"hit\":\"");
+        if (at == std::string::npos) return {};
+        const auto from = at + 7;
+        return answer.substr(from, answer.find('"', from) - from);
+    }
+    void back() { driver.execute("key back"); }
+
+    /// Steps frame by frame until the tutorial has run `step`; the game time it ran at.
+    double runUntilStep(int step, double limit = 30) {
+        const double end = engine.time() + limit;
+        while (tut().tutorialCounter <= step && engine.time() < end) backend.stepFrame();
+        EXPECT_GT(tut().tutorialCounter, step) << "step " << step << " never ran";
+        return engine.time();
+    }
+    /// Finds `count` triples of the practice board by tapping their cards.
+    void findTriples(int count) {
+        settleBoard();
+        for (int found = 0; found < count; ++found) {
+            std::map<int, std::vector<MemoryCard*>> sets;
+            for (MemoryCard* c : gc().BoardCards()) {
+                if (!c->isRight && c->gameObject().activeInHierarchy()) sets[c->memoryIndex].push_back(c);
+            }
+            auto it = std::find_if(sets.begin(), sets.end(), [](auto& kv) { return kv.second.size() == 3; });
+            ASSERT_NE(it, sets.end()) << "no triple left on the board";
+            for (MemoryCard* c : it->second) {
+                EXPECT_EQ(tap(c->gameObject().name()), c->gameObject().name()) << "something covers the card";
+                advance(0.4);
+            }
+            advance(0.6);
+        }
+    }
+    /// Waits until every card of the board has landed on its place.
+    void settleBoard() {
+        for (int i = 0; i < 600; ++i) {
+            const auto cards = gc().BoardCards();
+            const bool flying = std::any_of(cards.begin(), cards.end(), [](MemoryCard* c) {
+                auto* m = c->getComponent<MemoryCardMovement>();
+                return m && m->isMoving;
+            });
+            if (!flying) return;
+            backend.stepFrame();
+        }
+        ADD_FAILURE() << "cards still flying";
+    }
+    /// From a launch or a replay to the practice match (step 18 has run).
+    void reachPracticeMatch() { runUntilStep(18, 60); }
+};
+
+// ---- First launch ------------------------------------------------------------------------
+
+TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) {
+    launch();
+    ASSERT_TRUE(Settings::isTutorial);
+    EXPECT_FALSE(Settings::isTutorialRealGame);
+    EXPECT_FALSE(shown("skipButton")) << "no skip on the first launch";
+    EXPECT_EQ(Settings::players, 1);
+    EXPECT_EQ(Settings::difficulty, Settings::easy);
+    EXPECT_TRUE(gc().BoardCards().empty()) << "the scripted board waits for step 5";
+
+    // Step 0 follows the match-start animation; then every step after its own delay.
+    double last = runUntilStep(0);
+    EXPECT_TRUE(shown("tutorialPanel"));
+    EXPECT_FALSE(shown("speechBubble"));
+    const double frame = backend.frameStep() + 1e-6;
+    for (int step = 1; step <= 18; ++step) {
+        const double at = runUntilStep(step);
+        EXPECT_NEAR(at - last, Tutorial::StepDelay(step - 1), frame) << "before step " << step;
+        last = at;
+        if (step == 1) {
+            EXPECT_EQ(text("speechText"), "Hi! Welcome to Gallowind!");
+        }
+        if (step == 5) {
+            EXPECT_EQ(gc().BoardCards().size(), 9u);
+            for (MemoryCard* c : gc().BoardCards()) EXPECT_EQ(c->memoryIndex, c->id / 3) << "picture order";
+        }
+        if (step == 8) {
+            for (int id = 0; id < 3; ++id) EXPECT_TRUE(gc().CardById(id)->isChosen || gc().CardById(id)->isRight);
+            EXPECT_FALSE(gc().CardById(3)->isChosen);
+        }
+        if (step == 17) {
+            EXPECT_EQ(text("speechText"), "Now it's your turn! Find the three triples.");
+        }
+    }
+    // The practice match waits for the player: touches on cards count only now.
+    EXPECT_TRUE(Settings::isTutorialRealGame);
+    advance(0.1);
+    EXPECT_EQ(gc().BoardCards().size(), 9u) << "a fresh board replaced the demonstration";
+    for (MemoryCard* c : gc().BoardCards()) EXPECT_FALSE(c->isChosen || c->isRight);
+    advance(30);
+    EXPECT_EQ(tut().tutorialCounter, 19) << "the practice match has no timer of its own";
+
+    findTriples(3);
+    EXPECT_EQ(tut().tutorialCounter, 20) << "the third triple continues at once";
+    EXPECT_EQ(text("speechText"), "Great job! You found all the triples!");
+    runUntilStep(20);
+    runUntilStep(21);
+    ASSERT_TRUE(tut().IsPrivacyPolicyOpened()) << "the consent is asked on the first launch";
+    advance(10);
+    EXPECT_EQ(tut().tutorialCounter, 22) << "the privacy panel waits";
+
+    // Continuing without the tick only turns the accept text red.
+    tap("privacyPolicyContinueButton");
+    EXPECT_TRUE(tut().IsPrivacyPolicyOpened());
+    EXPECT_EQ(driver.findObject("acceptTxt")->getComponent<Text>()->color, Tutorial::kAcceptRed);
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", "none"), "none");
+    EXPECT_EQ(tut().tutorialCounter, 22);
+    tap("privacyPolicyWebButton");
+    EXPECT_EQ(browser->opened, std::vector<std::string>{kPrivacyUrl});
+    tap("privacyPolicyTickBox");
+    EXPECT_TRUE(shown("privacyPolicyHaken"));
+    EXPECT_EQ(driver.findObject("acceptTxt")->getComponent<Text>()->color, Tutorial::kAcceptBlack);
+    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color, Tutorial::kContinueGreen);
+    tap("acceptTxt");  // the text toggles the tick as well
+    EXPECT_FALSE(shown("privacyPolicyHaken"));
+    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color, Tutorial::kContinueGrey);
+    tap("privacyPolicyTickBox");
+    tap("privacyPolicyContinueButton");
+    EXPECT_FALSE(tut().IsPrivacyPolicyOpened());
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", "none"), "1.2.3");
+
+    // Step 22: the name dialog with the saved online name; a refused name puts it back.
+    EXPECT_EQ(tut().tutorialCounter, 23);
+    ASSERT_TRUE(shown("nameInputPanel"));
+    EXPECT_EQ(text("speechText"), "Now tell me: what's your name?");
+    EXPECT_EQ(text("nameInputField"), "player 1");
+    tap("nameInputField");
+    for (int i = 0; i < 12; ++i) driver.execute("backspace");
+    driver.execute("type 2346789");
+    driver.execute("enter");
+    EXPECT_EQ(text("nameInputField"), "player 1") << "too many digits: back to the saved name";
+    EXPECT_EQ(saved->GetString("OnlineName", "unset"), "unset");
+    tap("nameInputField");
+    for (int i = 0; i < 12; ++i) driver.execute("backspace");
+    driver.execute("type Mi_re!la");
+    EXPECT_EQ(text("nameInputField"), "Mirela") << "the typing filter drops what a name may not hold";
+    driver.execute("enter");
+    EXPECT_EQ(text("nameInputField"), "mirela");
+    EXPECT_EQ(saved->GetString("OnlineName", ""), "mirela");
+    EXPECT_EQ(saved->GetString("PlayersNamen0", ""), "mirela");
+    advance(5);
+    EXPECT_EQ(tut().tutorialCounter, 23) << "the name dialog waits for its button";
+    tap("nameInputContinueButton");
+    EXPECT_FALSE(shown("nameInputPanel"));
+    EXPECT_EQ(text("speechText"), "Nice to meet you!");
+
+    runUntilStep(24);
+    EXPECT_EQ(text("speechText"), "Have fun playing Gallowind!");
+    EXPECT_EQ(saved->GetInt("Tutorial", 0), 0) << "not saved before the end";
+    const int before = loads;
+    const double lastTalk = engine.time();
+    while (loads == before && engine.time() < lastTalk + 5) {
+        EXPECT_EQ(saved->GetInt("Tutorial", 0), 0) << "not saved before the end";
+        backend.stepFrame();
+    }
+    EXPECT_NEAR(engine.time() - lastTalk, 2.8, 2 * frame) << "the end follows the last line";
+    EXPECT_EQ(saved->GetInt("Tutorial", 0), 1);
+    EXPECT_EQ(loads, before + 1) << "the end reloads the main scene";
+    EXPECT_FALSE(Settings::isTutorial);
+    EXPECT_FALSE(Settings::isTutorialRealGame);
+    EXPECT_FALSE(shown("tutorialPanel"));
+    EXPECT_TRUE(shown("tutorialButton")) << "back on the title screen, with the replay";
+}
+
+TEST_F(TutorialTest, TouchingTheBubbleHurriesOnlyTalkSteps) {
+    launch();
+    runUntilStep(1);  // line 1 shows, step 2 is 2.8 s away
+    ASSERT_TRUE(shown("speechBubble"));
+    EXPECT_EQ(tut().tutorialCounter, 2);
+    EXPECT_EQ(tap("speechBubble"), "speechBubble");
+    EXPECT_EQ(tut().tutorialCounter, 3) << "step 2 ran at once";
+    EXPECT_EQ(text("speechText"), "I'll show you how to play.");
+    EXPECT_TRUE(tut().isInvoking(Tutorial::kContinueTutorial)) << "and step 3 is scheduled again";
+
+    runUntilStep(9);  // line 5 shows while cards 3-5 fly
+    ASSERT_TRUE(shown("speechBubble"));
+    const int counter = tut().tutorialCounter;
+    tap("speechBubble");
+    EXPECT_FALSE(shown("speechBubble")) << "the touch hides the bubble";
+    EXPECT_EQ(tut().tutorialCounter, counter) << "but the demonstration keeps its rhythm";
+    EXPECT_TRUE(tut().isInvoking(Tutorial::kContinueTutorial));
+
+    runUntilStep(17);  // line 7 shows; the practice match that follows is not hurried
+    ASSERT_TRUE(shown("speechBubble"));
+    tap("speechBubble");
+    EXPECT_EQ(tut().tutorialCounter, 18);
+    EXPECT_FALSE(Settings::isTutorialRealGame);
+
+    runUntilStep(18);
+    advance(0.1);
+    findTriples(3);  // step 19 ran; the talk after the match is hurried again
+    ASSERT_EQ(tut().tutorialCounter, 20);
+    tap("speechBubble");
+    EXPECT_EQ(tut().tutorialCounter, 21);
+    EXPECT_EQ(text("speechText"), "If your three memos don't belong together, they are turned face down again and the next player goes.");
+}
+
+TEST_F(TutorialTest, TouchesOnTheScriptedBoardAreIgnored) {
+    launch();
+    runUntilStep(5);
+    advance(1.0);
+    tap("4(Clone)");
+    advance(0.5);
+    EXPECT_FALSE(gc().CardById(4)->isChosen);
+}
+
+TEST_F(TutorialTest, ThreeFoundTriplesEndThePracticeMatchWhateverTheBoardHolds) {
+    launch();
+    runUntilStep(17);
+    Settings::SetDifficulty(Settings::medium);  // a board of four triples
+    runUntilStep(18);
+    advance(0.1);
+    ASSERT_EQ(gc().BoardCards().size(), 12u);
+    findTriples(2);
+    EXPECT_EQ(tut().tutorialCounter, 19);
+    EXPECT_EQ(tut().memosRightAufgedecktCounter, 2);
+    findTriples(1);
+    EXPECT_EQ(tut().tutorialCounter, 20) << "one triple still lies on the board";
+    EXPECT_FALSE(gc().isGameFinished);
+}
+
+TEST_F(TutorialTest, HintsShowTheHandAfterSixThenEveryFiveSecondsAndComplimentsFollowFinds) {
+    launch();
+    reachPracticeMatch();
+    advance(0.1);
+    auto handsShown = [this] {
+        int n = 0;
+        for (MemoryCard* c : gc().BoardCards()) n += c->handClick && c->handClick->activeInHierarchy() ? 1 : 0;
+        return n;
+    };
+    advance(5.8);
+    EXPECT_EQ(handsShown(), 0);
+    advance(0.2);
+    EXPECT_EQ(handsShown(), 1) << "the first hint after 6 s";
+    const std::string hint = text("speechText");
+    EXPECT_TRUE(hint == "Find 3 memos that belong together!" || hint == "Tap on a memo card!") << hint;
+    advance(3.1);
+    EXPECT_EQ(handsShown(), 0) << "the hand taps for 3 s";
+
+    // A card turned up restarts the wait, and the next hint points into its triple.
+    MemoryCard* first = gc().CardById(0);
+    tap("0(Clone)");
+    advance(4.8);
+    EXPECT_EQ(handsShown(), 0);
+    advance(0.3);
+    ASSERT_EQ(handsShown(), 1);
+    for (MemoryCard* c : gc().BoardCards()) {
+        if (c->handClick->activeInHierarchy()) {
+            EXPECT_EQ(c->memoryIndex, first->memoryIndex);
+            EXPECT_NE(c, first);
+        }
+    }
+    advance(5.0);
+    EXPECT_EQ(handsShown(), 1) << "again 5 s later";
+
+    // Finish the started triple: a compliment from the first list.
+    for (MemoryCard* c : gc().BoardCards()) {
+        if (c != first && c->memoryIndex == first->memoryIndex) {
+            tap(c->gameObject().name());
+            advance(0.4);
+        }
+    }
+    const std::vector<std::string> firsts{"Awesome!", "Great!", "Very good!", "Very nice!", "Wow!", "Perfect!"};
+    EXPECT_NE(std::find(firsts.begin(), firsts.end(), text("speechText")), firsts.end()) << text("speechText");
+    findTriples(1);
+    const std::string second = text("speechText");
+    EXPECT_TRUE(second == "Only 1 left!" || second == "You almost made it!") << second;
+}
+
+TEST_F(TutorialTest, OnTheFirstLaunchTheBackKeyOffersNoSkip) {
+    launch();
+    runUntilStep(2);
+    back();
+    EXPECT_FALSE(tut().IsSkipTutorialPanelOpened());
+    EXPECT_FALSE(shown("reallyWantsToExitApplicationPanel"));
+    EXPECT_TRUE(Settings::isTutorial);
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+}
+
+TEST_F(TutorialTest, QuittingBeforeTheEndStartsTheTutorialAgainOnTheNextLaunch) {
+    launch();
+    reachPracticeMatch();
+    EXPECT_EQ(saved->GetInt("Tutorial", 0), 0);
+    Settings::ResetProcessState();  // a new process on the same saved data
+    launch();
+    EXPECT_TRUE(Settings::isTutorial);
+    EXPECT_EQ(tut().tutorialCounter, 0);
+}
+
+// ---- Replay ------------------------------------------------------------------------------
+
+class TutorialReplayTest : public TutorialTest {
+protected:
+    void SetUp() override {
+        TutorialTest::SetUp();
+        saved->SetInt("Tutorial", 1);
+        saved->SetString("PrivacyPolicy", "1.0.0");
+        saved->SetString("OnlineName", "tobin");
+    }
+};
+
+TEST_F(TutorialReplayTest, AFinishedTutorialStaysAwayUntilTheReplayButton) {
+    launch();
+    advance(1.0);
+    EXPECT_FALSE(Settings::isTutorial);
+    EXPECT_FALSE(shown("tutorialPanel"));
+    back();
+    EXPECT_TRUE(shown("reallyWantsToExitApplicationPanel")) << "outside the tutorial back asks to quit";
+    back();
+    EXPECT_EQ(tap("tutorialButton"), "tutorialButton");
+    EXPECT_TRUE(Settings::isTutorial);
+    EXPECT_TRUE(shown("skipButton")) << "a replay can be skipped";
+}
+
+TEST_F(TutorialReplayTest, ReplaySkipsConsentAndNameAndEndsWithTheLastLine) {
+    launch();
+    advance(1.0);
+    tap("tutorialButton");
+    reachPracticeMatch();
+    advance(0.1);
+    findTriples(3);
+    runUntilStep(20);
+    EXPECT_EQ(tut().tutorialCounter, 24);
+    EXPECT_EQ(tut().speechBubbleCounter, 12);
+    runUntilStep(24);
+    EXPECT_EQ(text("speechText"), "Have fun playing Gallowind!");
+    EXPECT_FALSE(tut().IsPrivacyPolicyOpened());
+    EXPECT_FALSE(shown("nameInputPanel"));
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", ""), "1.0.0");
+    EXPECT_EQ(saved->GetString("OnlineName", ""), "tobin");
+    const int before = loads;
+    advance(3.0);
+    EXPECT_EQ(loads, before + 1);
+    EXPECT_EQ(saved->GetInt("Tutorial", 0), 1);
+    EXPECT_FALSE(Settings::isTutorial);
+}
+
+TEST_F(TutorialReplayTest, TheSkipQuestionStopsTimeAndSkippingReloadsTheMenus) {
+    launch();
+    advance(1.0);
+    tap("tutorialButton");
+    runUntilStep(3);
+    const int counter = tut().tutorialCounter;
+
+    back();  // the back key offers the question on a replay
+    ASSERT_TRUE(tut().IsSkipTutorialPanelOpened());
+    EXPECT_EQ(engine.timeScale(), 0.0f);
+    advance(10);
+    EXPECT_EQ(tut().tutorialCounter, counter) << "time stands while the question shows";
+    back();
+    EXPECT_FALSE(tut().IsSkipTutorialPanelOpened()) << "a second press closes it";
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+
+    tap("skipButton");
+    ASSERT_TRUE(tut().IsSkipTutorialPanelOpened());
+    tap("skipTutorialNoButton");
+    EXPECT_FALSE(tut().IsSkipTutorialPanelOpened());
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+
+    tap("skipButton");
+    const int before = loads;
+    tap("skipTutorialYesButton");
+    advance(0.1);
+    EXPECT_EQ(loads, before + 1);
+    EXPECT_FALSE(Settings::isTutorial);
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+    EXPECT_EQ(saved->GetInt("Tutorial", 0), 1);
+    EXPECT_FALSE(shown("tutorialPanel"));
+}
+
+}  // namespace
+}  // namespace gw
