@@ -1,0 +1,444 @@
+// Load generator for gallowind-relay: R rooms of 4 clients, each client sending a 40-byte
+// via-server call at H Hz and timing the round trip of its own copy. Prints delivered
+// messages per second, round-trip percentiles, the server's CPU share and memory.
+// Runs the server as its own process unless --server names one.
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "relay/client/relay_client.h"
+#include "relay/protocol/codec.h"
+
+extern char** environ;
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using namespace gw::relay;
+
+constexpr const char* kAppId = "gallowind-load";
+
+int64_t nowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// ---- The server process ----
+
+struct ServerProcess {
+    pid_t pid = -1;
+    uint16_t port = 0;
+
+    bool start(const std::string& exe) {
+        std::vector<std::string> args = {exe, "--port", "0", "--app-id", kAppId, "--log-level", "warn",
+                                         "--max-connections", "20000", "--max-rooms", "20000",
+                                         "--max-messages-per-second", "1000", "--message-burst", "2000"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) return false;
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) break;
+            char buf[256];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            line.append(buf, size_t(n));
+        }
+        close(out[0]);
+        const auto colon = line.rfind(':');
+        if (colon == std::string::npos) return false;
+        port = uint16_t(std::stoi(line.substr(colon + 1)));
+        return true;
+    }
+
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    /// CPU seconds (user + system) used so far.
+    double cpuSeconds() const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), {});
+        const auto close = s.rfind(')');
+        std::istringstream in(s.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15; ++i) {
+            in >> field;
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) stime = std::stod(field);
+        }
+        return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+
+    /// Resident memory in bytes.
+    size_t rssBytes() const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(f, line))
+            if (line.rfind("VmRSS:", 0) == 0) return size_t(std::stoul(line.substr(6))) * 1024;
+        return 0;
+    }
+};
+
+// ---- Shared counters ----
+
+struct Shared {
+    std::atomic<int> welcomed{0};
+    std::atomic<int> joined{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> measuring{false};
+    std::atomic<uint64_t> delivered{0};
+    std::mutex rttMutex;
+    std::vector<uint32_t> rtts;  // microseconds
+};
+
+// ---- One load client ----
+
+class LoadClient : public std::enable_shared_from_this<LoadClient> {
+public:
+    LoadClient(net::io_context& io, Shared& shared, int index, int hz)
+        : io_(io), ws_(io), timer_(io), shared_(shared), index_(index), hz_(hz) {
+        rtts_.reserve(1024);
+    }
+
+    void start(const tcp::endpoint& endpoint) {
+        beast::get_lowest_layer(ws_).async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->fail("connect: " + ec.message());
+            beast::get_lowest_layer(self->ws_).set_option(tcp::no_delay(true));
+            self->ws_.binary(true);
+            self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
+                if (ec2) return self->fail("handshake: " + ec2.message());
+                self->send(Hello{kProtocolVersion, kAppId, "load", "load-" + std::to_string(self->index_),
+                                 "p" + std::to_string(self->index_)});
+                self->read();
+            });
+        });
+    }
+
+    void create(const std::string& room) {
+        RoomOptions o;
+        o.maxPlayers = 4;
+        post([=, this] { send(CreateRoom{room, o}); });
+    }
+    void join(const std::string& room) {
+        post([=, this] { send(JoinRoom{room}); });
+    }
+    void startSending() {
+        post([this] {
+            std::uniform_int_distribution<int> phase(0, 1000000 / hz_);
+            std::mt19937 rng{uint32_t(index_)};
+            tick(std::chrono::microseconds(phase(rng)));
+        });
+    }
+    void stop() {
+        post([this] {
+            stopped_ = true;
+            timer_.cancel();
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).close(ignored);
+        });
+    }
+    void flushStats() {
+        std::lock_guard lock(shared_.rttMutex);
+        shared_.rtts.insert(shared_.rtts.end(), rtts_.begin(), rtts_.end());
+        rtts_.clear();
+    }
+
+private:
+    template <class F>
+    void post(F f) {
+        net::post(io_, [self = shared_from_this(), f] { f(); });
+    }
+
+    void tick(std::chrono::microseconds after) {
+        timer_.expires_after(after);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->stopped_) return;
+            self->send(RaiseCall{Target::ToAllViaServerBuffered, "DeckeAufMemory",
+                                 {int32_t(self->index_), int32_t(self->sent_++),
+                                  int32_t(nowMicros() & 0x7fffffff), int32_t(0)}});
+            self->tick(std::chrono::microseconds(1000000 / self->hz_));
+        });
+    }
+
+    void send(const ClientMessage& m) {
+        encode(m, pending_);
+        write();
+    }
+
+    void write() {
+        if (writeActive_ || pending_.empty() || stopped_) return;
+        writing_.swap(pending_);
+        pending_.clear();
+        writeActive_ = true;
+        ws_.async_write(net::buffer(writing_), [self = shared_from_this()](beast::error_code ec, size_t) {
+            self->writeActive_ = false;
+            if (ec) return self->fail("write: " + ec.message());
+            self->writing_.clear();
+            self->write();
+        });
+    }
+
+    void read() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t n) {
+            if (ec) return self->fail("read: " + ec.message());
+            const auto data = self->buffer_.cdata();
+            auto decoded = decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
+            self->buffer_.consume(self->buffer_.size());
+            for (const auto& m : decoded.messages) self->onMessage(m);
+            self->read();
+        });
+    }
+
+    void onMessage(const ServerMessage& m) {
+        if (const auto* call = std::get_if<RemoteCall>(&m)) {
+            if (!shared_.measuring) return;
+            shared_.delivered.fetch_add(1, std::memory_order_relaxed);
+            if (call->senderActor == actor_ && call->args.size() == 4) {
+                const int64_t sentLow = std::get<int32_t>(call->args[2]);
+                const int64_t nowLow = nowMicros() & 0x7fffffff;
+                rtts_.push_back(uint32_t((nowLow - sentLow + 0x80000000LL) % 0x80000000LL));
+            }
+        } else if (std::holds_alternative<Welcome>(m)) {
+            shared_.welcomed++;
+        } else if (const auto* j = std::get_if<RoomJoined>(&m)) {
+            actor_ = j->localActor;
+            shared_.joined++;
+        } else if (const auto* f = std::get_if<JoinFailed>(&m)) {
+            spdlog::warn("client {}: join failed: {}", index_, f->message);
+            shared_.failed++;
+        } else if (const auto* bye = std::get_if<Bye>(&m)) {
+            spdlog::warn("client {}: cut off: {}", index_, bye->reason);
+        }
+    }
+
+    void fail(const std::string& what) {
+        if (stopped_) return;
+        stopped_ = true;
+        spdlog::warn("client {}: {}", index_, what);
+        shared_.failed++;
+    }
+
+    net::io_context& io_;
+    websocket::stream<tcp::socket> ws_;
+    net::steady_timer timer_;
+    Shared& shared_;
+    int index_;
+    int hz_;
+    int actor_ = 0;
+    int sent_ = 0;
+    bool stopped_ = false;
+    bool writeActive_ = false;
+    std::string pending_, writing_;
+    beast::flat_buffer buffer_;
+    std::vector<uint32_t> rtts_;
+};
+
+struct Result {
+    int rooms = 0;
+    int hz = 0;
+    double deliveredPerSecond = 0;
+    double p50 = 0, p99 = 0, max = 0;  // ms
+    double serverCores = 0;
+    double idleMb = 0, perClientKb = 0;
+    double joinsPerSecond = 0;
+    bool ok = false;
+};
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+Result runLoad(const std::string& relayExe, const std::string& serverAddress, int rooms, int hz,
+               double seconds, int threads) {
+    Result r;
+    r.rooms = rooms;
+    r.hz = hz;
+    ServerProcess server;
+    std::string host = "127.0.0.1";
+    uint16_t port = 0;
+    if (!serverAddress.empty()) {
+        if (!parseServerAddress(serverAddress, host, port)) return r;
+    } else {
+        if (!server.start(relayExe)) {
+            std::fprintf(stderr, "relay_load: cannot start %s\n", relayExe.c_str());
+            return r;
+        }
+        port = server.port;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the fresh process settle
+    const size_t idleRss = server.pid > 0 ? server.rssBytes() : 0;
+
+    Shared shared;
+    std::vector<std::unique_ptr<net::io_context>> ios;
+    for (int t = 0; t < threads; ++t) ios.push_back(std::make_unique<net::io_context>(1));
+    std::vector<std::thread> workers;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    for (auto& io : ios) guards.push_back(net::make_work_guard(*io));
+    // Client threads poll instead of sleeping in the kernel, so the server's writes on
+    // loopback do not pay for waking them (a remote client would not cost the server that).
+    std::atomic<bool> clientsDone{false};
+    for (auto& io : ios)
+        workers.emplace_back([&io, &clientsDone] {
+            while (!clientsDone) {
+                if (io->poll() == 0) std::this_thread::yield();
+            }
+            io->run();
+        });
+
+    const int clients = rooms * 4;
+    const tcp::endpoint endpoint(net::ip::make_address(host), port);
+    std::vector<std::shared_ptr<LoadClient>> all;
+    for (int i = 0; i < clients; ++i) {
+        auto c = std::make_shared<LoadClient>(*ios[size_t(i % threads)], shared, i, hz);
+        all.push_back(c);
+        net::post(*ios[size_t(i % threads)], [c, endpoint] { c->start(endpoint); });
+        if (i % 500 == 499) waitFor([&] { return shared.welcomed + shared.failed >= i - 250; }, std::chrono::seconds(10));
+    }
+    bool ok = waitFor([&] { return shared.welcomed + shared.failed >= clients; }, std::chrono::seconds(30)) &&
+              shared.failed == 0;
+
+    const auto joinStart = Clock::now();
+    if (ok) {
+        for (int room = 0; room < rooms; ++room) all[size_t(room * 4)]->create("Load " + std::to_string(room));
+        ok = waitFor([&] { return shared.joined + shared.failed >= rooms; }, std::chrono::seconds(30));
+        for (int i = 0; i < clients && ok; ++i)
+            if (i % 4 != 0) all[size_t(i)]->join("Load " + std::to_string(i / 4));
+        ok = ok && waitFor([&] { return shared.joined + shared.failed >= clients; }, std::chrono::seconds(30)) &&
+             shared.failed == 0;
+    }
+    const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStart).count();
+    r.joinsPerSecond = clients / joinSeconds;
+    const size_t loadedRss = server.pid > 0 ? server.rssBytes() : 0;
+
+    if (ok) {
+        for (auto& c : all) c->startSending();
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
+        const double cpu0 = server.pid > 0 ? server.cpuSeconds() : 0;
+        shared.measuring = true;
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        shared.measuring = false;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu1 = server.pid > 0 ? server.cpuSeconds() : 0;
+        r.deliveredPerSecond = double(shared.delivered) / elapsed;
+        r.serverCores = (cpu1 - cpu0) / elapsed;
+    }
+    for (auto& c : all) c->stop();
+    clientsDone = true;
+    for (auto& g : guards) g.reset();
+    for (auto& w : workers) w.join();
+    for (auto& c : all) c->flushStats();
+    all.clear();
+    server.stop();
+
+    auto& v = shared.rtts;
+    if (ok && !v.empty()) {
+        std::sort(v.begin(), v.end());
+        r.p50 = v[v.size() / 2] / 1000.0;
+        r.p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)] / 1000.0;
+        r.max = v.back() / 1000.0;
+    }
+    r.idleMb = idleRss / 1e6;
+    r.perClientKb = clients > 0 && loadedRss > idleRss ? double(loadedRss - idleRss) / clients / 1024.0 : 0;
+    r.ok = ok;
+    return r;
+}
+
+void print(const Result& r) {
+    if (!r.ok) {
+        std::printf("rooms=%-5d clients=%-5d hz=%-3d FAILED to set up\n", r.rooms, r.rooms * 4, r.hz);
+        return;
+    }
+    std::printf("rooms=%-5d clients=%-5d hz=%-3d delivered=%8.0f msg/s  rtt p50=%6.2f p99=%6.2f max=%7.2f ms"
+                "  server cpu=%5.1f%%  idle rss=%5.1f MB  per client=%4.1f KB  joins=%6.0f/s\n",
+                r.rooms, r.rooms * 4, r.hz, r.deliveredPerSecond, r.p50, r.p99, r.max, r.serverCores * 100,
+                r.idleMb, r.perClientKb, r.joinsPerSecond);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rooms = 250;
+    int hz = 10;
+    double seconds = 5;
+    int threads = 6;
+    bool sweep = false;
+    std::string server;
+    std::string relayExe = GW_RELAY_EXE;
+    CLI::App app{"Load generator for gallowind-relay"};
+    app.add_option("--rooms,-r", rooms, "Rooms of 4 clients")->capture_default_str();
+    app.add_option("--hz", hz, "Calls per client per second")->capture_default_str();
+    app.add_option("--seconds,-d", seconds, "Measured time per run")->capture_default_str();
+    app.add_option("--threads", threads, "Client threads")->capture_default_str();
+    app.add_option("--server", server, "ws://HOST:PORT of a running relay (default: start one)");
+    app.add_option("--relay", relayExe, "gallowind-relay to start")->capture_default_str();
+    app.add_flag("--sweep", sweep, "R = 50, 250, 1000 at 10 Hz, the largest R with p99 < 50 ms, 10,000 clients at 1 Hz");
+    CLI11_PARSE(app, argc, argv);
+    spdlog::set_level(spdlog::level::warn);
+
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    if (!sweep) {
+        print(runLoad(relayExe, server, rooms, hz, seconds, threads));
+        return 0;
+    }
+    for (int r : {50, 250, 1000}) print(runLoad(relayExe, server, r, 10, seconds, threads));
+    int best = 0;
+    for (int r : {1500, 2000, 2500, 3000, 3500, 4000}) {
+        const Result res = runLoad(relayExe, server, r, 10, seconds, threads);
+        print(res);
+        if (!res.ok || res.p99 >= 50) break;
+        best = r;
+    }
+    std::printf("largest R at 10 Hz with p99 < 50 ms: %s%d rooms\n", best == 4000 ? ">= " : "", best == 0 ? 1000 : best);
+    print(runLoad(relayExe, server, 2500, 1, seconds, threads));
+    return 0;
+}
