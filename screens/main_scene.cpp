@@ -43,15 +43,15 @@ namespace {
 
 // ---- What the match asks of the menus --------------------------------------------------
 
-class SavedMatchData final : public MatchSaveData {
+class ScreenMatchSaveData final : public MatchSaveData {
 public:
-    explicit SavedMatchData(std::shared_ptr<SavedData> saved) : saved_(std::move(saved)) {}
+    explicit ScreenMatchSaveData(std::shared_ptr<ScreenSaveData> saved) : saved_(std::move(saved)) {}
     int GetInt(std::string_view key, int defaultValue) override { return saved_->GetInt(key, defaultValue); }
     void SetInt(std::string_view key, int value) override { saved_->SetInt(key, value); }
     void SaveData(std::string_view key, int value) override { saved_->SaveData(key, value); }
 
 private:
-    std::shared_ptr<SavedData> saved_;
+    std::shared_ptr<ScreenSaveData> saved_;
 };
 
 class MenuMatchSound final : public MatchSound {
@@ -625,17 +625,17 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     if (deps.savedData) {
         hooks.saved = deps.savedData;
     } else if (deps.store) {
-        hooks.saved = std::make_shared<StoreSavedData>(*deps.store, deps.antiCheat);
+        hooks.saved = std::make_shared<StoreScreenSaveData>(*deps.store, deps.antiCheat);
     } else {
         // Without a store the profile lives as long as the process, across reloads.
-        static const auto processSaved = std::make_shared<SavedData>();
+        static const auto processSaved = std::make_shared<ScreenSaveData>();
         hooks.saved = processSaved;
     }
     hooks.translator = std::make_shared<Translator>([&engine](std::string_view name) { return engine.resources().loadText(name); });
     hooks.translator->SetLanguageName(hooks.saved->GetString("Language", "english"));
     auto& matchHooks = controller.addComponent<MatchHooks>();
     if (deps.seed) matchHooks.random->seed(*deps.seed);
-    matchHooks.saveData = std::make_shared<SavedMatchData>(hooks.saved);
+    matchHooks.saveData = std::make_shared<ScreenMatchSaveData>(hooks.saved);
     matchHooks.sound = std::make_shared<MenuMatchSound>(scene);
     matchHooks.texts = std::make_shared<MenuMatchTexts>(hooks.translator);
 
@@ -666,7 +666,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     // ---- Sound and music ----
     static SilentAudioBackend silent;
     AudioBackend* audio = deps.audio ? deps.audio : &silent;
-    std::shared_ptr<SavedData> saved = hooks.saved;
+    std::shared_ptr<ScreenSaveData> saved = hooks.saved;
     SettingReader reader = [saved](std::string_view key, int def) { return saved->GetInt(key, def); };
     GameObject& soundObj = scene.create("SoundController");
     soundObj.setTag(std::string(kTagSoundController));

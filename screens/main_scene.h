@@ -13,13 +13,13 @@ class AntiCheatSystem;
 class AudioBackend;
 class Driver;
 class KeyValueStore;
-class SavedData;
+class ScreenSaveData;
 class Scene;
 class SoundBank;
 
 /// What the main scene is given by the application; everything may be missing (tests).
 struct MainSceneDeps {
-    std::shared_ptr<SavedData> savedData;///< saved data as the menus see it; wins over store
+    std::shared_ptr<ScreenSaveData> savedData;///< saved data as the menus see it; wins over store
     KeyValueStore* store = nullptr;      ///< saved data; none of both: kept in memory for the process
     AntiCheatSystem* antiCheat = nullptr;///< hashed writes; none: plain writes
     AudioBackend* audio = nullptr;       ///< none: silent

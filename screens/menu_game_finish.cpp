@@ -214,7 +214,7 @@ void MenuGameFinish::multiplayerTable(bool finished) {
 void MenuGameFinish::highscoreTable(bool finished) {
     ui_kit::setActive(multiplayerScorePanel, false);
     ui_kit::setActive(singlePlayerScorePanel, true);
-    SavedData& saved = *hooks_->saved;
+    ScreenSaveData& saved = *hooks_->saved;
     int n = saved.GetInt("HighscoreAnzahl", 0);
     if (n <= 3 && !Settings::isPause) {
         ++n;

@@ -160,7 +160,7 @@ void PrepareMenu::CallMenu() {
     JustChangeToRandomMode(hooks_->saved->GetInt(randomModeKey(), 0) == 1, false);
     ResetMenu();
     RefreshMemoPreviews(-1);
-    SavedData& saved = *hooks_->saved;
+    ScreenSaveData& saved = *hooks_->saved;
     for (int n = 0; n < 4; ++n) {
         const std::string i = std::to_string(n);
         const bool ki = n != 0 && saved.GetInt("IsPlayerKI" + i, 0) == 1;
@@ -434,7 +434,7 @@ void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
 
 void PrepareMenu::StartGame() {
     const bool saving = !isOnlineGame && !Settings::isTutorial;
-    SavedData& saved = *hooks_->saved;
+    ScreenSaveData& saved = *hooks_->saved;
     auto* gc = getComponent<GameController>();
     for (int n = 0; n < 4; ++n) {
         Settings::isKI[n] = isKI[n];

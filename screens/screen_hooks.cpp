@@ -10,60 +10,60 @@
 
 namespace gw {
 
-// ---- SavedData (in memory) ---------------------------------------------------------------
+// ---- ScreenSaveData (in memory) ---------------------------------------------------------------
 
-int SavedData::GetInt(std::string_view key, int defaultValue) {
+int ScreenSaveData::GetInt(std::string_view key, int defaultValue) {
     auto it = values_.find(key);
     if (it == values_.end()) return defaultValue;
     const int* v = std::get_if<int>(&it->second);
     return v ? *v : defaultValue;
 }
 
-float SavedData::GetFloat(std::string_view key, float defaultValue) {
+float ScreenSaveData::GetFloat(std::string_view key, float defaultValue) {
     auto it = values_.find(key);
     if (it == values_.end()) return defaultValue;
     const float* v = std::get_if<float>(&it->second);
     return v ? *v : defaultValue;
 }
 
-std::string SavedData::GetString(std::string_view key, std::string_view defaultValue) {
+std::string ScreenSaveData::GetString(std::string_view key, std::string_view defaultValue) {
     auto it = values_.find(key);
     if (it == values_.end()) return std::string(defaultValue);
     const std::string* v = std::get_if<std::string>(&it->second);
     return v ? *v : std::string(defaultValue);
 }
 
-void SavedData::SetInt(std::string_view key, int value) { values_[std::string(key)] = value; }
-void SavedData::SetFloat(std::string_view key, float value) { values_[std::string(key)] = value; }
-void SavedData::SetString(std::string_view key, std::string_view value) { values_[std::string(key)] = std::string(value); }
+void ScreenSaveData::SetInt(std::string_view key, int value) { values_[std::string(key)] = value; }
+void ScreenSaveData::SetFloat(std::string_view key, float value) { values_[std::string(key)] = value; }
+void ScreenSaveData::SetString(std::string_view key, std::string_view value) { values_[std::string(key)] = std::string(value); }
 
-// ---- StoreSavedData ----------------------------------------------------------------------
+// ---- StoreScreenSaveData ----------------------------------------------------------------------
 
-StoreSavedData::StoreSavedData(KeyValueStore& store, AntiCheatSystem* antiCheat)
+StoreScreenSaveData::StoreScreenSaveData(KeyValueStore& store, AntiCheatSystem* antiCheat)
     : store_(store), antiCheat_(antiCheat) {}
 
-int StoreSavedData::GetInt(std::string_view key, int defaultValue) { return store_.getInt(key, defaultValue); }
-float StoreSavedData::GetFloat(std::string_view key, float defaultValue) { return store_.getFloat(key, defaultValue); }
-std::string StoreSavedData::GetString(std::string_view key, std::string_view defaultValue) {
+int StoreScreenSaveData::GetInt(std::string_view key, int defaultValue) { return store_.getInt(key, defaultValue); }
+float StoreScreenSaveData::GetFloat(std::string_view key, float defaultValue) { return store_.getFloat(key, defaultValue); }
+std::string StoreScreenSaveData::GetString(std::string_view key, std::string_view defaultValue) {
     return store_.getString(key, defaultValue);
 }
 
-void StoreSavedData::SetInt(std::string_view key, int value) {
+void StoreScreenSaveData::SetInt(std::string_view key, int value) {
     if (StoreResult r = store_.setInt(key, value); !r) spdlog::warn("saving {}: {}", key, r.message);
 }
-void StoreSavedData::SetFloat(std::string_view key, float value) {
+void StoreScreenSaveData::SetFloat(std::string_view key, float value) {
     if (StoreResult r = store_.setFloat(key, value); !r) spdlog::warn("saving {}: {}", key, r.message);
 }
-void StoreSavedData::SetString(std::string_view key, std::string_view value) {
+void StoreScreenSaveData::SetString(std::string_view key, std::string_view value) {
     if (StoreResult r = store_.setString(key, value); !r) spdlog::warn("saving {}: {}", key, r.message);
 }
 
-void StoreSavedData::SaveData(std::string_view key, int value) {
+void StoreScreenSaveData::SaveData(std::string_view key, int value) {
     if (!antiCheat_) return SetInt(key, value);
     if (antiCheat_->SaveData(key, value) != SaveOutcome::written) spdlog::warn("hashed write of {} refused", key);
 }
 
-void StoreSavedData::SaveData(std::string_view key, float value) {
+void StoreScreenSaveData::SaveData(std::string_view key, float value) {
     if (!antiCheat_) return SetFloat(key, value);
     if (antiCheat_->SaveData(key, value) != SaveOutcome::written) spdlog::warn("hashed write of {} refused", key);
 }

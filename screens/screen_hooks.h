@@ -23,9 +23,9 @@ class Translator;
 // ---------------------------------------------------------------------------------------
 
 /// The saved-data store as the menus see it. Default: values kept in memory.
-class SavedData {
+class ScreenSaveData {
 public:
-    virtual ~SavedData() = default;
+    virtual ~ScreenSaveData() = default;
     virtual int GetInt(std::string_view key, int defaultValue);
     virtual float GetFloat(std::string_view key, float defaultValue);
     virtual std::string GetString(std::string_view key, std::string_view defaultValue);
@@ -42,10 +42,10 @@ private:
 };
 
 /// The real store: plain writes straight to it, hashed writes through AntiCheatSystem.
-class StoreSavedData final : public SavedData {
+class StoreScreenSaveData final : public ScreenSaveData {
 public:
     /// Both must outlive this object; antiCheat may be null (hashed writes become plain).
-    StoreSavedData(KeyValueStore& store, AntiCheatSystem* antiCheat);
+    StoreScreenSaveData(KeyValueStore& store, AntiCheatSystem* antiCheat);
     int GetInt(std::string_view key, int defaultValue) override;
     float GetFloat(std::string_view key, float defaultValue) override;
     std::string GetString(std::string_view key, std::string_view defaultValue) override;
@@ -147,7 +147,7 @@ class ScreenHooks : public ComponentOf<ScreenHooks> {
 public:
     std::string_view typeName() const override { return "ScreenHooks"; }
 
-    std::shared_ptr<SavedData> saved = std::make_shared<SavedData>();
+    std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();
     std::shared_ptr<Translator> translator;  ///< set by the wiring; never null after it
     std::shared_ptr<OnlineHooks> online = std::make_shared<OnlineHooks>();
     std::shared_ptr<ShopHooks> shop = std::make_shared<ShopHooks>();

@@ -57,7 +57,7 @@ void SettingsMenu::playBack() {
 
 void SettingsMenu::RefreshSettings() {
     if (!hooks_) hooks_ = &ScreenHooks::of(scene());
-    SavedData& saved = *hooks_->saved;
+    ScreenSaveData& saved = *hooks_->saved;
     isMusicOn = saved.GetInt("Music", 1);
     isSoundOn = saved.GetInt("Sound", 1);
     isVibrationOn = saved.GetInt("Vibration", 1);

@@ -46,7 +46,7 @@ std::string Stats::GetStatsName(int i) const {
 }
 
 std::string Stats::GetStatsDataString(int i) const {
-    SavedData& saved = *hooks().saved;
+    ScreenSaveData& saved = *hooks().saved;
     switch (i) {
         case 3: return Quotient(saved.GetInt("Wins", 0), saved.GetInt("PlayedGames", 0), 100.0f) + "%";
         case 7: return Quotient(saved.GetInt("TotalScore", 0), saved.GetInt("PlayedGames", 0), 1.0f);
@@ -75,7 +75,7 @@ void Stats::SetPlayersName() {
 }
 
 void Stats::SetLevelBar() {
-    SavedData& saved = *hooks().saved;
+    ScreenSaveData& saved = *hooks().saved;
     const int level = saved.GetInt("Level", 1);
     const float ratio = static_cast<float>(saved.GetInt("XP", 0)) / static_cast<float>(LevelManager::GetMaxXpForLevel(level));
     if (auto* img = levelBar ? levelBar->getComponent<Image>() : nullptr) img->fillAmount = ratio >= 1.0f ? 0.0f : ratio;
