@@ -192,6 +192,11 @@ public:
     /// The hooks of the scene's controller object (tag "GameController"); a default set
     /// when there is none, so callers never test for null.
     static MatchHooks& of(Scene& scene);
+
+    /// Connects the owners that are still the defaults to what the scene offers: saved data
+    /// through the controller object's AntiCheatSystem and its store, sound and music through
+    /// the objects tagged "SoundController" and "MusicPlayer" (looked up when they play).
+    void awake() override;
 };
 
 }  // namespace gw
