@@ -18,12 +18,13 @@
 
 namespace {
 
-int runHeadless(gw::Engine& engine, const gw::AppOptions& opt) {
+int runHeadless(gw::Engine& engine, gw::GameContext& ctx) {
+    const gw::AppOptions& opt = ctx.options;
     gw::HeadlessBackend backend(engine);
     engine.loadScene(gw::firstScene(opt));
     if (opt.drive) {
         gw::Driver driver(engine, [&] { backend.stepFrame(); }, backend.frameStep());
-        gw::addGameCommands(driver);
+        gw::addGameCommands(driver, ctx);
         driver.run(std::cin, std::cout);
         return 0;
     }
@@ -66,18 +67,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The context outlives the engine: scenes hold its store and audio device to the end.
+    auto ctx = gw::GameContext::create(opt);
     gw::Engine engine;
     if (!opt.resourceDir.empty()) engine.resources().setRoot(opt.resourceDir);
-    gw::registerScenes(engine, opt);
+    gw::registerScenes(engine, *ctx);
 
-    if (opt.headless) return runHeadless(engine, opt);
+    if (opt.headless) return runHeadless(engine, *ctx);
 #ifdef GW_HAVE_SDL
     gw::SdlAppConfig window;
     window.firstScene = gw::firstScene(opt);
     window.drive = opt.drive;
     window.screenshot = opt.screenshot;
     window.runSeconds = opt.runSeconds;
-    window.addDriverCommands = [](gw::Driver& driver) { gw::addGameCommands(driver); };
+    window.addDriverCommands = [&ctx](gw::Driver& driver) { gw::addGameCommands(driver, *ctx); };
     return gw::runSdlApp(engine, window);
 #else
     std::cerr << "gallowind: this build has no window; run with --headless\n";

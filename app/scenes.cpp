@@ -8,6 +8,8 @@
 #include "engine/visual/gallery.h"
 #include "match/match_scene.h"
 #include "match/settings.h"
+#include "profile/splash_wiring.h"
+#include "screens/main_scene.h"
 
 namespace gw {
 
@@ -26,54 +28,28 @@ private:
     JsonWriter& w_;
 };
 
-GameObject& makeCanvas(Scene& scene, const std::string& name, int order) {
-    GameObject& canvas = scene.create(name);
-    canvas.addComponent<Canvas>().sortingOrder = order;
-    canvas.addComponent<RectTransform>().stretch();
-    return canvas;
-}
-
-void wireSplash(Scene& scene) {
-    GameObject& canvas = makeCanvas(scene, "Splash_Canvas", 0);
-    GameObject& title = scene.create("splash_Title", &canvas);
-    title.addComponent<RectTransform>().stretch();
-    auto& text = title.addComponent<Text>();
-    text.text = "Gallowind";
-    text.fontSize = 72;
-    // Until the profile's start-up lands, the splash only hands over to the main scene.
-    struct SplashHandover : ComponentOf<SplashHandover> {
-        std::string_view typeName() const override { return "SplashScreen"; }
-        void start() override {
-            Settings::hasGameJustStarted = false;
-            Settings::isStillOnlineGame = false;
-            invoke("LoadMainScene", 1.0f, [this] { engine().loadScene("Main Scene"); });
-        }
-    };
-    title.addComponent<SplashHandover>();
-}
-
-void wireMainScene(Scene& scene) {
-    GameObject& controller = scene.create("GameController");
-    controller.setTag("GameController");
-    controller.addComponent<Settings>();
-
-    GameObject& canvas = makeCanvas(scene, "Canvas", 0);
-    GameObject& title = scene.create("title_Screen_Panel", &canvas);
-    title.addComponent<RectTransform>().stretch();
-    title.addComponent<Image>().color = Color::hex(0xf4e3c3);
-    GameObject& name = scene.create("gameTitle", &title);
-    name.addComponent<RectTransform>().place({0.5f, 0.3f}, {800, 120});
-    auto& t = name.addComponent<Text>();
-    t.text = "Gallowind";
-    t.fontSize = 84;
-    t.color = Color::hex(0x5a3a22);
-}
-
 }  // namespace
 
-void registerScenes(Engine& engine, const AppOptions& options) {
-    engine.registerScene("Splash", wireSplash);
-    engine.registerScene("Main Scene", wireMainScene);
+void registerScenes(Engine& engine, GameContext& ctx) {
+    const AppOptions& options = ctx.options;
+    engine.registerScene("Splash", [&ctx](Scene& s) {
+        SplashWiring w;
+        w.store = ctx.saved.store.get();
+        w.storeProblem = ctx.saved.result.message;
+        w.device = ctx.saved.device;
+        w.onStartUp = [] { Settings::isStillOnlineGame = false; };
+        w.onFinished = [] { Settings::hasGameJustStarted = false; };
+        wireSplashScene(s, w);
+    });
+    engine.registerScene("Main Scene", [&ctx](Scene& s) {
+        MainSceneDeps deps;
+        deps.store = ctx.saved.store.get();
+        deps.antiCheat = ctx.antiCheat.get();
+        deps.audio = ctx.audio.get();
+        deps.sounds = ctx.sounds ? &*ctx.sounds : nullptr;
+        deps.screenshots = ctx.options.screenshots;
+        wireMainScene(s, deps);
+    });
     engine.registerScene("Gallery", wireGallery);
     // --match SIZE SEATS: a match started directly, until the menus lead there.
     if (!options.match.empty()) {
@@ -92,7 +68,27 @@ std::string firstScene(const AppOptions& options) {
     return "Splash";
 }
 
-void addGameCommands(Driver& driver) {
+void addGameCommands(Driver& driver, GameContext& ctx) {
+    addScreenCommands(driver);
+    driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
+        if (args.size() < 2) return Driver::error("store needs KEY");
+        KeyValueStore* store = ctx.saved.store.get();
+        if (!store) return Driver::error("the saved data is not open: " + ctx.saved.result.message);
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("key", args[1]).kv("exists", store->hasKey(args[1]));
+        const KeyValueStore::Values all = store->snapshot();
+        if (auto it = all.find(args[1]); it != all.end()) {
+            w.key("value");
+            std::visit([&w](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, int>) w.value(static_cast<long long>(v));
+                else if constexpr (std::is_same_v<V, float>) w.value(static_cast<double>(v));
+                else w.value(v);
+            }, it->second);
+        }
+        w.endObject();
+        return w.str();
+    });
     driver.addCommand("settings", [](const std::vector<std::string>&) {
         JsonWriter w;
         w.beginObject().kv("ok", true).key("settings").beginObject();

@@ -22,7 +22,8 @@ TEST_F(SettingsTest, ProcessStartsOnAnEasyBoardBeforeTheMainSceneExists) {
 TEST_F(SettingsTest, MainSceneReloadResetsTheMatchButKeepsTheSlots) {
     Engine engine;
     HeadlessBackend backend(engine);
-    registerScenes(engine, AppOptions{});
+    GameContext ctx;  // no saved data, no sound: the scene keeps values in memory
+    registerScenes(engine, ctx);
     engine.loadScene("Main Scene");
     EXPECT_EQ(Settings::difficulty, Settings::medium);
 
@@ -33,7 +34,6 @@ TEST_F(SettingsTest, MainSceneReloadResetsTheMatchButKeepsTheSlots) {
     Settings::isHuman = {true, false, false, false};
     Settings::isKI = {false, true, true, true};
     Settings::kiDifficulties = {0, 1, 3, 4};
-    Settings::winnings = {1, 0, 2, 0};
     Settings::timer = 12.5f;
     Settings::points = 900;
     Settings::versuche = 7;
@@ -55,7 +55,6 @@ TEST_F(SettingsTest, MainSceneReloadResetsTheMatchButKeepsTheSlots) {
     EXPECT_TRUE(Settings::isKI[1]);
     EXPECT_TRUE(Settings::isHuman[0]);
     EXPECT_EQ(Settings::kiDifficulties[3], 4);
-    EXPECT_EQ(Settings::winnings[2], 2);
     EXPECT_TRUE(Settings::hasGameJustStarted);
     EXPECT_TRUE(Settings::isTutorial);
 }

@@ -1,0 +1,25 @@
+#include "app/game_context.h"
+
+#include <spdlog/spdlog.h>
+
+#include "audio/sdl_mixer_backend.h"
+
+namespace gw {
+
+std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
+    auto ctx = std::make_unique<GameContext>();
+    ctx->options = options;
+    const std::filesystem::path dir =
+        options.dataDir.empty() ? defaultDataDirectory() : std::filesystem::path(options.dataDir);
+    ctx->saved = openSavedData(dir);
+    if (!ctx->saved.result) spdlog::error("{}", ctx->saved.result.message);
+    if (ctx->saved.store) {
+        ctx->antiCheat = std::make_unique<AntiCheatSystem>();
+        ctx->antiCheat->attach(*ctx->saved.store, ctx->saved.device.identifier);
+    }
+    ctx->sounds = SoundBank::synthesize();
+    ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend) : createAudioBackend();
+    return ctx;
+}
+
+}  // namespace gw

@@ -1,0 +1,28 @@
+// GameContext: what lives for the whole process and is handed to every scene: the saved
+// data, the hashed writer over it, the synthesised sounds and the audio device.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "app/options.h"
+#include "audio/audio_backend.h"
+#include "audio/sound_bank.h"
+#include "platform/data_directory.h"
+#include "profile/anti_cheat_system.h"
+
+namespace gw {
+
+struct GameContext {
+    AppOptions options;
+    SavedData saved;                       ///< store may be null: the splash says why
+    std::unique_ptr<AntiCheatSystem> antiCheat;  ///< hashed writes over saved.store
+    std::optional<SoundBank> sounds;
+    std::unique_ptr<AudioBackend> audio;
+
+    /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
+    /// headless or when there is none). Never fails: problems are kept for the splash.
+    static std::unique_ptr<GameContext> create(const AppOptions& options);
+};
+
+}  // namespace gw
