@@ -33,7 +33,7 @@ protected:
     Engine engine;
     HeadlessBackend backend{engine};
     Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
-    std::shared_ptr<SavedData> saved = std::make_shared<SavedData>();
+    std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();
     std::shared_ptr<RecordingWebPage> browser = std::make_shared<RecordingWebPage>();
     int loads = 0;
 
