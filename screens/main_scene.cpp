@@ -28,6 +28,7 @@
 #include "screens/screen_names.h"
 #include "screens/screenshot_controller.h"
 #include "screens/settings_menu.h"
+#include "screens/shop_link.h"
 #include "screens/stats.h"
 #include "screens/ui_kit.h"
 #include "screens/vs_panel.h"
@@ -726,6 +727,15 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.dontTouchPanel = &blocker(scene, canvas, "dontTouchPanel", Color::clear());
     menu.dontTouchPanel->setActive(false);
     buildOpening(scene, canvas);
+
+    if (deps.withShop) {
+        ShopServices services;
+        services.store = deps.store;
+        services.antiCheat = deps.antiCheat;
+        services.chat = deps.chat;
+        services.ads = deps.ads;
+        wireShopIntoMenus(scene, services);
+    }
 
     if (deps.screenshots) {
         GameObject& top = scene.create("Canvas_Screenshots");

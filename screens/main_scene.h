@@ -9,8 +9,10 @@
 
 namespace gw {
 
+class AdvertisingService;
 class AntiCheatSystem;
 class AudioBackend;
+class Chat;
 class Driver;
 class KeyValueStore;
 class ScreenSaveData;
@@ -26,6 +28,10 @@ struct MainSceneDeps {
     const SoundBank* sounds = nullptr;   ///< none: the sound components have no clips
     std::optional<std::uint32_t> seed;   ///< fixes the deals of every match of the scene
     bool screenshots = false;            ///< adds the store-screenshot captions
+    /// Puts the shop, its pickers and the sponsor screen into the menus (needs `store`).
+    bool withShop = false;
+    AdvertisingService* ads = nullptr;   ///< rewarded adverts of the shop
+    const Chat* chat = nullptr;          ///< quick-chat packs the shop sells
 };
 
 /// Builds the main scene. The objects carry the names of the fields that hold them

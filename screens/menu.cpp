@@ -5,6 +5,7 @@
 #include "audio/sound_controller.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "engine/world.h"
 #include "match/game_controller.h"
 #include "match/settings.h"
 #include "screens/menu_game_finish.h"
@@ -194,6 +195,7 @@ void Menu::CheckIfOnlineMenuStillNotOpen() {
 // ---- Table and match start ---------------------------------------------------------------
 
 void Menu::RefreshBackgroundImages(int _onlineBackground) {
+    if (!hooks_) hooks_ = &ScreenHooks::of(scene());  // the wiring may call before awake
     if (gc_ && gc_->hasStartedGame) return;
     int index = _onlineBackground != -1 ? _onlineBackground
                                         : hooks_->saved->GetInt("Product_Backgrounds", 3000000) - 3000000;
@@ -201,12 +203,15 @@ void Menu::RefreshBackgroundImages(int _onlineBackground) {
         if (list.empty()) return std::string();
         return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : list.front();
     };
-    if (auto* img = backGroundImage ? backGroundImage->getComponent<Image>() : nullptr) img->sprite = pick(backgrounds);
-    if (auto* img = tableBlankedImage ? tableBlankedImage->getComponent<Image>() : nullptr) img->sprite = pick(tables);
-    if (auto* img = tableObjectsImage ? tableObjectsImage->getComponent<Image>() : nullptr) {
-        img->sprite = pick(table_Objects);
-        img->color = img->sprite.empty() ? Color::clear() : Color::white();
-    }
+    // The pictures are UI images or world sprites, whichever the scene gives.
+    auto show = [](GameObject* obj, const std::string& sprite) {
+        if (!obj) return;
+        if (auto* img = obj->getComponent<Image>()) img->sprite = sprite;
+        if (auto* sr = obj->getComponent<SpriteRenderer>()) sr->sprite = sprite;
+    };
+    show(backGroundImage, pick(backgrounds));
+    show(tableBlankedImage, pick(tables));
+    show(tableObjectsImage, pick(table_Objects));
 }
 
 std::string Menu::StartTrigger(int backgroundIndex) {

@@ -44,7 +44,7 @@ public:
     /// The table pictures by background index (ShopData's backgrounds, tables, table_Objects).
     std::vector<std::string> backgrounds{"@background/0", "@background/1", "@background/2"};
     std::vector<std::string> tables{"@table/0", "@table/1", "@table/2"};
-    std::vector<std::string> table_Objects{"", "", ""};
+    std::vector<std::string> table_Objects{"@tableObjects/0", "@tableObjects/1", "@tableObjects/2"};
 
     // ---- Switching ----
     void OpenOfflineScreen(GameObject* _openScreen);
