@@ -96,6 +96,7 @@ struct MatchWorld {
             WireMatchScene(s, setup, opt);
             MatchHooks& h = MatchHooks::of(s);
             h.random = random;
+            result->pauseButton = h.resultScreen->pauseButton;  // set by the screen wiring
             h.resultScreen = result;
             h.saveData = save;
             if (before) before(h);

@@ -115,7 +115,8 @@ TEST(TurnFlow, LastTripleEndsTheMatchOneSecondLater) {
     }
     const double found = w.engine.time();
     EXPECT_TRUE(gc.isGameFinish());
-    EXPECT_FALSE(w.result->pauseButton && w.result->pauseButton->activeSelf());
+    ASSERT_NE(w.result->pauseButton, nullptr);
+    EXPECT_FALSE(w.result->pauseButton->activeSelf());
     EXPECT_FALSE(gc.isInvoking(match_names::kNextPlayer));
     w.advance(0.9);
     EXPECT_EQ(w.result->calls, 0);
@@ -148,6 +149,40 @@ TEST(TurnFlow, StartAnimationFreezesAndReleasesTheComputer) {
     EXPECT_EQ(gc.currentChosen, 0);
     w.advance(0.2);
     EXPECT_EQ(gc.currentChosen, 1);
+}
+
+}  // namespace gw::testing
+
+namespace gw::testing {
+
+TEST(MatchScreenPause, PauseButtonStopsTimeAndItsTouchNeverTurnsACard) {
+    MatchWorld w("easy human");
+    w.settle();
+    GameObject* pause = w.scene().find("pauseButton");
+    ASSERT_NE(pause, nullptr);
+    ASSERT_EQ(pause, w.result->pauseButton);
+    auto press = [&] {
+        const Vec2 p = pause->getComponent<RectTransform>()->screenRect().center();
+        w.engine.pendingInput().touches.push_back({0, p, TouchPhase::began});
+        w.backend.stepFrame();
+        w.engine.pendingInput().touches.push_back({0, p, TouchPhase::ended});
+        w.backend.stepFrame();
+    };
+    press();
+    EXPECT_TRUE(Settings::isPause);
+    EXPECT_TRUE(Settings::buttonHasBeenTouched);
+    EXPECT_EQ(w.engine.timeScale(), 0.0f);
+    const float clock = Settings::timer;
+    w.advance(1);
+    EXPECT_EQ(Settings::timer, clock);
+    w.tap(0);
+    EXPECT_FALSE(w.card(0)->isChosen) << "no card turns under the pause";
+    press();
+    EXPECT_FALSE(Settings::isPause);
+    w.advance(0.25);
+    EXPECT_FALSE(Settings::buttonHasBeenTouched);
+    w.tap(0);
+    EXPECT_TRUE(w.card(0)->isChosen);
 }
 
 }  // namespace gw::testing
