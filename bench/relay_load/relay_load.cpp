@@ -41,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 using namespace gw::relay;
 
 constexpr const char* kAppId = "gallowind-load";
+std::vector<std::string> extraRelayArgs;  // passed on to the relay it starts
 
 int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
@@ -56,6 +57,7 @@ struct ServerProcess {
         std::vector<std::string> args = {exe, "--port", "0", "--app-id", kAppId, "--log-level", "warn",
                                          "--max-connections", "20000", "--max-rooms", "20000",
                                          "--max-messages-per-second", "1000", "--message-burst", "2000"};
+        args.insert(args.end(), extraRelayArgs.begin(), extraRelayArgs.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -318,16 +320,7 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     std::vector<std::thread> workers;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
     for (auto& io : ios) guards.push_back(net::make_work_guard(*io));
-    // Client threads poll instead of sleeping in the kernel, so the server's writes on
-    // loopback do not pay for waking them (a remote client would not cost the server that).
-    std::atomic<bool> clientsDone{false};
-    for (auto& io : ios)
-        workers.emplace_back([&io, &clientsDone] {
-            while (!clientsDone) {
-                if (io->poll() == 0) std::this_thread::yield();
-            }
-            io->run();
-        });
+    for (auto& io : ios) workers.emplace_back([&io] { io->run(); });
 
     const int clients = rooms * 4;
     const tcp::endpoint endpoint(net::ip::make_address(host), port);
@@ -368,7 +361,6 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
         r.serverCores = (cpu1 - cpu0) / elapsed;
     }
     for (auto& c : all) c->stop();
-    clientsDone = true;
     for (auto& g : guards) g.reset();
     for (auto& w : workers) w.join();
     for (auto& c : all) c->flushStats();
@@ -417,6 +409,7 @@ int main(int argc, char** argv) {
     app.add_option("--threads", threads, "Client threads")->capture_default_str();
     app.add_option("--server", server, "ws://HOST:PORT of a running relay (default: start one)");
     app.add_option("--relay", relayExe, "gallowind-relay to start")->capture_default_str();
+    app.add_option("--relay-arg", extraRelayArgs, "Extra option for the relay it starts (repeatable)");
     app.add_flag("--sweep", sweep, "R = 50, 250, 1000 at 10 Hz, the largest R with p99 < 50 ms, 10,000 clients at 1 Hz");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);

@@ -26,10 +26,39 @@ websocket::close_code closeCodeFor(DisconnectCause cause) {
     }
 }
 
+class Connection;
+
+/// Collects the connections that have something to send and writes them all in one handler
+/// posted behind the ones that are ready now. Under load the messages for one socket then
+/// share one frame and one system call; when idle nothing waits.
+class WriteBatcher {
+public:
+    explicit WriteBatcher(net::io_context& io) : io_(io) {}
+    void add(std::shared_ptr<Connection> c) {
+        dirty_.push_back(std::move(c));
+        if (posted_) return;
+        posted_ = true;
+        net::post(io_, [this] { flush(); });
+    }
+
+private:
+    void flush();
+    net::io_context& io_;
+    bool posted_ = false;
+    std::vector<std::shared_ptr<Connection>> dirty_, flushing_;
+};
+
 class Connection final : public Peer, public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, RelayService& service, const ServerOptions& options)
-        : ws_(std::move(socket)), service_(service), options_(options) {}
+    Connection(tcp::socket socket, RelayService& service, const ServerOptions& options,
+               WriteBatcher& batcher)
+        : ws_(std::move(socket)), service_(service), options_(options), batcher_(batcher) {}
+
+    /// Called by the batcher.
+    void flushNow() {
+        writePosted_ = false;
+        write();
+    }
 
     void start() {
         websocket::stream_base::timeout timeout{};
@@ -103,12 +132,8 @@ private:
 
     void scheduleWrite() {
         if (writeActive_ || writePosted_) return;
-        // Posting lets everything queued by the current handler go out in one frame.
         writePosted_ = true;
-        net::post(ws_.get_executor(), [self = shared_from_this()] {
-            self->writePosted_ = false;
-            self->write();
-        });
+        batcher_.add(shared_from_this());
     }
 
     void write() {
@@ -150,6 +175,7 @@ private:
     websocket::stream<tcp::socket> ws_;
     RelayService& service_;
     const ServerOptions& options_;
+    WriteBatcher& batcher_;
     ClientId id_ = 0;
     beast::flat_buffer readBuffer_;
     std::string pending_;
@@ -163,10 +189,17 @@ private:
     std::string closeReason_;
 };
 
+void WriteBatcher::flush() {
+    posted_ = false;
+    flushing_.swap(dirty_);
+    for (auto& c : flushing_) c->flushNow();
+    flushing_.clear();
+}
+
 class TcpListener final : public Listener, public std::enable_shared_from_this<TcpListener> {
 public:
     TcpListener(net::io_context& io, RelayService& service, const ServerOptions& options)
-        : acceptor_(io), service_(service), options_(options) {}
+        : acceptor_(io), service_(service), options_(options), batcher_(io) {}
 
     bool bind(std::string& error) {
         beast::error_code ec;
@@ -190,7 +223,9 @@ public:
             } else {
                 beast::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<Connection>(std::move(socket), self->service_, self->options_)->start();
+                std::make_shared<Connection>(std::move(socket), self->service_, self->options_,
+                                             self->batcher_)
+                    ->start();
             }
             self->accept();
         });
@@ -207,6 +242,7 @@ private:
     tcp::acceptor acceptor_;
     RelayService& service_;
     const ServerOptions& options_;
+    WriteBatcher batcher_;
     uint16_t port_ = 0;
 };
 

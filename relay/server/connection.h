@@ -24,6 +24,7 @@ public:
     static std::shared_ptr<Listener> start(boost::asio::io_context& io, RelayService& service,
                                            const ServerOptions& options, std::string& error);
     virtual uint16_t port() const = 0;
+
     /// Stops accepting; open connections stay until the service closes them.
     virtual void stop() = 0;
 };
