@@ -49,7 +49,7 @@ TEST_P(BoardSizes, GridHoldsEverySetOnceWithEachPicture) {
     ASSERT_EQ(static_cast<int>(pictures.size()), bc.sets);
     for (int k = 0; k < bc.sets; ++k) {
         const int packSet = gc.selectedMemos[static_cast<std::size_t>(k)];
-        const std::string n = "s" + std::to_string(packSet);
+        const std::string n = std::string("s").append(std::to_string(packSet));
         EXPECT_EQ(pictures[k], (std::multiset<std::string>{n + "a", n + "b", n + "ab"})) << "set " << k;
     }
 }

@@ -25,10 +25,11 @@ namespace gw::testing {
 inline std::vector<std::string> TestPack(int sets = 12) {
     std::vector<std::string> p;
     for (int k = 0; k < sets; ++k) {
-        const std::string n = "s" + std::to_string(k);
-        p.push_back(n + "a");
-        p.push_back(n + "b");
-        p.push_back(n + "ab");
+        for (const char* end : {"a", "b", "ab"}) {
+            std::string name("s");
+            name.append(std::to_string(k)).append(end);
+            p.push_back(std::move(name));
+        }
     }
     return p;
 }
