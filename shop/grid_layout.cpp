@@ -68,8 +68,10 @@ std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, 
         GameObject& entry = scene.instantiate(tmpl, {}, &container);
         if (auto* rt = entry.getComponent<RectTransform>()) {
             rt->anchorMin = rt->anchorMax = {0, 0};
-            rt->offsetMin = grid.cellOffsets[k];
-            rt->offsetMax = grid.cellOffsets[k] + grid.cellSize;
+            // A thin gap keeps neighbouring entries apart.
+            const Vec2 gap{kGridEntryGap / 2, kGridEntryGap / 2};
+            rt->offsetMin = grid.cellOffsets[k] + gap;
+            rt->offsetMax = grid.cellOffsets[k] + grid.cellSize - gap;
         }
         entry.transform.localScale = {1, 1};
         entry.transform.rotation = 0;

@@ -30,6 +30,8 @@ struct GridLayout {
 
 inline constexpr float kGridMaxLengthening = 1000;
 inline constexpr float kBackgroundGridFactor = 0.88f;
+/// Space between neighbouring entries, taken from each cell.
+inline constexpr float kGridEntryGap = 12;
 
 /// The layout of `count` entries. A panel too narrow for one entry still gets one column
 /// (and a log line), so nothing divides by zero.

@@ -4,8 +4,10 @@
 
 #include "audio/sound_controller.h"
 #include "engine/scene.h"
+#include "engine/ui.h"
 #include "match/settings.h"
 #include "platform/key_value_store.h"
+#include "shop/shop.h"
 #include "text/translator.h"
 
 namespace gw {
@@ -127,7 +129,26 @@ ShopContext& ShopContext::of(Scene& scene) {
     return fallback;
 }
 
+void ShopContext::TranslateText(Text& t, std::string key) {
+    t.text = GetTranslation(key);
+    translatedTexts_.push_back({&t, std::move(key)});
+}
+
+void ShopContext::Retranslate() {
+    for (const auto& entry : translatedTexts_) {
+        if (Text* t = entry.text.get()) t->text = GetTranslation(entry.key);
+    }
+    if (auto* shop = OnController<Shop>(scene())) shop->RefreshShop(false);
+}
+
+void ShopContext::onDestroy() {
+    if (translator && retranslation_ != 0) translator->Unregister(retranslation_);
+    retranslation_ = 0;
+}
+
 void ShopContext::awake() {
+    if (translator && retranslation_ == 0)
+        retranslation_ = translator->RegisterRetranslation([this] { Retranslate(); });
     if (sound && !sound->soundController) {
         if (GameObject* obj = scene().findWithTag("SoundController"))
             sound->soundController = obj->getComponent<SoundController>();

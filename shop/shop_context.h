@@ -21,6 +21,7 @@ class AdvertisingService;
 class Chat;
 class KeyValueStore;
 class SoundController;
+class Text;
 class Translator;
 
 // ---------------------------------------------------------------------------------------
@@ -122,9 +123,9 @@ class ShopContext : public ComponentOf<ShopContext> {
     // ---- Services (not owned; they outlive the scene) ----
     KeyValueStore* store = nullptr;
     AntiCheatSystem* antiCheat = nullptr;
-    const Translator* translator = nullptr;  ///< nullptr: texts stay in English
-    const Chat* chat = nullptr;              ///< nullptr: chat packs without titles or phrases
-    AdvertisingService* ads = nullptr;       ///< nullptr: no adverts
+    Translator* translator = nullptr;   ///< nullptr: texts stay in English
+    const Chat* chat = nullptr;         ///< nullptr: chat packs without titles or phrases
+    AdvertisingService* ads = nullptr;  ///< nullptr: no adverts
     /// The pictures of memo pack 0-2 (`GetMemoPack` of MemoCards).
     std::function<std::vector<std::string>(int pack)> GetMemoPack;
 
@@ -151,13 +152,26 @@ class ShopContext : public ComponentOf<ShopContext> {
     std::string GetTranslation(std::string_view s) const;
     std::string GetMeldeTranslation(std::string_view s) const;
     std::string GetShopTranslation(std::string_view s) const;
+    /// Shows the main-table translation of key in t now and after every change of language.
+    void TranslateText(Text& t, std::string key);
+    /// After a change of language: the registered texts and the shop's entries again.
+    void Retranslate();
 
     /// The context on the scene's controller object (tag "GameController"); a lasting default
     /// set when there is none, so callers never test for null.
     static ShopContext& of(Scene& scene);
     /// Finds the scene's SoundController (tag "SoundController") when none was given.
     void awake() override;
+    void onDestroy() override;
     void describe(FieldWriter& out) const override;
+
+  private:
+    struct TranslatedText {
+        Ref<Text> text;
+        std::string key;
+    };
+    std::vector<TranslatedText> translatedTexts_;
+    std::uint64_t retranslation_ = 0;  // the translator's registration, 0 when none
 };
 
 /// The controller object (tag "GameController"), or nullptr.

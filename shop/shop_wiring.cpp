@@ -93,6 +93,15 @@ GameObject& button(Scene& s, const std::string& name, GameObject& parent, Vec2 a
     return o;
 }
 
+/// The text on obj (or on its label child) follows the language from now on.
+void translated(Scene& scene, GameObject& obj, std::string key) {
+    Text* t = obj.getComponent<Text>();
+    if (!t) {
+        if (GameObject* c = obj.child(obj.name() + "_Txt")) t = c->getComponent<Text>();
+    }
+    if (t) ShopContext::of(scene).TranslateText(*t, std::move(key));
+}
+
 /// A dimmed full-screen layer that swallows touches, with a centred card.
 GameObject& modal(Scene& s, const std::string& name, GameObject& parent, Vec2 cardSize,
                   GameObject*& card) {
@@ -269,7 +278,6 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
 GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
-    const ShopContext& hooks = ShopContext::of(scene);
     auto& shop = controller->addComponent<Shop>();
 
     // The host screen (shop_Panel of the menus) brings the title and the back button.
@@ -282,15 +290,6 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     GameObject& coinsTxt = spanned(scene, "coinsTxt", coinsPanel, {0.3f, 0}, {0.95f, 1});
     label(coinsTxt, "0", look::textButton, look::ink, true);
     shop.coinsTxt = coinsTxt.getComponent<Text>();
-
-    GameObject& minus = placed(scene, "minusCashPanel", root, {1, 0}, {200, 48}, {-150, 116});
-    panelImage(minus, look::panel, look::radiusPill, true).raycastTarget = false;
-    GameObject& minusTxt = stretched(scene, "minusCashTxt", minus);
-    label(minusTxt, "", look::textButton, look::inkWarning, true);
-    minus.addComponent<Animator>().controller = popupController();
-    minus.transform.localScale = {0, 0};
-    shop.minusCashPanel = &minus;
-    shop.minusCashTxt = minusTxt.getComponent<Text>();
 
     GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {220, 64}, {150, 56},
                                    look::confirmButton, "");
@@ -306,9 +305,10 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     static constexpr const char* kTabWords[kCategoryCount] = {"Memo Packs", "Card Backs", "Avatars",
                                                               "Backgrounds", "Chats"};
     for (int c = 0; c < kCategoryCount; ++c) {
-        GameObject& tab = button(scene, "shopTab_" + std::to_string(c), root, {0, 0}, {224, 56},
-                                 {48 + 112 + 240.0f * c, 132}, look::primaryButton,
-                                 hooks.GetTranslation(kTabWords[c]), look::textSmall);
+        GameObject& tab =
+            button(scene, "shopTab_" + std::to_string(c), root, {0, 0}, {224, 56},
+                   {48 + 112 + 240.0f * c, 132}, look::primaryButton, "", look::textSmall);
+        translated(scene, tab, kTabWords[c]);
         tab.getComponent<Button>()->onClick.addListener(shop,
                                                         [&shop, c] { shop.ChangeShopCategory(c); });
 
@@ -325,6 +325,16 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         shop.scrollViewPanels[c] = &view;
         shop.productsPanel[c] = &content;
     }
+
+    // The pop-up label draws over the tabs and the grid.
+    GameObject& minus = placed(scene, "minusCashPanel", root, {1, 0}, {200, 48}, {-150, 116});
+    panelImage(minus, look::panel, look::radiusPill, true).raycastTarget = false;
+    GameObject& minusTxt = stretched(scene, "minusCashTxt", minus);
+    label(minusTxt, "", look::textButton, look::inkWarning, true);
+    minus.addComponent<Animator>().controller = popupController();
+    minus.transform.localScale = {0, 0};
+    shop.minusCashPanel = &minus;
+    shop.minusCashTxt = minusTxt.getComponent<Text>();
 
     // The templates wait, hidden once measured, in a neutral container.
     GameObject& bottom = placed(scene, "panel_Bottom", root, {0, 0}, {400, 300}, {200, 150});
@@ -373,9 +383,9 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     buy.priceTxt = &label(price, "0", look::textButton, look::inkOnDark, true);
     GameObject& coin = placed(scene, "currency", buyButton, {1, 0.5f}, {48, 48}, {-50, 0});
     buy.currency = &picture(coin, "@coin");
-    GameObject& close =
-        button(scene, "closeBuyProductButton", *card, {0.5f, 1}, {200, 80}, {170, -70},
-               look::dangerButton, hooks.GetTranslation("Close"), look::textSmall);
+    GameObject& close = button(scene, "closeBuyProductButton", *card, {0.5f, 1}, {200, 80},
+                               {170, -70}, look::dangerButton, "", look::textSmall);
+    translated(scene, close, "Close");
     close.getComponent<Button>()->onClick.addListener(buy, [&buy] { buy.CloseBuyProductPanel(); });
     panel.setActive(false);
     return root;
@@ -394,11 +404,12 @@ struct PickerParts {
 };
 
 PickerParts picker(Scene& scene, const std::string& name, GameObject& parent,
-                   const std::string& title) {
+                   const std::string& titleKey) {
     PickerParts p;
     p.root = &modal(scene, name, parent, {940, 640}, p.card);
     GameObject& t = placed(scene, name + "_Title", *p.card, {0.5f, 0}, {700, 56}, {0, 48});
-    label(t, title, look::textHeading, look::ink, true);
+    label(t, "", look::textHeading, look::ink, true);
+    translated(scene, t, titleKey);
     GameObject& view = node(scene, name + "_ScrollView", *p.card);
     auto* rt = view.getComponent<RectTransform>();
     rt->anchorMin = {0, 0};
@@ -411,8 +422,8 @@ PickerParts picker(Scene& scene, const std::string& name, GameObject& parent,
     scroll.content = p.container;
     p.templates = &placed(scene, "panel_Buttom", *p.card, {0, 0}, {400, 300}, {200, 150});
     p.close = &button(scene, name + "_CloseButton", *p.card, {0.5f, 1}, {240, 64}, {0, -52},
-                      look::secondaryButton, ShopContext::of(scene).GetTranslation("Close"),
-                      look::textSmall);
+                      look::secondaryButton, "", look::textSmall);
+    translated(scene, *p.close, "Close");
     return p;
 }
 
@@ -444,8 +455,7 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
     auto& panel = controller->addComponent<AvatarsPanel>();
-    PickerParts p = picker(scene, "avatarsPanel", parent,
-                           ShopContext::of(scene).GetTranslation("Choose your avatar"));
+    PickerParts p = picker(scene, "avatarsPanel", parent, "Choose your avatar");
     panel.avatarsPanel = p.root;
     panel.products_Panel = p.container;
     panel.panel_Buttom = p.templates;
@@ -474,8 +484,7 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
     auto& panel = controller->addComponent<MemoPackPanel>();
-    PickerParts p = picker(scene, "memoPackPanel", parent,
-                           ShopContext::of(scene).GetTranslation("Choose a memo pack"));
+    PickerParts p = picker(scene, "memoPackPanel", parent, "Choose a memo pack");
     panel.memoPackPanel = p.root;
     panel.products_Panel = p.container;
     panel.panel_Buttom = p.templates;
@@ -509,7 +518,6 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
 GameObject& wireSponsorScreen(Scene& scene) {
     GameObject* controller = ControllerObject(scene);
     if (!controller) controller = &wireShopData(scene, {}).gameObject();
-    const ShopContext& hooks = ShopContext::of(scene);
     auto& sponsor = controller->addComponent<SponsorScreen>();
 
     GameObject& canvas = scene.create("sponsorCanvas");
@@ -524,15 +532,17 @@ GameObject& wireSponsorScreen(Scene& scene) {
     label(placed(scene, "sponsorTitleTxt", card, {0.5f, 0}, {700, 60}, {0, 60}), "Gallowind",
           look::textTitle, look::ink, true);
     picture(placed(scene, "sponsorImage", card, {0.5f, 0.5f}, {180, 180}, {0, -10}), "🃏");
-    label(placed(scene, "sponsorMessageTxt", card, {0.5f, 1}, {700, 80}, {0, -70}),
-          hooks.GetTranslation("Find 3 memos that belong together!"), look::textBody, look::ink);
+    GameObject& message = placed(scene, "sponsorMessageTxt", card, {0.5f, 1}, {700, 80}, {0, -70});
+    label(message, "", look::textBody, look::ink);
+    translated(scene, message, "Find 3 memos that belong together!");
 
     GameObject& countdown =
         placed(scene, "sponsorCountdownTxt", panel, {1, 0}, {80, 80}, {-60, 60});
     panelImage(countdown, look::panel, look::radiusPill).raycastTarget = false;
     sponsor.countdownTxt = &label(countdown, "5", look::textHeading, look::ink, true);
     GameObject& close = button(scene, "sponsorCloseButton", panel, {0, 0}, {200, 64}, {130, 60},
-                               look::quietButton, hooks.GetTranslation("Skip"), look::textSmall);
+                               look::quietButton, "", look::textSmall);
+    translated(scene, close, "Skip");
     sponsor.closeButton = &close;
     panel.setActive(false);
     return canvas;

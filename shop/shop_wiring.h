@@ -22,7 +22,7 @@ class Translator;
 struct ShopServices {
     KeyValueStore* store = nullptr;
     AntiCheatSystem* antiCheat = nullptr;
-    const Translator* translator = nullptr;
+    Translator* translator = nullptr;  ///< its language changes re-translate the shop
     const Chat* chat = nullptr;
     AdvertisingService* ads = nullptr;
     /// The pictures of memo pack 0-2; empty: read from the "Packs/..." resources.

@@ -24,18 +24,9 @@ class MenusIntegrationTest : public ShopFixture {
             ShopServices services;
             services.store = store.get();
             services.antiCheat = &antiCheat;
-            services.translator = ScreenHooks::of(s).translator.get();
             services.chat = &chat;
             services.ads = &ads;
-            ShopContext& context = wireShopData(s, services);
-            context.menus = std::make_shared<ShopMenusLink>(s);
-            ScreenHooks::of(s).shop = std::make_shared<MenusShopLink>(s);
-            Menu& menu = *OnController<Menu>(s);
-            wireShopScreen(s, *menu.shop_Panel->children().front());
-            GameObject* canvas = s.find("Canvas");
-            wireAvatarsPanel(s, *canvas);
-            wireMemoPackPanel(s, *canvas);
-            wireSponsorScreen(s);
+            wireShopIntoMainScene(s, services);
         });
     }
     Menu& menu() { return *OnController<Menu>(scene()); }

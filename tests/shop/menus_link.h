@@ -18,6 +18,7 @@
 #include "shop/shop.h"
 #include "shop/shop_buy_product.h"
 #include "shop/shop_context.h"
+#include "shop/shop_wiring.h"
 
 namespace gw {
 
@@ -104,5 +105,20 @@ class ShopMenusLink : public ShopMenus {
     Ref<PrepareMenu> prepare_;
     Ref<Stats> stats_;
 };
+
+/// The shop, its pickers and the sponsor screen added to the menus' main scene (after
+/// wireMainScene), with both links in place. services.translator defaults to the menus' one.
+inline void wireShopIntoMainScene(Scene& scene, ShopServices services) {
+    if (!services.translator) services.translator = ScreenHooks::of(scene).translator.get();
+    ShopContext& context = wireShopData(scene, services);
+    context.menus = std::make_shared<ShopMenusLink>(scene);
+    ScreenHooks::of(scene).shop = std::make_shared<MenusShopLink>(scene);
+    Menu& menu = *OnController<Menu>(scene);
+    wireShopScreen(scene, *menu.shop_Panel->children().front());
+    GameObject* canvas = scene.find("Canvas");
+    wireAvatarsPanel(scene, *canvas);
+    wireMemoPackPanel(scene, *canvas);
+    wireSponsorScreen(scene);
+}
 
 }  // namespace gw

@@ -61,9 +61,13 @@ TEST_F(ShopTest, EntriesShowTitlePriceAndStateWithTheirColours) {
     EXPECT_EQ(entryShowing(categories::chats, 4000000)->shownState(), "In use!");
     EXPECT_EQ(entryShowing(categories::chats, 4000001)->shownState(), "1000");
 
+    // A change of language reaches the entries and the shop's own labels at once.
     translator.SetLanguageName("german");
-    shop().RefreshShop(false);
+    translator.TranslateEverything();
     EXPECT_EQ(entryShowing(categories::chats, 4000000)->shownState(), "Aktiv!");
+    EXPECT_EQ(scene().find("shopTab_0_Txt")->getComponent<Text>()->text,
+              translator.GetTranslation("Memo Packs"));
+    EXPECT_NE(translator.GetTranslation("Memo Packs"), "Memo Packs");
 }
 
 TEST_F(ShopTest, ExactlyEnoughCoinsBuysAndTheIntegrityHashHolds) {
