@@ -183,10 +183,11 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     GameObject& screen = screenRoot(scene, menuPanel, "title_Screen_Panel", true);
     menu.title_Screen_Panel = &screen;
     GameObject& c = contentOf(screen);
-    Text& title = label(scene, c, "gameTitle", "Gallowind", at(0.5f, 0.2f, 900, 130), 96, look::ink);
+    Text& title = label(scene, c, "gameTitle", "Gallowind", at(0.5f, 0.1f, 900, 100), 84, look::ink);
     title.bold = true;
-    label(scene, c, "gameSubtitle", "Find 3 memos that belong together!", at(0.5f, 0.33f, 1000, 60), look::textBody,
-          look::ink, true);
+    GameObject& sub = panel(scene, c, "gameSubtitlePanel", at(0.5f, 0.3f, 760, 64), look::panel.withAlpha(0.9f), look::radiusPill);
+    label(scene, sub, "gameSubtitle", "Find 3 memos that belong together!", at(0.5f, 0.5f, 740, 60), look::textBody, look::ink,
+          true);
     Button& play = button(scene, c, "playOfflineButton", "Play", at(0.5f, 0.5f, 440, look::buttonHeight));
     onClick(play, menu, [&menu] { menu.OpenOfflineScreen(menu.game_Prepare_Panel); });
     Button& online = button(scene, c, "onlineButton", "Online", at(0.5f, 0.65f, 440, look::buttonHeight),
@@ -379,12 +380,13 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         Button& harder = button(scene, diff, "kiHarderButtons" + i, ">", at(0.5f, 0, 52, 52, 105, 240), look::quietButton, false);
         pm.kiHarderButtons[n] = &harder.gameObject();
         onClick(harder, pm, [&pm, n] { pm.KIHarder(n); });
-        Button& remove = button(scene, slot, "removePlayerButtons" + i, "✕", at(1, 0, 48, 48, -28, 28), look::dangerButton, false);
+        Button& remove = button(scene, slot, "removePlayerButtons" + i, "X", at(1, 0, 48, 48, -28, 28), look::dangerButton, false);
         pm.removePlayerButtons[n] = &remove.gameObject();
         onClick(remove, pm, [&pm, n] { pm.RemovePlayer(n); });
     }
 
-    // ---- Board size ----
+    // ---- Board size and memo pack, on a card of their own ----
+    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 230, 0, 530), look::panel.withAlpha(0.94f));
     label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 440), look::textBody, look::ink, true);
     const char* sizes[] = {"Easy", "Medium", "Hard", "Expert"};
     for (int s = 0; s < 4; ++s) {

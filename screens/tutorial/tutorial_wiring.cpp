@@ -121,11 +121,11 @@ void buildTutor(Scene& scene, GameObject& canvas, Tutorial& t) {
     tutor.raycastTarget = false;
 
     // The bubble sits in the column beside the board; a touch on it hurries the talk.
-    GameObject& bubble = panel(scene, panelObj, "speechBubble", at(1, 0, 264, 330, -140, 300), look::panel,
+    GameObject& bubble = panel(scene, panelObj, "speechBubble", at(1, 1, 264, 250, -140, -290), look::panel,
                                look::radiusMedium);
     if (auto* img = bubble.getComponent<Image>()) img->outline = look::panelOutline;
     bubble.addComponent<Button>().onClick.addListener(t, [&t] { t.SkipChat(); });
-    Text& text = label(scene, bubble, "speechText", "", at(0.5f, 0.5f, 236, 300), look::textSmall, look::ink);
+    Text& text = label(scene, bubble, "speechText", "", at(0.5f, 0.5f, 236, 226), look::textSmall, look::ink);
     text.wrap = true;
     t.speechBubble = &bubble;
     t.speechText = &text.gameObject();
