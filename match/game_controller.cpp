@@ -47,7 +47,7 @@ GameController* GameController::of(Scene& scene) {
     return o ? o->getComponent<GameController>() : nullptr;
 }
 
-MatchHooks& GameController::hooks() const { return MatchHooks::of(scene()); }
+MatchHooks& GameController::hooks() const { return hooks_ ? *hooks_ : MatchHooks::of(scene()); }
 
 MemoController* GameController::memoController() const { return getComponent<MemoController>(); }
 
@@ -99,6 +99,7 @@ Vec2 GameController::MarkerWorld(const GameObject* marker) const {
 // ---------------------------------------------------------------------------------------
 
 void GameController::awake() {
+    hooks_ = getComponent<MatchHooks>();
     const float xL = MarkerWorld(leftSide).x;
     const float xR = MarkerWorld(rightSide).x;
     screenSizePercentageX = (std::fabs(xL) + xR) / 20.0f;

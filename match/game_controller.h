@@ -134,7 +134,7 @@ private:
     bool isCurrentKI() const;
     void resetZuege();
     void setText(GameObject* obj, const std::string& text);
-    std::string dealText_;  // online: the draws of the deal, sent to the other devices
+    MatchHooks* hooks_ = nullptr;  // on the same object, found when the controller wakes
 };
 
 }  // namespace gw

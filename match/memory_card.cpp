@@ -32,13 +32,17 @@ bool readsAsNonNegativeInt(const std::string& s) {
 
 std::string MemoryCard::ObjectName(int cardId) { return std::to_string(cardId) + "(Clone)"; }
 
-GameController* MemoryCard::gc() const { return GameController::of(scene()); }
+GameController* MemoryCard::gc() const {
+    if (GameController* g = gc_.get()) return g;
+    return GameController::of(scene());
+}
 
 Animator* MemoryCard::animator() const { return getComponent<Animator>(); }
 
 void MemoryCard::awake() {
     // A copy's fields still point at the template's parts: find this card's own.
     GameObject& self = gameObject();
+    gc_ = GameController::of(scene());
     memory_Pic = self.child("memory_Pic");
     memory_Cover = self.child("memory_Cover");
     memory_Rahmen = self.child("memory_Rahmen");

@@ -79,6 +79,7 @@ private:
     void setBackTint(Color c);
     void setFaceTint(Color c);
     GameController* gc() const;
+    Ref<GameController> gc_;  // found when the card wakes
 };
 
 }  // namespace gw
