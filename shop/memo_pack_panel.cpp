@@ -85,7 +85,6 @@ int MemoPackPanel::PackInUse() const {
 }
 
 void MemoPackPanel::OpenMemoPackPanel() {
-    ShopContext::of(scene()).sound->PlayClickSound();
     if (memoPackPanel) memoPackPanel->setActive(true);
     RefreshMemoPackPanel();
 }
