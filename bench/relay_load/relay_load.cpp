@@ -424,14 +424,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (int r : {50, 250, 1000}) print(runLoad(relayExe, server, r, 10, seconds, threads));
+    // The largest R whose p99 stays under 50 ms, stepping up until it does not.
     int best = 0;
-    for (int r : {1500, 2000, 2500, 3000, 3500, 4000}) {
+    for (int r : {100, 150, 200, 300, 400, 500, 750, 1000, 1500, 2000, 3000}) {
         const Result res = runLoad(relayExe, server, r, 10, seconds, threads);
         print(res);
         if (!res.ok || res.p99 >= 50) break;
         best = r;
     }
-    std::printf("largest R at 10 Hz with p99 < 50 ms: %s%d rooms\n", best == 4000 ? ">= " : "", best == 0 ? 1000 : best);
+    std::printf("largest R at 10 Hz with p99 < 50 ms: %d rooms\n", best);
     print(runLoad(relayExe, server, 2500, 1, seconds, threads));
     return 0;
 }

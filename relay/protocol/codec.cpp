@@ -559,6 +559,17 @@ void encode(const ServerMessage& message, std::string& out) {
     std::visit(ServerPacker{p}, message);
 }
 
+void encodeRemoteCall(const RaiseCall& call, int senderActor, uint32_t sequence, std::string& out) {
+    StringSink sink{out};
+    Packer p(sink);
+    packHead(p, 5, uint8_t(Ev::RemoteCall));
+    p.pack_int32(senderActor);
+    p.pack_uint8(uint8_t(call.target));
+    p.pack_uint32(sequence);
+    packString(p, call.name);
+    packValues(p, call.args);
+}
+
 Decoded<ClientMessage> decodeClientFrame(std::string_view frame, size_t maxMessages) {
     // Tight bounds on what a hostile frame can make the parser allocate.
     const msgpack::unpack_limit limit(64, Limits::kMaxProperties, Limits::kMaxFrameBytes, 0, 0, 3);

@@ -15,6 +15,8 @@ namespace gw::relay {
 
 void encode(const ClientMessage& message, std::string& out);
 void encode(const ServerMessage& message, std::string& out);
+/// The RemoteCall a server relays for `call`, without copying its name and arguments.
+void encodeRemoteCall(const RaiseCall& call, int senderActor, uint32_t sequence, std::string& out);
 
 // ---- Decoding ----
 

@@ -225,6 +225,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     c.inLobby = false;
     p->active = true;
     p->client = c.id;
+    p->peer = c.peer;
     p->nickname = c.nickname;
     c.room = room;
     c.actor = actor;
@@ -240,7 +241,7 @@ void RelayService::enterRoom(Client& c, Room& room, Op op, bool created) {
     (void)op;
     if (c.inLobby) lobby_.remove(c.id, c.appVersion);
     c.inLobby = false;
-    RoomPlayer& p = room.addPlayer(c.id, c.userId, c.nickname, newRejoinToken());
+    RoomPlayer& p = room.addPlayer(c.id, c.peer, c.userId, c.nickname, newRejoinToken());
     c.room = &room;
     c.actor = p.actor;
     const std::string token = p.rejoinToken;
@@ -300,18 +301,18 @@ void RelayService::onKickPlayer(Client& c, const KickPlayer& m) {
 void RelayService::onRaiseCall(Client& c, const RaiseCall& m) {
     if (!c.room) return fail(c, Op::RaiseCall, ErrorCode::NotInRoom);
     Room& room = *c.room;
-    RemoteCall call{c.actor, m.target, 0, m.name, m.args};  // the server names the sender
-    if (m.target == Target::ToAllViaServerBuffered) call.sequence = room.nextSequence();
-    std::string bytes;
-    encode(ServerMessage{std::move(call)}, bytes);
+    // The server names the sender; a client has no way to.
+    const uint32_t sequence = m.target == Target::ToAllViaServerBuffered ? room.nextSequence() : 0;
+    scratch_.clear();
+    encodeRemoteCall(m, c.actor, sequence, scratch_);
     if (isBuffered(m.target) &&
-        !room.buffer(c.actor, m.target, bytes, options_.maxBufferedCalls, options_.maxBufferedBytes)) {
+        !room.buffer(c.actor, m.target, scratch_, options_.maxBufferedCalls, options_.maxBufferedBytes)) {
         cutOff(c, DisconnectCause::ClosedByServer, "room buffer limit reached");
         return;
     }
     const ClientId except = m.target == Target::ToAllViaServerBuffered ? 0 : c.id;
     for (const auto& p : room.players())
-        if (p.active && p.client != except) sendEncoded(p.client, bytes);
+        if (p.peer && p.client != except) p.peer->send(scratch_);
 }
 
 // ---- Rooms ----
@@ -345,6 +346,7 @@ void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
     if (!p) return;
     p->active = false;
     p->client = 0;
+    p->peer = nullptr;
     p->inactiveUntil = now + std::chrono::milliseconds(ttl);
     roomsWithInactive_.insert(room->name());
     broadcast(*room, PlayerInactive{p->actor});
@@ -442,7 +444,7 @@ void RelayService::broadcast(Room& room, const ServerMessage& message, ClientId 
     std::string bytes;
     encode(message, bytes);
     for (const auto& p : room.players())
-        if (p.active && p.client != except) sendEncoded(p.client, bytes);
+        if (p.peer && p.client != except) p.peer->send(bytes);
 }
 
 void RelayService::fail(Client& c, Op op, ErrorCode code) {

@@ -8,7 +8,7 @@ Room::Room(std::string name, std::string appVersion, RoomOptions options, uint64
     : name_(std::move(name)), appVersion_(std::move(appVersion)), options_(std::move(options)),
       serial_(serial) {}
 
-RoomPlayer& Room::addPlayer(ClientId client, std::string userId, std::string nickname,
+RoomPlayer& Room::addPlayer(ClientId client, Peer* peer, std::string userId, std::string nickname,
                             std::string rejoinToken) {
     RoomPlayer p;
     p.actor = nextActor_++;
@@ -16,6 +16,7 @@ RoomPlayer& Room::addPlayer(ClientId client, std::string userId, std::string nic
     p.nickname = std::move(nickname);
     p.rejoinToken = std::move(rejoinToken);
     p.client = client;
+    p.peer = peer;
     players_.push_back(std::move(p));
     return players_.back();
 }

@@ -21,6 +21,7 @@ struct RoomPlayer {
     std::string nickname;
     std::string rejoinToken;
     ClientId client = 0;  ///< 0 while inactive
+    Peer* peer = nullptr;  ///< the client's connection; nullptr while inactive
     bool active = true;
     Clock::time_point inactiveUntil{};  ///< removal time of an inactive player
 };
@@ -47,7 +48,7 @@ public:
 
     // ---- Players ----
     /// Adds an active player under the next actor number (numbers are never reused).
-    RoomPlayer& addPlayer(ClientId client, std::string userId, std::string nickname,
+    RoomPlayer& addPlayer(ClientId client, Peer* peer, std::string userId, std::string nickname,
                           std::string rejoinToken);
     /// Drops a player and every buffered call it sent.
     void removePlayer(int actor);
