@@ -141,29 +141,49 @@ bool GlyphCache::isSinglePicture(const std::string& sequence) const {
     return w > 0 && w < TTF_FontHeight(emoji_) * 3 / 2;
 }
 
-GlyphCache::TextTexture GlyphCache::upload(const std::string& key, SurfacePtr surface, bool keep) {
+GlyphCache::TextTexture GlyphCache::upload(const std::string& key, SDL_Surface* surface, bool keep) {
     if (!surface || !renderer_) return {};
-    TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+    TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface));
     if (!tex) return {};
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+    bool opaque = true;
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const char*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+            if ((row[x] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(surface);
     Entry& e = textures_[key];
     e.w = surface->w;
     e.h = surface->h;
     e.texture = std::move(tex);
     e.lastUse = frame_;
     e.keep = keep;
-    return {e.texture.get(), e.w, e.h};
+    e.opaque = opaque;
+    return {e.texture.get(), e.w, e.h, opaque};
 }
 
-GlyphCache::TextTexture GlyphCache::picture(const std::string& name) {
-    if (name.empty()) return {};
-    const std::string key = "p:" + name;
-    if (auto it = textures_.find(key); it != textures_.end()) {
-        it->second.lastUse = frame_;
-        return {it->second.texture.get(), it->second.w, it->second.h};
-    }
-    if (name[0] == '@') {
+SDL_Surface* GlyphCache::source(const std::string& name) {
+    if (name.empty()) return nullptr;
+    if (auto it = sources_.find(name); it != sources_.end()) return it->second.get();
+    SurfacePtr s;
+    static constexpr std::string_view shadowed = "@shadowed:";
+    if (name.rfind(shadowed, 0) == 0) {
+        // A card tile with its shadow in one picture: one copy per card instead of two.
+        SDL_Surface* shadow = source("@shadow/card");
+        SDL_Surface* tile = source(name.substr(shadowed.size()));
+        if (shadow && tile) {
+            s.reset(SDL_ConvertSurfaceFormat(shadow, SDL_PIXELFORMAT_ARGB8888, 0));
+            SDL_Rect at{shadow->w * 16 / 288, shadow->h * 16 / 288, shadow->w * 256 / 288, shadow->h * 256 / 288};
+            SDL_SetSurfaceBlendMode(tile, SDL_BLENDMODE_BLEND);
+            SDL_BlitScaled(tile, nullptr, s.get(), &at);
+        }
+    } else if (name[0] == '@') {
         std::optional<PaintCanvas> canvas;
         if (auto it = painting_.find(name); it != painting_.end()) {
             canvas = it->second.get();
@@ -171,16 +191,84 @@ GlyphCache::TextTexture GlyphCache::picture(const std::string& name) {
         } else {
             canvas = painted::paint(name);
         }
-        if (!canvas) return {};
-        SurfacePtr s = argbSurface(canvas->width(), canvas->height());
-        SDL_LockSurface(s.get());
-        for (int y = 0; y < canvas->height(); ++y)
-            std::copy_n(canvas->pixels().data() + static_cast<std::size_t>(y) * canvas->width(), canvas->width(),
-                        reinterpret_cast<std::uint32_t*>(static_cast<char*>(s->pixels) + y * s->pitch));
-        SDL_UnlockSurface(s.get());
-        return upload(key, std::move(s), true);
+        if (canvas) {
+            s = argbSurface(canvas->width(), canvas->height());
+            SDL_LockSurface(s.get());
+            for (int y = 0; y < canvas->height(); ++y)
+                std::copy_n(canvas->pixels().data() + static_cast<std::size_t>(y) * canvas->width(), canvas->width(),
+                            reinterpret_cast<std::uint32_t*>(static_cast<char*>(s->pixels) + y * s->pitch));
+            SDL_UnlockSurface(s.get());
+        }
+    } else {
+        s = renderEmoji(name);
     }
-    return upload(key, renderEmoji(name), true);
+    SDL_Surface* raw = s.get();
+    sources_[name] = std::move(s);  // a failed picture is remembered as missing
+    return raw;
+}
+
+GlyphCache::TextTexture GlyphCache::picture(const std::string& name) {
+    if (name.empty()) return {};
+    const std::string key = "p:" + name;
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        it->second.lastUse = frame_;
+        return {it->second.texture.get(), it->second.w, it->second.h, it->second.opaque};
+    }
+    return upload(key, source(name), true);
+}
+
+namespace {
+
+// Halves a surface, averaging 2x2 pixels weighted by their alpha (no dark fringes).
+SurfacePtr halve(SDL_Surface* src) {
+    const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
+    SurfacePtr out = argbSurface(w, h);
+    SDL_LockSurface(src);
+    for (int y = 0; y < h; ++y) {
+        auto* dst = reinterpret_cast<Uint32*>(static_cast<char*>(out->pixels) + y * out->pitch);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = std::min(src->w - 1, 2 * x + dx), sy = std::min(src->h - 1, 2 * y + dy);
+                    const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const char*>(src->pixels) + sy * src->pitch)[sx];
+                    const std::uint32_t pa = p >> 24;
+                    a += pa;
+                    r += ((p >> 16) & 0xff) * pa;
+                    g += ((p >> 8) & 0xff) * pa;
+                    b += (p & 0xff) * pa;
+                }
+            dst[x] = a == 0 ? 0 : ((a / 4) << 24) | ((r / a) << 16) | ((g / a) << 8) | (b / a);
+        }
+    }
+    SDL_UnlockSurface(src);
+    return out;
+}
+
+}  // namespace
+
+GlyphCache::TextTexture GlyphCache::scaledPicture(const std::string& name, int w, int h) {
+    if (name.empty() || w <= 0 || h <= 0) return {};
+    char head[32];
+    std::snprintf(head, sizeof head, "s:%dx%d:", w, h);
+    const std::string key = head + name;
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        it->second.lastUse = frame_;
+        return {it->second.texture.get(), it->second.w, it->second.h, it->second.opaque};
+    }
+    SDL_Surface* src = source(name);
+    if (!src) return {};
+    if (src->w == w && src->h == h) return picture(name);
+    // Halve while the picture is more than twice the size wanted, then one smooth stretch.
+    SurfacePtr step;
+    SDL_Surface* from = src;
+    while (from->w >= 2 * w && from->h >= 2 * h) {
+        step = halve(from);
+        from = step.get();
+    }
+    SurfacePtr out = argbSurface(w, h);
+    if (SDL_SoftStretchLinear(from, nullptr, out.get(), nullptr) != 0) return picture(name);
+    return upload(key, out.get(), false);
 }
 
 int GlyphCache::textWidth(const std::string& utf8, int pixelSize, bool bold) {
@@ -292,9 +380,10 @@ GlyphCache::TextTexture GlyphCache::text(const std::string& utf8, int pixelSize,
     const std::string key = head + utf8;
     if (auto it = textures_.find(key); it != textures_.end()) {
         it->second.lastUse = frame_;
-        return {it->second.texture.get(), it->second.w, it->second.h};
+        return {it->second.texture.get(), it->second.w, it->second.h, false};
     }
-    return upload(key, layoutText(utf8, pixelSize, bold, wrapWidth, align, color), false);
+    SurfacePtr laid = layoutText(utf8, pixelSize, bold, wrapWidth, align, color);
+    return upload(key, laid.get(), false);
 }
 
 void GlyphCache::prepaint() {
@@ -303,7 +392,7 @@ void GlyphCache::prepaint() {
     std::stable_partition(names.begin(), names.end(), [](const std::string& n) {
         return n.rfind("@table/", 0) == 0 || n.rfind("@background/", 0) == 0;
     });
-    std::erase_if(names, [&](const std::string& n) { return painting_.count(n) || textures_.count("p:" + n); });
+    std::erase_if(names, [&](const std::string& n) { return painting_.count(n) || sources_.count(n); });
     // A few workers, so the main thread keeps its core for the first frames.
     const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u);
     std::vector<std::vector<std::pair<std::string, std::promise<std::optional<PaintCanvas>>>>> jobs(workers);

@@ -53,9 +53,13 @@ public:
     struct TextTexture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        bool opaque = false;  ///< every pixel opaque: may be copied without blending
     };
     /// A texture for a sprite name: an emoji sequence or a painted "@" picture.
     TextTexture picture(const std::string& name);
+    /// The picture scaled (with proper filtering) to exactly w x h pixels, so it is drawn
+    /// without further scaling; cached per size while it is in use.
+    TextTexture scaledPicture(const std::string& name, int w, int h);
     /// A text laid out at pixelSize, wrapped at wrapWidth pixels (0: no wrapping).
     /// `align` 0 left, 1 centre, 2 right; colour is baked in except its alpha.
     TextTexture text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align, Color color);
@@ -75,11 +79,14 @@ private:
         TexturePtr texture;
         int w = 0, h = 0;
         std::uint64_t lastUse = 0;
-        bool keep = false;  // pictures stay; texts come and go
+        bool keep = false;  // pictures stay; texts and scaled copies come and go
+        bool opaque = false;
     };
+    /// The full-size surface of a picture, painted or rendered once.
+    SDL_Surface* source(const std::string& name);
     TTF_Font* font(int pixelSize, bool bold);
     SurfacePtr layoutText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align, Color color);
-    TextTexture upload(const std::string& key, SurfacePtr surface, bool keep);
+    TextTexture upload(const std::string& key, SDL_Surface* surface, bool keep);
 
     FontFiles files_;
     TTF_Font* emoji_ = nullptr;
@@ -87,6 +94,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unordered_map<std::string, Entry> textures_;
     std::unordered_map<std::string, SurfacePtr> emojiSurfaces_;
+    std::unordered_map<std::string, SurfacePtr> sources_;
     std::unordered_map<std::string, std::shared_future<std::optional<PaintCanvas>>> painting_;
     std::vector<std::thread> workers_;
     std::uint64_t frame_ = 0;

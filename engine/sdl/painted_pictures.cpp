@@ -295,6 +295,15 @@ PaintCanvas fire(int frame) {
     return cv;
 }
 
+// The soft shadow under a card tile: the tile is the middle 256 of 288, the shadow falls
+// a little down. A narrow margin keeps the pixels to blend per card few.
+PaintCanvas cardShadow() {
+    PaintCanvas cv(288, 288);
+    const Color c = look::shadowSoft.color;
+    cv.shadowRoundedRect({20, 26, 248, 248}, 248 * look::cardCornerFraction, 12, c.withAlpha(std::min(1.0f, c.a * 1.6f)));
+    return cv;
+}
+
 bool parseIndex(std::string_view name, std::string_view prefix, int count, int& out) {
     if (name.substr(0, prefix.size()) != prefix) return false;
     const std::string_view rest = name.substr(prefix.size());
@@ -314,6 +323,7 @@ std::optional<PaintCanvas> paint(std::string_view name) {
     if (parseIndex(name, "@tableObjects/", backgroundCount, i)) return tableObjects(i);
     if (name == "@coin") return coin();
     if (name == "@star") return star();
+    if (name == "@shadow/card") return cardShadow();
     if (parseIndex(name, "@fire/", fireFrameCount, i)) return fire(i);
     return std::nullopt;
 }
@@ -327,6 +337,7 @@ std::vector<std::string> allNames() {
     for (int i = 0; i < backgroundCount; ++i) out.push_back("@tableObjects/" + std::to_string(i));
     out.push_back("@coin");
     out.push_back("@star");
+    out.push_back("@shadow/card");
     for (int i = 0; i < fireFrameCount; ++i) out.push_back("@fire/" + std::to_string(i));
     return out;
 }

@@ -47,7 +47,9 @@ SDL_FRect fit(SDL_FRect r, int tw, int th) {
     return {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
 }
 
-bool isCardTile(const std::string& sprite) { return sprite == "@card/face" || sprite.rfind("@back/", 0) == 0; }
+bool isCardTile(const std::string& sprite) {
+    return sprite == "@card/face" || sprite.rfind("@back/", 0) == 0 || sprite.rfind("@shadowed:", 0) == 0;
+}
 
 }  // namespace
 
@@ -126,11 +128,25 @@ void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c,
     const GlyphCache::TextTexture t = glyphs_.picture(sprite);
     if (!t.texture) return;
     const bool painted = sprite[0] == '@';
-    const SDL_FRect dst = (preserveAspect && !painted) || (painted && preserveAspect && !isCardTile(sprite) &&
-                                                          sprite.rfind("@background/", 0) != 0)
-                              ? fit(r, t.w, t.h)
-                              : r;
+    const bool fitIt = painted ? preserveAspect && !isCardTile(sprite) && sprite.rfind("@background/", 0) != 0 &&
+                                     sprite.rfind("@shadow/", 0) != 0
+                               : preserveAspect;
+    const SDL_FRect dst = fitIt ? fit(r, t.w, t.h) : r;
+    if (std::abs(angle) < 0.01f && flip == SDL_FLIP_NONE && dst.w <= 4096 && dst.h <= 4096) {
+        // Upright pictures are drawn from a copy at their exact size: sharper when
+        // shrunk a lot, and much cheaper for the software renderer.
+        const int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+        const GlyphCache::TextTexture exact = glyphs_.scaledPicture(sprite, w, h);
+        if (exact.texture) {
+            tint(exact.texture, c);
+            SDL_SetTextureBlendMode(exact.texture, exact.opaque && c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            const SDL_Rect ir{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), w, h};
+            SDL_RenderCopy(r_, exact.texture, nullptr, &ir);
+            return;
+        }
+    }
     tint(t.texture, c);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     SDL_RenderCopyExF(r_, t.texture, nullptr, &dst, angle, nullptr, flip);
 }
 
@@ -146,18 +162,31 @@ void SceneRenderer::draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen) {
     glyphs_.endFrame();
 }
 
-void SceneRenderer::drawWorld(Engine& engine, Vec2 /*screen*/) {
+void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
     Scene& scene = engine.scene();
     Camera* cam = Camera::main(scene);
     const Color bg = cam ? cam->background : look::backgroundBottom;
     SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
     SDL_RenderClear(r_);
-    if (!cam) return;
+    if (!cam) {
+        layerCount_ = 0;
+        return;
+    }
     std::vector<SpriteRenderer*> sprites;
     for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>())
         if (s->isActiveAndEnabled()) sprites.push_back(s);
     std::stable_sort(sprites.begin(), sprites.end(),
                      [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
+
+    struct Item {
+        const std::string* sprite;
+        SDL_FRect dst;
+        Color color;
+        float angle;
+        int flip;
+    };
+    std::vector<Item> items;
+    std::vector<std::size_t> sigs;
     const float u = cam->unitsPerPixel();
     for (SpriteRenderer* s : sprites) {
         const GameObject& obj = s->gameObject();
@@ -165,21 +194,68 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 /*screen*/) {
         const Vec2 sc = obj.lossyScale();
         const float w = s->size.x * std::abs(sc.x) / u, h = s->size.y * std::abs(sc.y) / u;
         if (w < 0.5f || h < 0.5f || s->color.a <= 0) continue;
-        const SDL_FRect dst{p.x - w * 0.5f, p.y - h * 0.5f, w, h};
-        const float angle = -obj.worldRotation();
-        const int flip = (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0);
-        if (s->sprite.empty()) {
-            tint(white_.get(), s->color);
-            SDL_RenderCopyExF(r_, white_.get(), nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
-            continue;
-        }
-        if (isCardTile(s->sprite)) {
-            // Cards lie on the table: a soft shadow that squeezes with the turn.
-            const float scale = h / 100.0f;
-            shadow(dst, w * look::cardCornerFraction, look::shadowSoft, scale, s->color.a);
-        }
-        drawPicture(s->sprite, dst, s->color, true, angle, static_cast<SDL_RendererFlip>(flip));
+        Item it{&s->sprite, {p.x - w * 0.5f, p.y - h * 0.5f, w, h}, s->color, -obj.worldRotation(),
+                (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0)};
+        std::size_t sig = std::hash<std::string>{}(s->sprite);
+        for (float f : {it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color.r, it.color.g, it.color.b, it.color.a, it.angle,
+                        static_cast<float>(it.flip)})
+            sig = sig * 1000003u ^ std::hash<float>{}(f);
+        items.push_back(it);
+        sigs.push_back(sig);
     }
+
+    auto drawItem = [&](const Item& it) {
+        const auto flip = static_cast<SDL_RendererFlip>(it.flip);
+        if (it.sprite->empty()) {
+            tint(white_.get(), it.color);
+            SDL_RenderCopyExF(r_, white_.get(), nullptr, &it.dst, it.angle, nullptr, flip);
+        } else if (isCardTile(*it.sprite)) {
+            // Cards lie on the table with a soft shadow that squeezes with the turn.
+            const float mx = it.dst.w * 16.0f / 256.0f, my = it.dst.h * 16.0f / 256.0f;
+            drawPicture("@shadowed:" + *it.sprite, {it.dst.x - mx, it.dst.y - my, it.dst.w + 2 * mx, it.dst.h + 2 * my},
+                        it.color, false, it.angle, flip);
+        } else {
+            drawPicture(*it.sprite, it.dst, it.color, true, it.angle, flip);
+        }
+    };
+
+    // What lies at the bottom and did not change since the last frame (backgrounds, the
+    // table, cards at rest) is kept in a layer of its own and copied in one go.
+    std::size_t stable = 0;
+    while (stable < sigs.size() && stable < lastSigs_.size() && sigs[stable] == lastSigs_[stable]) ++stable;
+    const int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
+    const bool layerFits = layer_ && layerW_ == sw && layerH_ == sh && layerBg_ == bg;
+    std::size_t from = 0;
+    if (layerFits && layerCount_ > 0 && layerCount_ <= stable) {
+        from = layerCount_;
+    } else if (stable >= 2) {
+        if (!layerFits) {
+            layer_.reset(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh));
+            layerW_ = sw;
+            layerH_ = sh;
+            layerBg_ = bg;
+        }
+        SDL_Texture* previous = SDL_GetRenderTarget(r_);
+        if (layer_ && SDL_SetRenderTarget(r_, layer_.get()) == 0) {
+            SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+            SDL_RenderClear(r_);
+            for (std::size_t i = 0; i < stable; ++i) drawItem(items[i]);
+            SDL_SetRenderTarget(r_, previous);
+            layerCount_ = stable;
+            from = stable;
+        } else {
+            layer_.reset();
+            layerCount_ = 0;
+        }
+    } else {
+        layerCount_ = 0;
+    }
+    if (from > 0) {
+        SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(r_, layer_.get(), nullptr, nullptr);
+    }
+    for (std::size_t i = from; i < items.size(); ++i) drawItem(items[i]);
+    lastSigs_ = std::move(sigs);
 }
 
 void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {

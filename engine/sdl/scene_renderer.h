@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/look.h"
 #include "engine/sdl/glyph_cache.h"
@@ -36,6 +38,12 @@ private:
     SDL_Renderer* shapesFor_ = nullptr;
     TexturePtr disc_, softDisc_, white_;
     SDL_FRect clip_{};
+    // The layer of world sprites that stayed the same (see drawWorld).
+    TexturePtr layer_;
+    int layerW_ = 0, layerH_ = 0;
+    Color layerBg_;
+    std::size_t layerCount_ = 0;
+    std::vector<std::size_t> lastSigs_;
     bool clipping_ = false;
 };
 

@@ -67,6 +67,8 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
         return 1;
     }
     engine.setBackend(&backend);
+    spdlog::debug("window open {:.1f} ms after the window began",
+                  std::chrono::duration<double, std::milli>(Clock::now() - started).count());
     engine.loadScene(config.firstScene);
 
     if (!config.screenshot.empty()) {

@@ -106,11 +106,11 @@ TEST(PaintedPictures, EachIsPaintedAndTheCardBacksDiffer) {
         const std::string& name = names[i];
         auto cv = jobs[i].get();
         ASSERT_TRUE(cv) << name;
-        long opaque = 0;
-        for (std::uint32_t px : cv->pixels()) opaque += (px >> 24) > 200;
+        long visible = 0;
+        for (std::uint32_t px : cv->pixels()) visible += (px >> 24) > 32;
         // Table objects sit at the table's corners and leave the rest clear.
         const long share = name.rfind("@tableObjects/", 0) == 0 ? 200 : 50;
-        EXPECT_GT(opaque, static_cast<long>(cv->pixels().size()) / share) << name << " is (nearly) empty";
+        EXPECT_GT(visible, static_cast<long>(cv->pixels().size()) / share) << name << " is (nearly) empty";
         if (name.rfind("@back/", 0) == 0) backs.insert(cv->pixels());
     }
     EXPECT_EQ(backs.size(), 5u);

@@ -177,6 +177,33 @@ TEST_F(RendererTest, WorldSpritesScaleFlipRotateAndSort) {
     EXPECT_GT(lit, 1500) << "the emoji sprite is drawn";
 }
 
+TEST_F(RendererTest, UnchangedSpritesAreKeptInALayerThatFollowsChanges) {
+    SpriteRenderer* ground = nullptr;
+    GameObject* card = nullptr;
+    load([&](Scene& s) {
+        s.create("Main Camera").addComponent<Camera>();
+        GameObject& g = s.create("Ground");
+        ground = &g.addComponent<SpriteRenderer>();
+        ground->size = {20, 12};
+        ground->color = Color::hex(0x00ff00);
+        ground->sortingOrder = -1;
+        card = &s.create("Card");
+        auto& sr = card->addComponent<SpriteRenderer>();
+        sr.color = Color::hex(0xff0000);
+        sr.sprite = "@card/face";
+    });
+    for (int i = 0; i < 3; ++i) backend_.frame(engine_, 1.0f / 60);  // the ground and the card now come from the layer
+    shoot();
+    EXPECT_TRUE(near(at(100, 100), green));
+    card->transform.position = {3, 0};
+    ground->color = Color::hex(0xffff00);
+    backend_.frame(engine_, 1.0f / 60);
+    shoot();
+    EXPECT_TRUE(near(at(100, 100), yellow)) << "a changed sprite under the others redraws the layer";
+    EXPECT_TRUE(near(at(640, 360), yellow)) << "the card left its old place";
+    EXPECT_TRUE(near(at(640 + 216, 360), red, 40));
+}
+
 TEST_F(RendererTest, EventsBecomeTouchesKeysAndText) {
     InputField* field = nullptr;
     load([&](Scene& s) {
