@@ -48,6 +48,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.audio = ctx.audio.get();
         deps.sounds = ctx.sounds ? &*ctx.sounds : nullptr;
         deps.screenshots = ctx.options.screenshots;
+        deps.withShop = deps.store != nullptr;  // the shop screen and the setup's pickers
         wireMainScene(s, deps);
     });
     engine.registerScene("Gallery", wireGallery);
