@@ -1,6 +1,7 @@
 // Rooms, lobby, remote calls, rejoin and master rules against a real gallowind-relay.
 #include <gtest/gtest.h>
 
+#include "relay/server/relay_server.h"
 #include "tests/relay/relay_fixture.h"
 
 namespace gw::relay::test {
@@ -409,6 +410,28 @@ TEST(RelayRooms, ServerDropsASilentClientAndKeepsItsPlaceForTheTimeToLive) {
     EXPECT_EQ(*reason, "no message received in time");
     ASSERT_TRUE(pumpUntil({&a}, [&] { return a.count<event::PlayerInactive>() == 1; }));
     EXPECT_TRUE(a.client.isReady());  // the well-behaved client pings and stays
+}
+
+}  // namespace
+}  // namespace gw::relay::test
+
+namespace gw::relay::test {
+namespace {
+
+TEST(RelayEmbedded, EmbeddedServerServesClientsAndSaysGoodbyeOnStop) {
+    ServerOptions options;
+    options.appId = kAppId;
+    RelayServer server(options);
+    const uint16_t port = server.start();
+    ASSERT_NE(port, 0) << server.error();
+    TestClient a;
+    ASSERT_TRUE(connectReady(a, port, "u-a", "anna"));
+    ASSERT_TRUE(a.client.createRoom("Friends LOCAL", RoomOptions{}));
+    ASSERT_TRUE(pumpUntil({&a}, [&] { return a.client.inRoom(); }));
+    server.stop();
+    ASSERT_TRUE(pumpUntil({&a}, [&] { return a.count<event::Disconnected>() == 1; }));
+    EXPECT_EQ(a.last<event::Disconnected>()->cause, DisconnectCause::ClosedByServer);
+    EXPECT_EQ(a.last<event::Disconnected>()->reason, "server stopping");
 }
 
 }  // namespace
