@@ -136,8 +136,10 @@ void GameController::StartGame() {
     MatchHooks& h = hooks();
     isOnlineGame = h.prepareMenu->isOnlineGame;
     if (isOnlineGame) {
-        if (!Settings::onlineGameHasAlreadyStarted) myOnlineTurn = h.online->LocalPlayerListPosition();
-        const char* key = Settings::gameMode == Settings::random ? "PlayedGames" : "PlayedFriendGames";
+        if (!Settings::onlineGameHasAlreadyStarted)
+            myOnlineTurn = h.online->LocalPlayerListPosition();
+        const char* key =
+            Settings::gameMode == Settings::random ? "PlayedGames" : "PlayedFriendGames";
         h.saveData->SaveData(key, h.saveData->GetInt(key, 0) + 1);
     } else {
         myOnlineTurn = 0;
@@ -167,10 +169,26 @@ void GameController::StartGame() {
 
 void GameController::SelectDifficulty() {
     switch (Settings::difficulty) {
-        case Settings::easy: chooseCount = 3; anzahlX = 3; anzahlY = 3; break;
-        case Settings::medium: chooseCount = 4; anzahlX = 4; anzahlY = 3; break;
-        case Settings::hard: chooseCount = 8; anzahlX = 6; anzahlY = 4; break;
-        case Settings::expert: chooseCount = 12; anzahlX = 9; anzahlY = 4; break;
+        case Settings::easy:
+            chooseCount = 3;
+            anzahlX = 3;
+            anzahlY = 3;
+            break;
+        case Settings::medium:
+            chooseCount = 4;
+            anzahlX = 4;
+            anzahlY = 3;
+            break;
+        case Settings::hard:
+            chooseCount = 8;
+            anzahlX = 6;
+            anzahlY = 4;
+            break;
+        case Settings::expert:
+            chooseCount = 12;
+            anzahlX = 9;
+            anzahlY = 4;
+            break;
     }
     const float S = screenSizePercentageX;
     const float xL = MarkerWorld(leftSide).x;
@@ -184,7 +202,8 @@ void GameController::SelectDifficulty() {
     if (startPos.x + 2.0f * S * static_cast<float>(anzahlX) >= xR - 1.0f) {
         startPos.x = xR - 2.0f * S * static_cast<float>(anzahlX) + 0.5f;
     }
-    spdlog::info("board {}: {} sets, {}x{}", toString(Settings::difficulty), chooseCount, anzahlX, anzahlY);
+    spdlog::info("board {}: {} sets, {}x{}", toString(Settings::difficulty), chooseCount, anzahlX,
+                 anzahlY);
 }
 
 void GameController::SetMemosPack() {
@@ -205,16 +224,21 @@ void GameController::SetMemosPack() {
     int pack = h.saveData->GetInt("Product_Memo_Packs", 0);
     if (h.prepareMenu->isRandomMode) {
         const auto owned = ownedPacks();
-        if (!owned.empty()) pack = owned[static_cast<std::size_t>(h.random->Range(0, static_cast<int>(owned.size())))];
+        if (!owned.empty())
+            pack =
+                owned[static_cast<std::size_t>(h.random->Range(0, static_cast<int>(owned.size())))];
     }
     if (h.prepareMenu->isOnlineGame) {
         if (Settings::gameMode == Settings::friends) {
             pack = h.prepareMenu->memoPack;
-        } else if (h.saveData->GetInt("Gekauft: " + std::to_string(h.prepareMenu->memoPack), 0) == 1) {
+        } else if (h.saveData->GetInt("Gekauft: " + std::to_string(h.prepareMenu->memoPack), 0) ==
+                   1) {
             pack = h.prepareMenu->memoPack;
         } else {
             const auto owned = ownedPacks();
-            pack = owned.empty() ? 0 : owned[static_cast<std::size_t>(h.random->Range(0, static_cast<int>(owned.size())))];
+            pack = owned.empty() ? 0
+                                 : owned[static_cast<std::size_t>(
+                                       h.random->Range(0, static_cast<int>(owned.size())))];
         }
     }
     const auto& pictures = packs->GetMemoPack(pack);
@@ -237,7 +261,8 @@ void GameController::ChooseRandomMemos() {
     selectedMemos.clear();
     // Packs are assets that must hold enough sets; a short one deals what it has.
     const int count = std::min({chooseCount, sets, 21});
-    if (count < chooseCount) spdlog::error("memo pack has {} sets; the board needs {}", sets, chooseCount);
+    if (count < chooseCount)
+        spdlog::error("memo pack has {} sets; the board needs {}", sets, chooseCount);
     const bool dealer = !isOnlineGame || myOnlineTurn == 0;
     std::string draws;
     for (int n = 0; n < count; ++n) {
@@ -370,7 +395,8 @@ void GameController::SelectMultiplayer() {
     setActive(players_TurnAvatar, true);
     for (GameObject* o : player_Panels) setActive(o, false);
     for (int s = 0; s < Settings::players && s < 4; ++s) {
-        player_Names[static_cast<std::size_t>(s)] = upper(Settings::playerNamen[static_cast<std::size_t>(s)]);
+        player_Names[static_cast<std::size_t>(s)] =
+            upper(Settings::playerNamen[static_cast<std::size_t>(s)]);
     }
     const auto& exited = h.resultScreen->playersIsExited;
     for (std::size_t s = 0; s < 4; ++s) {
@@ -381,14 +407,17 @@ void GameController::SelectMultiplayer() {
         setText(player_Scores[s], "0");
         if (!isOnlineGame || Settings::gameMode == Settings::friends) {
             if (player_Avatars[s]) {
-                if (auto* img = player_Avatars[s]->getComponent<Image>()) img->sprite = h.prepareMenu->avatarImages[s];
+                if (auto* img = player_Avatars[s]->getComponent<Image>())
+                    img->sprite = h.prepareMenu->avatarImages[s];
             }
         }
     }
     int r = h.random->Range(0, Settings::players);
     if (isOnlineGame) {
-        if (myOnlineTurn == 0) h.online->SendRandomTurnZaehler(r);
-        else r = h.online->ReceivedRandomTurnZaehler(r);
+        if (myOnlineTurn == 0)
+            h.online->SendRandomTurnZaehler(r);
+        else
+            r = h.online->ReceivedRandomTurnZaehler(r);
     }
     int slot = r;
     for (int n = 0; n < Settings::players; ++n) {
@@ -422,7 +451,8 @@ void GameController::NextPlayer() {
 int GameController::GetNextPlayer(int p) const {
     const int n = std::max(1, Settings::players);
     int q = (p + 1) % n;
-    for (int guard = 0; guard < n && timeOutPlayer[static_cast<std::size_t>(q)]; ++guard) q = (q + 1) % n;
+    for (int guard = 0; guard < n && timeOutPlayer[static_cast<std::size_t>(q)]; ++guard)
+        q = (q + 1) % n;
     return q;
 }
 
@@ -483,15 +513,20 @@ void GameController::FinishRound(bool isSkipping) {
             if (Settings::players >= 2) {
                 for (int s = 0; s < Settings::players && s < 4; ++s) {
                     if (!Settings::isKI[static_cast<std::size_t>(s)]) continue;
-                    if (gw::KI* ki = spieler[static_cast<std::size_t>(s)].get()) ki->MemoryPaarAufgedeckt(card);
+                    if (gw::KI* ki = spieler[static_cast<std::size_t>(s)].get())
+                        ki->MemoryPaarAufgedeckt(card);
                 }
             }
         }
-        allFound = !cards.empty() && std::all_of(cards.begin(), cards.end(), [](MemoryCard* c) { return c->isRight; });
+        allFound = !cards.empty() && std::all_of(cards.begin(), cards.end(),
+                                                 [](MemoryCard* c) { return c->isRight; });
         resetZuege();
         const auto cur = static_cast<std::size_t>(std::clamp(players_Turn_Zaehler, 0, 3));
-        if (gw::KI* ki = spieler[cur].get(); ki && !allFound && (!isOnlineGame || myOnlineTurn == 0)) ki->StartTurn();
-        if (Settings::isTutorial && Settings::isTutorialRealGame) h.tutorial->MemoCardRightAufgedeckt();
+        if (gw::KI* ki = spieler[cur].get();
+            ki && !allFound && (!isOnlineGame || myOnlineTurn == 0))
+            ki->StartTurn();
+        if (Settings::isTutorial && Settings::isTutorialRealGame)
+            h.tutorial->MemoCardRightAufgedeckt();
         AddPoints();
         currentChosen = 0;
         AddVersuch();
@@ -504,7 +539,8 @@ void GameController::FinishRound(bool isSkipping) {
         resetZuege();
         isMemoryTouchable = true;
     }
-    if (find && Settings::players > 1 && isOnlineGame && !isSkipping) h.online->StartOldTurn(players_Turn_Zaehler);
+    if (find && Settings::players > 1 && isOnlineGame && !isSkipping)
+        h.online->StartOldTurn(players_Turn_Zaehler);
     if (allFound) {
         invoke(kFinishGame, 1.0f, [this] { FinishGame(); });
         cancelInvoke(kTimer);
@@ -542,14 +578,16 @@ void GameController::AddPoints() {
 
 void GameController::AddVersuch() {
     ++Settings::versuche;
-    if (!Settings::isTutorial && versuche_Txt) versuche_Txt->text = std::to_string(Settings::versuche);
+    if (!Settings::isTutorial && versuche_Txt)
+        versuche_Txt->text = std::to_string(Settings::versuche);
 }
 
 void GameController::PauseEverything() {
     MatchHooks& h = hooks();
     isMemoryTouchable = false;
     const auto cur = static_cast<std::size_t>(std::clamp(players_Turn_Zaehler, 0, 3));
-    if (gw::KI* ki = spieler[cur].get(); ki && (!isOnlineGame || myOnlineTurn == 0)) ki->PauseTurn();
+    if (gw::KI* ki = spieler[cur].get(); ki && (!isOnlineGame || myOnlineTurn == 0))
+        ki->PauseTurn();
     setActive(multiplayer_Panel, false);
     setActive(h.menu->mainPanel, false);
     h.online->TurnTimerFinishGame();
@@ -586,11 +624,13 @@ void GameController::update(float /*dt*/) {
     if (engine().input().backKey) h.menu->BackButtonWasPressed();
     MatchOnline& online = *h.online;
     if (isOnlineGame) {
-        if (!online.isReconnecting() && !online.isSynchronising() && !online.IsNetworkReachable() && !isGameFinish()) {
+        if (!online.isReconnecting() && !online.isSynchronising() && !online.IsNetworkReachable() &&
+            !isGameFinish()) {
             online.StartReconnecting();
         }
     } else if (h.prepareMenu->isOnlineGame) {
-        if (!Settings::onlineGameHasAlreadyStarted && !online.IsNetworkReachable() && !online.isCancelingConnection()) {
+        if (!Settings::onlineGameHasAlreadyStarted && !online.IsNetworkReachable() &&
+            !online.isCancelingConnection()) {
             online.BackToOnlineTitle();
         }
     }
@@ -642,11 +682,16 @@ void GameController::Timer() {
 
 int GameController::Bonus(int difficulty) {
     switch (difficulty) {
-        case Settings::easy: return 300;
-        case Settings::medium: return 600;
-        case Settings::hard: return 900;
-        case Settings::expert: return 1200;
-        default: return 0;
+        case Settings::easy:
+            return 300;
+        case Settings::medium:
+            return 600;
+        case Settings::hard:
+            return 900;
+        case Settings::expert:
+            return 1200;
+        default:
+            return 0;
     }
 }
 
@@ -676,7 +721,8 @@ void GameController::AddFinalScore() {
 
 bool GameController::isGameFinish() const {
     const auto cards = BoardCards();
-    return !cards.empty() && std::all_of(cards.begin(), cards.end(), [](MemoryCard* c) { return c->isRight; });
+    return !cards.empty() &&
+           std::all_of(cards.begin(), cards.end(), [](MemoryCard* c) { return c->isRight; });
 }
 
 bool GameController::CheckIfPlayersWin() const {
@@ -695,14 +741,16 @@ void GameController::FinishGame() {
     isMemoryTouchable = false;
     isGameFinished = true;
     if (isOnlineGame) {
-        if (h.online->IsConnectedAndReady() && h.online->HasMultiplayerManager()) h.online->SetPlayerTtlZero();
+        if (h.online->IsConnectedAndReady() && h.online->HasMultiplayerManager())
+            h.online->SetPlayerTtlZero();
         h.online->TurnTimerFinishGame();
     }
     Settings::isPause = false;
     if (isOnlineGame && Settings::gameMode == Settings::random) {
         MatchSaveData& save = *h.saveData;
         const bool hasWin = CheckIfPlayersWin();
-        const int score = Settings::player_Score_Zaehler[static_cast<std::size_t>(std::clamp(myOnlineTurn, 0, 3))];
+        const int score = Settings::player_Score_Zaehler[static_cast<std::size_t>(
+            std::clamp(myOnlineTurn, 0, 3))];
         const int xp = h.rewards->GetEarnedXP(hasWin, score);
         const int coins = h.rewards->GetEarnedCoins(hasWin, score);
         save.SaveData("TotalScore", save.GetInt("TotalScore", 0) + score);
@@ -712,7 +760,8 @@ void GameController::FinishGame() {
             save.SaveData("Wins", save.GetInt("Wins", 0) + 1);
             const int inRow = save.GetInt("WinsInRow", 0) + 1;
             save.SaveData("WinsInRow", inRow);
-            if (save.GetInt("MaximumWinsInRow", 0) < inRow) save.SaveData("MaximumWinsInRow", inRow);
+            if (save.GetInt("MaximumWinsInRow", 0) < inRow)
+                save.SaveData("MaximumWinsInRow", inRow);
         } else {
             save.SaveData("WinsInRow", 0);
         }

@@ -21,7 +21,7 @@ class MemoController;
 class MemoryCard;
 
 class GameController : public ComponentOf<GameController> {
-public:
+  public:
     std::string_view typeName() const override { return "GameController"; }
 
     // ---- Board ----
@@ -49,7 +49,8 @@ public:
 
     // ---- Match screen ----
     GameObject* multiplayer_Panel = nullptr;
-    std::array<GameObject*, 4> player_Panels{}, player_Scores{}, player_NamesTxt{}, player_Avatars{};
+    std::array<GameObject*, 4> player_Panels{}, player_Scores{}, player_NamesTxt{},
+        player_Avatars{};
     GameObject* players_Turn = nullptr;
     GameObject* players_TurnAvatar = nullptr;
     GameObject* topPanel = nullptr;
@@ -130,7 +131,7 @@ public:
     void update(float dt) override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool isCurrentKI() const;
     void resetZuege();
     void setText(GameObject* obj, const std::string& text);

@@ -27,7 +27,8 @@ int indexOf(const std::array<MemoryCard*, N>& mem, int count, const MemoryCard* 
 // Removes entry i; the later entries move one place toward the front.
 template <std::size_t N>
 void removeAt(std::array<MemoryCard*, N>& mem, int& count, int i) {
-    for (int k = i; k + 1 < count; ++k) mem[static_cast<std::size_t>(k)] = mem[static_cast<std::size_t>(k + 1)];
+    for (int k = i; k + 1 < count; ++k)
+        mem[static_cast<std::size_t>(k)] = mem[static_cast<std::size_t>(k + 1)];
     mem[static_cast<std::size_t>(count - 1)] = nullptr;
     --count;
 }
@@ -42,17 +43,36 @@ void KI::start() {
         if (auto* c = o->getComponent<MemoryCard>()) allMemos.push_back(c);
     }
     memoCount = static_cast<int>(allMemos.size());
-    std::stable_sort(allMemos.begin(), allMemos.end(),
-                     [](const MemoryCard* a, const MemoryCard* b) { return a->memoryIndex < b->memoryIndex; });
+    std::stable_sort(
+        allMemos.begin(), allMemos.end(),
+        [](const MemoryCard* a, const MemoryCard* b) { return a->memoryIndex < b->memoryIndex; });
 }
 
 void KI::SetDifficulty(int difficulty) {
     switch (difficulty) {
-        case 1: schwierigkeit = easy; maxGedaechtnis = 3; maxFestesGedaechtnis = 2; break;
-        case 2: schwierigkeit = medium; maxGedaechtnis = 5; maxFestesGedaechtnis = 2; break;
-        case 3: schwierigkeit = hard; maxGedaechtnis = 6; maxFestesGedaechtnis = 3; break;
-        case 4: schwierigkeit = expert; maxGedaechtnis = 7; maxFestesGedaechtnis = 4; break;
-        default: spdlog::info("computer strength {} unknown; unchanged", difficulty); break;
+        case 1:
+            schwierigkeit = easy;
+            maxGedaechtnis = 3;
+            maxFestesGedaechtnis = 2;
+            break;
+        case 2:
+            schwierigkeit = medium;
+            maxGedaechtnis = 5;
+            maxFestesGedaechtnis = 2;
+            break;
+        case 3:
+            schwierigkeit = hard;
+            maxGedaechtnis = 6;
+            maxFestesGedaechtnis = 3;
+            break;
+        case 4:
+            schwierigkeit = expert;
+            maxGedaechtnis = 7;
+            maxFestesGedaechtnis = 4;
+            break;
+        default:
+            spdlog::info("computer strength {} unknown; unchanged", difficulty);
+            break;
     }
 }
 
@@ -82,7 +102,8 @@ void KI::PauseTurn() {
 }
 
 void KI::ResumeTurn() {
-    if (hasInvokeUpcomingAufdecken && !isInvoking(kKIUpcomingAufdecken) && !isInvoking(kKIAufdecken)) {
+    if (hasInvokeUpcomingAufdecken && !isInvoking(kKIUpcomingAufdecken) &&
+        !isInvoking(kKIAufdecken)) {
         invoke(kKIUpcomingAufdecken, kResumeDelay, [this] { UpcomingAufdecken(); });
     } else if (!isInvoking(kKIAufdecken)) {
         invoke(kKIAufdecken, kResumeDelay, [this] { Aufdecken(); });
@@ -111,7 +132,8 @@ void KI::rememberShort(MemoryCard* card) {
     }
     if (maxGedaechtnis <= 0) return;
     for (int k = 0; k + 1 < maxGedaechtnis; ++k) {
-        rememberedMemos[static_cast<std::size_t>(k)] = rememberedMemos[static_cast<std::size_t>(k + 1)];
+        rememberedMemos[static_cast<std::size_t>(k)] =
+            rememberedMemos[static_cast<std::size_t>(k + 1)];
     }
     rememberedMemos[static_cast<std::size_t>(maxGedaechtnis - 1)] = card;
 }
@@ -184,11 +206,15 @@ void KI::Aufdecken() {
     auto addKnown = [&](MemoryCard* c) {
         if (c && std::find(known.begin(), known.end(), c) == known.end()) known.push_back(c);
     };
-    for (int k = 0; k < currentGedaechtnis; ++k) addKnown(rememberedMemos[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < currentFestesGedaechtnis; ++k) addKnown(festRememberedMemos[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < memosAufgedecktThisRound; ++k) addKnown(memosRoundAufgedeckt[static_cast<std::size_t>(k)]);
-    std::stable_sort(known.begin(), known.end(),
-                     [](const MemoryCard* a, const MemoryCard* b) { return a->memoryIndex < b->memoryIndex; });
+    for (int k = 0; k < currentGedaechtnis; ++k)
+        addKnown(rememberedMemos[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < currentFestesGedaechtnis; ++k)
+        addKnown(festRememberedMemos[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < memosAufgedecktThisRound; ++k)
+        addKnown(memosRoundAufgedeckt[static_cast<std::size_t>(k)]);
+    std::stable_sort(known.begin(), known.end(), [](const MemoryCard* a, const MemoryCard* b) {
+        return a->memoryIndex < b->memoryIndex;
+    });
 
     for (std::size_t k = 0; k + 2 < known.size(); ++k) {
         const int set = known[k]->memoryIndex;

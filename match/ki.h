@@ -16,7 +16,7 @@ class GameController;
 class MemoryCard;
 
 class KI : public ComponentOf<KI> {
-public:
+  public:
     std::string_view typeName() const override { return "KI"; }
 
     enum difficult { easy = 0, medium = 1, hard = 2, expert = 3 };
@@ -68,7 +68,7 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void rememberShort(MemoryCard* card);
     void rememberLong(MemoryCard* card);
     bool isCurrent() const;

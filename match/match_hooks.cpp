@@ -40,7 +40,7 @@ namespace {
 // Saved data of the profile: plain reads and writes on the store, hashed writes through
 // the AntiCheatSystem.
 class ProfileSaveData : public MatchSaveData {
-public:
+  public:
     explicit ProfileSaveData(AntiCheatSystem& acs) : acs_(&acs) {}
     int GetInt(std::string_view key, int defaultValue) override {
         KeyValueStore* store = acs_ ? acs_->store() : nullptr;
@@ -49,7 +49,8 @@ public:
     void SetInt(std::string_view key, int value) override {
         KeyValueStore* store = acs_ ? acs_->store() : nullptr;
         if (!store) return;
-        if (StoreResult r = store->setInt(key, value); !r) spdlog::warn("saving '{}' failed: {}", key, r.message);
+        if (StoreResult r = store->setInt(key, value); !r)
+            spdlog::warn("saving '{}' failed: {}", key, r.message);
     }
     void SaveData(std::string_view key, int value) override {
         if (AntiCheatSystem* a = acs_.get(); a && a->SaveData(key, value) != SaveOutcome::written) {
@@ -57,13 +58,13 @@ public:
         }
     }
 
-private:
+  private:
     Ref<AntiCheatSystem> acs_;
 };
 
 // Sound and music on the tagged objects, found when something plays.
 class TaggedSound : public MatchSound {
-public:
+  public:
     explicit TaggedSound(Scene& scene) : scene_(&scene) {}
     void PlayMemoAufgedecktSound() override {
         if (SoundController* s = sounds()) s->PlayMemoAufgedecktSound();
@@ -79,7 +80,7 @@ public:
         if (MusicPlayer* m = o ? o->getComponent<MusicPlayer>() : nullptr) m->PlayGameMusic();
     }
 
-private:
+  private:
     SoundController* sounds() const {
         GameObject* o = scene_->findWithTag("SoundController");
         return o ? o->getComponent<SoundController>() : nullptr;

@@ -24,14 +24,14 @@ namespace gw {
 /// The one random source of a match: boards, sets, first turn and computer choices.
 /// Seeded explicitly in tests and tools, so a seed always deals the same match.
 class MatchRandom {
-public:
+  public:
     explicit MatchRandom(std::uint32_t seed = std::random_device{}()) : engine_(seed) {}
     virtual ~MatchRandom() = default;
     void seed(std::uint32_t s) { engine_.seed(s); }
     /// A uniform integer in [a, b); a when the range is empty.
     virtual int Range(int a, int b);
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
@@ -41,7 +41,7 @@ private:
 
 /// Saved data the match reads and writes. Default: values kept in memory for the process.
 class MatchSaveData {
-public:
+  public:
     virtual ~MatchSaveData() = default;
     virtual int GetInt(std::string_view key, int defaultValue);
     /// A plain write.
@@ -49,13 +49,13 @@ public:
     /// A hash-protected write (AntiCheatSystem::SaveData).
     virtual void SaveData(std::string_view key, int value);
 
-private:
+  private:
     std::map<std::string, int, std::less<>> values_;
 };
 
 /// Sound effects and music (SoundController, MusicPlayer).
 class MatchSound {
-public:
+  public:
     virtual ~MatchSound() = default;
     virtual void PlayMemoAufgedecktSound() {}
     virtual void PlayMemoZudeckenSound() {}
@@ -65,7 +65,7 @@ public:
 
 /// What the setup screen hands to the match (PrepareMenu).
 class MatchPrepareMenu {
-public:
+  public:
     virtual ~MatchPrepareMenu() = default;
     bool isOnlineGame = false;  ///< the menus are in online mode
     bool isRandomMode = false;  ///< offline: play with a random owned pack
@@ -79,10 +79,10 @@ public:
 
 /// The result screen and the pause button (MenuGameFinish).
 class MatchResultScreen {
-public:
+  public:
     virtual ~MatchResultScreen() = default;
-    GameObject* pauseButton = nullptr;         ///< set by the match screen
-    std::array<bool, 4> playersIsExited{};     ///< online: the slot left the finished match
+    GameObject* pauseButton = nullptr;      ///< set by the match screen
+    std::array<bool, 4> playersIsExited{};  ///< online: the slot left the finished match
     virtual void CallMenu() {}
     /// The pause button was pressed. Default: toggles a plain pause of game time.
     virtual void OpenPauseMenu(Component& caller);
@@ -90,7 +90,7 @@ public:
 
 /// The menu and back key (Menu).
 class MatchMenu {
-public:
+  public:
     virtual ~MatchMenu() = default;
     GameObject* mainPanel = nullptr;
     virtual void BackButtonWasPressed() {}
@@ -98,7 +98,7 @@ public:
 
 /// Translations (Translator). Default: the English key itself.
 class MatchTexts {
-public:
+  public:
     virtual ~MatchTexts() = default;
     virtual std::string GetTranslation(std::string_view key) { return std::string(key); }
     virtual std::string GetMeldeTranslation(std::string_view key) { return std::string(key); }
@@ -106,14 +106,14 @@ public:
 
 /// Shop data: the card backs by index (ShopData.memo_Backcards).
 class MatchShopData {
-public:
+  public:
     virtual ~MatchShopData() = default;
     std::vector<std::string> memo_Backcards{"@back/0", "@back/1", "@back/2", "@back/3", "@back/4"};
 };
 
 /// The tutorial's part in a match.
 class MatchTutorial {
-public:
+  public:
     virtual ~MatchTutorial() = default;
     virtual void MemoCardWurdeAufgedeckt() {}
     virtual void MemoCardRightAufgedeckt() {}
@@ -122,7 +122,7 @@ public:
 
 /// Levels, rewards and the store review (LevelManager, PlayerReward, ReviewController).
 class MatchRewards {
-public:
+  public:
     virtual ~MatchRewards() = default;
     virtual int GetEarnedXP(bool /*hasWin*/, int /*score*/) { return 0; }
     virtual int GetEarnedCoins(bool /*hasWin*/, int /*score*/) { return 0; }
@@ -133,7 +133,7 @@ public:
 /// Online play: the networking service, remote calls, the turn timer and the
 /// resynchronisation. Default: an offline device; every send goes nowhere.
 class MatchOnline {
-public:
+  public:
     virtual ~MatchOnline() = default;
     // Networking service
     virtual int LocalPlayerListPosition() { return 0; }
@@ -142,7 +142,8 @@ public:
     virtual bool HasMultiplayerManager() { return false; }
     virtual void SetPlayerTtlZero() {}
     /// A remote call with a text of draws and the message clock ("GetRCount", "GetMemories").
-    virtual void SendDraws(std::string_view /*rpc*/, const std::string& /*text*/, int /*timerCountGame*/) {}
+    virtual void SendDraws(std::string_view /*rpc*/, const std::string& /*text*/,
+                           int /*timerCountGame*/) {}
     /// The first-turn draw: slot 0 sends it; the others take the received value.
     virtual void SendRandomTurnZaehler(int /*r*/) {}
     virtual int ReceivedRandomTurnZaehler(int drawn) { return drawn; }
@@ -174,7 +175,7 @@ public:
 
 /// On the controller object. Owners are shared, so copies of the object share them.
 class MatchHooks : public ComponentOf<MatchHooks> {
-public:
+  public:
     std::string_view typeName() const override { return "MatchHooks"; }
 
     std::shared_ptr<MatchRandom> random = std::make_shared<MatchRandom>();

@@ -23,7 +23,7 @@ bool fail(std::string* error, std::string why) {
 
 // Rematches in a directly started match begin the same way again.
 class DirectPrepareMenu : public MatchPrepareMenu {
-public:
+  public:
     explicit DirectPrepareMenu(Scene& scene) : scene_(&scene) {}
     void StartGame() override {
         GameController* gc = GameController::of(*scene_);
@@ -38,7 +38,7 @@ public:
         gc->StartGame();
     }
 
-private:
+  private:
     Scene* scene_;
 };
 
@@ -61,7 +61,8 @@ std::optional<MatchSetup> ParseMatchSetup(std::string_view text, std::string* er
         if (size == kSizes[d]) setup.difficulty = d;
     }
     if (setup.difficulty < 0) {
-        fail(error, "board size must be easy, medium, hard or expert, not '" + std::string(size) + "'");
+        fail(error,
+             "board size must be easy, medium, hard or expert, not '" + std::string(size) + "'");
         return std::nullopt;
     }
     while (true) {
@@ -72,7 +73,8 @@ std::optional<MatchSetup> ParseMatchSetup(std::string_view text, std::string* er
             s.human = true;
         } else if (seat == "ki") {
             s.human = false;
-        } else if (seat.size() == 3 && seat.substr(0, 2) == "ki" && seat[2] >= '1' && seat[2] <= '4') {
+        } else if (seat.size() == 3 && seat.substr(0, 2) == "ki" && seat[2] >= '1' &&
+                   seat[2] <= '4') {
             s.human = false;
             s.strength = seat[2] - '0';
         } else {
@@ -114,9 +116,10 @@ void MatchStarter::start() {
 }
 
 std::vector<std::string> FallbackPack() {
-    return {"🔥", "💧", "♨️", "☀️", "🌧️", "🌈", "🐝", "🌸", "🍯", "🐄", "🌾", "🥛",
-            "🍞", "🧈", "🥪", "❄️", "🥕", "⛄", "🌙", "⭐", "🌌", "🎵", "🎤", "🎶",
-            "🍎", "🌳", "🍏", "⚡", "☁️", "⛈️", "🥚", "🍽️", "🍳", "🐟", "🎣", "🍣"};
+    return {"🔥", "💧",      "♨️", "☀️", "🌧️", "🌈",    "🐝",      "🌸",    "🍯",
+            "🐄", "🌾",      "🥛",   "🍞",      "🧈",    "🥪", "❄️", "🥕", "⛄",
+            "🌙", "⭐",      "🌌",      "🎵",      "🎤",       "🎶",    "🍎",      "🌳",    "🍏",
+            "⚡", "☁️", "⛈️", "🥚",   "🍽️", "🍳",    "🐟",      "🎣",    "🍣"};
 }
 
 void WireMatchScene(Scene& scene, const MatchSetup& setup, const MatchSceneOptions& options) {

@@ -37,7 +37,7 @@ struct MatchSceneOptions {
 
 /// Puts the setup into Settings, then starts the match (on the scene's first frame).
 class MatchStarter : public ComponentOf<MatchStarter> {
-public:
+  public:
     std::string_view typeName() const override { return "MatchStarter"; }
     MatchSetup setup;
     /// Writes the slots, kinds, strengths and names of the setup into Settings.

@@ -36,7 +36,8 @@ void foundPose(GameObject& card, float t) {
     if (!c) return;
     c->SetFlip(1);
     if (c->memory_Pic) {
-        const float pop = 1.0f + (look::foundPopScale - 1.0f) * std::sin(std::numbers::pi_v<float> * t / 0.6f);
+        const float pop =
+            1.0f + (look::foundPopScale - 1.0f) * std::sin(std::numbers::pi_v<float> * t / 0.6f);
         c->memory_Pic->transform.localScale = {pop, pop};
     }
 }
@@ -57,7 +58,8 @@ Text& addText(GameObject& o, const std::string& text, float size, Color color, b
     return t;
 }
 
-GameObject& marker(Scene& scene, GameObject& canvas, const std::string& name, Vec2 anchor, Vec2 offset) {
+GameObject& marker(Scene& scene, GameObject& canvas, const std::string& name, Vec2 anchor,
+                   Vec2 offset) {
     GameObject& m = uiChild(scene, name, canvas);
     m.getComponent<RectTransform>()->place(anchor, {2, 2}, offset);
     return m;
@@ -83,7 +85,8 @@ void UseMatchLayout(Scene& scene, int players) {
     // the board has the whole width. The card size unit stays as it was computed.
     const float right = players > 1 ? kPanelsLeft : -20.0f;
     g->rightScreenSide->getComponent<RectTransform>()->place({1, 0.5f}, {2, 2}, {right, 0});
-    g->rightSide->getComponent<RectTransform>()->place({1, 0.5f}, {2, 2}, {players > 1 ? kPanelsLeft : right - 40, 0});
+    g->rightSide->getComponent<RectTransform>()->place({1, 0.5f}, {2, 2},
+                                                       {players > 1 ? kPanelsLeft : right - 40, 0});
     FitMatchTable(scene);
 }
 
@@ -96,15 +99,24 @@ void MatchScreen::OnPauseButton() {
 
 std::shared_ptr<const AnimatorController> MakeCardAnimator() {
     auto ac = std::make_shared<AnimatorController>();
-    const std::string zu(kStateZugedeckt), auf(kStateAufdecken), offen(kStateAufgedeckt), zudecken(kStateZudecken),
-        right(kStateRight);
+    const std::string zu(kStateZugedeckt), auf(kStateAufdecken), offen(kStateAufgedeckt),
+        zudecken(kStateZudecken), right(kStateRight);
     // The resting states need no pose: a turn ends at full width.
     ac->clip({zu, 1.0f, true, {}, {}});
-    ac->clip({auf, look::cardTurnSeconds, false, {{kTurnHalf, std::string(kShowPicture)}}, flipPose});
+    ac->clip(
+        {auf, look::cardTurnSeconds, false, {{kTurnHalf, std::string(kShowPicture)}}, flipPose});
     ac->clip({offen, 1.0f, true, {}, {}});
-    ac->clip({zudecken, look::cardTurnSeconds, false, {{kTurnHalf, std::string(kHidePicture)}}, flipPose});
+    ac->clip({zudecken,
+              look::cardTurnSeconds,
+              false,
+              {{kTurnHalf, std::string(kHidePicture)}},
+              flipPose});
     ac->clip({right, 0.6f, false, {{0.0f, std::string(kShowPicture)}}, foundPose});
-    ac->state(zu, zu).state(auf, auf).state(offen, offen).state(zudecken, zudecken).state(right, right);
+    ac->state(zu, zu)
+        .state(auf, auf)
+        .state(offen, offen)
+        .state(zudecken, zudecken)
+        .state(right, right);
     ac->onTrigger(zu, std::string(kTriggerAufdecken), auf);
     ac->onEnd(auf, offen);
     ac->onTrigger(offen, std::string(kTriggerZudecken), zudecken);
@@ -169,7 +181,8 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     MatchHooks fallback;
     MatchHooks& h = hooks ? *hooks : fallback;
     std::vector<GameObject*> singleItems;
-    auto singleItem = [&](const std::string& name, const char* caption, float anchorX, const std::string& start) -> Text& {
+    auto singleItem = [&](const std::string& name, const char* caption, float anchorX,
+                          const std::string& start) -> Text& {
         GameObject& item = uiChild(scene, name, top);
         item.getComponent<RectTransform>()->place({anchorX, 0.5f}, {220, 84});
         GameObject& cap = uiChild(scene, name + "_Caption", item);
@@ -214,7 +227,8 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     for (std::size_t s = 0; s < 4; ++s) {
         const std::string n = std::to_string(s);
         GameObject& panel = uiChild(scene, "player_Panel_" + n, multi);
-        panel.getComponent<RectTransform>()->place({0.5f, 0}, {248, 128}, {0, 64 + 142.0f * static_cast<float>(s)});
+        panel.getComponent<RectTransform>()->place({0.5f, 0}, {248, 128},
+                                                   {0, 64 + 142.0f * static_cast<float>(s)});
         auto& img = panel.addComponent<Image>();
         img.color = look::panel;
         img.cornerRadius = look::radiusMedium;
@@ -256,7 +270,8 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     GameObject& cover = scene.create("memory_Cover", &memo);
     {
         auto& r = cover.addComponent<SpriteRenderer>();
-        r.sprite = h.shopData->memo_Backcards.empty() ? "@back/0" : h.shopData->memo_Backcards.front();
+        r.sprite =
+            h.shopData->memo_Backcards.empty() ? "@back/0" : h.shopData->memo_Backcards.front();
         r.size = kCardSize;
         r.sortingOrder = 10;
     }

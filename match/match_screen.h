@@ -15,7 +15,7 @@ class GameController;
 
 /// The pause button's owner on the match canvas.
 class MatchScreen : public ComponentOf<MatchScreen> {
-public:
+  public:
     std::string_view typeName() const override { return "MatchScreen"; }
     /// Guards the board against the same touch, then asks for the pause menu.
     void OnPauseButton();

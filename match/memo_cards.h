@@ -15,7 +15,7 @@ namespace gw {
 class Resources;
 
 class MemoCards : public ComponentOf<MemoCards> {
-public:
+  public:
     std::string_view typeName() const override { return "MemoCards"; }
 
     // ---- Packs (set by the scene) ----

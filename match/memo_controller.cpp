@@ -44,7 +44,9 @@ void MemoController::update(float /*dt*/) {
     if (!g) return;
     MatchHooks& h = g->hooks();
     const int current = g->players_Turn_Zaehler;
-    if (Settings::isTutorial && (!Settings::isTutorialRealGame || h.tutorial->IsSkipTutorialPanelOpened())) return;
+    if (Settings::isTutorial &&
+        (!Settings::isTutorialRealGame || h.tutorial->IsSkipTutorialPanelOpened()))
+        return;
     if (g->isOnlineGame && g->myOnlineTurn != current) return;
     if (h.online->timer_Round() < 0) return;
     if (g->currentChosen >= 3) {
@@ -81,7 +83,8 @@ void MemoController::update(float /*dt*/) {
 }
 
 void MemoController::scheduleController(float first, float interval) {
-    invokeRepeating(kMemoAufdeckenController, first, interval, [this] { MemoAufdeckenController(); });
+    invokeRepeating(kMemoAufdeckenController, first, interval,
+                    [this] { MemoAufdeckenController(); });
 }
 
 void MemoController::AddMemoToQue(int id, int memosAufgedeckt, int pTurn) {
@@ -102,7 +105,8 @@ bool MemoController::IsMemoInQue(int id, int p) const {
 
 bool MemoController::IsItemJustInQue(int id, int memosAufgedeckt, int pTurn) const {
     for (std::size_t k = 0; k < que_Memo.size(); ++k) {
-        if (que_Memo[k] == id && que_Memo_ID[k] == memosAufgedeckt && que_Memo_PTurn[k] == pTurn) return true;
+        if (que_Memo[k] == id && que_Memo_ID[k] == memosAufgedeckt && que_Memo_PTurn[k] == pTurn)
+            return true;
     }
     return false;
 }
@@ -111,7 +115,8 @@ bool MemoController::CheckIfMemoIDAlreadyExists(int id, int pTurn) {
     for (std::size_t k = 0; k < que_Memo.size(); ++k) {
         if (que_Memo[k] != id) continue;
         if (que_Memo_PTurn[k] != pTurn) {
-            spdlog::warn("card {} queued for slot {} and {}: the match is out of step", id, que_Memo_PTurn[k], pTurn);
+            spdlog::warn("card {} queued for slot {} and {}: the match is out of step", id,
+                         que_Memo_PTurn[k], pTurn);
             if (gc_) gc_->hooks().online->StartReconnecting();
         }
         return true;
@@ -187,7 +192,8 @@ std::vector<int> MemoController::GetListFromString(std::string_view text) {
     return out;
 }
 
-void MemoController::SynchroniseQues(std::string_view sMemo, std::string_view sMemo_ID, std::string_view sMemo_PTurn) {
+void MemoController::SynchroniseQues(std::string_view sMemo, std::string_view sMemo_ID,
+                                     std::string_view sMemo_PTurn) {
     const std::vector<int> a = GetListFromString(sMemo);
     const std::vector<int> b = GetListFromString(sMemo_ID);
     const std::vector<int> c = GetListFromString(sMemo_PTurn);
@@ -199,7 +205,8 @@ void MemoController::SynchroniseQues(std::string_view sMemo, std::string_view sM
         que_Memo_ID.push_back(b[k]);
         que_Memo_PTurn.push_back(c[k]);
     }
-    if (!que_Memo.empty() && !isInvoking(kMemoAufdeckenController)) scheduleController(0.1f, aufdeckSpeed);
+    if (!que_Memo.empty() && !isInvoking(kMemoAufdeckenController))
+        scheduleController(0.1f, aufdeckSpeed);
 }
 
 void MemoController::describe(FieldWriter& out) const {

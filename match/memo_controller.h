@@ -16,14 +16,14 @@ class Camera;
 class GameController;
 
 class MemoController : public ComponentOf<MemoController> {
-public:
+  public:
     std::string_view typeName() const override { return "MemoController"; }
 
     // ---- Fields ----
     bool isTouchable = true;
-    float aufdeckSpeed = 0.25f;     ///< seconds between two reveals from the queue
-    std::vector<int> que_Memo;      ///< card id of each waiting card turn
-    std::vector<int> que_Memo_ID;   ///< its sequence number
+    float aufdeckSpeed = 0.25f;       ///< seconds between two reveals from the queue
+    std::vector<int> que_Memo;        ///< card id of each waiting card turn
+    std::vector<int> que_Memo_ID;     ///< its sequence number
     std::vector<int> que_Memo_PTurn;  ///< the slot that turned it
     int nextTimePlayer = -1;
 
@@ -49,14 +49,15 @@ public:
     /// Reads numbers each ended by "|"; what follows the last "|" is ignored, and so is an
     /// element that is not a number.
     static std::vector<int> GetListFromString(std::string_view text);
-    void SynchroniseQues(std::string_view sMemo, std::string_view sMemo_ID, std::string_view sMemo_PTurn);
+    void SynchroniseQues(std::string_view sMemo, std::string_view sMemo_ID,
+                         std::string_view sMemo_PTurn);
 
     // ---- Component ----
     void awake() override;
     void update(float dt) override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void scheduleController(float first, float interval);
     GameObject* cardUnder(const GameObject* self, int touchIndex) const;
     GameController* gc_ = nullptr;

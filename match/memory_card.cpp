@@ -65,7 +65,8 @@ void MemoryCard::awake() {
         index = 0;
     }
     if (memory_Cover && !backs.empty()) {
-        if (auto* back = memory_Cover->getComponent<SpriteRenderer>()) back->sprite = backs[static_cast<std::size_t>(index)];
+        if (auto* back = memory_Cover->getComponent<SpriteRenderer>())
+            back->sprite = backs[static_cast<std::size_t>(index)];
     }
 }
 
@@ -112,7 +113,8 @@ void MemoryCard::Choose() {
         invoke(kResetColorToWhite, 1.25f, [this] { ResetColorToWhite(); });
     }
     const int p = g->players_Turn_Zaehler;
-    const bool slot0PlaysKI = g->myOnlineTurn == 0 && p >= 0 && p < 4 && Settings::isKI[static_cast<std::size_t>(p)];
+    const bool slot0PlaysKI =
+        g->myOnlineTurn == 0 && p >= 0 && p < 4 && Settings::isKI[static_cast<std::size_t>(p)];
     if (!myTurn && !slot0PlaysKI) return;
     MatchOnline& online = *g->hooks().online;
     if (!online.isSynchronising() && readsAsNonNegativeInt(online.roundTimerText())) {
@@ -161,7 +163,8 @@ void MemoryCard::AdvancedAufdecken(int player, bool isOnlineSelfAufdecken) {
         const auto p = static_cast<std::size_t>(g->players_Turn_Zaehler);
         if (g->myOnlineTurn == 0 && Settings::isKI[p]) {
             if (gw::KI* ki = g->spieler[p].get()) {
-                ki->lastMemoAufgedeckt = h.online->waitingConfirmationMemoCount() + Settings::memosAufgedeckt;
+                ki->lastMemoAufgedeckt =
+                    h.online->waitingConfirmationMemoCount() + Settings::memosAufgedeckt;
             }
         }
     }

@@ -16,7 +16,7 @@ class MemoController;
 class MatchHooks;
 
 class MemoryCard : public ComponentOf<MemoryCard> {
-public:
+  public:
     std::string_view typeName() const override { return "MemoryCard"; }
 
     // ---- Tints ----
@@ -25,12 +25,12 @@ public:
     static constexpr Color kOwnChoiceFaceTint = Color(210 / 255.0f, 210 / 255.0f, 210 / 255.0f, 1);
 
     // ---- Fields (the visual parts are the card's children, found when it wakes) ----
-    SpriteRenderer* sr = nullptr;           ///< the face picture
-    GameObject* memory_Pic = nullptr;       ///< face side; hidden while face down
-    GameObject* memory_Cover = nullptr;     ///< back side
-    GameObject* memory_Rahmen = nullptr;    ///< frame (visual only)
+    SpriteRenderer* sr = nullptr;              ///< the face picture
+    GameObject* memory_Pic = nullptr;          ///< face side; hidden while face down
+    GameObject* memory_Cover = nullptr;        ///< back side
+    GameObject* memory_Rahmen = nullptr;       ///< frame (visual only)
     GameObject* memory_Schaffriert = nullptr;  ///< hatched overlay (visual only)
-    GameObject* handClick = nullptr;        ///< the tutorial's pointing hand
+    GameObject* handClick = nullptr;           ///< the tutorial's pointing hand
     int memoryIndex = 0;
     int id = 0;
     bool isChosen = false;
@@ -75,7 +75,7 @@ public:
     void awake() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void setBackTint(Color c);
     void setFaceTint(Color c);
     GameController* gc() const;

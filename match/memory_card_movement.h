@@ -9,7 +9,7 @@
 namespace gw {
 
 class MemoryCardMovement : public ComponentOf<MemoryCardMovement> {
-public:
+  public:
     std::string_view typeName() const override { return "MemoryCardMovement"; }
 
     static constexpr float kSpeed = 50;  ///< world units per second

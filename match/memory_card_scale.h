@@ -8,7 +8,7 @@
 namespace gw {
 
 class MemoryCardScale : public ComponentOf<MemoryCardScale> {
-public:
+  public:
     std::string_view typeName() const override { return "MemoryCardScale"; }
 
     static constexpr float kRate = 0.4f;  ///< scale units per second

@@ -80,7 +80,8 @@ void BM_ComputerMatch(benchmark::State& state) {
         while (!m.gc().isGameFinished && m.engine.time() < 4000) m.backend.stepFrame();
         gameSeconds += m.engine.time();
     }
-    state.counters["game_s_per_match"] = benchmark::Counter(gameSeconds / static_cast<double>(state.iterations()));
+    state.counters["game_s_per_match"] =
+        benchmark::Counter(gameSeconds / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ComputerMatch)->Unit(benchmark::kMillisecond);
 

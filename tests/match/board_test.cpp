@@ -50,13 +50,15 @@ TEST_P(BoardSizes, GridHoldsEverySetOnceWithEachPicture) {
     for (int k = 0; k < bc.sets; ++k) {
         const int packSet = gc.selectedMemos[static_cast<std::size_t>(k)];
         const std::string n = std::string("s").append(std::to_string(packSet));
-        EXPECT_EQ(pictures[k], (std::multiset<std::string>{n + "a", n + "b", n + "ab"})) << "set " << k;
+        EXPECT_EQ(pictures[k], (std::multiset<std::string>{n + "a", n + "b", n + "ab"}))
+            << "set " << k;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSizes, BoardSizes,
                          ::testing::Values(BoardCase{"easy", 3, 3, 3}, BoardCase{"medium", 4, 4, 3},
-                                           BoardCase{"hard", 8, 6, 4}, BoardCase{"expert", 12, 9, 4}));
+                                           BoardCase{"hard", 8, 6, 4},
+                                           BoardCase{"expert", 12, 9, 4}));
 
 TEST(Board, GridIsCentredUnlessItReachesTheRightLimit) {
     for (const char* seats : {" human", " human,human"}) {
@@ -67,7 +69,8 @@ TEST(Board, GridIsCentredUnlessItReachesTheRightLimit) {
             const float xL = gc.MarkerWorld(gc.leftSide).x, xR = gc.MarkerWorld(gc.rightSide).x;
             const float xRS = gc.MarkerWorld(gc.rightScreenSide).x;
             const float yT = gc.MarkerWorld(gc.topSide).y, yB = gc.MarkerWorld(gc.bottomSide).y;
-            // Alone the board takes the whole width, but the card size stays that of the panels' layout.
+            // Alone the board takes the whole width, but the card size stays that of the panels'
+            // layout.
             if (std::string(seats) != " human") {
                 EXPECT_NEAR(S, (std::fabs(xL) + xR) / 20, 1e-5f);
             }
@@ -75,13 +78,16 @@ TEST(Board, GridIsCentredUnlessItReachesTheRightLimit) {
             const float width = 2 * S * static_cast<float>(gc.anzahlX);
             const float expected = centred + width >= xR - 1 ? xR - width + 0.5f : centred;
             EXPECT_NEAR(gc.startPos.x, expected, 1e-4f) << size << seats;
-            EXPECT_NEAR(gc.startPos.y, (yT + yB) / 2 + static_cast<float>(gc.anzahlY - 1) * S, 1e-4f) << size;
+            EXPECT_NEAR(gc.startPos.y, (yT + yB) / 2 + static_cast<float>(gc.anzahlY - 1) * S,
+                        1e-4f)
+                << size;
         }
     }
     // Beside the player panels the small boards stay centred and the largest is pushed left.
     MatchWorld easy("easy human,human"), expert("expert human,human");
     const GameController& e = easy.gc();
-    const float xL = e.MarkerWorld(e.leftSide).x, xR = e.MarkerWorld(e.rightSide).x, xRS = e.MarkerWorld(e.rightScreenSide).x;
+    const float xL = e.MarkerWorld(e.leftSide).x, xR = e.MarkerWorld(e.rightSide).x,
+                xRS = e.MarkerWorld(e.rightScreenSide).x;
     EXPECT_NEAR(e.startPos.x, (xL + xRS) / 2 - 2 * e.screenSizePercentageX, 1e-4f);
     EXPECT_NEAR(expert.gc().startPos.x, xR - 18 * expert.gc().screenSizePercentageX + 0.5f, 1e-4f);
 }
@@ -103,7 +109,9 @@ TEST(Board, CardsFlyInFromTheRightRowByRow) {
     // Card k starts at x = 18 + 1.2k + 2 per completed row.
     for (int id : {0, 5, 6, 23}) {
         const Vec2 p = gc.CardById(id)->gameObject().transform.position;
-        EXPECT_NEAR(p.x, 18 + 1.2f * static_cast<float>(id) + 2.0f * static_cast<float>(id / 6), 1e-4f) << id;
+        EXPECT_NEAR(p.x, 18 + 1.2f * static_cast<float>(id) + 2.0f * static_cast<float>(id / 6),
+                    1e-4f)
+            << id;
         EXPECT_EQ(p.y, 0);
     }
     EXPECT_TRUE(gc.CardById(23)->isMoving);
@@ -156,7 +164,8 @@ TEST(Board, ReceiverReplaysTheDealersDraws) {
         h.prepareMenu->isOnlineGame = true;
         auto* gc = h.gameObject().getComponent<GameController>();
         for (std::size_t k = 0; k < rCounts.size(); ++k) gc->onlineRCounts[k] = rCounts[k];
-        for (std::size_t k = 0; k < indexers.size(); ++k) gc->onlineMemorieIndexers[k] = indexers[k];
+        for (std::size_t k = 0; k < indexers.size(); ++k)
+            gc->onlineMemorieIndexers[k] = indexers[k];
     });
     EXPECT_EQ(receiver.gc().myOnlineTurn, 1);
     EXPECT_TRUE(receiverOnline->sent.empty()) << "only slot 0 deals";
@@ -193,7 +202,8 @@ TEST(Board, OnlineRandomRoomWithoutTheAgreedPackShowsAnOwnedOne) {
 }
 
 TEST(MemoPacks, ParsesOneSetPerLine) {
-    const auto pack = MemoCards::ParsePack("🔥|💧|♨️\n\n  🐝 | 🌸 |🍯\r\nbroken|line\n");
+    const auto pack =
+        MemoCards::ParsePack("🔥|💧|♨️\n\n  🐝 | 🌸 |🍯\r\nbroken|line\n");
     EXPECT_EQ(pack, (std::vector<std::string>{"🔥", "💧", "♨️", "🐝", "🌸", "🍯"}));
     MemoCards packs;
     packs.cartoon_01 = {"a"};

@@ -82,7 +82,8 @@ TEST(MemoryCardTouch, OnlineOwnCardsWaitForConfirmations) {
     ASSERT_EQ(online->confirmations.size(), 3u);
     EXPECT_EQ(online->confirmations[0], std::make_pair(miss[0], 0));
     EXPECT_EQ(Settings::memosAufgedecktThisGame, 3);
-    EXPECT_EQ(w.card(miss[0])->memory_Pic->getComponent<SpriteRenderer>()->color, MemoryCard::kOwnChoiceFaceTint);
+    EXPECT_EQ(w.card(miss[0])->memory_Pic->getComponent<SpriteRenderer>()->color,
+              MemoryCard::kOwnChoiceFaceTint);
     w.advance(1.2);
     EXPECT_EQ(w.card(miss[0])->memory_Pic->getComponent<SpriteRenderer>()->color, Color::white());
 

@@ -10,9 +10,9 @@ TEST(MatchClock, DisplayExamples) {
         float seconds;
         const char* shown;
     };
-    for (const Case c : {Case{65.27f, "1:05:27"}, Case{12.5f, "0:12:5"}, Case{7.0f, "0:07"}, Case{0.0f, "0:00"},
-                         Case{0.01f, "0:00:01"}, Case{59.99f, "0:59:99"}, Case{60.0f, "1:00"},
-                         Case{600.5f, "10:00:5"}, Case{10.05f, "0:10:05"}}) {
+    for (const Case c : {Case{65.27f, "1:05:27"}, Case{12.5f, "0:12:5"}, Case{7.0f, "0:07"},
+                         Case{0.0f, "0:00"}, Case{0.01f, "0:00:01"}, Case{59.99f, "0:59:99"},
+                         Case{60.0f, "1:00"}, Case{600.5f, "10:00:5"}, Case{10.05f, "0:10:05"}}) {
         EXPECT_EQ(GameController::FormatTimer(c.seconds), c.shown) << c.seconds;
     }
 }

@@ -1,11 +1,12 @@
 // A hot-seat match played through the automation driver: taps by card name, reading the
 // cards back with inspect, as a script or a person would.
+#include "engine/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
 
-#include "engine/driver.h"
 #include "match_world.h"
 
 namespace gw::testing {
@@ -33,7 +34,8 @@ TEST(MatchDriver, HotSeatMatchPlayedToTheEndByTaps) {
         WireMatchScene(s, setup, opt);
     });
     engine.loadScene("Match");
-    Driver driver(engine, [&] { backend.stepFrame(); }, backend.frameStep());
+    Driver driver(
+        engine, [&] { backend.stepFrame(); }, backend.frameStep());
     ASSERT_NE(driver.execute("advance 2").find("\"ok\":true"), std::string::npos);
 
     std::map<int, std::vector<std::string>> sets;
@@ -48,7 +50,8 @@ TEST(MatchDriver, HotSeatMatchPlayedToTheEndByTaps) {
     const int first = intField(driver.execute("inspect GameController"), "players_Turn_Zaehler");
     // A miss passes the turn to the other player.
     for (const std::string& name : {sets[0][0], sets[0][1], sets[1][0]}) {
-        EXPECT_NE(driver.execute("tap " + name).find("\"hit\":\"" + name + "\""), std::string::npos);
+        EXPECT_NE(driver.execute("tap " + name).find("\"hit\":\"" + name + "\""),
+                  std::string::npos);
     }
     driver.execute("advance 1.5");
     const int second = intField(driver.execute("inspect GameController"), "players_Turn_Zaehler");
@@ -62,7 +65,8 @@ TEST(MatchDriver, HotSeatMatchPlayedToTheEndByTaps) {
     EXPECT_TRUE(boolField(gc, "isGameFinished")) << gc;
     EXPECT_EQ(Settings::player_Score_Zaehler[static_cast<std::size_t>(second)], 1200);
     const std::string top = driver.execute("find players_Turn");
-    EXPECT_NE(top.find("PLAYER " + std::to_string(second + 1) + "s Turn"), std::string::npos) << top;
+    EXPECT_NE(top.find("PLAYER " + std::to_string(second + 1) + "s Turn"), std::string::npos)
+        << top;
 }
 
 }  // namespace gw::testing

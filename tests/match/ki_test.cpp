@@ -9,7 +9,8 @@ namespace {
 
 std::vector<int> shortIds(const KI& ki) {
     std::vector<int> v;
-    for (int k = 0; k < ki.currentGedaechtnis; ++k) v.push_back(ki.rememberedMemos[static_cast<std::size_t>(k)]->id);
+    for (int k = 0; k < ki.currentGedaechtnis; ++k)
+        v.push_back(ki.rememberedMemos[static_cast<std::size_t>(k)]->id);
     return v;
 }
 std::vector<int> longSets(const KI& ki) {
@@ -41,7 +42,8 @@ TEST(ComputerOpponent, StrengthTable) {
     ki.SetDifficulty(5);
     EXPECT_EQ(ki.maxGedaechtnis, 6);
     EXPECT_EQ(ki.maxFestesGedaechtnis, 3);
-    const int table[4][3] = {{KI::easy, 3, 2}, {KI::medium, 5, 2}, {KI::hard, 6, 3}, {KI::expert, 7, 4}};
+    const int table[4][3] = {
+        {KI::easy, 3, 2}, {KI::medium, 5, 2}, {KI::hard, 6, 3}, {KI::expert, 7, 4}};
     for (int s = 1; s <= 4; ++s) {
         ki.SetDifficulty(s);
         EXPECT_EQ(ki.schwierigkeit, table[s - 1][0]);
@@ -60,7 +62,8 @@ TEST(ComputerOpponent, ShortTermMemoryKeepsTheNewestAndRefreshesSeenCards) {
     ki.MemoryAufgedeckt(t.w.card(1));
     EXPECT_EQ(shortIds(ki), (std::vector<int>{2, 3, 1}));
     ki.MemoryAufgedeckt(t.w.card(5));
-    EXPECT_EQ(shortIds(ki), (std::vector<int>{3, 1, 5})) << "the card seen again is not the one forgotten";
+    EXPECT_EQ(shortIds(ki), (std::vector<int>{3, 1, 5}))
+        << "the card seen again is not the one forgotten";
 }
 
 TEST(ComputerOpponent, WatchesTheCardsOthersTurnAndForgetsFoundTriples) {
@@ -100,12 +103,15 @@ TEST(ComputerOpponent, CompletesASetFromMemoryLastPlannedFirstOneSecondApart) {
     KI& ki = *w.ki(1);
     ASSERT_EQ(w.gc().players_Turn_Zaehler, 1);
     for (int set = 0; set < 3; ++set) {
-        for (int k = 0; k < 2; ++k) ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] = w.cardsOfSet(set)[static_cast<std::size_t>(k)];
+        for (int k = 0; k < 2; ++k)
+            ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] =
+                w.cardsOfSet(set)[static_cast<std::size_t>(k)];
     }
     std::vector<std::pair<int, double>> turned;
     auto watch = [&] {
         for (MemoryCard* c : w.gc().BoardCards()) {
-            const bool seen = std::any_of(turned.begin(), turned.end(), [&](auto& p) { return p.first == c->id; });
+            const bool seen = std::any_of(turned.begin(), turned.end(),
+                                          [&](auto& p) { return p.first == c->id; });
             if (c->isChosen && !seen) turned.emplace_back(c->id, w.engine.time());
         }
     };
@@ -129,7 +135,8 @@ TEST(ComputerOpponent, KnownTriplesGoLowestSetFirst) {
     w.backend.stepFrame();
     KI& ki = *w.ki(1);
     for (int set : {3, 1}) {
-        for (MemoryCard* c : w.cardsOfSet(set)) ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] = c;
+        for (MemoryCard* c : w.cardsOfSet(set))
+            ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] = c;
     }
     w.advance(2.05);
     int chosenSet = -1;
@@ -145,7 +152,8 @@ TEST(ComputerOpponent, PauseAndResumeKeepThePlan) {
     MatchWorld w("medium human,ki4", 1, {0});
     w.backend.stepFrame();
     KI& ki = *w.ki(1);
-    for (MemoryCard* c : w.cardsOfSet(2)) ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] = c;
+    for (MemoryCard* c : w.cardsOfSet(2))
+        ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] = c;
     w.advance(2.05);  // the plan started: one card up, the next in a second
     ASSERT_TRUE(ki.isInvoking(match_names::kKIUpcomingAufdecken));
     ki.PauseTurn();
@@ -174,7 +182,8 @@ TEST(ComputerOpponent, FindStartsTheNextTurnAfterTwoSeconds) {
     MatchWorld w("medium human,ki4", 1, {0});
     w.backend.stepFrame();
     KI& ki = *w.ki(1);
-    for (MemoryCard* c : w.cardsOfSet(0)) ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] = c;
+    for (MemoryCard* c : w.cardsOfSet(0))
+        ki.rememberedMemos[static_cast<std::size_t>(ki.currentGedaechtnis++)] = c;
     w.advance(4.05);  // cards at 2, 3 and 4 s
     EXPECT_EQ(Settings::player_Score_Zaehler[1], 300);
     EXPECT_EQ(w.gc().players_Turn_Zaehler, 1);

@@ -56,10 +56,16 @@ struct RecordingOnline : MatchOnline {
     std::string timerText = "5";
     std::vector<std::pair<int, int>> confirmations;
     std::string roundTimerText() override { return timerText; }
-    void OnlineCardAufgedecktRequestConfirmation(int id, int player) override { confirmations.emplace_back(id, player); }
+    void OnlineCardAufgedecktRequestConfirmation(int id, int player) override {
+        confirmations.emplace_back(id, player);
+    }
     int LocalPlayerListPosition() override { return listPosition; }
-    void SendDraws(std::string_view rpc, const std::string& text, int) override { sent.emplace_back(rpc, text); }
-    int ReceivedRandomTurnZaehler(int drawn) override { return randomTurnReceived >= 0 ? randomTurnReceived : drawn; }
+    void SendDraws(std::string_view rpc, const std::string& text, int) override {
+        sent.emplace_back(rpc, text);
+    }
+    int ReceivedRandomTurnZaehler(int drawn) override {
+        return randomTurnReceived >= 0 ? randomTurnReceived : drawn;
+    }
     void StartReconnecting() override { ++reconnects; }
 };
 
@@ -84,7 +90,8 @@ struct MatchWorld {
     bool onlineGame = false;
 
     /// Wires the match; `before` runs on the hooks before the first frame (scripted draws ...).
-    explicit MatchWorld(const std::string& text, std::uint32_t seed = 1, std::vector<int> script = {},
+    explicit MatchWorld(const std::string& text, std::uint32_t seed = 1,
+                        std::vector<int> script = {},
                         std::function<void(MatchHooks&)> before = {}) {
         Settings::ResetProcessState();
         setup = *ParseMatchSetup(text);

@@ -60,7 +60,8 @@ TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheTaggedObject) {
         acs.FirstStart();
         GameObject& sounds = s.create("SoundController");
         sounds.setTag("SoundController");
-        auto& sc = sounds.addComponent<SoundController>(&audio, [](std::string_view, int) { return 1; });
+        auto& sc =
+            sounds.addComponent<SoundController>(&audio, [](std::string_view, int) { return 1; });
         sc.memoCardAufgedecktSounds = {clip("aufgedeckt")};
         sc.comboRightAufgedecktSounds = {clip("combo0"), clip("combo1")};
     });
@@ -70,7 +71,8 @@ TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheTaggedObject) {
     EXPECT_EQ(store.getInt("Rematch", -1), 0) << "the reset wrote through the store";
     backend.advance(2);
     MemoryCard* card = gc.CardById(0);
-    EXPECT_EQ(card->memory_Cover->getComponent<SpriteRenderer>()->sprite, "@back/3") << "the saved back";
+    EXPECT_EQ(card->memory_Cover->getComponent<SpriteRenderer>()->sprite, "@back/3")
+        << "the saved back";
 
     const int current = gc.players_Turn_Zaehler;
     std::vector<MemoryCard*> set;
@@ -81,7 +83,8 @@ TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheTaggedObject) {
         gc.CardById(c->id)->Choose();
     }
     EXPECT_EQ(Settings::player_Score_Zaehler[static_cast<std::size_t>(current)], 300);
-    EXPECT_EQ(audio.effects(), (std::vector<std::string>{"aufgedeckt", "aufgedeckt", "aufgedeckt", "combo0"}));
+    EXPECT_EQ(audio.effects(),
+              (std::vector<std::string>{"aufgedeckt", "aufgedeckt", "aufgedeckt", "combo0"}));
 
     // A random-room result goes through the hashed writes.
     gc.isOnlineGame = true;
@@ -89,7 +92,10 @@ TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheTaggedObject) {
     gc.FinishGame();
     EXPECT_EQ(store.getInt("Wins", 0), 1);
     EXPECT_EQ(store.getInt("TotalScore", 0), 300);
-    EXPECT_TRUE(engine.scene().findWithTag("GameController")->getComponent<AntiCheatSystem>()->CheckSavedData());
+    EXPECT_TRUE(engine.scene()
+                    .findWithTag("GameController")
+                    ->getComponent<AntiCheatSystem>()
+                    ->CheckSavedData());
 }
 
 }  // namespace gw::testing

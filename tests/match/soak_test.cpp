@@ -56,18 +56,22 @@ TEST(MatchSoak, ComputerMatchesEndWithEveryCardFoundAndStrongerOpponentsWinMore)
         ASSERT_EQ(sum, 300 * gc.chooseCount) << text;
         for (int s = 0; s < opponents; ++s) {
             ++played[static_cast<std::size_t>(strength[static_cast<std::size_t>(s)])];
-            if (bestCount == 1 && Settings::player_Score_Zaehler[static_cast<std::size_t>(s)] == best) {
+            if (bestCount == 1 &&
+                Settings::player_Score_Zaehler[static_cast<std::size_t>(s)] == best) {
                 ++won[static_cast<std::size_t>(strength[static_cast<std::size_t>(s)])];
             }
         }
     }
     std::array<double, 5> rate{};
     for (int k = 1; k <= 4; ++k) {
-        rate[static_cast<std::size_t>(k)] = played[static_cast<std::size_t>(k)]
-                                                ? static_cast<double>(won[static_cast<std::size_t>(k)]) / played[static_cast<std::size_t>(k)]
-                                                : 0;
-        std::printf("strength %d: %d seats, %d wins, win rate %.3f\n", k, played[static_cast<std::size_t>(k)],
-                    won[static_cast<std::size_t>(k)], rate[static_cast<std::size_t>(k)]);
+        rate[static_cast<std::size_t>(k)] =
+            played[static_cast<std::size_t>(k)]
+                ? static_cast<double>(won[static_cast<std::size_t>(k)]) /
+                      played[static_cast<std::size_t>(k)]
+                : 0;
+        std::printf("strength %d: %d seats, %d wins, win rate %.3f\n", k,
+                    played[static_cast<std::size_t>(k)], won[static_cast<std::size_t>(k)],
+                    rate[static_cast<std::size_t>(k)]);
     }
     std::printf("longest match: %.0f s of game time\n", longest);
     EXPECT_GT(rate[4], rate[1]);
