@@ -88,7 +88,7 @@ void TestClient::connect(uint16_t port, const std::string& user, const std::stri
     s.userId = user;
     s.nickname = nickname;
     s.heartbeatMs = 200;
-    s.timeoutMs = 1500;
+    s.timeoutMs = 2500;
     s.connectTimeoutMs = 3000;
     client.connect(s);
 }

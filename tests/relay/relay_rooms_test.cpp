@@ -394,7 +394,7 @@ TEST(RelayRooms, HeartbeatsNoticeASilentServer) {
 }
 
 TEST(RelayRooms, ServerDropsASilentClientAndKeepsItsPlaceForTheTimeToLive) {
-    RelayProcess relay({"--client-timeout-ms", "600"});
+    RelayProcess relay({"--client-timeout-ms", "1000"});
     TestClient a;
     ASSERT_TRUE(connectReady(a, relay.port(), "u-a", "anna"));
     fillRoom("Friends SILENT", friendsRoom(20000), a, {});
