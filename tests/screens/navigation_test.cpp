@@ -65,6 +65,18 @@ TEST_F(NavigationTest, AnimatedSwitchBlocksTouchesUntilTheTargetHasOpened) {
     EXPECT_TRUE(shown("game_Prepare_Panel_Content"));
 }
 
+TEST_F(NavigationTest, ARequestDuringASwitchRetargetsIt) {
+    tap("playOfflineButton");
+    ASSERT_EQ(menu().upComingOpenScreen, menu().game_Prepare_Panel);
+    menu().OpenOfflineScreen(menu().shop_Panel);
+    EXPECT_EQ(menu().upComingOpenScreen, menu().shop_Panel);
+    advance(1.0);
+    EXPECT_EQ(menu().currentScreen, menu().shop_Panel);
+    EXPECT_TRUE(shown("shop_Panel_Content"));
+    EXPECT_FALSE(shown("game_Prepare_Panel_Content"));
+    EXPECT_FALSE(shown("dontTouchPanel"));
+}
+
 TEST_F(NavigationTest, OpeningTheCurrentScreenDoesNothing) {
     menu().OpenOfflineScreen(menu().title_Screen_Panel);
     EXPECT_FALSE(shown("dontTouchPanel"));
