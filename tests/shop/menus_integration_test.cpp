@@ -6,7 +6,9 @@
 #include "engine/world.h"
 #include "match/match_names.h"
 #include "screens/main_scene.h"
-#include "tests/shop/menus_link.h"
+#include "screens/menu.h"
+#include "screens/prepare_menu.h"
+#include "screens/screen_hooks.h"
 #include "tests/shop/shop_fixture.h"
 
 namespace gw::test {
@@ -20,13 +22,10 @@ class MenusIntegrationTest : public ShopFixture {
             deps.store = store.get();
             deps.antiCheat = &antiCheat;
             deps.seed = 11;
+            deps.withShop = true;
+            deps.chat = &chat;
+            deps.ads = &ads;
             wireMainScene(s, deps);
-            ShopServices services;
-            services.store = store.get();
-            services.antiCheat = &antiCheat;
-            services.chat = &chat;
-            services.ads = &ads;
-            wireShopIntoMainScene(s, services);
         });
     }
     Menu& menu() { return *OnController<Menu>(scene()); }

@@ -14,7 +14,6 @@
 #include "profile/anti_cheat_system.h"
 #include "profile/profile_start_up.h"
 #include "screens/main_scene.h"
-#include "tests/shop/menus_link.h"
 #include "text/chat.h"
 #include "text/resource_text.h"
 
@@ -47,13 +46,10 @@ int main(int argc, char** argv) {
         deps.store = &store;
         deps.antiCheat = &antiCheat;
         deps.seed = 5;
+        deps.withShop = true;
+        deps.chat = &chat;
+        deps.ads = &ads;
         wireMainScene(scene, deps);
-        ShopServices services;
-        services.store = &store;
-        services.antiCheat = &antiCheat;
-        services.chat = &chat;
-        services.ads = &ads;
-        wireShopIntoMainScene(scene, services);
     });
     SdlAppConfig config;
     config.firstScene = "Main Scene";
