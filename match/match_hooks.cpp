@@ -91,12 +91,16 @@ class TaggedSound : public MatchSound {
 }  // namespace
 
 void MatchHooks::awake() {
-    if (typeid(*saveData) == typeid(MatchSaveData)) {
+    if (!saveData) saveData = std::make_shared<MatchSaveData>();
+    if (!sound) sound = std::make_shared<MatchSound>();
+    const MatchSaveData& save = *saveData;
+    if (typeid(save) == typeid(MatchSaveData)) {
         if (auto* acs = getComponent<AntiCheatSystem>(); acs && acs->store()) {
             saveData = std::make_shared<ProfileSaveData>(*acs);
         }
     }
-    if (typeid(*sound) == typeid(MatchSound)) sound = std::make_shared<TaggedSound>(scene());
+    const MatchSound& snd = *sound;
+    if (typeid(snd) == typeid(MatchSound)) sound = std::make_shared<TaggedSound>(scene());
 }
 
 MatchHooks& MatchHooks::of(Scene& scene) {
