@@ -30,6 +30,7 @@
 #include "screens/settings_menu.h"
 #include "screens/shop_link.h"
 #include "screens/stats.h"
+#include "screens/tutorial/tutorial_wiring.h"
 #include "screens/ui_kit.h"
 #include "screens/vs_panel.h"
 #include "text/language.h"
@@ -738,6 +739,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         services.ads = deps.ads;
         wireShopIntoMenus(scene, services);
     }
+    if (deps.withTutorial) wireTutorial(scene, TutorialDeps{deps.webPage, deps.privacyUrl, {}});
 
     if (deps.screenshots) {
         GameObject& top = scene.create("Canvas_Screenshots");

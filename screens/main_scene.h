@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace gw {
 
@@ -18,6 +19,7 @@ class KeyValueStore;
 class ScreenSaveData;
 class Scene;
 class SoundBank;
+class WebPage;
 
 /// What the main scene is given by the application; everything may be missing (tests).
 struct MainSceneDeps {
@@ -32,6 +34,11 @@ struct MainSceneDeps {
     bool withShop = false;
     AdvertisingService* ads = nullptr;   ///< rewarded adverts of the shop
     const Chat* chat = nullptr;          ///< quick-chat packs the shop sells
+    /// Adds the tutorial: it starts by itself while the saved "Tutorial" is 0, and the title
+    /// screen offers a replay.
+    bool withTutorial = false;
+    std::shared_ptr<WebPage> webPage;    ///< opens the privacy policy; none: nothing opens
+    std::string privacyUrl;              ///< the privacy policy's web address
 };
 
 /// Builds the main scene. The objects carry the names of the fields that hold them

@@ -21,7 +21,6 @@
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
 #include "screens/tutorial/tutorial.h"
-#include "screens/tutorial/tutorial_wiring.h"
 
 namespace gw {
 namespace {
@@ -44,8 +43,10 @@ protected:
             MainSceneDeps deps;
             deps.savedData = saved;
             deps.seed = 11;
+            deps.withTutorial = true;
+            deps.webPage = browser;
+            deps.privacyUrl = kPrivacyUrl;
             wireMainScene(s, deps);
-            wireTutorial(s, TutorialDeps{browser, kPrivacyUrl, "1.2.3"});
             ++loads;
         });
     }
@@ -192,7 +193,7 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     tap("privacyPolicyTickBox");
     tap("privacyPolicyContinueButton");
     EXPECT_FALSE(tut().IsPrivacyPolicyOpened());
-    EXPECT_EQ(saved->GetString("PrivacyPolicy", "none"), "1.2.3");
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", "none"), GW_VERSION) << "the version that was accepted";
 
     // Step 22: the name dialog with the saved online name; a refused name puts it back.
     EXPECT_EQ(tut().tutorialCounter, 23);

@@ -16,7 +16,6 @@
 #include "profile/anti_cheat_system.h"
 #include "profile/profile_start_up.h"
 #include "screens/main_scene.h"
-#include "screens/tutorial/tutorial_wiring.h"
 
 int main(int argc, char** argv) {
     using namespace gw;
@@ -43,8 +42,10 @@ int main(int argc, char** argv) {
         deps.store = &store;
         deps.antiCheat = &antiCheat;
         deps.seed = 3;
+        deps.withTutorial = true;
+        deps.webPage = browser;
+        deps.privacyUrl = "https://gallowind.example.org/privacy";
         wireMainScene(scene, deps);
-        wireTutorial(scene, TutorialDeps{browser, "https://gallowind.example.org/privacy", "window-test"});
     });
     SdlAppConfig config;
     config.firstScene = "Main Scene";

@@ -437,7 +437,7 @@ TEST_F(TutorialWindowTest, ANewPlayerClicksThroughTheTutorialToTheTitleScreen) {
     auto opened = gw::KeyValueStore::open(dir / "profile.db");
     ASSERT_TRUE(opened.result.ok()) << opened.result.message;
     EXPECT_EQ(opened.store->getInt("Tutorial", 0), 1);
-    EXPECT_EQ(opened.store->getString("PrivacyPolicy", ""), "window-test");
+    EXPECT_EQ(opened.store->getString("PrivacyPolicy", ""), GW_VERSION);
     EXPECT_EQ(opened.store->getString("OnlineName", ""), "mirela");
     EXPECT_EQ(opened.store->getString("PlayersNamen0", ""), "mirela");
 }
