@@ -135,6 +135,13 @@ private:
 
 // ---- Small helpers ------------------------------------------------------------------------
 
+/// "_" and the slot's digits, the suffix of per-slot object names.
+std::string slotSuffix(int n) {
+    std::string s(1, '_');
+    s += std::to_string(n);
+    return s;
+}
+
 std::vector<std::string> loadAvatars(Engine& engine) {
     std::vector<std::string> out;
     if (auto text = engine.resources().loadText("Pictures/avatars")) {
@@ -329,7 +336,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     pm.prepareMenuTitle = &title.gameObject();
 
     for (int n = 0; n < 4; ++n) {
-        const std::string i = "_" + std::to_string(n);
+        const std::string i = slotSuffix(n);
         const float x = 170.0f + 313.0f * static_cast<float>(n);
         GameObject& slot = panel(scene, c, "slotPanel" + i, at(0, 0, 290, 300, x, 250));
         // Empty slot: what can be added.
@@ -511,7 +518,7 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
         registerTranslated(hooks, t);
     }
     for (int i = 0; i < 4; ++i) {
-        const std::string s = "_" + std::to_string(i);
+        const std::string s = slotSuffix(i);
         const float y = 200 + 72.0f * i;
         GameObject& row = panel(scene, mp, "multiplayerRow" + s, at(0.5f, 0, 860, 64, 0, y), look::panelHeader, look::radiusSmall);
         (void)row;
