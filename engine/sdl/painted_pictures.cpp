@@ -185,8 +185,9 @@ PaintCanvas table(int index) {
     cv.shadowRoundedRect({rim.x, rim.y + 14, rim.w, rim.h}, 60, 22, Color(0.15f, 0.08f, 0.03f, 0.45f));
     cv.fillShape([&](float x, float y) { return PaintCanvas::sdRoundedRect(x, y, rim, 60); },
                  [&](float x, float y) {
-                     const float grain = 0.5f + 0.5f * std::sin(y * 0.35f + x * 0.02f);
-                     return mixc(s.rimA, s.rimB, grain * 0.6f + 0.2f);
+                     // Soft wood grain: wavy bands with a little noise.
+                     const float grain = 0.5f + 0.5f * std::sin(y * 0.16f + 2.5f * std::sin(x * 0.011f + y * 0.004f));
+                     return mixc(s.rimA, s.rimB, grain * 0.3f + 0.25f + hash(x, y) * 0.06f);
                  });
     const Rect felt{rim.x + 26, rim.y + 26, rim.w - 52, rim.h - 52};
     const Vec2 fc = felt.center();

@@ -336,17 +336,29 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             if (partial) setClip(clip ? &*clip : nullptr);
         } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
             if (text->text.empty()) continue;
+            // Laid out at the unscaled size; a panel scaling in scales its text as a
+            // picture instead of laying it out anew every frame.
+            const Vec2 ls = rt->layout().scale;
+            const float k = std::abs(ls.y) > 1e-4f ? std::abs(ls.y) : 1.0f;
             const int px = static_cast<int>(std::lround(text->fontSize * scale));
             const int align = text->align == TextAlign::left ? 0 : text->align == TextAlign::center ? 1 : 2;
-            const auto t = glyphs_.text(text->text, px, text->bold, text->wrap ? static_cast<int>(r.w) : 0, align, text->color);
+            const int wrap = text->wrap ? static_cast<int>(std::lround(r.w / std::max(1e-4f, std::abs(ls.x)))) : 0;
+            const auto t = glyphs_.text(text->text, px, text->bold, wrap, align, text->color);
             if (!t.texture) continue;
-            float x = r.x + (r.w - t.w) * 0.5f;
+            const float tw = t.w * k, th = t.h * k;
+            float x = r.x + (r.w - tw) * 0.5f;
             if (align == 0) x = r.x;
-            if (align == 2) x = r.x + r.w - t.w;
-            const SDL_FRect dst{x, r.y + (r.h - t.h) * 0.5f, static_cast<float>(t.w), static_cast<float>(t.h)};
+            if (align == 2) x = r.x + r.w - tw;
             SDL_SetTextureColorMod(t.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(t.texture, byte(text->color.a * alpha));
-            SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            if (std::abs(k - 1) < 1e-3f) {
+                const SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(r.y + (r.h - th) * 0.5f)), t.w, t.h};
+                SDL_RenderCopy(r_, t.texture, nullptr, &dst);
+            } else {
+                const SDL_FRect dst{x, r.y + (r.h - th) * 0.5f, tw, th};
+                SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
+            }
         } else if (auto* field = dynamic_cast<InputField*>(comp.get())) {
             const float pad = look::spacing * scale * 0.75f;
             const int px = static_cast<int>(std::lround(std::min(look::textBody * scale, r.h * 0.5f)));
