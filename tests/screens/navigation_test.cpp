@@ -221,6 +221,23 @@ TEST_F(NavigationTest, BackInAMatchTogglesLeavePanelOrContinuesFromThePause) {
     EXPECT_FALSE(shown("reallyExitGamePanel"));
 }
 
+TEST_F(NavigationTest, ConfirmingTheLeaveMatchPanelReturnsToTheMenus) {
+    openSetup();
+    startMatch();
+    back();
+    ASSERT_TRUE(shown("reallyExitGamePanel"));
+    tap("reallyExitGameNoButton");
+    EXPECT_FALSE(shown("reallyExitGamePanel"));
+    EXPECT_TRUE(gc().hasStartedGame);
+    back();
+    tap("reallyExitGameYesButton");
+    advance(1.0);
+    EXPECT_FALSE(gc().hasStartedGame);
+    EXPECT_EQ(menu().currentScreen, menu().title_Screen_Panel);
+    EXPECT_TRUE(shown("title_Screen_Panel_Content"));
+    EXPECT_EQ(saved->GetInt("Rematch", -1), 0);
+}
+
 TEST_F(NavigationTest, BackgroundStartTriggerHasTwoDigits) {
     EXPECT_EQ(Menu::StartTrigger(0), "isStarting01");
     EXPECT_EQ(Menu::StartTrigger(2), "isStarting03");
