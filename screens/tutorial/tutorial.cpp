@@ -150,6 +150,7 @@ void Tutorial::ContinueTutorial() {
         case 22:
             bubble();
             if (auto* f = fieldOf(nameInputField)) f->setTextWithoutNotify(savedOnlineName());
+            showAvatar();  // the avatar may have been chosen since the start
             ui_kit::setActive(nameInputPanel, true);
             break;
         case 23:

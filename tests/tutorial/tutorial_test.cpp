@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
 #include "screens/tutorial/tutorial.h"
+#include "text/language.h"
+#include "text/resource_text.h"
+#include "text/translator.h"
 
 namespace gw {
 namespace {
@@ -442,6 +446,37 @@ TEST_F(TutorialReplayTest, TheSkipQuestionStopsTimeAndSkippingReloadsTheMenus) {
     EXPECT_EQ(engine.timeScale(), 1.0f);
     EXPECT_EQ(saved->GetInt("Tutorial", 0), 1);
     EXPECT_FALSE(shown("tutorialPanel"));
+}
+
+}  // namespace
+}  // namespace gw
+
+namespace gw {
+namespace {
+
+// ---- The tutor's lines -----------------------------------------------------------------------
+
+TEST(TutorialLines, EveryLanguageHasItsOwnTwelveLines) {
+    Translator t(resourceLoaderFor(defaultResourceRoot()));
+    t.SetLanguage(Language::english);
+    std::vector<std::string> english;
+    for (int line = 1; line <= 12; ++line) english.push_back(t.GetTutorialTranslation(line, ""));
+    for (Language lang : kAllLanguages) {
+        t.SetLanguage(lang);
+        std::vector<std::string> lines;
+        for (int line = 1; line <= 12; ++line) {
+            lines.push_back(t.GetTutorialTranslation(line, ""));
+            EXPECT_FALSE(lines.back().empty()) << t.GetLanguageName() << " line " << line;
+            if (lang != Language::english) {
+                EXPECT_NE(lines.back(), english[static_cast<std::size_t>(line - 1)]) << t.GetLanguageName() << " line " << line;
+            }
+        }
+        EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 12u) << t.GetLanguageName();
+        EXPECT_EQ(t.GetTutorialTranslation(13, ""), "") << "the steps show exactly twelve lines";
+        // The greeting and the farewell name the game.
+        EXPECT_NE(lines.front().find("Gallowind"), std::string::npos) << t.GetLanguageName();
+        EXPECT_NE(lines.back().find("Gallowind"), std::string::npos) << t.GetLanguageName();
+    }
 }
 
 }  // namespace
