@@ -122,6 +122,38 @@ TEST_F(RendererTest, PanelsCornersFillAndScrollClipping) {
     EXPECT_GT(lit, 1500) << "the text and its emoji are drawn";
 }
 
+TEST_F(RendererTest, TextShrinksWithAPanelScalingIn) {
+    GameObject* panelObj = nullptr;
+    load([&](Scene& s) {
+        GameObject& c = canvas(s);
+        panelObj = &s.create("Panel", &c);
+        panelObj->addComponent<RectTransform>().place({0.5f, 0.5f}, {800, 200});
+        GameObject& label = s.create("Label", panelObj);
+        label.addComponent<RectTransform>().stretch();
+        auto& t = label.addComponent<Text>();
+        t.text = "WWWWWWWWWW";
+        t.fontSize = 60;
+        t.color = Color::white();
+    });
+    auto litWidth = [&] {
+        int x0 = 1280, x1 = 0;
+        for (int y = 300; y < 420; ++y)
+            for (int x = 0; x < 1280; ++x)
+                if (!near(at(x, y), blue, 40)) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+        return x1 - x0;
+    };
+    shoot();
+    const int full = litWidth();
+    panelObj->transform.localScale = {0.5f, 0.5f};
+    engine_.step(1.0f / 60);
+    shoot();
+    EXPECT_GT(full, 300);
+    EXPECT_NEAR(litWidth(), full / 2, full / 10);
+}
+
 TEST_F(RendererTest, PressedButtonsDarkenAndSinkDisabledOnesFade) {
     Button* pressedButton = nullptr;
     load([&](Scene& s) {
