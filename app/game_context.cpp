@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "audio/sdl_mixer_backend.h"
+#include "text/resource_text.h"
 
 namespace gw {
 
@@ -18,6 +19,10 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
         ctx->antiCheat->attach(*ctx->saved.store, ctx->saved.device.identifier);
     }
     ctx->sounds = SoundBank::synthesize();
+    const std::filesystem::path resources =
+        options.resourceDir.empty() ? defaultResourceRoot() : std::filesystem::path(options.resourceDir);
+    ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
+    ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english") : "english");
     ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend) : createAudioBackend();
     return ctx;
 }

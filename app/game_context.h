@@ -8,8 +8,11 @@
 #include "app/options.h"
 #include "audio/audio_backend.h"
 #include "audio/sound_bank.h"
+#include "platform/advertising_service.h"
 #include "platform/data_directory.h"
+#include "platform/web_page.h"
 #include "profile/anti_cheat_system.h"
+#include "text/chat.h"
 
 namespace gw {
 
@@ -19,6 +22,9 @@ struct GameContext {
     std::unique_ptr<AntiCheatSystem> antiCheat;  ///< hashed writes over saved.store
     std::optional<SoundBank> sounds;
     std::unique_ptr<AudioBackend> audio;
+    LocalAdvertisingService ads;           ///< the sponsor screens behind rewarded adverts
+    std::unique_ptr<Chat> chat;            ///< quick-chat packs, in the saved language
+    std::shared_ptr<WebPage> webPage = std::make_shared<SystemWebPage>();
 
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.

@@ -8,6 +8,8 @@
 #include "engine/visual/gallery.h"
 #include "match/match_scene.h"
 #include "match/settings.h"
+#include "audio/audio_objects.h"
+#include "profile/profile_wiring.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
 
@@ -48,6 +50,12 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.audio = ctx.audio.get();
         deps.sounds = ctx.sounds ? &*ctx.sounds : nullptr;
         deps.screenshots = ctx.options.screenshots;
+        deps.withShop = deps.store != nullptr;
+        deps.ads = &ctx.ads;
+        deps.chat = ctx.chat.get();
+        deps.withTutorial = deps.store != nullptr;  // without saved data it would start every time
+        deps.webPage = ctx.webPage;
+        deps.privacyUrl = ctx.options.privacyUrl;
         deps.withShop = deps.store != nullptr;  // the shop screen and the setup's pickers
         wireMainScene(s, deps);
     });
@@ -56,7 +64,19 @@ void registerScenes(Engine& engine, GameContext& ctx) {
     if (!options.match.empty()) {
         std::string why;
         if (auto setup = ParseMatchSetup(options.match, &why)) {
-            engine.registerScene("Match", [setup = *setup](Scene& s) { WireMatchScene(s, setup); });
+            engine.registerScene("Match", [setup = *setup, &ctx](Scene& s) {
+                WireMatchScene(s, setup);
+                // Sound, the saved card back and the statistics, as in a match from the menus.
+                if (ctx.sounds && ctx.audio) {
+                    KeyValueStore* store = ctx.saved.store.get();
+                    addAudioObjects(s, *ctx.sounds, *ctx.audio, [store](std::string_view k, int d) {
+                        return store ? store->getInt(k, d) : d;
+                    });
+                }
+                if (GameObject* controller = s.findWithTag("GameController"); controller && ctx.saved.store) {
+                    wireProfileComponents(*controller, *ctx.saved.store, ctx.saved.device);
+                }
+            });
         } else {
             spdlog::error("--match '{}': {}", options.match, why);
         }

@@ -22,9 +22,6 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--lobby-interval-ms", o.lobbyIntervalMs, "Room-list changes are batched this long")
         ->capture_default_str();
-    app.add_option("--write-delay-us", o.writeDelayUs,
-                   "Extra time outgoing messages wait to share one write (0: none)")
-        ->capture_default_str();
     app.add_option("--max-connections", o.maxConnections)->capture_default_str();
     app.add_option("--max-rooms", o.maxRooms)->capture_default_str();
     app.add_option("--max-players-per-room", o.maxPlayersPerRoom)->capture_default_str();

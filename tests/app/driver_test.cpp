@@ -7,11 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_value_store.h"
+
 namespace {
 
 std::vector<std::string> drive(const std::string& script) {
     const auto dir = std::filesystem::temp_directory_path() / ("gw-driver-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(dir / "data");
+    {
+        // A player who has finished the tutorial, so the game opens on the title screen.
+        auto opened = gw::KeyValueStore::open(dir / "data" / "profile.db");
+        EXPECT_TRUE(opened.store) << opened.result.message;
+        if (opened.store) opened.store->setInt("Tutorial", 1);
+    }
     const auto input = dir / "commands.txt";
     std::ofstream(input) << script;
     const std::string cmd = std::string("\"") + GALLOWIND_BIN + "\" --headless --drive --log-level off --data-dir \"" +
