@@ -75,7 +75,7 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
                 return;
             }
         }
-        handle(c, message, now);
+        handle(c, message);
         if (!clients_.contains(id)) return;  // the message ended the connection
     }
     if (!decoded.ok()) cutOff(c, DisconnectCause::ClosedByServer, "bad message: " + decoded.error);
@@ -98,8 +98,7 @@ bool RelayService::withinRate(Client& c, size_t frameBytes, Clock::time_point no
 
 // ---- Dispatch ----
 
-void RelayService::handle(Client& c, const ClientMessage& message, Clock::time_point now) {
-    (void)now;
+void RelayService::handle(Client& c, const ClientMessage& message) {
     if (!c.greeted && !std::holds_alternative<Hello>(message)) {
         cutOff(c, DisconnectCause::ClosedByServer, "Hello expected first");
         return;
@@ -169,7 +168,7 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
     if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
     if (rooms_->size() >= options_.maxRooms) return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
     Room& room = rooms_->add(std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++));
-    enterRoom(c, room, Op::CreateRoom, true);
+    enterRoom(c, room, true);
 }
 
 void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
@@ -181,7 +180,7 @@ void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
     if (room->findUser(c.userId)) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
     if (!room->options().isOpen) return joinFailed(c, Op::JoinRoom, ErrorCode::RoomClosed);
     if (room->isFull()) return joinFailed(c, Op::JoinRoom, ErrorCode::RoomFull);
-    enterRoom(c, *room, Op::JoinRoom, false);
+    enterRoom(c, *room, false);
 }
 
 void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
@@ -194,7 +193,7 @@ void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
                !const_cast<Room&>(r).findUser(c.userId);
     });
     if (!room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::NoMatchFound);
-    enterRoom(c, *room, Op::JoinRandomRoom, false);
+    enterRoom(c, *room, false);
 }
 
 void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
@@ -237,8 +236,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     replayBuffered(c, *room);
 }
 
-void RelayService::enterRoom(Client& c, Room& room, Op op, bool created) {
-    (void)op;
+void RelayService::enterRoom(Client& c, Room& room, bool created) {
     if (c.inLobby) lobby_.remove(c.id, c.appVersion);
     c.inLobby = false;
     RoomPlayer& p = room.addPlayer(c.id, c.peer, c.userId, c.nickname, newRejoinToken());

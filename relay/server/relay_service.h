@@ -66,7 +66,7 @@ private:
     };
 
     // ---- Dispatch, one operation each ----
-    void handle(Client& c, const ClientMessage& message, Clock::time_point now);
+    void handle(Client& c, const ClientMessage& message);
     void onHello(Client& c, const Hello& m);
     void onSetNickname(Client& c, const SetNickname& m);
     void onJoinLobby(Client& c);
@@ -81,7 +81,7 @@ private:
     void onRaiseCall(Client& c, const RaiseCall& m);
 
     // ---- Rooms ----
-    void enterRoom(Client& c, Room& room, Op op, bool created);
+    void enterRoom(Client& c, Room& room, bool created);
     void replayBuffered(Client& c, Room& room);
     /// The client's player leaves for good: PlayerLeft to the others, a new master when
     /// needed, the room removed when nobody is left.
