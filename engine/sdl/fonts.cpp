@@ -26,9 +26,10 @@ std::string fcMatch(const char* pattern) {
     return out;
 }
 
-std::string locate(std::initializer_list<const char*> known, const char* pattern, const char* fileStem) {
-    for (const char* k : known)
+std::string locate(const std::vector<std::string>& known, bool useFontconfig, const char* pattern, const char* fileStem) {
+    for (const std::string& k : known)
         if (isFile(k)) return k;
+    if (!useFontconfig) return {};
     std::string found = fcMatch(pattern);
     if (isFile(found) && found.find(fileStem) != std::string::npos) return found;
     return {};
@@ -36,10 +37,18 @@ std::string locate(std::initializer_list<const char*> known, const char* pattern
 
 }  // namespace
 
-bool findFonts(FontFiles& out, std::string& error) {
-    out.regular = locate({"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf"}, "Comfortaa:regular", "Comfortaa");
-    out.bold = locate({"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"}, "Comfortaa:bold", "Comfortaa-Bold");
-    out.emoji = locate({"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}, "Noto Color Emoji", "NotoColorEmoji");
+FontSearch defaultFontSearch() {
+    FontSearch s;
+    s.regular = {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf"};
+    s.bold = {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"};
+    s.emoji = {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"};
+    return s;
+}
+
+bool findFonts(FontFiles& out, std::string& error, const FontSearch& where) {
+    out.regular = locate(where.regular, where.useFontconfig, "Comfortaa:regular", "Comfortaa");
+    out.bold = locate(where.bold, where.useFontconfig, "Comfortaa:bold", "Comfortaa-Bold");
+    out.emoji = locate(where.emoji, where.useFontconfig, "Noto Color Emoji", "NotoColorEmoji");
     if (out.bold.empty()) out.bold = out.regular;
     if (out.regular.empty()) {
         error = "the UI font Comfortaa is missing: install the Debian package fonts-comfortaa";

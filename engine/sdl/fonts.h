@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace gw {
 
@@ -12,8 +13,16 @@ struct FontFiles {
     std::string emoji;    ///< Noto Color Emoji
 };
 
-/// Looks in the usual Debian places, then asks fontconfig. False with a message naming
-/// the package to install when a font is missing.
-bool findFonts(FontFiles& out, std::string& error);
+/// Where to look: known files first, then fontconfig.
+struct FontSearch {
+    std::vector<std::string> regular, bold, emoji;
+    bool useFontconfig = true;
+};
+
+/// The usual Debian places and fontconfig.
+FontSearch defaultFontSearch();
+
+/// False with a message naming the package to install when a font is missing.
+bool findFonts(FontFiles& out, std::string& error, const FontSearch& where = defaultFontSearch());
 
 }  // namespace gw

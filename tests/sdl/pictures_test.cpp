@@ -97,6 +97,22 @@ TEST_F(PicturesTest, AvatarsAndFlagsAreSinglePictures) {
     }
 }
 
+TEST(Fonts, AMissingFontNamesThePackageToInstall) {
+    FontSearch nowhere = defaultFontSearch();
+    nowhere.useFontconfig = false;
+    nowhere.regular = nowhere.bold = {"no-such-dir/Comfortaa-Regular.ttf"};
+    FontFiles files;
+    std::string error;
+    EXPECT_FALSE(findFonts(files, error, nowhere));
+    EXPECT_NE(error.find("fonts-comfortaa"), std::string::npos) << error;
+    nowhere = defaultFontSearch();
+    nowhere.useFontconfig = false;
+    nowhere.emoji = {};
+    EXPECT_FALSE(findFonts(files, error, nowhere));
+    EXPECT_NE(error.find("fonts-noto-color-emoji"), std::string::npos) << error;
+    EXPECT_TRUE(findFonts(files, error));
+}
+
 TEST(PaintedPictures, EachIsPaintedAndTheCardBacksDiffer) {
     std::set<std::vector<std::uint32_t>> backs;
     const auto names = painted::allNames();

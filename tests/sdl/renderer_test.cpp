@@ -313,6 +313,29 @@ TEST_F(RendererTest, EventsBecomeTouchesKeysAndText) {
     EXPECT_TRUE(in.backKey);
     EXPECT_FLOAT_EQ(in.wheel, 2);
 
+    engine_.step(1.0f / 60);
+
+    // Two fingers on a touch screen are touches 1 and 2, in screen pixels.
+    e = SDL_Event{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.25f;
+    push(e);
+    e.tfinger.fingerId = 78;
+    push(e);
+    e.type = SDL_FINGERUP;
+    e.tfinger.fingerId = 77;
+    push(e);
+    ASSERT_TRUE(backend_.pollEvents(engine_));
+    const auto& t = engine_.pendingInput().touches;
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].fingerId, 1);
+    EXPECT_EQ(t[0].position, (Vec2{640, 180}));
+    EXPECT_EQ(t[1].fingerId, 2);
+    EXPECT_EQ(t[2].fingerId, 1);
+    EXPECT_EQ(t[2].phase, TouchPhase::ended);
+
     e = SDL_Event{};
     e.type = SDL_QUIT;
     push(e);
