@@ -495,10 +495,16 @@ void PrepareMenu::StartGame() {
 // ---- Names -------------------------------------------------------------------------------
 
 void PrepareMenu::CheckEditOnlineNameForLetterAndNumbers(int number) {
-    if (number < 0 || number > 3) return;
-    auto* f = fieldOf(inputField_Names[number]);
-    if (!f || !f->interactable) return;
-    if (isOnlineGame && isHuman[number]) return;
+    if (number > 3) return;
+    InputField* f = nullptr;
+    if (number < 0) {
+        f = fieldOf(number == -1 ? onlineNameField : tutorialNameField);
+    } else {
+        f = fieldOf(inputField_Names[number]);
+        if (!f || !f->interactable) return;
+        if (isOnlineGame && isHuman[number]) return;
+    }
+    if (!f) return;
     const std::string kept = name_rules::CheckEditOnlineNameForLetterAndNumbers(f->text());
     if (kept != f->text()) f->setTextWithoutNotify(kept);
 }
@@ -509,15 +515,7 @@ void PrepareMenu::EditOnlineNameKI(int number) {
     if (!f || !f->interactable) return;
     if (isOnlineGame && isHuman[number]) return;
     const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
-    NameFilter filter([this](std::string_view name) { return engine().resources().loadText(name); });
-    filter.SetPlayerNamesSource([this, number] {
-        NameFilter::PlayerNameLists lists{playerNames, playerNamesSuffix};
-        // The slot's own current name is not a clash with itself.
-        lists.playerNames[number].clear();
-        lists.playerNamesSuffix[number].clear();
-        return lists;
-    });
-    if (!filter.IsAllowed(typed) || !filter.isAllowedCharToI(typed)) {
+    if (!nameAllowed(typed, number)) {
         f->setTextWithoutNotify(lower(hooks_->saved->GetString(NameKey(number), DefaultName(number))));
     }
     const std::string name = lower(name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text()));
@@ -525,6 +523,39 @@ void PrepareMenu::EditOnlineNameKI(int number) {
     playerNamesSuffix[number] = name;
     hooks_->saved->SetString(NameKey(number), name);
 }
+
+bool PrepareMenu::nameAllowed(const std::string& name, int ownSlot) const {
+    NameFilter filter([this](std::string_view res) { return engine().resources().loadText(res); });
+    if (ownSlot >= 0 && ownSlot <= 3) {
+        filter.SetPlayerNamesSource([this, ownSlot] {
+            NameFilter::PlayerNameLists lists{playerNames, playerNamesSuffix};
+            // The slot's own current name is not a clash with itself.
+            lists.playerNames[ownSlot].clear();
+            lists.playerNamesSuffix[ownSlot].clear();
+            return lists;
+        });
+    }
+    return filter.IsAllowed(name) && filter.isAllowedCharToI(name);
+}
+
+void PrepareMenu::commitOwnName(GameObject* field, bool tutorial) {
+    auto* f = fieldOf(field);
+    if (!f) return;
+    const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
+    if (!nameAllowed(typed, -1)) {
+        f->setTextWithoutNotify(lower(hooks_->saved->GetString("OnlineName", "Player 1")));
+        return;
+    }
+    const std::string name = lower(typed);
+    f->setTextWithoutNotify(name);
+    hooks_->saved->SetString("OnlineName", name);
+    if (tutorial) hooks_->saved->SetString("PlayersNamen0", name);
+    if (hooks_->online->IsConnected()) hooks_->online->SetNickName(name);
+}
+
+void PrepareMenu::EditPlayersOnlineNamen() { commitOwnName(onlineNameField, false); }
+
+void PrepareMenu::EditPlayersTutorialNamen() { commitOwnName(tutorialNameField, true); }
 
 void PrepareMenu::ChangePlayersNameTxt(int number, const std::string& s) {
     if (number < 0 || number > 3) return;

@@ -80,10 +80,19 @@ public:
     void StartGame();
 
     // ---- Names ----
-    /// The typing filter of a name field: 0-3 a slot of this screen.
+    /// The online menu's name field and the tutorial's (set by their wiring).
+    GameObject* onlineNameField = nullptr;
+    GameObject* tutorialNameField = nullptr;
+    /// The typing filter of a name field: 0-3 a slot of this screen, -1 the online name,
+    /// any other negative number the tutorial's name.
     void CheckEditOnlineNameForLetterAndNumbers(int number);
     /// Commits a slot's name when its editing ends.
     void EditOnlineNameKI(int number);
+    /// Commits the online name: lower case into "OnlineName" (and the service's nickname),
+    /// or back to the saved one when the name filter refuses it.
+    void EditPlayersOnlineNamen();
+    /// The same for the tutorial's name, which also becomes slot 0's saved name.
+    void EditPlayersTutorialNamen();
     void ChangePlayersNameTxt(int number, const std::string& s);
     void SetAllPlayerNames();
 
@@ -108,6 +117,8 @@ private:
     void enableAvatarButton(int n, bool on);
     void recount();
     void playClick();
+    bool nameAllowed(const std::string& name, int ownSlot) const;
+    void commitOwnName(GameObject* field, bool tutorial);
 
     Ref<Menu> menu_;
     Ref<MemoCards> memoCards_;

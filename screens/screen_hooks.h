@@ -80,6 +80,7 @@ public:
     virtual void OpenJoinRoomPanel() {}
     /// The networking service's nickname (statistics panel).
     virtual std::string NickName() { return {}; }
+    virtual void SetNickName(const std::string& /*name*/) {}
     // Online lobby on the setup screen
     virtual void CallOnlinePrepareMenu(bool /*isFirstCall*/) {}
     // Connecting window

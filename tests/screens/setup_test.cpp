@@ -131,6 +131,26 @@ TEST_F(SetupTest, RandomModeShowsCardBacksAndTheFixedPackComesBack) {
     EXPECT_NE(std::find(pack.begin(), pack.end(), first), pack.end());
 }
 
+TEST_F(SetupTest, TheOnlineNameIsFilteredCommittedInLowerCaseOrRestored) {
+    // The online menu's field, as the online layer wires it.
+    GameObject& content = *find("online_Menu_Panel_Content");
+    GameObject& obj = scene().create("inputFieldUserName", &content);
+    obj.addComponent<RectTransform>().place({0.5f, 0.05f}, {300, 50});
+    obj.addComponent<Image>();
+    auto& field = obj.addComponent<InputField>();
+    PrepareMenu& pm = prepare();
+    pm.onlineNameField = &obj;
+    field.onValueChanged.addListener(pm, [&pm](const std::string&) { pm.CheckEditOnlineNameForLetterAndNumbers(-1); });
+    field.onEndEdit.addListener(pm, [&pm](const std::string&) { pm.EditPlayersOnlineNamen(); });
+    tapAndSettle("onlineButton");
+    typeInto("inputFieldUserName", "Zoë_K");
+    EXPECT_EQ(field.text(), "zoëk");
+    EXPECT_EQ(saved->GetString("OnlineName", ""), "zoëk");
+    // Too many digits: the filter refuses it and the saved name comes back.
+    typeInto("inputFieldUserName", "a2346789");
+    EXPECT_EQ(field.text(), "zoëk");
+}
+
 struct MatchCase {
     const char* sizeButton;
     int cards;
