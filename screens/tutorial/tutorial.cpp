@@ -310,7 +310,10 @@ void Tutorial::SkipTutorial() {
 
 // ---- Privacy consent -----------------------------------------------------------------------
 
-void Tutorial::OpenPrivacyPolicy() { ui_kit::setActive(privacyPolicyPanel, true); }
+void Tutorial::OpenPrivacyPolicy() {
+    ui_kit::setActive(privacyPolicyCloseButton, !Settings::isTutorial);
+    ui_kit::setActive(privacyPolicyPanel, true);
+}
 
 void Tutorial::ClosePrivacyPolicy() { ui_kit::setActive(privacyPolicyPanel, false); }
 

@@ -59,6 +59,7 @@ public:
     GameObject* privacyPolicyHaken = nullptr;
     GameObject* privacyPolicyContinueButton = nullptr;
     GameObject* acceptTxt = nullptr;
+    GameObject* privacyPolicyCloseButton = nullptr;  ///< shown only outside the tutorial
 
     /// Avatar pictures by avatar number (product number minus 2000000).
     std::vector<std::string> avatar_Images;
@@ -99,6 +100,7 @@ public:
     void SkipTutorial();
 
     // ---- Privacy consent ----
+    /// Shows the panel; outside the tutorial with a close button, since the consent is given.
     void OpenPrivacyPolicy();
     void ClosePrivacyPolicy();
     bool IsPrivacyPolicyOpened() const;

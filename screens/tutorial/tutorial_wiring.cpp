@@ -95,6 +95,13 @@ void buildPrivacyPanel(Scene& scene, GameObject& canvas, Tutorial& t) {
     if (auto* img = cont.gameObject().getComponent<Image>()) img->color = Tutorial::kContinueGrey;
     cont.onClick.addListener(t, [&t] { t.ContinuePrivacyPolicy(); });
     t.privacyPolicyContinueButton = &cont.gameObject();
+
+    // Opened from the settings, the panel can also be left without a new consent.
+    Button& close = button(scene, *card, "privacyPolicyCloseButton", "X", at(1, 0, 56, 56, -44, 44),
+                           look::quietButton, false);
+    close.onClick.addListener(t, [&t] { t.ClosePrivacyPolicy(); });
+    t.privacyPolicyCloseButton = &close.gameObject();
+    t.privacyPolicyCloseButton->setActive(false);
 }
 
 void buildNameDialog(Scene& scene, GameObject& canvas, Tutorial& t) {
@@ -169,6 +176,13 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
     buildNameDialog(scene, canvas, t);
     buildTutor(scene, canvas, t);
     buildSkip(scene, canvas, t);
+
+    // The settings panel opens the privacy panel too.
+    if (GameObject* settingsCard = scene.find("settingsMenu_Card", true)) {
+        Button& privacy = button(scene, *settingsCard, "privacyPolicyButton", "Privacy Policy",
+                                 at(0.5f, 0, 320, 40, 0, 450), look::quietButton);
+        privacy.onClick.addListener(t, [&t] { t.OpenPrivacyPolicy(); });
+    }
 
     // The title screen's replay button.
     if (GameObject* title = scene.find("title_Screen_Panel_Content", true)) {

@@ -176,6 +176,7 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     runUntilStep(20);
     runUntilStep(21);
     ASSERT_TRUE(tut().IsPrivacyPolicyOpened()) << "the consent is asked on the first launch";
+    EXPECT_FALSE(shown("privacyPolicyCloseButton")) << "in the tutorial the consent is the only way on";
     advance(10);
     EXPECT_EQ(tut().tutorialCounter, 22) << "the privacy panel waits";
 
@@ -448,11 +449,27 @@ TEST_F(TutorialReplayTest, TheSkipQuestionStopsTimeAndSkippingReloadsTheMenus) {
     EXPECT_FALSE(shown("tutorialPanel"));
 }
 
-}  // namespace
-}  // namespace gw
+TEST_F(TutorialReplayTest, ThePrivacyPanelOpensFromTheSettingsToo) {
+    launch();
+    advance(1.0);
+    tap("settingsButton");
+    advance(0.5);
+    EXPECT_EQ(tap("privacyPolicyButton"), "privacyPolicyButton");
+    ASSERT_TRUE(tut().IsPrivacyPolicyOpened());
+    tap("privacyPolicyCloseButton");
+    EXPECT_FALSE(tut().IsPrivacyPolicyOpened()) << "closed without a new consent";
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", ""), "1.0.0");
 
-namespace gw {
-namespace {
+    tap("privacyPolicyButton");
+    tap("privacyPolicyContinueButton");
+    EXPECT_TRUE(tut().IsPrivacyPolicyOpened()) << "continuing still needs the tick";
+    tap("privacyPolicyTickBox");
+    tap("privacyPolicyContinueButton");
+    EXPECT_FALSE(tut().IsPrivacyPolicyOpened());
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", ""), GW_VERSION) << "the consent now names this version";
+    EXPECT_FALSE(Settings::isTutorial) << "outside the tutorial nothing follows";
+    EXPECT_EQ(tut().tutorialCounter, 0);
+}
 
 // ---- The tutor's lines -----------------------------------------------------------------------
 
