@@ -42,6 +42,7 @@ using namespace gw::relay;
 
 constexpr const char* kAppId = "gallowind-load";
 std::vector<std::string> extraRelayArgs;  // passed on to the relay it starts
+bool spinClients = false;                  // client threads poll instead of sleeping
 
 int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
@@ -320,7 +321,15 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     std::vector<std::thread> workers;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
     for (auto& io : ios) guards.push_back(net::make_work_guard(*io));
-    for (auto& io : ios) workers.emplace_back([&io] { io->run(); });
+    // Spinning clients never sleep in the kernel, so the server's writes on loopback do not
+    // pay for waking them, as they would not for clients on other machines.
+    std::atomic<bool> clientsDone{false};
+    for (auto& io : ios)
+        workers.emplace_back([&io, &clientsDone] {
+            while (spinClients && !clientsDone)
+                if (io->poll() == 0) std::this_thread::yield();
+            io->run();
+        });
 
     const int clients = rooms * 4;
     const tcp::endpoint endpoint(net::ip::make_address(host), port);
@@ -361,6 +370,7 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
         r.serverCores = (cpu1 - cpu0) / elapsed;
     }
     for (auto& c : all) c->stop();
+    clientsDone = true;
     for (auto& g : guards) g.reset();
     for (auto& w : workers) w.join();
     for (auto& c : all) c->flushStats();
@@ -410,6 +420,7 @@ int main(int argc, char** argv) {
     app.add_option("--server", server, "ws://HOST:PORT of a running relay (default: start one)");
     app.add_option("--relay", relayExe, "gallowind-relay to start")->capture_default_str();
     app.add_option("--relay-arg", extraRelayArgs, "Extra option for the relay it starts (repeatable)");
+    app.add_flag("--spin", spinClients, "Client threads poll instead of sleeping (uses their cores fully)");
     app.add_flag("--sweep", sweep, "R = 50, 250, 1000 at 10 Hz, the largest R with p99 < 50 ms, 10,000 clients at 1 Hz");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
