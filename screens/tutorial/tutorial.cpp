@@ -229,18 +229,19 @@ void Tutorial::EntferneAlleMemoKarten() {
 void Tutorial::MemoCardRightAufgedeckt() {
     GetSpeechBubble(0, true);
     ++memosRightAufgedecktCounter;
-    if (memosRightAufgedecktCounter >= 3) {
+    if (memosRightAufgedecktCounter == 3) {
         cancelInvoke(kContinueTutorial);
         ContinueTutorial();
         return;
     }
+    // A bigger board may hold a fourth triple, found while the tutor talks on: only praise.
     Translator* t = hooks_->translator.get();
     MatchRandom& random = *MatchHooks::of(scene()).random;
     std::string_view key;
-    if (memosRightAufgedecktCounter == 1) {
-        key = kFirstCompliments[static_cast<std::size_t>(random.Range(0, static_cast<int>(kFirstCompliments.size())))];
-    } else {
+    if (memosRightAufgedecktCounter == 2) {
         key = kSecondCompliments[static_cast<std::size_t>(random.Range(0, static_cast<int>(kSecondCompliments.size())))];
+    } else {
+        key = kFirstCompliments[static_cast<std::size_t>(random.Range(0, static_cast<int>(kFirstCompliments.size())))];
     }
     ui_kit::setText(speechText, t ? t->GetTranslation(key) : std::string(key));
 }

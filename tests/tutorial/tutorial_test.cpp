@@ -298,6 +298,11 @@ TEST_F(TutorialTest, ThreeFoundTriplesEndThePracticeMatchWhateverTheBoardHolds) 
     findTriples(1);
     EXPECT_EQ(tut().tutorialCounter, 20) << "one triple still lies on the board";
     EXPECT_FALSE(gc().isGameFinished);
+    const double third = engine.time();
+    findTriples(1);  // the last one, found while the tutor talks, hurries nothing
+    advance(third + 2.9 - engine.time());
+    EXPECT_EQ(tut().tutorialCounter, 21) << "only step 20 ran since the third triple";
+    EXPECT_FALSE(tut().IsPrivacyPolicyOpened());
 }
 
 TEST_F(TutorialTest, HintsShowTheHandAfterSixThenEveryFiveSecondsAndComplimentsFollowFinds) {
