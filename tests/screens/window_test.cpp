@@ -1,5 +1,5 @@
-// The game in a real window under Xvfb, played with mouse clicks from xdotool: a fresh
-// profile, the setup screen, a single-player easy match to the end (the cards' sets read
+// The game in a real window under Xvfb, played with mouse clicks from xdotool: a new
+// profile past the first-run tutorial, the setup screen, a single-player easy match to the end (the cards' sets read
 // from the driver), and the result screen with its new highscore. Screenshots of the title,
 // setup, match and result screens are left in the data folder for a look.
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "platform/key_value_store.h"
 
 extern char** environ;
 
@@ -248,6 +250,13 @@ protected:
         dir = fs::temp_directory_path() / ("gw-menus-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        {
+            // A new profile whose player has been through the first-run tutorial (it has a
+            // window test of its own): the game starts on the title screen.
+            auto opened = gw::KeyValueStore::open(dir / "profile.db");
+            ASSERT_TRUE(opened.result.ok()) << opened.result.message;
+            ASSERT_TRUE(opened.store->setInt("Tutorial", 1).ok());
+        }
         ASSERT_TRUE(game.start({GALLOWIND_BIN, "--drive", "--data-dir", dir.string()},
                                environmentWith({"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", childAsan}), true));
         const std::string first = game.command("advance 0.1");
