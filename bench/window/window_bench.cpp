@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "engine/sdl/sdl_backend.h"
+#include "engine/visual/gallery.h"
 #include "engine/world.h"
 
 extern char** environ;
@@ -154,6 +155,29 @@ void BM_FrameWith36TurningCards(benchmark::State& state) {
     engine.setBackend(nullptr);
 }
 BENCHMARK(BM_FrameWith36TurningCards)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// A busy UI screen: the gallery's first page, 57 small cards on 19 rounded rows with
+// shadows, a header and two buttons.
+void BM_FrameGalleryPage(benchmark::State& state) {
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    Engine engine;
+    SdlBackend backend;
+    WindowOptions wo;
+    wo.vsync = false;
+    wo.hidden = true;
+    std::string error;
+    if (!backend.open(wo, true, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine.setBackend(&backend);
+    engine.registerScene("Gallery", wireGallery);
+    engine.loadScene("Gallery");
+    for (int i = 0; i < 60; ++i) backend.frame(engine, 1.0f / 60);
+    for (auto _ : state) backend.frame(engine, 1.0f / 60);
+    engine.setBackend(nullptr);
+}
+BENCHMARK(BM_FrameGalleryPage)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gw

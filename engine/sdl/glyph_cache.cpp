@@ -386,6 +386,25 @@ GlyphCache::TextTexture GlyphCache::text(const std::string& utf8, int pixelSize,
     return upload(key, laid.get(), false);
 }
 
+GlyphCache::TextTexture GlyphCache::shape(const std::string& key, int w, int h,
+                                          const std::function<void(PaintCanvas&)>& paint) {
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return {};
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        it->second.lastUse = frame_;
+        return {it->second.texture.get(), it->second.w, it->second.h, it->second.opaque};
+    }
+    auto [asked, fresh] = shapeAsked_.try_emplace(key, frame_);
+    const bool askedLastFrame = !fresh && asked->second + 1 >= frame_;
+    asked->second = frame_;
+    if (!askedLastFrame) return {};
+    shapeAsked_.erase(asked);
+    PaintCanvas cv(w, h);
+    paint(cv);
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(cv.pixels().data()), w, h, 32, w * 4,
+                                                     SDL_PIXELFORMAT_ARGB8888));
+    return upload(key, s.get(), false);
+}
+
 void GlyphCache::prepaint() {
     // Biggest first: the tables and backgrounds take longest.
     std::vector<std::string> names = painted::allNames();
@@ -411,6 +430,7 @@ void GlyphCache::prepaint() {
 void GlyphCache::endFrame() {
     ++frame_;
     if (frame_ % 60 != 0) return;
+    std::erase_if(shapeAsked_, [&](const auto& kv) { return frame_ - kv.second > 2; });
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (!it->second.keep && frame_ - it->second.lastUse > textLifetime) it = textures_.erase(it);
         else ++it;

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -66,6 +67,11 @@ public:
     /// Width in pixels of a single-line text (for the caret of input fields).
     int textWidth(const std::string& utf8, int pixelSize, bool bold);
 
+    /// A shape painted at its exact size (rounded panels, shadows), cached under key. A
+    /// shape is only painted once it was asked for in two frames in a row, so shapes that
+    /// change every frame (panels scaling in) draw by other means and cost nothing here.
+    TextTexture shape(const std::string& key, int w, int h, const std::function<void(PaintCanvas&)>& paint);
+
     /// Starts painting every "@" picture on worker threads, so the first screens that
     /// show them need not wait; picture() takes the results as they are needed.
     void prepaint();
@@ -97,6 +103,7 @@ private:
     std::unordered_map<std::string, SurfacePtr> sources_;
     std::unordered_map<std::string, std::shared_future<std::optional<PaintCanvas>>> painting_;
     std::vector<std::thread> workers_;
+    std::unordered_map<std::string, std::uint64_t> shapeAsked_;  // shape key -> frame last asked
     std::uint64_t frame_ = 0;
 };
 

@@ -107,11 +107,34 @@ void SceneRenderer::nineSlice(SDL_Texture* tex, int texSize, SDL_FRect r, float 
     put({h - 1, h - 1, 2, 2}, {x1, y1, mw, mh});
 }
 
+namespace {
+std::uint32_t rgba(Color c) {
+    return (static_cast<std::uint32_t>(byte(c.r)) << 24) | (byte(c.g) << 16) | (byte(c.b) << 8) | byte(c.a);
+}
+}  // namespace
+
 void SceneRenderer::fillRoundedRect(SDL_FRect r, float radius, Color c) {
     if (c.a <= 0 || r.w <= 0 || r.h <= 0) return;
     if (radius < 0.75f) {
         tint(white_.get(), c);
         SDL_RenderCopyF(r_, white_.get(), nullptr, &r);
+        return;
+    }
+    // A panel that keeps its size is painted once at that size, colour included: one plain
+    // copy per frame instead of nine scaled and tinted pieces.
+    const int x = static_cast<int>(std::lround(r.x)), y = static_cast<int>(std::lround(r.y));
+    const int w = static_cast<int>(std::lround(r.x + r.w)) - x, h = static_cast<int>(std::lround(r.y + r.h)) - y;
+    char key[64];
+    std::snprintf(key, sizeof key, "r:%dx%d:%.1f:%08x", w, h, radius, rgba(c));
+    const auto t = glyphs_.shape(key, w, h, [&](PaintCanvas& cv) {
+        cv.fillRoundedRect({0, 0, static_cast<float>(w), static_cast<float>(h)}, radius, c);
+    });
+    if (t.texture) {
+        const SDL_Rect dst{x, y, w, h};
+        SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t.texture, 255);
+        SDL_SetTextureBlendMode(t.texture, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(r_, t.texture, nullptr, &dst);
         return;
     }
     nineSlice(disc_.get(), shapeSize, r, radius, c);
@@ -120,7 +143,24 @@ void SceneRenderer::fillRoundedRect(SDL_FRect r, float radius, Color c) {
 void SceneRenderer::shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale, float alpha) {
     const float blur = s.blur * scale;
     const SDL_FRect d{r.x + s.offset.x * scale - blur * 0.5f, r.y + s.offset.y * scale - blur * 0.5f, r.w + blur, r.h + blur};
-    nineSlice(softDisc_.get(), shapeSize, d, radius + blur, s.color.withAlpha(s.color.a * alpha));
+    const Color c = s.color.withAlpha(s.color.a * alpha);
+    const int x = static_cast<int>(std::lround(d.x - blur)), y = static_cast<int>(std::lround(d.y - blur));
+    const int w = static_cast<int>(std::lround(d.w + 2 * blur)), h = static_cast<int>(std::lround(d.h + 2 * blur));
+    char key[80];
+    std::snprintf(key, sizeof key, "h:%dx%d:%.1f:%.1f:%08x", w, h, radius, blur, rgba(c));
+    const auto t = glyphs_.shape(key, w, h, [&](PaintCanvas& cv) {
+        const float b = blur;
+        cv.shadowRoundedRect({b * 1.5f, b * 1.5f, w - 3 * b, h - 3 * b}, radius + b * 0.5f, b, c);
+    });
+    if (t.texture) {
+        const SDL_Rect dst{x, y, w, h};
+        SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t.texture, 255);
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(r_, t.texture, nullptr, &dst);
+        return;
+    }
+    nineSlice(softDisc_.get(), shapeSize, d, radius + blur, c);
 }
 
 void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect, float angle,
