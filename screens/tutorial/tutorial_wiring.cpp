@@ -2,10 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "engine/json.h"
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "match/match_hooks.h"
+#include "match/settings.h"
 #include "platform/web_page.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
@@ -197,6 +201,28 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
     if (auto* hooks = controller->getComponent<ScreenHooks>()) hooks->tutorial = std::make_shared<MenuTutorialHooks>(ref);
     if (auto* hooks = controller->getComponent<MatchHooks>()) hooks->tutorial = std::make_shared<MatchTutorialHooks>(ref);
     return t;
+}
+
+void addTutorialCommands(Driver& driver, Engine& engine) {
+    driver.addCommand("tutorial", [&driver, &engine](const std::vector<std::string>& args) {
+        GameObject* controller = engine.scene().findWithTag("GameController");
+        Tutorial* t = controller ? controller->getComponent<Tutorial>() : nullptr;
+        if (!t) return Driver::error("this scene has no tutorial");
+        if (args.size() >= 2) {
+            if (args[1] != "finish") return Driver::error("tutorial knows only 'finish'");
+            ScreenHooks::of(engine.scene()).saved->SetInt("Tutorial", 1);
+            t->SkipTutorial();
+            return driver.execute("advance 0.05");
+        }
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("isTutorial", Settings::isTutorial);
+        w.kv("isTutorialRealGame", Settings::isTutorialRealGame).kv("tutorialCounter", t->tutorialCounter);
+        w.kv("speechBubbleCounter", t->speechBubbleCounter);
+        w.kv("memosRightAufgedecktCounter", t->memosRightAufgedecktCounter);
+        w.kv("isSkipTutorialPanelOpened", t->IsSkipTutorialPanelOpened());
+        w.kv("isPrivacyPolicyOpened", t->IsPrivacyPolicyOpened()).endObject();
+        return w.str();
+    });
 }
 
 }  // namespace gw

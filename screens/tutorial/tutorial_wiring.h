@@ -8,6 +8,8 @@
 
 namespace gw {
 
+class Driver;
+class Engine;
 class Scene;
 class Tutorial;
 class WebPage;
@@ -24,5 +26,10 @@ struct TutorialDeps {
 /// Call after the main scene's own wiring, in the same wiring function: it needs the
 /// controller object (tag "GameController") and the title screen. Returns the component.
 Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps);
+
+/// Driver commands: `tutorial` answers the tutorial's state; `tutorial finish` ends it as its
+/// last step does (saves "Tutorial" = 1 and reloads the main scene), for scripts and tests
+/// that start on a fresh profile but are about something else.
+void addTutorialCommands(Driver& driver, Engine& engine);
 
 }  // namespace gw

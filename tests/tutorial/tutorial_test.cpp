@@ -22,6 +22,7 @@
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
 #include "screens/tutorial/tutorial.h"
+#include "screens/tutorial/tutorial_wiring.h"
 #include "text/language.h"
 #include "text/resource_text.h"
 #include "text/translator.h"
@@ -371,6 +372,22 @@ TEST_F(TutorialTest, QuittingBeforeTheEndStartsTheTutorialAgainOnTheNextLaunch) 
     launch();
     EXPECT_TRUE(Settings::isTutorial);
     EXPECT_EQ(tut().tutorialCounter, 0);
+}
+
+TEST_F(TutorialTest, TheDriverReportsAndFinishesTheTutorial) {
+    addTutorialCommands(driver, engine);
+    launch();
+    runUntilStep(3);
+    const std::string state = driver.execute("tutorial");
+    EXPECT_NE(state.find(R"("isTutorial":true)"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("tutorialCounter":4)"), std::string::npos) << state;
+    const int before = loads;
+    EXPECT_NE(driver.execute("tutorial finish").find(R"("ok":true)"), std::string::npos);
+    EXPECT_EQ(loads, before + 1);
+    EXPECT_EQ(saved->GetInt("Tutorial", 0), 1);
+    EXPECT_FALSE(Settings::isTutorial);
+    EXPECT_TRUE(shown("tutorialButton"));
+    EXPECT_NE(driver.execute("tutorial again").find("only 'finish'"), std::string::npos);
 }
 
 // ---- Replay ------------------------------------------------------------------------------
