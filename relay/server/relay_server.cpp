@@ -61,7 +61,7 @@ void RelayServer::run() {
 
 uint16_t RelayServer::start() {
     const uint16_t p = listen();
-    if (p == 0) return 0;
+    if (p == 0 || impl_->thread.joinable()) return p;
     impl_->thread = std::thread([this] { impl_->io.run(); });
     return p;
 }
