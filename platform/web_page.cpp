@@ -11,9 +11,12 @@ namespace gw {
 
 bool WebPage::IsWebAddress(std::string_view url) {
     std::string_view rest;
-    if (url.substr(0, 7) == "http://") rest = url.substr(7);
-    else if (url.substr(0, 8) == "https://") rest = url.substr(8);
-    else return false;
+    if (url.substr(0, 7) == "http://")
+        rest = url.substr(7);
+    else if (url.substr(0, 8) == "https://")
+        rest = url.substr(8);
+    else
+        return false;
     if (rest.empty()) return false;
     for (unsigned char c : url) {
         if (c < 0x20 || c == 0x7f) return false;
@@ -30,7 +33,8 @@ bool SystemWebPage::OpenURL(std::string_view url) {
     }
     // Everything the child needs is made before fork: after it only async-signal-safe calls.
     const std::string address(url);
-    char* argv[] = {const_cast<char*>(opener_.c_str()), const_cast<char*>(address.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(opener_.c_str()), const_cast<char*>(address.c_str()),
+                    nullptr};
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t child = ::fork();
     if (child < 0) {

@@ -10,7 +10,7 @@
 namespace gw {
 
 class WebPage {
-public:
+  public:
     virtual ~WebPage() = default;
     /// Opens url in the browser; false when it was not handed on (not an http(s) address, or
     /// no process could be started for it). Returns at once: the browser runs on its own.
@@ -24,17 +24,17 @@ public:
 
 /// The desktop's browser through the opener program (default "xdg-open", found on PATH).
 class SystemWebPage final : public WebPage {
-public:
+  public:
     explicit SystemWebPage(std::string opener = "xdg-open");
     bool OpenURL(std::string_view url) override;
 
-private:
+  private:
     std::string opener_;
 };
 
 /// Keeps every address it is asked to open.
 class RecordingWebPage final : public WebPage {
-public:
+  public:
     bool OpenURL(std::string_view url) override;
     std::vector<std::string> opened;
 };

@@ -29,8 +29,8 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kHints = {"Find 3 memos that belong together!",
                                                     "Tap on a memo card!"};
-constexpr std::array<std::string_view, 6> kFirstCompliments = {
-    "Awesome!", "Great!", "Very good!", "Very nice!", "Wow!", "Perfect!"};
+constexpr std::array<std::string_view, 6> kFirstCompliments = {"Awesome!",   "Great!", "Very good!",
+                                                               "Very nice!", "Wow!",   "Perfect!"};
 constexpr std::array<std::string_view, 2> kSecondCompliments = {"Only 1 left!",
                                                                 "You almost made it!"};
 
@@ -48,16 +48,15 @@ void colourButton(GameObject* button, Color c) {
 // ---- Steps ---------------------------------------------------------------------------------
 
 float Tutorial::StepDelay(int step) {
-    switch (step) {
-        case 0: return 0.5f;
-        case 1: case 2: case 3: return 2.8f;
-        case 4: return 0.5f;
-        case 5: case 9: case 13: return 1.2f;
-        case 6: case 7: case 8: case 10: case 11: case 12: case 14: case 15: case 16: return 1.6f;
-        case 17: return 1.0f;
-        case 18: case 21: case 22: return -1.0f;
-        default: return 2.8f;  // 19, 20, 23, 24 and the end
-    }
+    // Steps 0-24 (-1: waits for the player); every other number is the end.
+    static constexpr std::array<float, 25> kDelays = {
+        0.5f,  2.8f, 2.8f, 2.8f,  0.5f,                     // welcome and rules
+        1.2f,  1.6f, 1.6f, 1.6f,  1.2f,  1.6f, 1.6f, 1.6f,  // the first two triples
+        1.2f,  1.6f, 1.6f, 1.6f,  1.0f,                     // the third triple
+        -1.0f, 2.8f, 2.8f, -1.0f, -1.0f, 2.8f, 2.8f};       // practice, consent, name
+    return step >= 0 && step < static_cast<int>(kDelays.size())
+               ? kDelays[static_cast<std::size_t>(step)]
+               : 2.8f;
 }
 
 bool Tutorial::isReplay() const { return hooks_->saved->GetInt("Tutorial", 0) == 1; }
@@ -77,7 +76,8 @@ void Tutorial::StartTutorial() {
     pm->CallMenu();
     // Only the local player stays; removing from the top keeps the slots from shuffling.
     for (int n = 3; n >= 1; --n) {
-        if (pm->isHuman[static_cast<std::size_t>(n)] || pm->isKI[static_cast<std::size_t>(n)]) pm->RemovePlayer(n);
+        if (pm->isHuman[static_cast<std::size_t>(n)] || pm->isKI[static_cast<std::size_t>(n)])
+            pm->RemovePlayer(n);
     }
     pm->ChangeGameSize(1);
     pm->StartGame();
@@ -96,28 +96,37 @@ void Tutorial::ContinueTutorial() {
             ui_kit::setActive(tutorialPanel, true);
             ui_kit::setActive(speechBubble, false);
             break;
-        case 1: case 2: case 3: case 4:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
             bubble();
             break;
         case 5:
             if (gc_) gc_->SpawnMemos();
             ActivateMovingOfMemos(0);
             break;
-        case 6: case 7: case 8:
+        case 6:
+        case 7:
+        case 8:
             DreheMemoKarteUm(step - 6);
             break;
         case 9:
             bubble();
             ActivateMovingOfMemos(1);
             break;
-        case 10: case 11: case 12:
+        case 10:
+        case 11:
+        case 12:
             DreheMemoKarteUm(step - 7);
             break;
         case 13:
             bubble();
             ActivateMovingOfMemos(2);
             break;
-        case 14: case 15: case 16:
+        case 14:
+        case 15:
+        case 16:
             DreheMemoKarteUm(step - 8);
             break;
         case 17:
@@ -182,7 +191,8 @@ void Tutorial::GetSpeechBubble(int counter, bool isCompliment) {
 }
 
 std::string Tutorial::GetSpeechBubbleTxt(int counter) const {
-    return hooks_->translator ? hooks_->translator->GetTutorialTranslation(counter, "") : std::string();
+    return hooks_->translator ? hooks_->translator->GetTutorialTranslation(counter, "")
+                              : std::string();
 }
 
 void Tutorial::DeactivateSpeechBubble() { ui_kit::setActive(speechBubble, false); }
@@ -216,8 +226,10 @@ void Tutorial::ActivateMovingOfMemos(int counter) {
 
 void Tutorial::DreheMemoKarteUm(int counter) {
     GameObject* card = scene().find(MemoryCard::ObjectName(counter));
-    if (auto* mc = card ? card->getComponent<MemoryCard>() : nullptr) mc->Aufdecken(0);
-    else spdlog::warn("tutorial: card {} is not on the board", counter);
+    if (auto* mc = card ? card->getComponent<MemoryCard>() : nullptr)
+        mc->Aufdecken(0);
+    else
+        spdlog::warn("tutorial: card {} is not on the board", counter);
 }
 
 void Tutorial::EntferneAlleMemoKarten() {
@@ -239,9 +251,11 @@ void Tutorial::MemoCardRightAufgedeckt() {
     MatchRandom& random = *MatchHooks::of(scene()).random;
     std::string_view key;
     if (memosRightAufgedecktCounter == 2) {
-        key = kSecondCompliments[static_cast<std::size_t>(random.Range(0, static_cast<int>(kSecondCompliments.size())))];
+        key = kSecondCompliments[static_cast<std::size_t>(
+            random.Range(0, static_cast<int>(kSecondCompliments.size())))];
     } else {
-        key = kFirstCompliments[static_cast<std::size_t>(random.Range(0, static_cast<int>(kFirstCompliments.size())))];
+        key = kFirstCompliments[static_cast<std::size_t>(
+            random.Range(0, static_cast<int>(kFirstCompliments.size())))];
     }
     ui_kit::setText(speechText, t ? t->GetTranslation(key) : std::string(key));
 }
@@ -261,7 +275,8 @@ void Tutorial::scheduleHint(float delay) {
 void Tutorial::GetHinweisForDeckeAufMemory() {
     MatchRandom& random = *MatchHooks::of(scene()).random;
     GetSpeechBubble(0, true);
-    const std::string_view hint = kHints[static_cast<std::size_t>(random.Range(0, static_cast<int>(kHints.size())))];
+    const std::string_view hint =
+        kHints[static_cast<std::size_t>(random.Range(0, static_cast<int>(kHints.size())))];
     Translator* t = hooks_->translator.get();
     ui_kit::setText(speechText, t ? t->GetTranslation(hint) : std::string(hint));
 
@@ -276,7 +291,8 @@ void Tutorial::GetHinweisForDeckeAufMemory() {
         std::erase_if(candidates, [set](MemoryCard* c) { return c->memoryIndex != set; });
     }
     if (!candidates.empty()) {
-        candidates[static_cast<std::size_t>(random.Range(0, static_cast<int>(candidates.size())))]->ActivateHandClick();
+        candidates[static_cast<std::size_t>(random.Range(0, static_cast<int>(candidates.size())))]
+            ->ActivateHandClick();
     }
     if (memosRightAufgedecktCounter <= 2) scheduleHint(kHintSeconds);
 }
@@ -305,8 +321,10 @@ void Tutorial::SkipTutorial() {
     engine().setTimeScale(1);
     Settings::isTutorial = false;
     Settings::isTutorialRealGame = false;
-    if (menuGameFinish_) menuGameFinish_->LoadScene();
-    else engine().loadScene("Main Scene");
+    if (menuGameFinish_)
+        menuGameFinish_->LoadScene();
+    else
+        engine().loadScene("Main Scene");
 }
 
 // ---- Privacy consent -----------------------------------------------------------------------
@@ -363,7 +381,8 @@ void Tutorial::EditPlayersTutorialNamen() {
     if (!f) return;
     const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
     // The tutorial plays alone, so no other slot can already hold the name.
-    NameFilter filter([this](std::string_view name) { return engine().resources().loadText(name); });
+    NameFilter filter(
+        [this](std::string_view name) { return engine().resources().loadText(name); });
     if (!filter.IsAllowed(typed) || !filter.isAllowedCharToI(typed)) {
         f->setTextWithoutNotify(savedOnlineName());
         return;
@@ -385,8 +404,10 @@ void Tutorial::ContinueNameDialog() {
 void Tutorial::showAvatar() {
     const int index = hooks_->saved->GetInt("OnlinePlayer0-Product_Avatars", 2000000) - 2000000;
     std::string picture = avatar_Images.empty() ? std::string("🙂") : avatar_Images.front();
-    if (index >= 0 && index < static_cast<int>(avatar_Images.size())) picture = avatar_Images[static_cast<std::size_t>(index)];
-    if (auto* img = avatarImage ? avatarImage->getComponent<Image>() : nullptr) img->sprite = picture;
+    if (index >= 0 && index < static_cast<int>(avatar_Images.size()))
+        picture = avatar_Images[static_cast<std::size_t>(index)];
+    if (auto* img = avatarImage ? avatarImage->getComponent<Image>() : nullptr)
+        img->sprite = picture;
 }
 
 void Tutorial::awake() {

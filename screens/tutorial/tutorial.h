@@ -21,7 +21,7 @@ class ScreenHooks;
 class WebPage;
 
 class Tutorial : public ComponentOf<Tutorial> {
-public:
+  public:
     std::string_view typeName() const override { return "Tutorial"; }
 
     // ---- Delayed calls ----
@@ -123,7 +123,7 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool isReplay() const;
     void scheduleHint(float delay);
     void showAvatar();

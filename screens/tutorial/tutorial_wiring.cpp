@@ -29,7 +29,7 @@ namespace {
 // ---- Hooks: what the menus and the match ask of the tutorial ------------------------------
 
 class MenuTutorialHooks final : public TutorialHooks {
-public:
+  public:
     explicit MenuTutorialHooks(Ref<Tutorial> t) : t_(t) {}
     void OpenSkipTutorialPanel() override {
         if (t_) t_->OpenSkipTutorialPanel();
@@ -38,12 +38,12 @@ public:
         if (t_) t_->ContinueTutorial();
     }
 
-private:
+  private:
     Ref<Tutorial> t_;
 };
 
 class MatchTutorialHooks final : public MatchTutorial {
-public:
+  public:
     explicit MatchTutorialHooks(Ref<Tutorial> t) : t_(t) {}
     void MemoCardWurdeAufgedeckt() override {
         if (t_) t_->MemoCardWurdeAufgedeckt();
@@ -53,12 +53,13 @@ public:
     }
     bool IsSkipTutorialPanelOpened() override { return t_ && t_->IsSkipTutorialPanelOpened(); }
 
-private:
+  private:
     Ref<Tutorial> t_;
 };
 
 /// A dim backdrop that swallows touches, with a cream card in the middle; hidden at first.
-GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec2 size, GameObject*& card) {
+GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec2 size,
+                  GameObject*& card) {
     GameObject& m = blocker(scene, parent, name, look::dim);
     card = &panel(scene, m, name + "_Card", at(0.5f, 0.5f, size.x, size.y));
     m.setActive(false);
@@ -68,34 +69,36 @@ GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec
 void buildPrivacyPanel(Scene& scene, GameObject& canvas, Tutorial& t) {
     GameObject* card = nullptr;
     t.privacyPolicyPanel = &modal(scene, canvas, "privacyPolicyPanel", {760, 460}, card);
-    label(scene, *card, "privacyPolicyTitle", "Privacy Policy", at(0.5f, 0, 700, 64, 0, 56), look::textHeading,
-          look::ink, true)
+    label(scene, *card, "privacyPolicyTitle", "Privacy Policy", at(0.5f, 0, 700, 64, 0, 56),
+          look::textHeading, look::ink, true)
         .bold = true;
     Button& web = button(scene, *card, "privacyPolicyWebButton", "Read the privacy policy",
                          at(0.5f, 0, 520, 72, 0, 150), look::secondaryButton);
     web.onClick.addListener(t, [&t] { t.SeePrivacyPolicyInWeb(); });
 
     // The tick box, and the accept text beside it, which toggles the tick as well.
-    Button& box = button(scene, *card, "privacyPolicyTickBox", "", at(0, 0, 60, 60, 110, 260), look::quietButton,
-                         false);
+    Button& box = button(scene, *card, "privacyPolicyTickBox", "", at(0, 0, 60, 60, 110, 260),
+                         look::quietButton, false);
     if (auto* img = box.gameObject().getComponent<Image>()) {
         img->cornerRadius = look::radiusSmall;
         img->outline = look::panelOutline;
     }
     box.onClick.addListener(t, [&t] { t.AcceptPrivacyPolicy(); });
-    Text& tick = label(scene, box.gameObject(), "privacyPolicyHaken", "✔", at(0.5f, 0.5f, 56, 56), 40, look::success);
+    Text& tick = label(scene, box.gameObject(), "privacyPolicyHaken", "✔", at(0.5f, 0.5f, 56, 56),
+                       40, look::success);
     tick.bold = true;
     t.privacyPolicyHaken = &tick.gameObject();
     t.privacyPolicyHaken->setActive(false);
-    Text& accept = label(scene, *card, "acceptTxt", "I accept the privacy policy", at(0, 0, 560, 60, 440, 260),
-                         look::textBody, look::ink, true);
+    Text& accept = label(scene, *card, "acceptTxt", "I accept the privacy policy",
+                         at(0, 0, 560, 60, 440, 260), look::textBody, look::ink, true);
     accept.align = TextAlign::left;
     accept.raycastTarget = true;
-    accept.gameObject().addComponent<Button>().onClick.addListener(t, [&t] { t.AcceptPrivacyPolicy(); });
+    accept.gameObject().addComponent<Button>().onClick.addListener(
+        t, [&t] { t.AcceptPrivacyPolicy(); });
     t.acceptTxt = &accept.gameObject();
 
-    Button& cont = button(scene, *card, "privacyPolicyContinueButton", "Continue", at(0.5f, 1, 300, 80, 0, -66),
-                          look::confirmButton);
+    Button& cont = button(scene, *card, "privacyPolicyContinueButton", "Continue",
+                          at(0.5f, 1, 300, 80, 0, -66), look::confirmButton);
     if (auto* img = cont.gameObject().getComponent<Image>()) img->color = Tutorial::kContinueGrey;
     cont.onClick.addListener(t, [&t] { t.ContinuePrivacyPolicy(); });
     t.privacyPolicyContinueButton = &cont.gameObject();
@@ -111,10 +114,11 @@ void buildPrivacyPanel(Scene& scene, GameObject& canvas, Tutorial& t) {
 void buildNameDialog(Scene& scene, GameObject& canvas, Tutorial& t) {
     GameObject* card = nullptr;
     t.nameInputPanel = &modal(scene, canvas, "nameInputPanel", {640, 380}, card);
-    label(scene, *card, "nameInputTitle", "Enter your name", at(0.5f, 0, 580, 60, 0, 52), look::textHeading,
-          look::ink, true)
+    label(scene, *card, "nameInputTitle", "Enter your name", at(0.5f, 0, 580, 60, 0, 52),
+          look::textHeading, look::ink, true)
         .bold = true;
-    t.avatarImage = &picture(scene, *card, "avatarImage", "🙂", at(0, 0, 110, 110, 120, 170)).gameObject();
+    t.avatarImage =
+        &picture(scene, *card, "avatarImage", "🙂", at(0, 0, 110, 110, 120, 170)).gameObject();
     InputField& field = inputField(scene, *card, "nameInputField", at(0, 0, 360, 64, 400, 170));
     field.onValueChanged.addListener(t, [&t](const std::string&) { t.CheckEditTutorialName(); });
     field.onEndEdit.addListener(t, [&t](const std::string&) { t.EditPlayersTutorialNamen(); });
@@ -132,11 +136,12 @@ void buildTutor(Scene& scene, GameObject& canvas, Tutorial& t) {
     tutor.raycastTarget = false;
 
     // The bubble sits in the column beside the board; a touch on it hurries the talk.
-    GameObject& bubble = panel(scene, panelObj, "speechBubble", at(1, 1, 264, 250, -140, -290), look::panel,
-                               look::radiusMedium);
+    GameObject& bubble = panel(scene, panelObj, "speechBubble", at(1, 1, 264, 250, -140, -290),
+                               look::panel, look::radiusMedium);
     if (auto* img = bubble.getComponent<Image>()) img->outline = look::panelOutline;
     bubble.addComponent<Button>().onClick.addListener(t, [&t] { t.SkipChat(); });
-    Text& text = label(scene, bubble, "speechText", "", at(0.5f, 0.5f, 236, 226), look::textSmall, look::ink);
+    Text& text = label(scene, bubble, "speechText", "", at(0.5f, 0.5f, 236, 226), look::textSmall,
+                       look::ink);
     text.wrap = true;
     t.speechBubble = &bubble;
     t.speechText = &text.gameObject();
@@ -145,19 +150,21 @@ void buildTutor(Scene& scene, GameObject& canvas, Tutorial& t) {
 }
 
 void buildSkip(Scene& scene, GameObject& canvas, Tutorial& t) {
-    Button& skip = button(scene, canvas, "skipButton", "Skip", at(0, 0, 180, 60, 110, 48), look::quietButton);
+    Button& skip =
+        button(scene, canvas, "skipButton", "Skip", at(0, 0, 180, 60, 110, 48), look::quietButton);
     skip.onClick.addListener(t, [&t] { t.OpenSkipTutorialPanel(); });
     t.skipButton = &skip.gameObject();
     t.skipButton->setActive(false);
 
     GameObject* card = nullptr;
     t.skipTutorialPanel = &modal(scene, canvas, "skipTutorialPanel", {700, 320}, card);
-    label(scene, *card, "skipTutorialTxt", "Do you want to skip the tutorial?", at(0.5f, 0, 640, 120, 0, 100),
-          look::textBody, look::ink, true);
+    label(scene, *card, "skipTutorialTxt", "Do you want to skip the tutorial?",
+          at(0.5f, 0, 640, 120, 0, 100), look::textBody, look::ink, true);
     Button& yes = button(scene, *card, "skipTutorialYesButton", "Yes", at(0.3f, 1, 220, 72, 0, -60),
                          look::dangerButton);
     yes.onClick.addListener(t, [&t] { t.SkipTutorial(); });
-    Button& no = button(scene, *card, "skipTutorialNoButton", "No", at(0.7f, 1, 220, 72, 0, -60), look::quietButton);
+    Button& no = button(scene, *card, "skipTutorialNoButton", "No", at(0.7f, 1, 220, 72, 0, -60),
+                        look::quietButton);
     no.onClick.addListener(t, [&t] { t.CloseSkipTutorialPanel(); });
 }
 
@@ -190,16 +197,18 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
 
     // The title screen's replay button.
     if (GameObject* title = scene.find("title_Screen_Panel_Content", true)) {
-        Button& replay = button(scene, *title, "tutorialButton", "Replay Tutorial", at(0, 1, 320, 64, 190, -50),
-                                look::quietButton);
+        Button& replay = button(scene, *title, "tutorialButton", "Replay Tutorial",
+                                at(0, 1, 320, 64, 190, -50), look::quietButton);
         replay.onClick.addListener(t, [&t] { t.StartTutorial(); });
     } else {
         spdlog::warn("no title screen: the tutorial has no replay button");
     }
 
     Ref<Tutorial> ref(&t);
-    if (auto* hooks = controller->getComponent<ScreenHooks>()) hooks->tutorial = std::make_shared<MenuTutorialHooks>(ref);
-    if (auto* hooks = controller->getComponent<MatchHooks>()) hooks->tutorial = std::make_shared<MatchTutorialHooks>(ref);
+    if (auto* hooks = controller->getComponent<ScreenHooks>())
+        hooks->tutorial = std::make_shared<MenuTutorialHooks>(ref);
+    if (auto* hooks = controller->getComponent<MatchHooks>())
+        hooks->tutorial = std::make_shared<MatchTutorialHooks>(ref);
     return t;
 }
 
@@ -216,7 +225,8 @@ void addTutorialCommands(Driver& driver, Engine& engine) {
         }
         JsonWriter w;
         w.beginObject().kv("ok", true).kv("isTutorial", Settings::isTutorial);
-        w.kv("isTutorialRealGame", Settings::isTutorialRealGame).kv("tutorialCounter", t->tutorialCounter);
+        w.kv("isTutorialRealGame", Settings::isTutorialRealGame)
+            .kv("tutorialCounter", t->tutorialCounter);
         w.kv("speechBubbleCounter", t->speechBubbleCounter);
         w.kv("memosRightAufgedecktCounter", t->memosRightAufgedecktCounter);
         w.kv("isSkipTutorialPanelOpened", t->IsSkipTutorialPanelOpened());

@@ -1,6 +1,8 @@
 // The tutorial on the headless backend with the manual clock, played through the driver's
 // hit test: first launch and replay, the step timings, the bubble, the practice match, the
 // privacy consent, the name dialog, the skip question and the end.
+#include "screens/tutorial/tutorial.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +23,6 @@
 #include "platform/web_page.h"
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
-#include "screens/tutorial/tutorial.h"
 #include "screens/tutorial/tutorial_wiring.h"
 #include "text/language.h"
 #include "text/resource_text.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr const char* kPrivacyUrl = "https://gallowind.example.org/privacy";
 
 class TutorialTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     HeadlessBackend backend{engine};
     Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
@@ -65,7 +66,9 @@ protected:
     void advance(double s) { backend.advance(s); }
     Scene& scene() { return engine.scene(); }
     Tutorial& tut() { return *scene().findWithTag("GameController")->getComponent<Tutorial>(); }
-    GameController& gc() { return *scene().findWithTag("GameController")->getComponent<GameController>(); }
+    GameController& gc() {
+        return *scene().findWithTag("GameController")->getComponent<GameController>();
+    }
     bool shown(const std::string& name) {
         GameObject* o = driver.findObject(name);
         return o && o->activeInHierarchy();
@@ -100,12 +103,15 @@ protected:
         for (int found = 0; found < count; ++found) {
             std::map<int, std::vector<MemoryCard*>> sets;
             for (MemoryCard* c : gc().BoardCards()) {
-                if (!c->isRight && c->gameObject().activeInHierarchy()) sets[c->memoryIndex].push_back(c);
+                if (!c->isRight && c->gameObject().activeInHierarchy())
+                    sets[c->memoryIndex].push_back(c);
             }
-            auto it = std::find_if(sets.begin(), sets.end(), [](auto& kv) { return kv.second.size() == 3; });
+            auto it = std::find_if(sets.begin(), sets.end(),
+                                   [](auto& kv) { return kv.second.size() == 3; });
             ASSERT_NE(it, sets.end()) << "no triple left on the board";
             for (MemoryCard* c : it->second) {
-                EXPECT_EQ(tap(c->gameObject().name()), c->gameObject().name()) << "something covers the card";
+                EXPECT_EQ(tap(c->gameObject().name()), c->gameObject().name())
+                    << "something covers the card";
                 advance(0.4);
             }
             advance(0.6);
@@ -153,10 +159,12 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
         }
         if (step == 5) {
             EXPECT_EQ(gc().BoardCards().size(), 9u);
-            for (MemoryCard* c : gc().BoardCards()) EXPECT_EQ(c->memoryIndex, c->id / 3) << "picture order";
+            for (MemoryCard* c : gc().BoardCards())
+                EXPECT_EQ(c->memoryIndex, c->id / 3) << "picture order";
         }
         if (step == 8) {
-            for (int id = 0; id < 3; ++id) EXPECT_TRUE(gc().CardById(id)->isChosen || gc().CardById(id)->isRight);
+            for (int id = 0; id < 3; ++id)
+                EXPECT_TRUE(gc().CardById(id)->isChosen || gc().CardById(id)->isRight);
             EXPECT_FALSE(gc().CardById(3)->isChosen);
         }
         if (step == 17) {
@@ -177,7 +185,8 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     runUntilStep(20);
     runUntilStep(21);
     ASSERT_TRUE(tut().IsPrivacyPolicyOpened()) << "the consent is asked on the first launch";
-    EXPECT_FALSE(shown("privacyPolicyCloseButton")) << "in the tutorial the consent is the only way on";
+    EXPECT_FALSE(shown("privacyPolicyCloseButton"))
+        << "in the tutorial the consent is the only way on";
     advance(10);
     EXPECT_EQ(tut().tutorialCounter, 22) << "the privacy panel waits";
 
@@ -192,14 +201,17 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     tap("privacyPolicyTickBox");
     EXPECT_TRUE(shown("privacyPolicyHaken"));
     EXPECT_EQ(driver.findObject("acceptTxt")->getComponent<Text>()->color, Tutorial::kAcceptBlack);
-    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color, Tutorial::kContinueGreen);
+    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color,
+              Tutorial::kContinueGreen);
     tap("acceptTxt");  // the text toggles the tick as well
     EXPECT_FALSE(shown("privacyPolicyHaken"));
-    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color, Tutorial::kContinueGrey);
+    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color,
+              Tutorial::kContinueGrey);
     tap("privacyPolicyTickBox");
     tap("privacyPolicyContinueButton");
     EXPECT_FALSE(tut().IsPrivacyPolicyOpened());
-    EXPECT_EQ(saved->GetString("PrivacyPolicy", "none"), GW_VERSION) << "the version that was accepted";
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", "none"), GW_VERSION)
+        << "the version that was accepted";
 
     // Step 22: the name dialog with the saved online name; a refused name puts it back.
     EXPECT_EQ(tut().tutorialCounter, 23);
@@ -215,7 +227,8 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     tap("nameInputField");
     for (int i = 0; i < 12; ++i) driver.execute("backspace");
     driver.execute("type Mi_re!la");
-    EXPECT_EQ(text("nameInputField"), "Mirela") << "the typing filter drops what a name may not hold";
+    EXPECT_EQ(text("nameInputField"), "Mirela")
+        << "the typing filter drops what a name may not hold";
     driver.execute("enter");
     EXPECT_EQ(text("nameInputField"), "mirela");
     EXPECT_EQ(saved->GetString("OnlineName", ""), "mirela");
@@ -274,7 +287,9 @@ TEST_F(TutorialTest, TouchingTheBubbleHurriesOnlyTalkSteps) {
     ASSERT_EQ(tut().tutorialCounter, 20);
     tap("speechBubble");
     EXPECT_EQ(tut().tutorialCounter, 21);
-    EXPECT_EQ(text("speechText"), "If your three memos don't belong together, they are turned face down again and the next player goes.");
+    EXPECT_EQ(text("speechText"),
+              "If your three memos don't belong together, they are turned face down again and the "
+              "next player goes.");
 }
 
 TEST_F(TutorialTest, TouchesOnTheScriptedBoardAreIgnored) {
@@ -312,7 +327,8 @@ TEST_F(TutorialTest, HintsShowTheHandAfterSixThenEveryFiveSecondsAndComplimentsF
     advance(0.1);
     auto handsShown = [this] {
         int n = 0;
-        for (MemoryCard* c : gc().BoardCards()) n += c->handClick && c->handClick->activeInHierarchy() ? 1 : 0;
+        for (MemoryCard* c : gc().BoardCards())
+            n += c->handClick && c->handClick->activeInHierarchy() ? 1 : 0;
         return n;
     };
     advance(5.8);
@@ -320,7 +336,8 @@ TEST_F(TutorialTest, HintsShowTheHandAfterSixThenEveryFiveSecondsAndComplimentsF
     advance(0.2);
     EXPECT_EQ(handsShown(), 1) << "the first hint after 6 s";
     const std::string hint = text("speechText");
-    EXPECT_TRUE(hint == "Find 3 memos that belong together!" || hint == "Tap on a memo card!") << hint;
+    EXPECT_TRUE(hint == "Find 3 memos that belong together!" || hint == "Tap on a memo card!")
+        << hint;
     advance(3.1);
     EXPECT_EQ(handsShown(), 0) << "the hand taps for 3 s";
 
@@ -347,8 +364,10 @@ TEST_F(TutorialTest, HintsShowTheHandAfterSixThenEveryFiveSecondsAndComplimentsF
             advance(0.4);
         }
     }
-    const std::vector<std::string> firsts{"Awesome!", "Great!", "Very good!", "Very nice!", "Wow!", "Perfect!"};
-    EXPECT_NE(std::find(firsts.begin(), firsts.end(), text("speechText")), firsts.end()) << text("speechText");
+    const std::vector<std::string> firsts{"Awesome!",   "Great!", "Very good!",
+                                          "Very nice!", "Wow!",   "Perfect!"};
+    EXPECT_NE(std::find(firsts.begin(), firsts.end(), text("speechText")), firsts.end())
+        << text("speechText");
     findTriples(1);
     const std::string second = text("speechText");
     EXPECT_TRUE(second == "Only 1 left!" || second == "You almost made it!") << second;
@@ -393,7 +412,7 @@ TEST_F(TutorialTest, TheDriverReportsAndFinishesTheTutorial) {
 // ---- Replay ------------------------------------------------------------------------------
 
 class TutorialReplayTest : public TutorialTest {
-protected:
+  protected:
     void SetUp() override {
         TutorialTest::SetUp();
         saved->SetInt("Tutorial", 1);
@@ -408,7 +427,8 @@ TEST_F(TutorialReplayTest, AFinishedTutorialStaysAwayUntilTheReplayButton) {
     EXPECT_FALSE(Settings::isTutorial);
     EXPECT_FALSE(shown("tutorialPanel"));
     back();
-    EXPECT_TRUE(shown("reallyWantsToExitApplicationPanel")) << "outside the tutorial back asks to quit";
+    EXPECT_TRUE(shown("reallyWantsToExitApplicationPanel"))
+        << "outside the tutorial back asks to quit";
     back();
     EXPECT_EQ(tap("tutorialButton"), "tutorialButton");
     EXPECT_TRUE(Settings::isTutorial);
@@ -488,7 +508,8 @@ TEST_F(TutorialReplayTest, ThePrivacyPanelOpensFromTheSettingsToo) {
     tap("privacyPolicyTickBox");
     tap("privacyPolicyContinueButton");
     EXPECT_FALSE(tut().IsPrivacyPolicyOpened());
-    EXPECT_EQ(saved->GetString("PrivacyPolicy", ""), GW_VERSION) << "the consent now names this version";
+    EXPECT_EQ(saved->GetString("PrivacyPolicy", ""), GW_VERSION)
+        << "the consent now names this version";
     EXPECT_FALSE(Settings::isTutorial) << "outside the tutorial nothing follows";
     EXPECT_EQ(tut().tutorialCounter, 0);
 }
@@ -507,10 +528,12 @@ TEST(TutorialLines, EveryLanguageHasItsOwnTwelveLines) {
             lines.push_back(t.GetTutorialTranslation(line, ""));
             EXPECT_FALSE(lines.back().empty()) << t.GetLanguageName() << " line " << line;
             if (lang != Language::english) {
-                EXPECT_NE(lines.back(), english[static_cast<std::size_t>(line - 1)]) << t.GetLanguageName() << " line " << line;
+                EXPECT_NE(lines.back(), english[static_cast<std::size_t>(line - 1)])
+                    << t.GetLanguageName() << " line " << line;
             }
         }
-        EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 12u) << t.GetLanguageName();
+        EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 12u)
+            << t.GetLanguageName();
         EXPECT_EQ(t.GetTutorialTranslation(13, ""), "") << "the steps show exactly twelve lines";
         // The greeting and the farewell name the game.
         EXPECT_NE(lines.front().find("Gallowind"), std::string::npos) << t.GetLanguageName();

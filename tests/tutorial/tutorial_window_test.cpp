@@ -1,10 +1,9 @@
 // The tutorial in a real window under Xvfb, played as a new user would: mouse clicks from
 // xdotool on a fresh profile, from the first launch to the title screen, with a screenshot of
 // every stage. The screenshots stay in $GW_TUTORIAL_SHOTS when it is set.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL_image.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -42,7 +41,8 @@ std::string which(const std::string& program) {
     return {};
 }
 
-std::vector<std::string> environmentWith(const std::vector<std::string>& extra, const std::vector<std::string>& drop) {
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra,
+                                         const std::vector<std::string>& drop) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
@@ -58,13 +58,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra, 
 
 /// A child process, with pipes to its stdin and from its stdout when asked.
 class Child {
-public:
+  public:
     Child() = default;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() { stop(); }
 
-    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool pipes) {
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               bool pipes) {
         int in[2] = {-1, -1}, out[2] = {-1, -1};
         if (pipes && (::pipe(in) != 0 || ::pipe(out) != 0)) return false;
         posix_spawn_file_actions_t fa;
@@ -104,7 +105,8 @@ public:
         toChild_ = -1;
         const auto until = std::chrono::steady_clock::now() + limit;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{fromChild_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -148,7 +150,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     std::string readLine(std::chrono::milliseconds limit) {
         const auto until = std::chrono::steady_clock::now() + limit;
         for (;;) {
@@ -157,7 +159,8 @@ private:
                 buffer_.erase(0, nl + 1);
                 return answer;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
             if (left.count() <= 0) return {};
             pollfd p{fromChild_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
@@ -179,7 +182,8 @@ std::string startXvfb(Child& xvfb) {
     if (program.empty()) return {};
     int fds[2];
     if (::pipe(fds) != 0) return {};
-    if (!xvfb.start({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
+    if (!xvfb.start({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24",
+                     "-nolisten", "tcp"},
                     environmentWith({}, {}), false)) {
         return {};
     }
@@ -200,7 +204,9 @@ std::string startXvfb(Child& xvfb) {
 }
 
 bool ok(const std::string& answer) { return answer.find("\"ok\":true") != std::string::npos; }
-bool active(const std::string& answer) { return answer.find("\"active\":true") != std::string::npos; }
+bool active(const std::string& answer) {
+    return answer.find("\"active\":true") != std::string::npos;
+}
 
 std::string field(const std::string& answer, const std::string& name) {
     std::smatch m;
@@ -210,7 +216,8 @@ std::string field(const std::string& answer, const std::string& name) {
 
 long long number(const std::string& answer, const std::string& name) {
     std::smatch m;
-    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(-?[0-9]+)"))) return std::stoll(m[1]);
+    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(-?[0-9]+)")))
+        return std::stoll(m[1]);
     return -1;
 }
 
@@ -221,7 +228,9 @@ bool flag(const std::string& answer, const std::string& name) {
 /// Centre of an answer's "rect" (UI) or its "screen" point (world objects).
 bool centre(const std::string& answer, int& x, int& y) {
     std::smatch m;
-    if (std::regex_search(answer, m, std::regex(R"("rect":\[([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\])"))) {
+    if (std::regex_search(
+            answer, m,
+            std::regex(R"("rect":\[([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\])"))) {
         x = static_cast<int>(std::stof(m[1]) + std::stof(m[3]) / 2);
         y = static_cast<int>(std::stof(m[2]) + std::stof(m[4]) / 2);
         return true;
@@ -235,7 +244,8 @@ bool centre(const std::string& answer, int& x, int& y) {
 }
 
 /// How many pixels of a box of the screenshot are near a colour.
-int pixelsNear(const std::string& png, int x0, int y0, int w, int h, int r, int g, int b, int tolerance) {
+int pixelsNear(const std::string& png, int x0, int y0, int w, int h, int r, int g, int b,
+               int tolerance) {
     SDL_Surface* s = IMG_Load(png.c_str());
     if (!s) return -1;
     SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -243,10 +253,13 @@ int pixelsNear(const std::string& png, int x0, int y0, int w, int h, int r, int 
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(c->h, y0 + h); ++y) {
         for (int x = std::max(0, x0); x < std::min(c->w, x0 + w); ++x) {
-            const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const char*>(c->pixels) + y * c->pitch)[x];
-            const int pr = static_cast<int>((p >> 16) & 0xff), pg = static_cast<int>((p >> 8) & 0xff),
-                      pb = static_cast<int>(p & 0xff);
-            if (std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance) ++n;
+            const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const char*>(c->pixels) +
+                                                             y * c->pitch)[x];
+            const int pr = static_cast<int>((p >> 16) & 0xff),
+                      pg = static_cast<int>((p >> 8) & 0xff), pb = static_cast<int>(p & 0xff);
+            if (std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance &&
+                std::abs(pb - b) <= tolerance)
+                ++n;
         }
     }
     SDL_FreeSurface(c);
@@ -257,7 +270,7 @@ int pixelsNear(const std::string& png, int x0, int y0, int w, int h, int r, int 
 const std::string childAsan = "ASAN_OPTIONS=detect_leaks=0";
 
 class TutorialWindowTest : public ::testing::Test {
-protected:
+  protected:
     Child xvfb, game;
     std::string display;
     fs::path dir, shots;
@@ -269,7 +282,8 @@ protected:
         xdotool = which("xdotool");
         if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
         display = startXvfb(xvfb);
-        if (display.empty()) GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
+        if (display.empty())
+            GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
         dir = fs::temp_directory_path() / ("gw-tutorial-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -303,7 +317,8 @@ protected:
     }
     /// Where the game's window sits on the screen.
     void findWindow() {
-        const std::string out = xdo({"search", "--sync", "--onlyvisible", "--name", "Gallowind", "getwindowgeometry", "--shell"});
+        const std::string out = xdo({"search", "--sync", "--onlyvisible", "--name", "Gallowind",
+                                     "getwindowgeometry", "--shell"});
         std::smatch m;
         if (std::regex_search(out, m, std::regex(R"(X=(-?\d+))"))) originX = std::stoi(m[1]);
         if (std::regex_search(out, m, std::regex(R"(Y=(-?\d+))"))) originY = std::stoi(m[1]);
@@ -349,9 +364,10 @@ protected:
 };
 
 TEST_F(TutorialWindowTest, ANewPlayerClicksThroughTheTutorialToTheTitleScreen) {
-    ASSERT_TRUE(game.start({GW_TUTORIAL_WINDOW_GAME, dir.string()},
-                           environmentWith({"DISPLAY=" + display, childAsan}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}),
-                           true));
+    ASSERT_TRUE(game.start(
+        {GW_TUTORIAL_WINDOW_GAME, dir.string()},
+        environmentWith({"DISPLAY=" + display, childAsan}, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}),
+        true));
     ASSERT_TRUE(ok(cmd("advance 0.1"))) << "the game did not answer";
     findWindow();
 
@@ -370,14 +386,16 @@ TEST_F(TutorialWindowTest, ANewPlayerClicksThroughTheTutorialToTheTitleScreen) {
     // The scripted board: three triples turned over by themselves.
     waitForStep(16);
     cmd("advance 0.8");
-    for (int id = 0; id < 9; ++id) EXPECT_TRUE(flag(cmd("inspect " + std::to_string(id) + "(Clone)"), "faceUp")) << id;
+    for (int id = 0; id < 9; ++id)
+        EXPECT_TRUE(flag(cmd("inspect " + std::to_string(id) + "(Clone)"), "faceUp")) << id;
     shot("02-demonstration.png");
 
     // The practice match: the hand taps a card after 6 s.
     waitForStep(18);
     cmd("advance 6.3");
     bool hand = false;
-    for (int id = 0; id < 9 && !hand; ++id) hand = active(cmd("find " + std::to_string(id) + "(Clone)/handClick"));
+    for (int id = 0; id < 9 && !hand; ++id)
+        hand = active(cmd("find " + std::to_string(id) + "(Clone)/handClick"));
     EXPECT_TRUE(hand) << "no tapping hand on the practice board";
     shot("03-practice-hint.png");
     for (int found = 0; found < 3; ++found) {
@@ -403,7 +421,8 @@ TEST_F(TutorialWindowTest, ANewPlayerClicksThroughTheTutorialToTheTitleScreen) {
     int ax = 0, ay = 0;
     ASSERT_TRUE(centre(accept, ax, ay));
     const std::string privacy = shot("05-privacy-refused.png");
-    EXPECT_GT(pixelsNear(privacy, ax - 200, ay - 20, 400, 40, 255, 0, 0, 60), 50) << "the accept text is not red on screen";
+    EXPECT_GT(pixelsNear(privacy, ax - 200, ay - 20, 400, 40, 255, 0, 0, 60), 50)
+        << "the accept text is not red on screen";
     click("privacyPolicyTickBox");
     EXPECT_TRUE(active(cmd("find privacyPolicyHaken")));
     click("privacyPolicyContinueButton");

@@ -1,5 +1,7 @@
 // Opening the privacy policy: which addresses may go to the browser, and that the address
 // reaches the opener as one untouched argument, with no shell in between.
+#include "platform/web_page.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include "platform/web_page.h"
 
 namespace gw {
 namespace {
@@ -46,7 +46,7 @@ TEST(WebPage, OnlyHttpAddressesWithoutControlCharactersAreOpened) {
 }
 
 class SystemWebPageTest : public ::testing::Test {
-protected:
+  protected:
     fs::path dir;
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "gw-webpage-XXXXXX").string();
@@ -60,11 +60,12 @@ protected:
     /// A stand-in opener that writes its argument count and arguments, one a line.
     fs::path fakeOpener() {
         const fs::path script = dir / "opener";
-        std::ofstream(script) << "#!/bin/sh\n"
-                              << "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
-                              << (dir / "args.part").string() << "\"\n"
-                              << "mv \"" << (dir / "args.part").string() << "\" \"" << (dir / "args").string()
-                              << "\"\n";
+        std::ofstream(script)
+            << "#!/bin/sh\n"
+            << "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
+            << (dir / "args.part").string() << "\"\n"
+            << "mv \"" << (dir / "args.part").string() << "\" \"" << (dir / "args").string()
+            << "\"\n";
         ::chmod(script.c_str(), 0755);
         return script;
     }
@@ -82,7 +83,8 @@ protected:
 
 TEST_F(SystemWebPageTest, HandsTheAddressOverAsOneArgumentWithoutAShell) {
     SystemWebPage page(fakeOpener().string());
-    const std::string url = "https://example.org/a b;touch " + (dir / "pwned").string() + "$(touch x)`id`'\"";
+    const std::string url =
+        "https://example.org/a b;touch " + (dir / "pwned").string() + "$(touch x)`id`'\"";
     ASSERT_TRUE(page.OpenURL(url));
     EXPECT_EQ(waitForArgs(), "1\n" + url + "\n");
     EXPECT_FALSE(fs::exists(dir / "pwned")) << "the address was read by a shell";
