@@ -22,6 +22,7 @@
 #include "screens/back_button_handler.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
+#include "screens/message_panel.h"
 #include "screens/news.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
@@ -736,6 +737,17 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.tempDontTouchPanel->setActive(false);
     menu.dontTouchPanel = &blocker(scene, canvas, "dontTouchPanel", Color::clear());
     menu.dontTouchPanel->setActive(false);
+
+    // Notices over every screen and the match; they never take a touch.
+    auto& messages = controller.addComponent<MessagePanel>();
+    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 1, 900, 80, 0, -70), ui_kit::rgba(0, 0, 0, 103),
+                              look::radiusPill);
+    melde.getComponent<Image>()->raycastTarget = false;
+    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 860, 70), look::textBody, look::inkOnDark);
+    meldeTxt.bold = true;
+    messages.meldungPanel = &melde;
+    messages.meldungTxt = &meldeTxt.gameObject();
+    melde.setActive(false);
     buildOpening(scene, canvas);
 
     if (deps.withShop) {

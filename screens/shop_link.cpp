@@ -3,6 +3,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "screens/menu.h"
+#include "screens/message_panel.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/stats.h"
@@ -61,7 +62,12 @@ private:
 class ShopMenusLink final : public ShopMenus {
 public:
     explicit ShopMenusLink(Scene& scene)
-        : menu_(OnController<Menu>(scene)), prepare_(OnController<PrepareMenu>(scene)), stats_(OnController<Stats>(scene)) {}
+        : menu_(OnController<Menu>(scene)), prepare_(OnController<PrepareMenu>(scene)), stats_(OnController<Stats>(scene)),
+          messages_(OnController<MessagePanel>(scene)) {}
+    void ShowMeldePanel(const std::string& text) override {
+        lastMelde = text;
+        if (auto* m = messages_.get()) m->ShowMeldePanel(text);
+    }
     bool IsOnline() const override { return menu_ && menu_->isOnline; }
     bool IsOnlineGame() const override { return prepare_ && prepare_->isOnlineGame; }
     int MemoPack() const override { return prepare_ ? prepare_->memoPack : 0; }
@@ -93,6 +99,7 @@ private:
     Ref<Menu> menu_;
     Ref<PrepareMenu> prepare_;
     Ref<Stats> stats_;
+    Ref<MessagePanel> messages_;
 };
 
 }  // namespace

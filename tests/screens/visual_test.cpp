@@ -1,6 +1,7 @@
 // The versus panel and the store-screenshot captions.
 #include "menu_fixture.h"
 
+#include "screens/message_panel.h"
 #include "screens/screenshot_controller.h"
 #include "screens/settings_menu.h"
 #include "screens/vs_panel.h"
@@ -24,6 +25,28 @@ TEST_F(VisualTest, TheVersusPanelShowsTheSetupsAvatarsAndNamesThenExplodesAndClo
     EXPECT_TRUE(shown("explosion"));
     vs.vsPanel->sendMessage("CloseVSPanel");
     EXPECT_FALSE(shown("vsPanel"));
+}
+
+TEST_F(VisualTest, ANewerNoticeReplacesTheOlderAndRestartsItsTime) {
+    MessagePanel& m = *MessagePanel::of(scene());
+    m.ShowMeldePanel("first");
+    advance(1.0);
+    m.ShowWarningMeldePanel("second");
+    EXPECT_EQ(text("meldungTxt"), "second");
+    EXPECT_EQ(find("meldungPanel")->getComponent<Image>()->color, ui_kit::rgba(255, 0, 0, 103));
+    advance(1.0);
+    EXPECT_TRUE(shown("meldungPanel"));  // 2 s after the first, 1 s after the second
+    advance(0.6);
+    EXPECT_FALSE(shown("meldungPanel"));
+    // A notice never takes a touch meant for the screen below.
+    m.ShowMeldePanel("over the screen");
+    const std::string answer = driver.execute("touch 640 650");
+    EXPECT_EQ(answer.find("meldung"), std::string::npos) << answer;
+    m.ShowPermanentlyPanel("stays");
+    m.ShowMeldePanel("ignored");
+    advance(3.0);
+    EXPECT_EQ(text("meldungTxt"), "stays");
+    EXPECT_TRUE(shown("meldungPanel"));
 }
 
 class ScreenshotTest : public MenuFixture {

@@ -1,0 +1,34 @@
+// MessagePanel: the short notices every part of the game shows (the online menu's message
+// panel): a line for 1.5 seconds, a newer one replacing it, warnings in red, and a
+// permanent notice after which no other is shown.
+#pragma once
+
+#include <string>
+
+#include "engine/component.h"
+
+namespace gw {
+
+class MessagePanel : public ComponentOf<MessagePanel> {
+public:
+    std::string_view typeName() const override { return "MessagePanel"; }
+
+    GameObject* meldungPanel = nullptr;
+    GameObject* meldungTxt = nullptr;
+    bool isPermanentlyPanelOn = false;
+
+    void ShowMeldePanel(const std::string& message);
+    void ShowWarningMeldePanel(const std::string& message);
+    void ShowPermanentlyPanel(const std::string& message);
+    void HideMeldePanel();
+    bool IsShown() const;
+
+    /// The panel of the scene's controller object, or nullptr.
+    static MessagePanel* of(Scene& scene);
+    void describe(FieldWriter& out) const override;
+
+private:
+    void show(const std::string& message, bool warning);
+};
+
+}  // namespace gw
