@@ -8,6 +8,7 @@
 #include "engine/ui.h"
 #include "engine/visual/fire_animation.h"
 #include "engine/visual/picture_lists.h"
+#include "engine/visual/pop_in.h"
 #include "engine/visual/rotate.h"
 
 namespace gw {
@@ -53,6 +54,7 @@ void card(Scene& s, const std::string& name, GameObject* parent, const std::stri
 GameObject& page(Scene& s, GameObject* root, const std::string& name) {
     GameObject& p = s.create(name, root);
     p.addComponent<RectTransform>().stretch();
+    p.addComponent<PopIn>().fromScale = 0.95f;
     return p;
 }
 

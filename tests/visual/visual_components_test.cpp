@@ -8,6 +8,7 @@
 #include "engine/visual/fire_animation.h"
 #include "engine/visual/ignore_ui_raycast_when_inactive.h"
 #include "engine/visual/menu_memory_card.h"
+#include "engine/visual/pop_in.h"
 #include "engine/visual/rotate.h"
 #include "engine/visual/ui_squared_rect.h"
 #include "engine/world.h"
@@ -169,6 +170,34 @@ TEST_F(VisualTest, MenuMemoryCardShowsItsPictureAndChangesIt) {
     EXPECT_EQ(sr->sprite, "\U0001F43B");
     card->ChangePic("\u26C5");
     EXPECT_EQ(sr->sprite, "\u26C5");
+}
+
+TEST_F(VisualTest, PopInGrowsToItsSizeOnRealTimeEachTimeItIsShown) {
+    PopIn* pop = nullptr;
+    load([&](Scene& s) {
+        GameObject& c = canvas(s);
+        GameObject& p = s.create("pause_Panel", &c);
+        p.addComponent<RectTransform>().stretch();
+        pop = &p.addComponent<PopIn>();
+        pop->slide = 40;
+    });
+    Transform& tr = pop->gameObject().transform;
+    engine_.setTimeScale(0);  // the pause panel opens while the game stands still
+    EXPECT_FLOAT_EQ(tr.localScale.x, 0.85f);
+    EXPECT_FLOAT_EQ(tr.position.y, 40);
+    float biggest = 0;
+    for (int i = 0; i < 30; ++i) {
+        backend_.advance(0.01);
+        biggest = std::max(biggest, tr.localScale.x);
+    }
+    EXPECT_FLOAT_EQ(tr.localScale.x, 1);
+    EXPECT_FLOAT_EQ(tr.position.y, 0);
+    EXPECT_GT(biggest, 1.0f) << "a soft overshoot";
+    EXPECT_LT(biggest, 1.05f);
+    EXPECT_FALSE(pop->isPlaying());
+    pop->gameObject().setActive(false);
+    pop->gameObject().setActive(true);
+    EXPECT_FLOAT_EQ(tr.localScale.x, 0.85f) << "shown again, it arrives again";
 }
 
 TEST_F(VisualTest, InactiveObjectsNeverCatchTouches) {
