@@ -221,6 +221,33 @@ TEST_F(NavigationTest, BackInAMatchTogglesLeavePanelOrContinuesFromThePause) {
     EXPECT_FALSE(shown("reallyExitGamePanel"));
 }
 
+TEST_F(NavigationTest, BackAfterTheMatchTogglesLeavePanelAndSkipsAnOpenRewardFirst) {
+    struct CountingReward : RewardHooks {
+        bool open = false;
+        int skips = 0;
+        bool IsPanelOpen() override { return open; }
+        void SkipPlayerRewardPanel() override {
+            open = false;
+            ++skips;
+        }
+    };
+    auto reward = std::make_shared<CountingReward>();
+    hooks().reward = reward;
+    openSetup();
+    startMatch();
+    reward->open = true;
+    back();
+    EXPECT_EQ(reward->skips, 1);
+    EXPECT_FALSE(shown("reallyExitGamePanel"));
+    playToEnd();
+    ASSERT_TRUE(gc().isGameFinished);
+    back();
+    EXPECT_TRUE(shown("reallyExitGamePanel"));
+    EXPECT_TRUE(finish().CheckIfMenuIsSchonOpen());  // the result stays under it
+    back();
+    EXPECT_FALSE(shown("reallyExitGamePanel"));
+}
+
 TEST_F(NavigationTest, ConfirmingTheLeaveMatchPanelReturnsToTheMenus) {
     openSetup();
     startMatch();
