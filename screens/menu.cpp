@@ -148,8 +148,10 @@ void Menu::OpenScreen(GameObject* _openScreen, bool _isOnline, bool isSofort) {
         shop.RefreshShop(true);
     }
 
-    // Leaving the setup screen empties its names.
-    if (currentScreen == game_Prepare_Panel && prepareMenu_) {
+    // Leaving the setup screen empties its names. An immediate switch has already made the
+    // setup current when it is the target: its freshly loaded names stay, or the match
+    // would start with empty ones.
+    if (currentScreen == game_Prepare_Panel && _openScreen != game_Prepare_Panel && prepareMenu_) {
         if (_isOnline && !Settings::onlineGameHasAlreadyStarted) {
             hooks_->online->LeaveRoom();
             prepareMenu_->isOnlineGame = false;

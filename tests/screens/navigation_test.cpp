@@ -96,6 +96,15 @@ TEST_F(NavigationTest, ImmediateOfflineSwitchBlocksTouchesForHalfASecond) {
     EXPECT_EQ(shop->refreshes, 1);
 }
 
+TEST_F(NavigationTest, AnImmediateSwitchToTheSetupKeepsItsNames) {
+    menu().OpenOfflineScreen(menu().game_Prepare_Panel, true);
+    advance(0.6);
+    EXPECT_EQ(prepare().playerNamesSuffix[0], "player 1");
+    tap("playButtonPanel");
+    advance(1.5);
+    EXPECT_EQ(Settings::playerNamen[0], "player 1");
+}
+
 TEST_F(NavigationTest, BackOnTheTitleScreenTogglesQuitPanelAfterClosingSettingsAndCredits) {
     back();
     EXPECT_TRUE(shown("reallyWantsToExitApplicationPanel"));
