@@ -54,9 +54,12 @@ void BackButtonHandler::BackButtonWasPressed() {
 
     // 1. The tutorial is never left by the back key.
     if (Settings::isTutorial) {
-        if (shop.IsShopBuyProductIsOpen()) shop.CloseBuyProductPanel();
-        else if (shop.IsAvatarsPanelIsOpen()) shop.CloseAvatarsPanel();
-        else if (hooks_->saved->GetInt("Tutorial", 0) == 1) hooks_->tutorial->OpenSkipTutorialPanel();
+        if (shop.IsShopBuyProductIsOpen())
+            shop.CloseBuyProductPanel();
+        else if (shop.IsAvatarsPanelIsOpen())
+            shop.CloseAvatarsPanel();
+        else if (hooks_->saved->GetInt("Tutorial", 0) == 1)
+            hooks_->tutorial->OpenSkipTutorialPanel();
         return;
     }
     // 2. The connecting window.
@@ -67,10 +70,14 @@ void BackButtonHandler::BackButtonWasPressed() {
     // 3. A running or finished match.
     if (gc && gc->hasStartedGame) {
         if (!_menuGameFinish) return;
-        if (gc->isGameFinished) _menuGameFinish->CallReallyWantToExitPanel();
-        else if (_menuGameFinish->CheckIfMenuIsSchonOpen()) _menuGameFinish->Rematch();
-        else if (hooks_->reward->IsPanelOpen()) hooks_->reward->SkipPlayerRewardPanel();
-        else _menuGameFinish->CallReallyWantToExitPanel();
+        if (gc->isGameFinished)
+            _menuGameFinish->CallReallyWantToExitPanel();
+        else if (_menuGameFinish->CheckIfMenuIsSchonOpen())
+            _menuGameFinish->Rematch();
+        else if (hooks_->reward->IsPanelOpen())
+            hooks_->reward->SkipPlayerRewardPanel();
+        else
+            _menuGameFinish->CallReallyWantToExitPanel();
         return;
     }
     // 4. By the screen being opened.
@@ -78,37 +85,53 @@ void BackButtonHandler::BackButtonWasPressed() {
     Menu& m = *_menu.get();
     GameObject* target = m.upComingOpenScreen;
     if (target == m.title_Screen_Panel) {
-        if (!_settingsPanel || !_settingsPanel->IsSettingsMenuOpened()) OpenReallyWantsToExitAppPanel();
-        else if (_settingsPanel->IsCreditsPanelOpened()) _settingsPanel->CloseCreditsPanel();
-        else _settingsPanel->CloseMenu();
+        if (!_settingsPanel || !_settingsPanel->IsSettingsMenuOpened())
+            OpenReallyWantsToExitAppPanel();
+        else if (_settingsPanel->IsCreditsPanelOpened())
+            _settingsPanel->CloseCreditsPanel();
+        else
+            _settingsPanel->CloseMenu();
     } else if (target == m.online_Menu_Panel) {
-        if (shop.IsShopBuyProductIsOpen()) shop.CloseBuyProductPanel();
-        else if (_statsPanel && _statsPanel->IsPanelOpened()) _statsPanel->CloseStatsPanel();
-        else if (_newsPanel && _newsPanel->IsNewsPanelOpen()) _newsPanel->CloseNewsPanel();
+        if (shop.IsShopBuyProductIsOpen())
+            shop.CloseBuyProductPanel();
+        else if (_statsPanel && _statsPanel->IsPanelOpened())
+            _statsPanel->CloseStatsPanel();
+        else if (_newsPanel && _newsPanel->IsNewsPanelOpen())
+            _newsPanel->CloseNewsPanel();
         else {
             m.OpenOnlineScreen(m.title_Screen_Panel);
             playBack();
         }
     } else if (target == m.game_Prepare_Panel) {
-        if (shop.IsShopBuyProductIsOpen()) shop.CloseBuyProductPanel();
-        else if (shop.IsAvatarsPanelIsOpen()) shop.CloseAvatarsPanel();
-        else if (shop.IsMemoPackPanelIsOpen()) shop.CloseMemoPackPanel();
+        if (shop.IsShopBuyProductIsOpen())
+            shop.CloseBuyProductPanel();
+        else if (shop.IsAvatarsPanelIsOpen())
+            shop.CloseAvatarsPanel();
+        else if (shop.IsMemoPackPanelIsOpen())
+            shop.CloseMemoPackPanel();
         else {
-            if (_prepareMenu && _prepareMenu->isOnlineGame) m.OpenOnlineScreen(m.online_Menu_Panel);
-            else m.OpenOfflineScreen(m.title_Screen_Panel);
+            if (_prepareMenu && _prepareMenu->isOnlineGame)
+                m.OpenOnlineScreen(m.online_Menu_Panel);
+            else
+                m.OpenOfflineScreen(m.title_Screen_Panel);
             playBack();
         }
     } else if (target == m.shop_Panel) {
-        if (shop.IsShopBuyProductIsOpen()) shop.CloseBuyProductPanel();
-        else m.BackPrepareMenu();
+        if (shop.IsShopBuyProductIsOpen())
+            shop.CloseBuyProductPanel();
+        else
+            m.BackPrepareMenu();
     }
 }
 
 void BackButtonHandler::OpenReallyWantsToExitAppPanel() {
-    ui_kit::setActive(reallyWantsToExitApplicationPanel, !ui_kit::isShown(reallyWantsToExitApplicationPanel));
+    ui_kit::setActive(reallyWantsToExitApplicationPanel,
+                      !ui_kit::isShown(reallyWantsToExitApplicationPanel));
 }
 
-void BackButtonHandler::CloseReallyWantsToExitAppPanel() { ui_kit::setActive(reallyWantsToExitApplicationPanel, false); }
+void BackButtonHandler::CloseReallyWantsToExitAppPanel() {
+    ui_kit::setActive(reallyWantsToExitApplicationPanel, false);
+}
 
 void BackButtonHandler::CloseApplication() { engine().quit(); }
 

@@ -18,7 +18,7 @@ class SettingsMenu;
 class Stats;
 
 class BackButtonHandler : public ComponentOf<BackButtonHandler> {
-public:
+  public:
     std::string_view typeName() const override { return "BackButtonHandler"; }
 
     GameObject* reallyWantsToExitApplicationPanel = nullptr;
@@ -35,7 +35,7 @@ public:
     void onEnable() override;
     void update(float dt) override;
 
-private:
+  private:
     void fetch();
     void playBack();
 

@@ -47,18 +47,21 @@ namespace {
 // ---- What the match asks of the menus --------------------------------------------------
 
 class ScreenMatchSaveData final : public MatchSaveData {
-public:
-    explicit ScreenMatchSaveData(std::shared_ptr<ScreenSaveData> saved) : saved_(std::move(saved)) {}
-    int GetInt(std::string_view key, int defaultValue) override { return saved_->GetInt(key, defaultValue); }
+  public:
+    explicit ScreenMatchSaveData(std::shared_ptr<ScreenSaveData> saved)
+        : saved_(std::move(saved)) {}
+    int GetInt(std::string_view key, int defaultValue) override {
+        return saved_->GetInt(key, defaultValue);
+    }
     void SetInt(std::string_view key, int value) override { saved_->SetInt(key, value); }
     void SaveData(std::string_view key, int value) override { saved_->SaveData(key, value); }
 
-private:
+  private:
     std::shared_ptr<ScreenSaveData> saved_;
 };
 
 class MenuMatchSound final : public MatchSound {
-public:
+  public:
     explicit MenuMatchSound(Scene& scene) : scene_(scene) {}
     void PlayMemoAufgedecktSound() override {
         if (auto* s = sound()) s->PlayMemoAufgedecktSound();
@@ -74,7 +77,7 @@ public:
         if (auto* m = o ? o->getComponent<MusicPlayer>() : nullptr) m->PlayGameMusic();
     }
 
-private:
+  private:
     SoundController* sound() const {
         GameObject* o = scene_.findWithTag(kTagSoundController);
         return o ? o->getComponent<SoundController>() : nullptr;
@@ -83,18 +86,18 @@ private:
 };
 
 class MenuMatchPrepare final : public MatchPrepareMenu {
-public:
+  public:
     explicit MenuMatchPrepare(Ref<PrepareMenu> prepare) : prepare_(prepare) {}
     void StartGame() override {
         if (prepare_) prepare_->StartGame();
     }
 
-private:
+  private:
     Ref<PrepareMenu> prepare_;
 };
 
 class MenuMatchResult final : public MatchResultScreen {
-public:
+  public:
     explicit MenuMatchResult(Ref<MenuGameFinish> finish) : finish_(finish) {}
     void CallMenu() override {
         if (finish_) finish_->CallMenu();
@@ -103,23 +106,23 @@ public:
         if (finish_) finish_->Pause();
     }
 
-private:
+  private:
     Ref<MenuGameFinish> finish_;
 };
 
 class MenuMatchMenu final : public MatchMenu {
-public:
+  public:
     explicit MenuMatchMenu(Ref<BackButtonHandler> back) : back_(back) {}
     void BackButtonWasPressed() override {
         if (back_) back_->OnBackKey();
     }
 
-private:
+  private:
     Ref<BackButtonHandler> back_;
 };
 
 class MenuMatchTexts final : public MatchTexts {
-public:
+  public:
     explicit MenuMatchTexts(std::shared_ptr<Translator> t) : t_(std::move(t)) {}
     std::string GetTranslation(std::string_view key) override {
         std::string s = t_->GetTranslation(key);
@@ -130,7 +133,7 @@ public:
         return s.empty() ? std::string(key) : s;
     }
 
-private:
+  private:
     std::shared_ptr<Translator> t_;
 };
 
@@ -152,7 +155,8 @@ std::vector<std::string> loadAvatars(Engine& engine) {
             if (end == std::string::npos) end = text->size();
             std::string line = text->substr(start, end - start);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (auto bar = line.find('|'); bar != std::string::npos) out.push_back(line.substr(bar + 1));
+            if (auto bar = line.find('|'); bar != std::string::npos)
+                out.push_back(line.substr(bar + 1));
             start = end + 1;
         }
     }
@@ -173,7 +177,8 @@ GameObject& screenRoot(Scene& scene, GameObject& parent, const std::string& name
 GameObject& contentOf(GameObject& screen) { return *screen.children().front(); }
 
 /// A modal panel: dim backdrop over everything, with a cream card in the middle.
-GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec2 size, GameObject** card = nullptr) {
+GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec2 size,
+                  GameObject** card = nullptr) {
     GameObject& m = blocker(scene, parent, name, look::dim);
     GameObject& c = panel(scene, m, name + "_Card", at(0.5f, 0.5f, size.x, size.y));
     if (card) *card = &c;
@@ -192,31 +197,39 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     GameObject& screen = screenRoot(scene, menuPanel, "title_Screen_Panel", true);
     menu.title_Screen_Panel = &screen;
     GameObject& c = contentOf(screen);
-    Text& title = label(scene, c, "gameTitle", "Gallowind", at(0.5f, 0.1f, 900, 100), 84, look::ink);
+    Text& title =
+        label(scene, c, "gameTitle", "Gallowind", at(0.5f, 0.1f, 900, 100), 84, look::ink);
     title.bold = true;
-    GameObject& sub = panel(scene, c, "gameSubtitlePanel", at(0.5f, 0.3f, 760, 64), look::panel.withAlpha(0.9f), look::radiusPill);
-    label(scene, sub, "gameSubtitle", "Find 3 memos that belong together!", at(0.5f, 0.5f, 740, 60), look::textBody, look::ink,
-          true);
-    Button& play = button(scene, c, "playOfflineButton", "Play", at(0.5f, 0.5f, 440, look::buttonHeight));
+    GameObject& sub = panel(scene, c, "gameSubtitlePanel", at(0.5f, 0.3f, 760, 64),
+                            look::panel.withAlpha(0.9f), look::radiusPill);
+    label(scene, sub, "gameSubtitle", "Find 3 memos that belong together!", at(0.5f, 0.5f, 740, 60),
+          look::textBody, look::ink, true);
+    Button& play =
+        button(scene, c, "playOfflineButton", "Play", at(0.5f, 0.5f, 440, look::buttonHeight));
     onClick(play, menu, [&menu] { menu.OpenOfflineScreen(menu.game_Prepare_Panel); });
-    Button& online = button(scene, c, "onlineButton", "Online", at(0.5f, 0.65f, 440, look::buttonHeight),
-                            look::secondaryButton);
+    Button& online = button(scene, c, "onlineButton", "Online",
+                            at(0.5f, 0.65f, 440, look::buttonHeight), look::secondaryButton);
     onClick(online, menu, [&menu] { menu.OpenOnlineScreen(menu.online_Menu_Panel); });
-    Button& shop = button(scene, c, "shopButton", "Shop", at(0.5f, 0.8f, 440, look::buttonHeight), look::confirmButton);
+    Button& shop = button(scene, c, "shopButton", "Shop", at(0.5f, 0.8f, 440, look::buttonHeight),
+                          look::confirmButton);
     onClick(shop, menu, [&menu] { menu.OpenOfflineScreen(menu.shop_Panel); });
-    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 240, 64, -140, 56), look::quietButton);
+    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 240, 64, -140, 56),
+                          look::quietButton);
     onClick(open, settings, [&settings] { settings.OpenMenu(); });
 
     // ---- Settings panel ----
     GameObject* card = nullptr;
     GameObject& sm = modal(scene, c, "settingsMenu", {640, 560}, &card);
     settings.settingsMenu = &sm;
-    label(scene, *card, "settingsTitle", "Settings", at(0.5f, 0, 600, 60, 0, 50), look::textHeading, look::ink, true)
+    label(scene, *card, "settingsTitle", "Settings", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
+          look::ink, true)
         .bold = true;
-    auto toggleRow = [&](const std::string& name, const std::string& text, float y, const std::string& icon) {
+    auto toggleRow = [&](const std::string& name, const std::string& text, float y,
+                         const std::string& icon) {
         Button& b = button(scene, *card, name, "", at(0.5f, 0, 520, 72, 0, y), look::quietButton);
         picture(scene, b.gameObject(), name + "Icon", icon, at(0, 0.5f, 56, 56, 44, 0));
-        label(scene, b.gameObject(), name + "Txt", text, at(0.5f, 0.5f, 360, 60, 30, 0), look::textBody, look::ink, true);
+        label(scene, b.gameObject(), name + "Txt", text, at(0.5f, 0.5f, 360, 60, 30, 0),
+              look::textBody, look::ink, true);
         return &b;
     };
     Button* music = toggleRow("musicButton", "Music", 130, settings.musicOnSprite);
@@ -229,27 +242,36 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     onClick(*sound, settings, [&settings] { settings.SoundOnOff(true); });
     Button* vib = toggleRow("vibrateButton", "Vibration", 300, "📳");
     settings.vibrateButton = &vib->gameObject();
-    settings.vibrateOffObj = &picture(scene, vib->gameObject(), "vibrateOffObj", "❌", at(0, 0.5f, 40, 40, 44, 0)).gameObject();
+    settings.vibrateOffObj =
+        &picture(scene, vib->gameObject(), "vibrateOffObj", "❌", at(0, 0.5f, 40, 40, 44, 0))
+             .gameObject();
     onClick(*vib, settings, [&settings] { settings.VibrationOnOff(true); });
     Button* lang = toggleRow("languageButton", "Language", 385, settings.englishSprite);
     settings.languageIcon = lang->gameObject().child("languageButtonIcon");
     onClick(*lang, settings, [&settings] { settings.ChangeLanguage(true); });
-    Button& credits = button(scene, *card, "creditsButton", "Credits", at(0.3f, 1, 240, 64, 0, -50), look::secondaryButton);
+    Button& credits = button(scene, *card, "creditsButton", "Credits", at(0.3f, 1, 240, 64, 0, -50),
+                             look::secondaryButton);
     onClick(credits, settings, [&settings] { settings.OpenCreditsPanel(); });
-    Button& close = button(scene, *card, "settingsCloseButton", "Close", at(0.7f, 1, 240, 64, 0, -50));
+    Button& close =
+        button(scene, *card, "settingsCloseButton", "Close", at(0.7f, 1, 240, 64, 0, -50));
     onClick(close, settings, [&settings] { settings.CloseMenu(); });
 
     GameObject* ccard = nullptr;
     GameObject& cp = modal(scene, c, "creditsPanel", {720, 480}, &ccard);
     settings.creditsPanel = &cp;
     ScreenHooks& hooks = ScreenHooks::of(scene);
-    label(scene, *ccard, "creditsTitle", "Credits", at(0.5f, 0, 600, 60, 0, 50), look::textHeading, look::ink, true).bold = true;
-    const char* lines[] = {"Idea and programming", "Pictures", "Music and sounds", "Thank you for playing Gallowind!"};
+    label(scene, *ccard, "creditsTitle", "Credits", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
+          look::ink, true)
+        .bold = true;
+    const char* lines[] = {"Idea and programming", "Pictures", "Music and sounds",
+                           "Thank you for playing Gallowind!"};
     for (int i = 0; i < 4; ++i) {
-        Text& t = label(scene, *ccard, "creditsTxt_" + std::to_string(i), lines[i], at(0.5f, 0, 640, 50, 0, 130 + 60.0f * i));
+        Text& t = label(scene, *ccard, "creditsTxt_" + std::to_string(i), lines[i],
+                        at(0.5f, 0, 640, 50, 0, 130 + 60.0f * i));
         registerTranslated(hooks, t, true);
     }
-    Button& cclose = button(scene, *ccard, "creditsCloseButton", "Close", at(0.5f, 1, 240, 64, 0, -50));
+    Button& cclose =
+        button(scene, *ccard, "creditsCloseButton", "Close", at(0.5f, 1, 240, 64, 0, -50));
     onClick(cclose, settings, [&settings] { settings.CloseCreditsPanel(); });
 }
 
@@ -258,23 +280,28 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     menu.online_Menu_Panel = &screen;
     GameObject& c = contentOf(screen);
     ScreenHooks& hooks = ScreenHooks::of(scene);
-    label(scene, c, "onlineMenuTitle", "Online Multiplayer", at(0.5f, 0.12f, 900, 80), look::textTitle, look::ink, true)
+    label(scene, c, "onlineMenuTitle", "Online Multiplayer", at(0.5f, 0.12f, 900, 80),
+          look::textTitle, look::ink, true)
         .bold = true;
     OnlineHooks* online = hooks.online.get();
-    Button& random = button(scene, c, "randomMatchButton", "Random Match", at(0.5f, 0.35f, 480, look::buttonHeight));
+    Button& random = button(scene, c, "randomMatchButton", "Random Match",
+                            at(0.5f, 0.35f, 480, look::buttonHeight));
     onClick(random, menu, [&scene] { ScreenHooks::of(scene).online->StartRandomGame(); });
-    Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room", at(0.5f, 0.5f, 480, look::buttonHeight),
-                          look::secondaryButton);
+    Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
+                          at(0.5f, 0.5f, 480, look::buttonHeight), look::secondaryButton);
     onClick(host, menu, [&scene] { ScreenHooks::of(scene).online->HostFriendsRoom(); });
-    Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room", at(0.5f, 0.65f, 480, look::buttonHeight),
-                          look::secondaryButton);
+    Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
+                          at(0.5f, 0.65f, 480, look::buttonHeight), look::secondaryButton);
     onClick(join, menu, [&scene] { ScreenHooks::of(scene).online->OpenJoinRoomPanel(); });
     (void)online;
-    Button& st = button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
+    Button& st =
+        button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
     onClick(st, stats, [&stats] { stats.CallStatsPanel(); });
-    Button& nw = button(scene, c, "newsButton", "News", at(0.65f, 0.82f, 300, 72), look::quietButton);
+    Button& nw =
+        button(scene, c, "newsButton", "News", at(0.65f, 0.82f, 300, 72), look::quietButton);
     onClick(nw, news, [&news] { news.OpenNewsPanel(0); });
-    Button& back = button(scene, c, "onlineBackButton", "Back", at(0, 1, 200, 64, 130, -50), look::quietButton);
+    Button& back = button(scene, c, "onlineBackButton", "Back", at(0, 1, 200, 64, 130, -50),
+                          look::quietButton);
     onClick(back, menu, [&menu, &scene] {
         menu.OpenOnlineScreen(menu.title_Screen_Panel);
         if (GameObject* o = scene.findWithTag(kTagSoundController)) {
@@ -286,21 +313,28 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     GameObject* card = nullptr;
     GameObject& sp = modal(scene, c, "statsPanel", {760, 640}, &card);
     stats.statsPanel = &sp;
-    stats.avatarImage = &picture(scene, *card, "statsAvatarImage", "🙂", at(0, 0, 90, 90, 80, 70)).gameObject();
-    stats.inputFieldUserName = &label(scene, *card, "statsUserName", "", at(0, 0, 360, 50, 330, 50), look::textBody).gameObject();
-    stats.levelTxt = &label(scene, *card, "statsLevelTxt", "Level 1", at(0, 0, 200, 40, 250, 100), look::textSmall).gameObject();
-    GameObject& barBack = panel(scene, *card, "statsLevelBarBack", at(0, 0, 260, 20, 500, 100), look::panelOutline, look::radiusSmall);
+    stats.avatarImage =
+        &picture(scene, *card, "statsAvatarImage", "🙂", at(0, 0, 90, 90, 80, 70)).gameObject();
+    stats.inputFieldUserName =
+        &label(scene, *card, "statsUserName", "", at(0, 0, 360, 50, 330, 50), look::textBody)
+             .gameObject();
+    stats.levelTxt = &label(scene, *card, "statsLevelTxt", "Level 1", at(0, 0, 200, 40, 250, 100),
+                            look::textSmall)
+                          .gameObject();
+    GameObject& barBack = panel(scene, *card, "statsLevelBarBack", at(0, 0, 260, 20, 500, 100),
+                                look::panelOutline, look::radiusSmall);
     Image& bar = picture(scene, barBack, "levelBar", "", at(0.5f, 0.5f, 260, 20));
     bar.color = look::gold;
     bar.cornerRadius = look::radiusSmall;
     stats.levelBar = &bar.gameObject();
     for (int i = 0; i < 10; ++i) {
-        Text& t = label(scene, *card, "statsTxts_" + std::to_string(i), "", at(0.5f, 0, 680, 40, 0, 160 + 40.0f * i),
-                        look::textSmall);
+        Text& t = label(scene, *card, "statsTxts_" + std::to_string(i), "",
+                        at(0.5f, 0, 680, 40, 0, 160 + 40.0f * i), look::textSmall);
         t.align = TextAlign::left;
         stats.statsTxts[i] = &t.gameObject();
     }
-    Button& sclose = button(scene, *card, "statsCloseButton", "Close", at(0.5f, 1, 240, 60, 0, -40));
+    Button& sclose =
+        button(scene, *card, "statsCloseButton", "Close", at(0.5f, 1, 240, 60, 0, -40));
     onClick(sclose, stats, [&stats] { stats.CloseStatsPanel(); });
     hooks.translator->RegisterRetranslation([ref = Ref<Stats>(&stats)] {
         if (ref && ref->IsPanelOpened()) ref->SetData();
@@ -310,19 +344,31 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     GameObject* ncard = nullptr;
     GameObject& np = modal(scene, c, "newsPanel", {800, 500}, &ncard);
     news.newsPanel = &np;
-    news.news_01_Panel = &panel(scene, *ncard, "news_01_Panel", at(0.5f, 0.5f, 740, 300, 0, 10), look::panelHeader);
-    news.news_02_Panel = &panel(scene, *ncard, "news_02_Panel", at(0.5f, 0.5f, 740, 300, 0, 10), look::panelHeader);
-    news.news_01_Pic = &picture(scene, *ncard, "news_01_Pic", "🎉", at(0, 0, 80, 80, 70, 60)).gameObject();
-    news.news_02_Pic = &picture(scene, *ncard, "news_02_Pic", "🏆", at(0, 0, 80, 80, 70, 60)).gameObject();
-    news.title_Txt = &label(scene, *ncard, "title_Txt", "", at(0.5f, 0, 560, 60, 40, 60), look::textHeading).gameObject();
-    news.short_Description_Txt =
-        &label(scene, *ncard, "short_Description_Txt", "", at(0.5f, 0.5f, 700, 240, 0, 20), look::textBody).gameObject();
-    Button& next = button(scene, *ncard, "newsNextButton", "News", at(0.3f, 1, 220, 60, 0, -40), look::secondaryButton);
-    onClick(next, news, [&news] { news.OpenNewsPanel(news.news_01_Panel && news.news_01_Panel->activeSelf() ? 1 : 0); });
-    Button& nclose = button(scene, *ncard, "newsCloseButton", "Close", at(0.7f, 1, 220, 60, 0, -40));
+    news.news_01_Panel =
+        &panel(scene, *ncard, "news_01_Panel", at(0.5f, 0.5f, 740, 300, 0, 10), look::panelHeader);
+    news.news_02_Panel =
+        &panel(scene, *ncard, "news_02_Panel", at(0.5f, 0.5f, 740, 300, 0, 10), look::panelHeader);
+    news.news_01_Pic =
+        &picture(scene, *ncard, "news_01_Pic", "🎉", at(0, 0, 80, 80, 70, 60)).gameObject();
+    news.news_02_Pic =
+        &picture(scene, *ncard, "news_02_Pic", "🏆", at(0, 0, 80, 80, 70, 60)).gameObject();
+    news.title_Txt =
+        &label(scene, *ncard, "title_Txt", "", at(0.5f, 0, 560, 60, 40, 60), look::textHeading)
+             .gameObject();
+    news.short_Description_Txt = &label(scene, *ncard, "short_Description_Txt", "",
+                                        at(0.5f, 0.5f, 700, 240, 0, 20), look::textBody)
+                                      .gameObject();
+    Button& next = button(scene, *ncard, "newsNextButton", "News", at(0.3f, 1, 220, 60, 0, -40),
+                          look::secondaryButton);
+    onClick(next, news, [&news] {
+        news.OpenNewsPanel(news.news_01_Panel && news.news_01_Panel->activeSelf() ? 1 : 0);
+    });
+    Button& nclose =
+        button(scene, *ncard, "newsCloseButton", "Close", at(0.7f, 1, 220, 60, 0, -40));
     onClick(nclose, news, [&news] { news.CloseNewsPanel(); });
     hooks.translator->RegisterRetranslation([ref = Ref<News>(&news)] {
-        if (ref && ref->IsNewsPanelOpen()) ref->ChooseNews(ref->news_02_Panel && ref->news_02_Panel->activeSelf() ? 1 : 0);
+        if (ref && ref->IsNewsPanelOpen())
+            ref->ChooseNews(ref->news_02_Panel && ref->news_02_Panel->activeSelf() ? 1 : 0);
     });
 }
 
@@ -331,8 +377,8 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     menu.game_Prepare_Panel = &screen;
     GameObject& c = contentOf(screen);
     ScreenHooks& hooks = ScreenHooks::of(scene);
-    Text& title = label(scene, c, "prepareMenuTitle", "Game Settings", at(0.5f, 0, 800, 70, 0, 46), look::textHeading,
-                        look::ink, true);
+    Text& title = label(scene, c, "prepareMenuTitle", "Game Settings", at(0.5f, 0, 800, 70, 0, 46),
+                        look::textHeading, look::ink, true);
     title.bold = true;
     pm.prepareMenuTitle = &title.gameObject();
 
@@ -343,104 +389,133 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         // Empty slot: what can be added.
         GameObject& add = group(scene, slot, "addPanels" + i);
         pm.addPanels[n] = &add;
-        Button& plus = button(scene, add, "addPlayerButtons" + i, "+", at(0.5f, 0, 90, 90, 0, 70), look::quietButton, false,
-                              "plusTxts" + i);
+        Button& plus = button(scene, add, "addPlayerButtons" + i, "+", at(0.5f, 0, 90, 90, 0, 70),
+                              look::quietButton, false, "plusTxts" + i);
         pm.addPlayerButtons[n] = &plus.gameObject();
         pm.plusTxts[n] = plus.gameObject().child("plusTxts" + i);
         if (auto* t = pm.plusTxts[n]->getComponent<Text>()) t->fontSize = 56;
         onClick(plus, pm, [&pm, n] { pm.AddPlayer(n); });
-        Button& human = button(scene, add, "humanButtons" + i, "", at(0.5f, 0, 240, 64, 0, 160), look::primaryButton);
+        Button& human = button(scene, add, "humanButtons" + i, "", at(0.5f, 0, 240, 64, 0, 160),
+                               look::primaryButton);
         pm.humanButtons[n] = &human.gameObject();
-        pm.humanImages[n] = &picture(scene, human.gameObject(), "humanImages" + i, "🙂", at(0, 0.5f, 44, 44, 34, 0)).gameObject();
-        label(scene, human.gameObject(), "humanButtonsTxt" + i, "Human", at(0.5f, 0.5f, 170, 56, 24, 0), look::textSmall,
-              look::inkOnDark, true);
-        pm.humanImagesSchaffriert[n] = &blocker(scene, human.gameObject(), "humanImagesSchaffriert" + i, look::dim);
+        pm.humanImages[n] = &picture(scene, human.gameObject(), "humanImages" + i, "🙂",
+                                     at(0, 0.5f, 44, 44, 34, 0))
+                                 .gameObject();
+        label(scene, human.gameObject(), "humanButtonsTxt" + i, "Human",
+              at(0.5f, 0.5f, 170, 56, 24, 0), look::textSmall, look::inkOnDark, true);
+        pm.humanImagesSchaffriert[n] =
+            &blocker(scene, human.gameObject(), "humanImagesSchaffriert" + i, look::dim);
         onClick(human, pm, [&pm, n] { pm.AddPlayer(n); });
-        Button& ki = button(scene, add, "kiButtons" + i, "", at(0.5f, 0, 240, 64, 0, 240), look::secondaryButton);
+        Button& ki = button(scene, add, "kiButtons" + i, "", at(0.5f, 0, 240, 64, 0, 240),
+                            look::secondaryButton);
         pm.kiButtons[n] = &ki.gameObject();
-        pm.kiImages[n] = &picture(scene, ki.gameObject(), "kiImages" + i, pm.kiSprite, at(0, 0.5f, 44, 44, 34, 0)).gameObject();
-        label(scene, ki.gameObject(), "kiButtonsTxt" + i, "Computer", at(0.5f, 0.5f, 170, 56, 24, 0), look::textSmall,
-              look::inkOnDark, true);
+        pm.kiImages[n] = &picture(scene, ki.gameObject(), "kiImages" + i, pm.kiSprite,
+                                  at(0, 0.5f, 44, 44, 34, 0))
+                              .gameObject();
+        label(scene, ki.gameObject(), "kiButtonsTxt" + i, "Computer",
+              at(0.5f, 0.5f, 170, 56, 24, 0), look::textSmall, look::inkOnDark, true);
         onClick(ki, pm, [&pm, n] { pm.AddKI(n); });
         // Hatched over the add panel while the slot before is empty; it takes the touches.
-        pm.addPanelsSchaffriert[n] = &blocker(scene, add, "addPanelsSchaffriert" + i, Color(0.55f, 0.5f, 0.45f, 0.55f));
+        pm.addPanelsSchaffriert[n] =
+            &blocker(scene, add, "addPanelsSchaffriert" + i, Color(0.55f, 0.5f, 0.45f, 0.55f));
 
         // Occupied slot.
         GameObject& pic = group(scene, slot, "playerPicPanels" + i);
         pm.playerPicPanels[n] = &pic;
-        Image& avatar = picture(scene, pic, "avatarImages" + i, "🙂", at(0.5f, 0, 110, 110, 0, 70));
+        Image& avatar =
+            picture(scene, pic, "avatarImages" + i, "🙂", at(0.5f, 0, 110, 110, 0, 70));
         avatar.gameObject().addComponent<Button>().onClick.addListener(
             pm, [&scene, n] { ScreenHooks::of(scene).shop->OpenAvatarsPanel(n); });
         pm.avatarImages[n] = &avatar.gameObject();
         GameObject& namePanel = group(scene, slot, "playerNamePanels" + i);
         pm.playerNamePanels[n] = &namePanel;
-        InputField& field = inputField(scene, namePanel, "inputField_Names" + i, at(0.5f, 0, 250, 52, 0, 160));
-        field.onValueChanged.addListener(pm, [&pm, n](const std::string&) { pm.CheckEditOnlineNameForLetterAndNumbers(n); });
+        InputField& field =
+            inputField(scene, namePanel, "inputField_Names" + i, at(0.5f, 0, 250, 52, 0, 160));
+        field.onValueChanged.addListener(
+            pm, [&pm, n](const std::string&) { pm.CheckEditOnlineNameForLetterAndNumbers(n); });
         field.onEndEdit.addListener(pm, [&pm, n](const std::string&) { pm.EditOnlineNameKI(n); });
         pm.inputField_Names[n] = &field.gameObject();
         GameObject& diff = group(scene, slot, "playerDifficultPanels" + i);
         pm.playerDifficultPanels[n] = &diff;
         pm.difficultyTexts[n] =
-            &label(scene, diff, "difficultyTexts" + i, "Human", at(0.5f, 0, 150, 50, 0, 240), look::textSmall, look::ink, true)
+            &label(scene, diff, "difficultyTexts" + i, "Human", at(0.5f, 0, 150, 50, 0, 240),
+                   look::textSmall, look::ink, true)
                  .gameObject();
-        Button& easier = button(scene, diff, "kiEasierButtons" + i, "<", at(0.5f, 0, 52, 52, -105, 240), look::quietButton, false);
+        Button& easier = button(scene, diff, "kiEasierButtons" + i, "<",
+                                at(0.5f, 0, 52, 52, -105, 240), look::quietButton, false);
         pm.kiEasierButtons[n] = &easier.gameObject();
         onClick(easier, pm, [&pm, n] { pm.KIEasier(n); });
-        Button& harder = button(scene, diff, "kiHarderButtons" + i, ">", at(0.5f, 0, 52, 52, 105, 240), look::quietButton, false);
+        Button& harder = button(scene, diff, "kiHarderButtons" + i, ">",
+                                at(0.5f, 0, 52, 52, 105, 240), look::quietButton, false);
         pm.kiHarderButtons[n] = &harder.gameObject();
         onClick(harder, pm, [&pm, n] { pm.KIHarder(n); });
-        Button& remove = button(scene, slot, "removePlayerButtons" + i, "X", at(1, 0, 48, 48, -28, 28), look::dangerButton, false);
+        Button& remove = button(scene, slot, "removePlayerButtons" + i, "X",
+                                at(1, 0, 48, 48, -28, 28), look::dangerButton, false);
         pm.removePlayerButtons[n] = &remove.gameObject();
         onClick(remove, pm, [&pm, n] { pm.RemovePlayer(n); });
     }
 
     // ---- Board size and memo pack, on a card of their own ----
-    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 230, 0, 530), look::panel.withAlpha(0.94f));
-    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 440), look::textBody, look::ink, true);
+    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 230, 0, 530),
+          look::panel.withAlpha(0.94f));
+    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 440), look::textBody,
+          look::ink, true);
     const char* sizes[] = {"Easy", "Medium", "Hard", "Expert"};
     for (int s = 0; s < 4; ++s) {
         Button& b = button(scene, c, "gameSizeButtons_" + std::to_string(s), sizes[s],
-                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 440), look::quietButton);
+                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 440),
+                           look::quietButton);
         pm.gameSizeButtons[s] = &b.gameObject();
         onClick(b, pm, [&pm, s] { pm.ChangeGameSize(s + 1); });
     }
 
     // ---- Memo pack ----
-    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 420, 50, 250, 520), look::textBody);
+    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 420, 50, 250, 520),
+                            look::textBody);
     packTitle.align = TextAlign::left;
     pm.memoPackTitle = &packTitle.gameObject();
     for (int k = 0; k < 6; ++k) {
-        Image& img = picture(scene, c, "memoPreviews_" + std::to_string(k), "",
-                             at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 600));
+        Image& img = picture(
+            scene, c, "memoPreviews_" + std::to_string(k), "",
+            at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 600));
         pm.memoPreviews[k] = &img.gameObject();
     }
-    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 190, 56, 620, 580), look::secondaryButton);
+    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 190, 56, 620, 580),
+                            look::secondaryButton);
     pm.memoPackChangeButton = &change.gameObject();
     onClick(change, pm, [&scene] { ScreenHooks::of(scene).shop->OpenMemoPackPanel(); });
-    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 190, 56, 820, 580), look::quietButton);
+    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 190, 56, 820, 580),
+                         look::quietButton);
     pm.randomMemosButton = &rnd.gameObject();
     onClick(rnd, pm, [&pm] { pm.ChangeToRandomMode(true); });
-    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 190, 56, 820, 580), look::quietButton);
+    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 190, 56, 820, 580),
+                           look::quietButton);
     pm.nornmalMemosButton = &fixed.gameObject();
     onClick(fixed, pm, [&pm] { pm.ChangeToRandomMode(false); });
 
     // ---- Lobby-only panels (hidden offline) ----
-    pm.panelEXPCash = &panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader);
-    pm.shareCopyPanel = &panel(scene, c, "shareCopyPanel", at(0, 0, 220, 60, 130, 46), look::panelHeader);
+    pm.panelEXPCash =
+        &panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader);
+    pm.shareCopyPanel =
+        &panel(scene, c, "shareCopyPanel", at(0, 0, 220, 60, 130, 46), look::panelHeader);
     pm.kickPlayerPanel = &modal(scene, c, "kickPlayerPanel", {600, 300});
     pm.panelEXPCash->setActive(false);
     pm.shareCopyPanel->setActive(false);
 
     // ---- Start and back ----
-    Button& playB = button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -70),
-                           look::confirmButton, false, "playButtonTxt");
+    Button& playB =
+        button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -70),
+               look::confirmButton, false, "playButtonTxt");
     pm.playButtonPanel = &playB.gameObject();
     pm.playButtonTxt = playB.gameObject().child("playButtonTxt");
     onClick(playB, pm, [&pm] { pm.StartGame(); });
-    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -70), look::quietButton);
+    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -70),
+                          look::quietButton);
     onClick(back, menu, [&menu, &pm, &scene] {
-        if (pm.isOnlineGame) menu.OpenOnlineScreen(menu.online_Menu_Panel);
-        else menu.OpenOfflineScreen(menu.title_Screen_Panel);
+        if (pm.isOnlineGame)
+            menu.OpenOnlineScreen(menu.online_Menu_Panel);
+        else
+            menu.OpenOfflineScreen(menu.title_Screen_Panel);
         if (GameObject* o = scene.findWithTag(kTagSoundController)) {
             if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
         }
@@ -452,15 +527,19 @@ void buildShop(Scene& scene, GameObject& menuPanel, Menu& menu) {
     GameObject& screen = screenRoot(scene, menuPanel, "shop_Panel", false);
     menu.shop_Panel = &screen;
     GameObject& c = contentOf(screen);
-    label(scene, c, "shopTitle", "Shop", at(0.5f, 0, 600, 70, 0, 50), look::textTitle, look::ink, true).bold = true;
-    Button& back = button(scene, c, "shopBackButton", "Back", at(0, 1, 200, 64, 130, -50), look::quietButton);
+    label(scene, c, "shopTitle", "Shop", at(0.5f, 0, 600, 70, 0, 50), look::textTitle, look::ink,
+          true)
+        .bold = true;
+    Button& back =
+        button(scene, c, "shopBackButton", "Back", at(0, 1, 200, 64, 130, -50), look::quietButton);
     onClick(back, menu, [&menu] { menu.BackPrepareMenu(); });
 }
 
 void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     GameObject& root = group(scene, canvas, "menuGameFinish");
     auto ctl = screenAnimator(false, look::panelOpenSeconds, std::string(kGameFinishClosedClip));
-    if (auto* clip = const_cast<AnimationClip*>(ctl->findClip(std::string(kGameFinishClosedClip)))) {
+    if (auto* clip =
+            const_cast<AnimationClip*>(ctl->findClip(std::string(kGameFinishClosedClip)))) {
         clip->events.push_back({0.0f, std::string(kPauseMenuClosed)});
     }
     auto& anim = root.addComponent<Animator>();
@@ -472,9 +551,11 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     c.setActive(false);
     GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 620));
 
-    GameObject& banner = panel(scene, card, "winnerPanel", at(0.5f, 0, 960, 96, 0, 48), ui_kit::rgba(53, 53, 53));
+    GameObject& banner =
+        panel(scene, card, "winnerPanel", at(0.5f, 0, 960, 96, 0, 48), ui_kit::rgba(53, 53, 53));
     f.winnerPanel = &banner;
-    Text& w = label(scene, banner, "winnerTxt", "Pause", at(0.5f, 0.5f, 900, 80), look::textHeading, look::inkOnDark, false);
+    Text& w = label(scene, banner, "winnerTxt", "Pause", at(0.5f, 0.5f, 900, 80), look::textHeading,
+                    look::inkOnDark, false);
     w.bold = true;
     f.winnerTxt = &w.gameObject();
 
@@ -486,19 +567,21 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     const float colX[] = {110, 330, 560, 710, 860};
     const float colW[] = {120, 300, 140, 140, 160};
     for (int k = 0; k < 5; ++k) {
-        Text& t = label(scene, sp, "singlePlayerDescriptions_" + std::to_string(k), sHead[k], at(0, 0, colW[k], 44, colX[k], 130),
-                        look::textSmall, look::inkMuted);
+        Text& t = label(scene, sp, "singlePlayerDescriptions_" + std::to_string(k), sHead[k],
+                        at(0, 0, colW[k], 44, colX[k], 130), look::textSmall, look::inkMuted);
         registerTranslated(hooks, t);
     }
     for (int r = 0; r < 4; ++r) {
         std::array<GameObject*, 5> texts{};
         for (int k = 0; k < 5; ++k) {
-            GameObject& cell = panel(scene, sp, "zeile" + std::to_string(r + 1) + "SinglePlayer_" + std::to_string(k),
-                                     at(0, 0, colW[k], 64, colX[k], 200 + 72.0f * r), Color::white(), look::radiusSmall);
+            GameObject& cell = panel(
+                scene, sp, "zeile" + std::to_string(r + 1) + "SinglePlayer_" + std::to_string(k),
+                at(0, 0, colW[k], 64, colX[k], 200 + 72.0f * r), Color::white(), look::radiusSmall);
             f.zeilenSinglePlayer[r][k] = &cell;
-            static const char* names[] = {"rankTexts_", "playerNamesSinglePlayer_", "scoreTextsSinglePlayer_", "failTexts_",
-                                          "timeTexts_"};
-            texts[k] = &label(scene, cell, names[k] + std::to_string(r), "-", at(0.5f, 0.5f, colW[k], 60), look::textSmall)
+            static const char* names[] = {"rankTexts_", "playerNamesSinglePlayer_",
+                                          "scoreTextsSinglePlayer_", "failTexts_", "timeTexts_"};
+            texts[k] = &label(scene, cell, names[k] + std::to_string(r), "-",
+                              at(0.5f, 0.5f, colW[k], 60), look::textSmall)
                             .gameObject();
         }
         f.rankTexts[r] = texts[0];
@@ -514,27 +597,36 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     const char* mHead[] = {"Name", "Score", "Wins"};
     const float mX[] = {380, 620, 800};
     for (int k = 0; k < 3; ++k) {
-        Text& t = label(scene, mp, "multiplayerDescriptions_" + std::to_string(k), mHead[k], at(0, 0, 240, 44, mX[k], 130),
-                        look::textSmall, look::inkMuted);
+        Text& t = label(scene, mp, "multiplayerDescriptions_" + std::to_string(k), mHead[k],
+                        at(0, 0, 240, 44, mX[k], 130), look::textSmall, look::inkMuted);
         registerTranslated(hooks, t);
     }
     for (int i = 0; i < 4; ++i) {
         const std::string s = slotSuffix(i);
         const float y = 200 + 72.0f * i;
-        GameObject& row = panel(scene, mp, "multiplayerRow" + s, at(0.5f, 0, 860, 64, 0, y), look::panelHeader, look::radiusSmall);
+        GameObject& row = panel(scene, mp, "multiplayerRow" + s, at(0.5f, 0, 860, 64, 0, y),
+                                look::panelHeader, look::radiusSmall);
         (void)row;
-        f.avatarImages[i] = &picture(scene, mp, "avatarImages" + s, "🙂", at(0, 0, 56, 56, 150, y)).gameObject();
-        f.playerNames[i] = &label(scene, mp, "playerNames" + s, "-", at(0, 0, 300, 56, mX[0], y), look::textBody).gameObject();
-        f.scoreTxts[i] = &label(scene, mp, "scoreTxts" + s, "-", at(0, 0, 160, 56, mX[1], y), look::textBody).gameObject();
-        f.winningsTxt[i] = &label(scene, mp, "winningsTxt" + s, "-", at(0, 0, 160, 56, mX[2], y), look::textBody).gameObject();
+        f.avatarImages[i] =
+            &picture(scene, mp, "avatarImages" + s, "🙂", at(0, 0, 56, 56, 150, y)).gameObject();
+        f.playerNames[i] =
+            &label(scene, mp, "playerNames" + s, "-", at(0, 0, 300, 56, mX[0], y), look::textBody)
+                 .gameObject();
+        f.scoreTxts[i] =
+            &label(scene, mp, "scoreTxts" + s, "-", at(0, 0, 160, 56, mX[1], y), look::textBody)
+                 .gameObject();
+        f.winningsTxt[i] =
+            &label(scene, mp, "winningsTxt" + s, "-", at(0, 0, 160, 56, mX[2], y), look::textBody)
+                 .gameObject();
     }
 
-    Button& rematch = button(scene, card, "rematchButton", "Continue", at(0.3f, 1, 300, 80, 0, -60), look::confirmButton, true,
-                             "rematchTxt");
+    Button& rematch = button(scene, card, "rematchButton", "Continue", at(0.3f, 1, 300, 80, 0, -60),
+                             look::confirmButton, true, "rematchTxt");
     f.rematchButton = &rematch.gameObject();
     f.rematchTxt = rematch.gameObject().child("rematchTxt");
     onClick(rematch, f, [&f] { f.Rematch(); });
-    Button& menu = button(scene, card, "menuButton", "Exit", at(0.7f, 1, 300, 80, 0, -60), look::primaryButton, true, "menuTxt");
+    Button& menu = button(scene, card, "menuButton", "Exit", at(0.7f, 1, 300, 80, 0, -60),
+                          look::primaryButton, true, "menuTxt");
     f.menuTxt = menu.gameObject().child("menuTxt");
     onClick(menu, f, [&f] { f.Menu(); });
     root.setActive(false);
@@ -543,14 +635,16 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     GameObject* lcard = nullptr;
     GameObject& leave = modal(scene, canvas, "reallyExitGamePanel", {700, 320}, &lcard);
     f.reallyExitGamePanel = &leave;
-    label(scene, *lcard, "reallyExitGameTxt", "Do you really want to leave the match?", at(0.5f, 0, 640, 120, 0, 100),
-          look::textBody, look::ink, true);
-    Button& yes = button(scene, *lcard, "reallyExitGameYesButton", "Yes", at(0.3f, 1, 220, 72, 0, -60), look::dangerButton);
+    label(scene, *lcard, "reallyExitGameTxt", "Do you really want to leave the match?",
+          at(0.5f, 0, 640, 120, 0, 100), look::textBody, look::ink, true);
+    Button& yes = button(scene, *lcard, "reallyExitGameYesButton", "Yes",
+                         at(0.3f, 1, 220, 72, 0, -60), look::dangerButton);
     onClick(yes, f, [&f] {
         f.CloseReallyWantToExitPanel();
         f.Menu();
     });
-    Button& no = button(scene, *lcard, "reallyExitGameNoButton", "No", at(0.7f, 1, 220, 72, 0, -60), look::quietButton);
+    Button& no = button(scene, *lcard, "reallyExitGameNoButton", "No", at(0.7f, 1, 220, 72, 0, -60),
+                        look::quietButton);
     onClick(no, f, [&f] { f.CloseReallyWantToExitPanel(); });
 }
 
@@ -566,14 +660,16 @@ void buildVsPanel(Scene& scene, GameObject& canvas, VSPanel& vs) {
     for (int i = 0; i < 4; ++i) {
         const float x = i % 2 == 0 ? 0.25f : 0.75f;
         const float y = i < 2 ? 0.4f : 0.7f;
-        vs.avatarImages[i] = &picture(scene, c, "vsAvatarImages_" + std::to_string(i), "", at(x, y, 120, 120)).gameObject();
+        vs.avatarImages[i] =
+            &picture(scene, c, "vsAvatarImages_" + std::to_string(i), "", at(x, y, 120, 120))
+                 .gameObject();
         vs.playersName_Inputfields[i] =
-            &label(scene, c, "playersName_Inputfields_" + std::to_string(i), "", at(x, y, 300, 50, 0, 90), look::textBody,
-                   look::inkOnDark)
+            &label(scene, c, "playersName_Inputfields_" + std::to_string(i), "",
+                   at(x, y, 300, 50, 0, 90), look::textBody, look::inkOnDark)
                  .gameObject();
-        vs.playerLevels[i] =
-            &label(scene, c, "playerLevels_" + std::to_string(i), "", at(x, y, 300, 40, 0, 130), look::textSmall, look::inkOnDark)
-                 .gameObject();
+        vs.playerLevels[i] = &label(scene, c, "playerLevels_" + std::to_string(i), "",
+                                    at(x, y, 300, 40, 0, 130), look::textSmall, look::inkOnDark)
+                                  .gameObject();
     }
     vs.explosion = &picture(scene, c, "explosion", "💥", at(0.5f, 0.5f, 220, 220)).gameObject();
     vs.explosion->setActive(false);
@@ -589,14 +685,20 @@ GameObject& buildStartAnimation(Scene& scene, GameObject& canvas, int background
     flash.setActive(false);
     auto ctl = std::make_shared<AnimatorController>();
     ctl->clip({"Idle", 1.0f, true, {}, [](GameObject& o, float) {
-                   if (!o.children().empty() && o.children().front()->activeSelf()) o.children().front()->setActive(false);
+                   if (!o.children().empty() && o.children().front()->activeSelf())
+                       o.children().front()->setActive(false);
                }});
     const float len = 1.0f;
-    ctl->clip({"Starting", len, false, {{len, std::string(kStartGameAnimFinished)}}, [len](GameObject& o, float t) {
+    ctl->clip({"Starting",
+               len,
+               false,
+               {{len, std::string(kStartGameAnimFinished)}},
+               [len](GameObject& o, float t) {
                    if (o.children().empty()) return;
                    GameObject* f = o.children().front();
                    f->setActive(t < len);
-                   if (auto* img = f->getComponent<Image>()) img->color = look::backgroundTop.withAlpha(0.85f * (1 - t / len));
+                   if (auto* img = f->getComponent<Image>())
+                       img->color = look::backgroundTop.withAlpha(0.85f * (1 - t / len));
                }});
     ctl->state("Idle", "Idle").state("Starting", "Starting");
     for (int i = 0; i < backgrounds; ++i) ctl->onTrigger("", Menu::StartTrigger(i), "Starting");
@@ -611,9 +713,14 @@ void buildOpening(Scene& scene, GameObject& canvas) {
     GameObject& white = blocker(scene, canvas, "White_Start_Panel", Color::white());
     auto ctl = std::make_shared<AnimatorController>();
     const float len = 0.6f;
-    ctl->clip({"Opening", len, false, {{len, std::string(kDisableAnimator)}}, [len](GameObject& o, float t) {
+    ctl->clip({"Opening",
+               len,
+               false,
+               {{len, std::string(kDisableAnimator)}},
+               [len](GameObject& o, float t) {
                    if (GameObject* w = o.child("White_Start_Panel")) {
-                       if (auto* img = w->getComponent<Image>()) img->color = Color::white().withAlpha(1 - t / len);
+                       if (auto* img = w->getComponent<Image>())
+                           img->color = Color::white().withAlpha(1 - t / len);
                    }
                }});
     ctl->state("Opening", "Opening");
@@ -643,7 +750,8 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         static const auto processSaved = std::make_shared<ScreenSaveData>();
         hooks.saved = processSaved;
     }
-    hooks.translator = std::make_shared<Translator>([&engine](std::string_view name) { return engine.resources().loadText(name); });
+    hooks.translator = std::make_shared<Translator>(
+        [&engine](std::string_view name) { return engine.resources().loadText(name); });
     hooks.translator->SetLanguageName(hooks.saved->GetString("Language", "english"));
     auto& matchHooks = controller.addComponent<MatchHooks>();
     if (deps.seed) matchHooks.random->seed(*deps.seed);
@@ -679,7 +787,9 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     static SilentAudioBackend silent;
     AudioBackend* audio = deps.audio ? deps.audio : &silent;
     std::shared_ptr<ScreenSaveData> saved = hooks.saved;
-    SettingReader reader = [saved](std::string_view key, int def) { return saved->GetInt(key, def); };
+    SettingReader reader = [saved](std::string_view key, int def) {
+        return saved->GetInt(key, def);
+    };
     GameObject& soundObj = scene.create("SoundController");
     soundObj.setTag(std::string(kTagSoundController));
     auto& sounds = soundObj.addComponent<SoundController>(audio, reader);
@@ -719,18 +829,22 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     buildOnlineMenu(scene, menuPanel, menu, stats, news);
     buildSetup(scene, menuPanel, menu, prepare);
     buildShop(scene, menuPanel, menu);
-    menu.startGameBackgrounds = &buildStartAnimation(scene, canvas, static_cast<int>(menu.backgrounds.size()));
+    menu.startGameBackgrounds =
+        &buildStartAnimation(scene, canvas, static_cast<int>(menu.backgrounds.size()));
     buildResult(scene, canvas, finish);
     buildVsPanel(scene, canvas, vs);
 
     GameObject* qcard = nullptr;
-    GameObject& quit = modal(scene, canvas, "reallyWantsToExitApplicationPanel", {700, 320}, &qcard);
+    GameObject& quit =
+        modal(scene, canvas, "reallyWantsToExitApplicationPanel", {700, 320}, &qcard);
     back.reallyWantsToExitApplicationPanel = &quit;
-    label(scene, *qcard, "reallyWantsToExitTxt", "Do you really want to quit the game?", at(0.5f, 0, 640, 120, 0, 100),
-          look::textBody, look::ink, true);
-    Button& yes = button(scene, *qcard, "quitYesButton", "Yes", at(0.3f, 1, 220, 72, 0, -60), look::dangerButton);
+    label(scene, *qcard, "reallyWantsToExitTxt", "Do you really want to quit the game?",
+          at(0.5f, 0, 640, 120, 0, 100), look::textBody, look::ink, true);
+    Button& yes = button(scene, *qcard, "quitYesButton", "Yes", at(0.3f, 1, 220, 72, 0, -60),
+                         look::dangerButton);
     onClick(yes, back, [&back] { back.CloseApplication(); });
-    Button& no = button(scene, *qcard, "quitNoButton", "No", at(0.7f, 1, 220, 72, 0, -60), look::quietButton);
+    Button& no = button(scene, *qcard, "quitNoButton", "No", at(0.7f, 1, 220, 72, 0, -60),
+                        look::quietButton);
     onClick(no, back, [&back] { back.CloseReallyWantsToExitAppPanel(); });
 
     menu.tempDontTouchPanel = &blocker(scene, canvas, "tempDontTouchPanel", Color::clear());
@@ -740,10 +854,11 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
 
     // Notices over every screen and the match; they never take a touch.
     auto& messages = controller.addComponent<MessagePanel>();
-    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 1, 900, 80, 0, -70), ui_kit::rgba(0, 0, 0, 103),
-                              look::radiusPill);
+    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 1, 900, 80, 0, -70),
+                              ui_kit::rgba(0, 0, 0, 103), look::radiusPill);
     melde.getComponent<Image>()->raycastTarget = false;
-    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 860, 70), look::textBody, look::inkOnDark);
+    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 860, 70), look::textBody,
+                           look::inkOnDark);
     meldeTxt.bold = true;
     messages.meldungPanel = &melde;
     messages.meldungTxt = &meldeTxt.gameObject();
@@ -764,8 +879,10 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         GameObject& top = scene.create("Canvas_Screenshots");
         top.addComponent<Canvas>().sortingOrder = 50;
         top.addComponent<RectTransform>().stretch();
-        GameObject& band = panel(scene, top, "screenshotBand", at(0.5f, 0, 1280, 110, 0, 55), look::accent.withAlpha(0.92f), 0);
-        Text& caption = label(scene, band, "screenshotText", "", at(0.5f, 0.5f, 1200, 100), look::textHeading, look::inkOnDark);
+        GameObject& band = panel(scene, top, "screenshotBand", at(0.5f, 0, 1280, 110, 0, 55),
+                                 look::accent.withAlpha(0.92f), 0);
+        Text& caption = label(scene, band, "screenshotText", "", at(0.5f, 0.5f, 1200, 100),
+                              look::textHeading, look::inkOnDark);
         caption.bold = true;
         auto& sc = top.addComponent<ScreenshotController>();
         sc.screenshotText = &caption.gameObject();

@@ -23,22 +23,22 @@ class WebPage;
 
 /// What the main scene is given by the application; everything may be missing (tests).
 struct MainSceneDeps {
-    std::shared_ptr<ScreenSaveData> savedData;///< saved data as the menus see it; wins over store
-    KeyValueStore* store = nullptr;      ///< saved data; none of both: kept in memory for the process
-    AntiCheatSystem* antiCheat = nullptr;///< hashed writes; none: plain writes
-    AudioBackend* audio = nullptr;       ///< none: silent
-    const SoundBank* sounds = nullptr;   ///< none: the sound components have no clips
-    std::optional<std::uint32_t> seed;   ///< fixes the deals of every match of the scene
-    bool screenshots = false;            ///< adds the store-screenshot captions
+    std::shared_ptr<ScreenSaveData> savedData;  ///< saved data as the menus see it; wins over store
+    KeyValueStore* store = nullptr;  ///< saved data; none of both: kept in memory for the process
+    AntiCheatSystem* antiCheat = nullptr;  ///< hashed writes; none: plain writes
+    AudioBackend* audio = nullptr;         ///< none: silent
+    const SoundBank* sounds = nullptr;     ///< none: the sound components have no clips
+    std::optional<std::uint32_t> seed;     ///< fixes the deals of every match of the scene
+    bool screenshots = false;              ///< adds the store-screenshot captions
     /// Puts the shop, its pickers and the sponsor screen into the menus (needs `store`).
     bool withShop = false;
-    AdvertisingService* ads = nullptr;   ///< rewarded adverts of the shop
-    const Chat* chat = nullptr;          ///< quick-chat packs the shop sells
+    AdvertisingService* ads = nullptr;  ///< rewarded adverts of the shop
+    const Chat* chat = nullptr;         ///< quick-chat packs the shop sells
     /// Adds the tutorial: it starts by itself while the saved "Tutorial" is 0, and the title
     /// screen offers a replay.
     bool withTutorial = false;
-    std::shared_ptr<WebPage> webPage;    ///< opens the privacy policy; none: nothing opens
-    std::string privacyUrl;              ///< the privacy policy's web address
+    std::shared_ptr<WebPage> webPage;  ///< opens the privacy policy; none: nothing opens
+    std::string privacyUrl;            ///< the privacy policy's web address
 };
 
 /// Builds the main scene. The objects carry the names of the fields that hold them

@@ -49,7 +49,8 @@ void Menu::awake() {
         // Loaded again after a match or for a rematch: the opening animation stays still.
         if (GameObject* canvas = scene().find("Canvas")) {
             if (auto* a = canvas->getComponent<Animator>()) a->setEnabled(false);
-            if (GameObject* white = scene().find("White_Start_Panel", true)) white->setActive(false);
+            if (GameObject* white = scene().find("White_Start_Panel", true))
+                white->setActive(false);
         }
     } else {
         Settings::hasGameJustStarted = true;
@@ -94,7 +95,9 @@ void Menu::OpenOfflineScreen(GameObject* _openScreen, bool isSofort) {
 
 void Menu::OpenOnlineScreen(GameObject* _openScreen) { OpenScreen(_openScreen, true, false); }
 
-void Menu::OpenOnlineScreen(GameObject* _openScreen, bool isSofort) { OpenScreen(_openScreen, true, isSofort); }
+void Menu::OpenOnlineScreen(GameObject* _openScreen, bool isSofort) {
+    OpenScreen(_openScreen, true, isSofort);
+}
 
 void Menu::OpenScreen(GameObject* _openScreen, bool _isOnline, bool isSofort) {
     if (!_openScreen || _openScreen == upComingOpenScreen || _openScreen == currentScreen) return;
@@ -129,8 +132,10 @@ void Menu::OpenScreen(GameObject* _openScreen, bool _isOnline, bool isSofort) {
     }
 
     // Transition.
-    if (isSofort) OpenSofortNewScreen();
-    else CloseCurrentScreen();
+    if (isSofort)
+        OpenSofortNewScreen();
+    else
+        CloseCurrentScreen();
 
     // Arrival.
     if (_openScreen == title_Screen_Panel) {
@@ -142,8 +147,10 @@ void Menu::OpenScreen(GameObject* _openScreen, bool _isOnline, bool isSofort) {
     } else if (_openScreen == online_Menu_Panel) {
         hooks_->online->OpenOnlineMenu();
     } else if (_openScreen == game_Prepare_Panel) {
-        if (_isOnline) hooks_->online->CallOnlinePrepareMenu(true);
-        else if (prepareMenu_) prepareMenu_->CallMenu();
+        if (_isOnline)
+            hooks_->online->CallOnlinePrepareMenu(true);
+        else if (prepareMenu_)
+            prepareMenu_->CallMenu();
     } else if (_openScreen == shop_Panel) {
         shop.RefreshShop(true);
     }
@@ -183,8 +190,10 @@ void Menu::OpenSofortNewScreen() {
 void Menu::DeactivateTempTouchPanel() { ui_kit::setActive(tempDontTouchPanel, false); }
 
 void Menu::BackPrepareMenu() {
-    if (isOnline) OpenScreen(online_Menu_Panel, true, false);
-    else OpenScreen(title_Screen_Panel, false, false);
+    if (isOnline)
+        OpenScreen(online_Menu_Panel, true, false);
+    else
+        OpenScreen(title_Screen_Panel, false, false);
     playSound([](SoundController& s) { s.PlayClickBackSound(); });
 }
 
@@ -199,8 +208,9 @@ void Menu::CheckIfOnlineMenuStillNotOpen() {
 void Menu::RefreshBackgroundImages(int _onlineBackground) {
     if (!hooks_) hooks_ = &ScreenHooks::of(scene());  // the wiring may call before awake
     if (gc_ && gc_->hasStartedGame) return;
-    int index = _onlineBackground != -1 ? _onlineBackground
-                                        : hooks_->saved->GetInt("Product_Backgrounds", 3000000) - 3000000;
+    int index = _onlineBackground != -1
+                    ? _onlineBackground
+                    : hooks_->saved->GetInt("Product_Backgrounds", 3000000) - 3000000;
     auto pick = [index](const std::vector<std::string>& list) {
         if (list.empty()) return std::string();
         return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : list.front();
@@ -234,8 +244,10 @@ void Menu::StartGame() {
         Settings::isAnimationOnStartingGame = true;
     }
     ui_kit::setActive(menu_Panel, false);
-    if (gc_) gc_->StartGame();
-    else spdlog::warn("Menu::StartGame: no match controller on the controller object");
+    if (gc_)
+        gc_->StartGame();
+    else
+        spdlog::warn("Menu::StartGame: no match controller on the controller object");
     if (isOnline && Settings::gameMode == Settings::random && vsPanel_) vsPanel_->StartVSPanel();
 }
 
@@ -254,7 +266,8 @@ void MenuUIs::awake() {
     o.addMessageHandler(std::string(kObjectClosed), *this, [this] { ObjectClosed(); });
     o.addMessageHandler(std::string(kObjectOpened), *this, [this] { ObjectOpened(); });
     o.addMessageHandler(std::string(kPauseMenuClosed), *this, [this] { PauseMenuClosed(); });
-    o.addMessageHandler(std::string(kStartGameAnimFinished), *this, [this] { StartGameAnimFinished(); });
+    o.addMessageHandler(std::string(kStartGameAnimFinished), *this,
+                        [this] { StartGameAnimFinished(); });
     o.addMessageHandler(std::string(kPlayerRewardClosed), *this, [this] { PlayerRewardClosed(); });
     o.addMessageHandler(std::string(kStartExplosionAnim), *this, [this] { StartExplosionAnim(); });
     o.addMessageHandler(std::string(kCloseVSPanel), *this, [this] { CloseVSPanel(); });

@@ -21,7 +21,7 @@ class Stats;
 class VSPanel;
 
 class Menu : public ComponentOf<Menu> {
-public:
+  public:
     std::string_view typeName() const override { return "Menu"; }
 
     // ---- Fields (set by the wiring) ----
@@ -74,7 +74,7 @@ public:
     void awake() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void playSound(void (*play)(class SoundController&));
     void resetTrigger(GameObject* screen, const char* trigger);
     void setTrigger(GameObject* screen, const char* trigger);
@@ -90,7 +90,7 @@ private:
 
 /// Relays animation events of its object to the menus' components.
 class MenuUIs : public ComponentOf<MenuUIs> {
-public:
+  public:
     std::string_view typeName() const override { return "MenuUIs"; }
 
     void ObjectClosed();
@@ -105,7 +105,7 @@ public:
     /// Registers every relay as a message handler of its object.
     void awake() override;
 
-private:
+  private:
     GameObject* controller() const;
 };
 

@@ -110,7 +110,8 @@ void MenuGameFinish::CallMenu() {
         ui_kit::setActive(pauseButton, false);
     }
     if (Animator* a = animatorOf(menuGameFinish)) {
-        a->setTrigger(wasOpen || (Settings::isPause && !finished) ? std::string(kIsSofortOpen) : std::string(kIsOpen));
+        a->setTrigger(wasOpen || (Settings::isPause && !finished) ? std::string(kIsSofortOpen)
+                                                                  : std::string(kIsOpen));
     }
     ui_kit::setInteractable(rematchButton, false);
     for (int i = 0; i < 4; ++i) {
@@ -122,8 +123,10 @@ void MenuGameFinish::CallMenu() {
     }
     const bool online = gc_ && gc_->isOnlineGame;
     if (!online) ui_kit::setInteractable(rematchButton, true);
-    if (Settings::players > 1 || online) multiplayerTable(finished);
-    else highscoreTable(finished);
+    if (Settings::players > 1 || online)
+        multiplayerTable(finished);
+    else
+        highscoreTable(finished);
 }
 
 // ---- Multiplayer table -------------------------------------------------------------------
@@ -189,7 +192,8 @@ void MenuGameFinish::multiplayerTable(bool finished) {
                 playWin();
             }
         }
-        for (int n = 0; n < 4; ++n) hooks_->saved->SetInt("Winnings" + std::to_string(n), Settings::winnings[n]);
+        for (int n = 0; n < 4; ++n)
+            hooks_->saved->SetInt("Winnings" + std::to_string(n), Settings::winnings[n]);
     }
     if (finished && gc_) {
         ui_kit::setActive(gc_->multiplayer_Panel, false);
@@ -204,7 +208,8 @@ void MenuGameFinish::multiplayerTable(bool finished) {
             hooks_->online->hasBeenKicked = true;
             hooks_->online->LeaveEverything();
         }
-        ui_kit::setText(winnerTxt, hooks_->tr("Time Out!") + "(" + std::to_string(Settings::timeOutReason) + ")");
+        ui_kit::setText(winnerTxt, hooks_->tr("Time Out!") + "(" +
+                                       std::to_string(Settings::timeOutReason) + ")");
         playLose();
     }
 }
@@ -229,11 +234,13 @@ void MenuGameFinish::highscoreTable(bool finished) {
     std::array<Row, 4> rows;
     for (int k = 0; k < n; ++k) {
         const std::string i = std::to_string(k);
-        rows[k] = {saved.GetString("HighscoreName" + i, "Player " + i), saved.GetInt("HighscoreScore" + i, 0),
-                   saved.GetInt("HighscoreFails" + i, 0), saved.GetFloat("HighscoreTime" + i, 0)};
+        rows[k] = {saved.GetString("HighscoreName" + i, "Player " + i),
+                   saved.GetInt("HighscoreScore" + i, 0), saved.GetInt("HighscoreFails" + i, 0),
+                   saved.GetFloat("HighscoreTime" + i, 0)};
     }
     for (int r = 0; r < 4; ++r) {
-        for (GameObject* cell : zeilenSinglePlayer[r]) ui_kit::setColor(cell, r % 2 == 0 ? kRowLight : kRowDark);
+        for (GameObject* cell : zeilenSinglePlayer[r])
+            ui_kit::setColor(cell, r % 2 == 0 ? kRowLight : kRowDark);
     }
     int entered = -1;
     if (!Settings::isPause) {
@@ -245,7 +252,8 @@ void MenuGameFinish::highscoreTable(bool finished) {
         }
         if (entered >= 0) {
             for (int k = n - 1; k > entered; --k) rows[k] = rows[k - 1];
-            rows[entered] = {Settings::playerNamen[0], Settings::points, Settings::versuche, Settings::timer};
+            rows[entered] = {Settings::playerNamen[0], Settings::points, Settings::versuche,
+                             Settings::timer};
             for (int k = entered; k < n; ++k) {
                 const std::string i = std::to_string(k);
                 saved.SetString("HighscoreName" + i, rows[k].name);
@@ -264,8 +272,8 @@ void MenuGameFinish::highscoreTable(bool finished) {
             ui_kit::setText(failTexts[k], std::to_string(rows[k].fails));
             ui_kit::setText(timeTexts[k], twoDecimals(rows[k].time));
         } else {
-            for (GameObject* t : {rankTexts[k], playerNamesSinglePlayer[k], scoreTextsSinglePlayer[k], failTexts[k],
-                                  timeTexts[k]}) {
+            for (GameObject* t : {rankTexts[k], playerNamesSinglePlayer[k],
+                                  scoreTextsSinglePlayer[k], failTexts[k], timeTexts[k]}) {
                 ui_kit::setText(t, "-");
             }
         }
@@ -363,7 +371,8 @@ void MenuGameFinish::Menu() {
     engine().setTimeScale(1);
     Settings::isPause = false;
     touchGuard();
-    const bool inLobby = prepareMenu_ && prepareMenu_->isOnlineGame && !(gc_ && gc_->hasStartedGame);
+    const bool inLobby =
+        prepareMenu_ && prepareMenu_->isOnlineGame && !(gc_ && gc_->hasStartedGame);
     if (inLobby && !Settings::onlineGameHasAlreadyStarted) {
         if (menu_) menu_->OpenOnlineScreen(menu_->online_Menu_Panel);
         return;
@@ -400,8 +409,10 @@ void MenuGameFinish::CallReallyWantToExitPanel() {
 void MenuGameFinish::CloseReallyWantToExitPanel() { ui_kit::setActive(reallyExitGamePanel, false); }
 
 void MenuGameFinish::MenuGameFinishCallReallyWantToExit() {
-    if (isNotAbleToRematch) Menu();
-    else CallReallyWantToExitPanel();
+    if (isNotAbleToRematch)
+        Menu();
+    else
+        CallReallyWantToExitPanel();
 }
 
 }  // namespace gw

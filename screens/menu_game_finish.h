@@ -17,7 +17,7 @@ class PrepareMenu;
 class ScreenHooks;
 
 class MenuGameFinish : public ComponentOf<MenuGameFinish> {
-public:
+  public:
     std::string_view typeName() const override { return "MenuGameFinish"; }
 
     // ---- Fields (set by the wiring) ----
@@ -25,7 +25,8 @@ public:
     GameObject* singlePlayerScorePanel = nullptr;
     std::array<GameObject*, 4> rankTexts{}, playerNamesSinglePlayer{}, scoreTextsSinglePlayer{},
         failTexts{}, timeTexts{};
-    std::array<std::array<GameObject*, 5>, 4> zeilenSinglePlayer{};  ///< zeile1SinglePlayer ... zeile4SinglePlayer
+    std::array<std::array<GameObject*, 5>, 4>
+        zeilenSinglePlayer{};  ///< zeile1SinglePlayer ... zeile4SinglePlayer
     GameObject* multiplayerScorePanel = nullptr;
     std::array<GameObject*, 4> playerNames{}, scoreTxts{}, winningsTxt{}, avatarImages{};
     GameObject* winnerPanel = nullptr;
@@ -61,7 +62,7 @@ public:
     void awake() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void multiplayerTable(bool finished);
     void highscoreTable(bool finished);
     void setLabels(const char* first, const char* second);

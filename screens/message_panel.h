@@ -10,7 +10,7 @@
 namespace gw {
 
 class MessagePanel : public ComponentOf<MessagePanel> {
-public:
+  public:
     std::string_view typeName() const override { return "MessagePanel"; }
 
     GameObject* meldungPanel = nullptr;
@@ -27,7 +27,7 @@ public:
     static MessagePanel* of(Scene& scene);
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void show(const std::string& message, bool warning);
 };
 

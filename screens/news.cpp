@@ -22,7 +22,8 @@ std::string News::GetDescription(int _news) const {
 
 void News::OpenNewsPanel(int _news) {
     ui_kit::setActive(newsPanel, true);
-    for (GameObject* o : {news_01_Panel, news_02_Panel, news_01_Pic, news_02_Pic}) ui_kit::setActive(o, false);
+    for (GameObject* o : {news_01_Panel, news_02_Panel, news_01_Pic, news_02_Pic})
+        ui_kit::setActive(o, false);
     ChooseNews(_news);
 }
 
@@ -35,7 +36,8 @@ void News::ChooseNews(int _news) {
 
 void News::CloseNewsPanel() {
     ui_kit::setActive(newsPanel, false);
-    for (GameObject* o : {news_01_Panel, news_02_Panel, news_01_Pic, news_02_Pic}) ui_kit::setActive(o, false);
+    for (GameObject* o : {news_01_Panel, news_02_Panel, news_01_Pic, news_02_Pic})
+        ui_kit::setActive(o, false);
     if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
         if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
     }

@@ -8,7 +8,7 @@
 namespace gw {
 
 class News : public ComponentOf<News> {
-public:
+  public:
     std::string_view typeName() const override { return "News"; }
 
     // ---- Fields (set by the wiring) ----
@@ -30,7 +30,8 @@ public:
 
     static constexpr const char* kTitles[2] = {"Getting Started", "Tournament Coming soon!"};
     static constexpr const char* kDescriptions[2] = {
-        "Gallowind is just a new game and will be updated every few weeks with brand new content such as new memory cards, backgrounds ...",
+        "Gallowind is just a new game and will be updated every few weeks with brand new content "
+        "such as new memory cards, backgrounds ...",
         "In the next coming weeks a new mode for playing online will be available!"};
 };
 

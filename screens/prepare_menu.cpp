@@ -94,7 +94,9 @@ void PrepareMenu::describe(FieldWriter& out) const {
 
 bool PrepareMenu::offlineMenus() const { return !menu_ || !menu_->isOnline; }
 
-std::string PrepareMenu::randomModeKey() const { return std::string(offlineMenus() ? "Offline" : "Online") + "RandomMode"; }
+std::string PrepareMenu::randomModeKey() const {
+    return std::string(offlineMenus() ? "Offline" : "Online") + "RandomMode";
+}
 
 std::string PrepareMenu::NameKey(int n) const {
     return (isOnlineGame ? "OnlinePlayersNamen" : "PlayersNamen") + std::to_string(n);
@@ -119,7 +121,9 @@ std::string PrepareMenu::fieldText(int n) const {
     return f ? f->text() : std::string();
 }
 
-void PrepareMenu::enableAvatarButton(int n, bool on) { ui_kit::setInteractable(avatarImages[n], on); }
+void PrepareMenu::enableAvatarButton(int n, bool on) {
+    ui_kit::setInteractable(avatarImages[n], on);
+}
 
 void PrepareMenu::recount() {
     kiAnzahl = GiveKIAnzahl();
@@ -296,7 +300,8 @@ void PrepareMenu::RemoveOnlinePlayer(int player) {
         isHuman[a] = isHuman[b];
         isKI[a] = isKI[b];
         setSprite(avatarImages[a], spriteOf(avatarImages[b]));
-        hooks_->saved->SetString(NameKey(a), name_rules::RemoveBreitenlosesLeerzeichenVonString(textB));
+        hooks_->saved->SetString(NameKey(a),
+                                 name_rules::RemoveBreitenlosesLeerzeichenVonString(textB));
         if (!isOnlineGame) {
             const int avA = hooks_->saved->GetInt(AvatarKey(a), 2000000);
             const int avB = hooks_->saved->GetInt(AvatarKey(b), 2000000);
@@ -304,8 +309,10 @@ void PrepareMenu::RemoveOnlinePlayer(int player) {
             hooks_->saved->SetInt(AvatarKey(b), avA);
             enableAvatarButton(a, !isKI[a]);
         }
-        if (isKI[a]) SetKIDifficultText(a);
-        else SetPlayerHuman(a);
+        if (isKI[a])
+            SetKIDifficultText(a);
+        else
+            SetPlayerHuman(a);
 
         setFieldText(b, textA);
         playerNames[b] = textA;
@@ -314,10 +321,13 @@ void PrepareMenu::RemoveOnlinePlayer(int player) {
         isHuman[b] = humanA;
         isKI[b] = kiA;
         setSprite(avatarImages[b], avatarA);
-        hooks_->saved->SetString(NameKey(b), name_rules::RemoveBreitenlosesLeerzeichenVonString(textA));
+        hooks_->saved->SetString(NameKey(b),
+                                 name_rules::RemoveBreitenlosesLeerzeichenVonString(textA));
         if (!isOnlineGame) enableAvatarButton(b, !isKI[b]);
-        if (isKI[b]) SetKIDifficultText(b);
-        else SetPlayerHuman(b);
+        if (isKI[b])
+            SetKIDifficultText(b);
+        else
+            SetPlayerHuman(b);
         RemoveOnlinePlayer(b);
     }
     --playerAnzahl;
@@ -329,11 +339,20 @@ void PrepareMenu::SetKIDifficultText(int player) {
     if (player < 0 || player > 3 || isHuman[player]) return;
     const char* word = nullptr;
     switch (kiDifficulties[player]) {
-        case 1: word = "Easy"; break;
-        case 2: word = "Medium"; break;
-        case 3: word = "Hard"; break;
-        case 4: word = "Expert"; break;
-        default: return;
+        case 1:
+            word = "Easy";
+            break;
+        case 2:
+            word = "Medium";
+            break;
+        case 3:
+            word = "Hard";
+            break;
+        case 4:
+            word = "Expert";
+            break;
+        default:
+            return;
     }
     ui_kit::setActive(kiEasierButtons[player], kiDifficulties[player] != 1);
     ui_kit::setActive(kiHarderButtons[player], kiDifficulties[player] != 4);
@@ -367,7 +386,8 @@ void PrepareMenu::ChangeGameSize(int size) { ChangeGameSizeButtons(size); }
 void PrepareMenu::ChangeGameSizeButtons(int size) {
     if (size < 1 || size > 4) size = 1;
     gameSize = size;
-    for (int i = 0; i < 4; ++i) ui_kit::setColor(gameSizeButtons[i], i == size - 1 ? kSizeOn : kSizeOff);
+    for (int i = 0; i < 4; ++i)
+        ui_kit::setColor(gameSizeButtons[i], i == size - 1 ? kSizeOn : kSizeOff);
 }
 
 // ---- Memo pack ---------------------------------------------------------------------------
@@ -375,7 +395,8 @@ void PrepareMenu::ChangeGameSizeButtons(int size) {
 void PrepareMenu::RefreshMemoPreviews(int onlineMemoPackage) {
     if (isRandomMode) return;
     if (isOnlineGame && Settings::gameMode == Settings::random) return;
-    memoPack = onlineMemoPackage != -1 ? onlineMemoPackage : hooks_->saved->GetInt("Product_Memo_Packs", 0);
+    memoPack = onlineMemoPackage != -1 ? onlineMemoPackage
+                                       : hooks_->saved->GetInt("Product_Memo_Packs", 0);
     if (!memoCards_) return;
     ui_kit::setText(memoPackTitle, "Memo Pack: " + memoCards_->GetMemoPackageName(memoPack));
     const std::vector<std::string>& pack = memoCards_->GetMemoPack(memoPack);
@@ -459,7 +480,8 @@ void PrepareMenu::StartGame() {
         if (!Settings::onlineGameHasAlreadyStarted) {
             int count = 0;
             for (int j = 0; j < 4; ++j) {
-                if (Settings::isHuman[j] || Settings::isKI[j] || (gc && gc->timeOutPlayer[j])) ++count;
+                if (Settings::isHuman[j] || Settings::isKI[j] || (gc && gc->timeOutPlayer[j]))
+                    ++count;
             }
             Settings::players = count;
         }
@@ -516,7 +538,8 @@ void PrepareMenu::EditOnlineNameKI(int number) {
     if (isOnlineGame && isHuman[number]) return;
     const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
     if (!nameAllowed(typed, number)) {
-        f->setTextWithoutNotify(lower(hooks_->saved->GetString(NameKey(number), DefaultName(number))));
+        f->setTextWithoutNotify(
+            lower(hooks_->saved->GetString(NameKey(number), DefaultName(number))));
     }
     const std::string name = lower(name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text()));
     playerNames[number] = name;

@@ -18,15 +18,15 @@ class MemoCards;
 class ScreenHooks;
 
 class PrepareMenu : public ComponentOf<PrepareMenu> {
-public:
+  public:
     std::string_view typeName() const override { return "PrepareMenu"; }
 
     // ---- Slot objects (set by the wiring) ----
     std::array<GameObject*, 4> inputField_Names{}, difficultyTexts{}, kiEasierButtons{},
         kiHarderButtons{}, addPlayerButtons{}, removePlayerButtons{}, addPanels{},
         addPanelsSchaffriert{}, playerNamePanels{}, playerPicPanels{}, playerDifficultPanels{},
-        humanButtons{}, kiButtons{}, humanImages{}, kiImages{}, humanImagesSchaffriert{}, plusTxts{},
-        avatarImages{};
+        humanButtons{}, kiButtons{}, humanImages{}, kiImages{}, humanImagesSchaffriert{},
+        plusTxts{}, avatarImages{};
     std::string kiSprite = "🤖";
     GameObject* prepareMenuTitle = nullptr;
     GameObject* playButtonPanel = nullptr;
@@ -108,7 +108,7 @@ public:
     void awake() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool isOccupied(int n) const { return isHuman[n] || isKI[n]; }
     bool offlineMenus() const;
     std::string randomModeKey() const;

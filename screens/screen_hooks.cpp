@@ -34,43 +34,57 @@ std::string ScreenSaveData::GetString(std::string_view key, std::string_view def
 }
 
 void ScreenSaveData::SetInt(std::string_view key, int value) { values_[std::string(key)] = value; }
-void ScreenSaveData::SetFloat(std::string_view key, float value) { values_[std::string(key)] = value; }
-void ScreenSaveData::SetString(std::string_view key, std::string_view value) { values_[std::string(key)] = std::string(value); }
+void ScreenSaveData::SetFloat(std::string_view key, float value) {
+    values_[std::string(key)] = value;
+}
+void ScreenSaveData::SetString(std::string_view key, std::string_view value) {
+    values_[std::string(key)] = std::string(value);
+}
 
 // ---- StoreScreenSaveData ----------------------------------------------------------------------
 
 StoreScreenSaveData::StoreScreenSaveData(KeyValueStore& store, AntiCheatSystem* antiCheat)
     : store_(store), antiCheat_(antiCheat) {}
 
-int StoreScreenSaveData::GetInt(std::string_view key, int defaultValue) { return store_.getInt(key, defaultValue); }
-float StoreScreenSaveData::GetFloat(std::string_view key, float defaultValue) { return store_.getFloat(key, defaultValue); }
+int StoreScreenSaveData::GetInt(std::string_view key, int defaultValue) {
+    return store_.getInt(key, defaultValue);
+}
+float StoreScreenSaveData::GetFloat(std::string_view key, float defaultValue) {
+    return store_.getFloat(key, defaultValue);
+}
 std::string StoreScreenSaveData::GetString(std::string_view key, std::string_view defaultValue) {
     return store_.getString(key, defaultValue);
 }
 
 void StoreScreenSaveData::SetInt(std::string_view key, int value) {
-    if (StoreResult r = store_.setInt(key, value); !r) spdlog::warn("saving {}: {}", key, r.message);
+    if (StoreResult r = store_.setInt(key, value); !r)
+        spdlog::warn("saving {}: {}", key, r.message);
 }
 void StoreScreenSaveData::SetFloat(std::string_view key, float value) {
-    if (StoreResult r = store_.setFloat(key, value); !r) spdlog::warn("saving {}: {}", key, r.message);
+    if (StoreResult r = store_.setFloat(key, value); !r)
+        spdlog::warn("saving {}: {}", key, r.message);
 }
 void StoreScreenSaveData::SetString(std::string_view key, std::string_view value) {
-    if (StoreResult r = store_.setString(key, value); !r) spdlog::warn("saving {}: {}", key, r.message);
+    if (StoreResult r = store_.setString(key, value); !r)
+        spdlog::warn("saving {}: {}", key, r.message);
 }
 
 void StoreScreenSaveData::SaveData(std::string_view key, int value) {
     if (!antiCheat_) return SetInt(key, value);
-    if (antiCheat_->SaveData(key, value) != SaveOutcome::written) spdlog::warn("hashed write of {} refused", key);
+    if (antiCheat_->SaveData(key, value) != SaveOutcome::written)
+        spdlog::warn("hashed write of {} refused", key);
 }
 
 void StoreScreenSaveData::SaveData(std::string_view key, float value) {
     if (!antiCheat_) return SetFloat(key, value);
-    if (antiCheat_->SaveData(key, value) != SaveOutcome::written) spdlog::warn("hashed write of {} refused", key);
+    if (antiCheat_->SaveData(key, value) != SaveOutcome::written)
+        spdlog::warn("hashed write of {} refused", key);
 }
 
 // ---- RewardHooks -------------------------------------------------------------------------
 
-void RewardHooks::CallPlayerRewardPanel(Component& caller, const std::string& /*name*/, int /*xp*/, int /*coins*/) {
+void RewardHooks::CallPlayerRewardPanel(Component& caller, const std::string& /*name*/, int /*xp*/,
+                                        int /*coins*/) {
     caller.engine().loadScene(std::string(screen_names::kMainScene));
 }
 

@@ -24,7 +24,7 @@ class Translator;
 
 /// The saved-data store as the menus see it. Default: values kept in memory.
 class ScreenSaveData {
-public:
+  public:
     virtual ~ScreenSaveData() = default;
     virtual int GetInt(std::string_view key, int defaultValue);
     virtual float GetFloat(std::string_view key, float defaultValue);
@@ -37,13 +37,13 @@ public:
     virtual void SaveData(std::string_view key, int value) { SetInt(key, value); }
     virtual void SaveData(std::string_view key, float value) { SetFloat(key, value); }
 
-private:
+  private:
     std::map<std::string, std::variant<int, float, std::string>, std::less<>> values_;
 };
 
 /// The real store: plain writes straight to it, hashed writes through AntiCheatSystem.
 class StoreScreenSaveData final : public ScreenSaveData {
-public:
+  public:
     /// Both must outlive this object; antiCheat may be null (hashed writes become plain).
     StoreScreenSaveData(KeyValueStore& store, AntiCheatSystem* antiCheat);
     int GetInt(std::string_view key, int defaultValue) override;
@@ -55,7 +55,7 @@ public:
     void SaveData(std::string_view key, int value) override;
     void SaveData(std::string_view key, float value) override;
 
-private:
+  private:
     KeyValueStore& store_;
     AntiCheatSystem* antiCheat_;
 };
@@ -65,7 +65,7 @@ private:
 // ---------------------------------------------------------------------------------------
 
 class OnlineHooks {
-public:
+  public:
     virtual ~OnlineHooks() = default;
     // LaunchManager
     bool hasBeenKicked = false;
@@ -95,7 +95,7 @@ public:
 // ---------------------------------------------------------------------------------------
 
 class ShopHooks {
-public:
+  public:
     virtual ~ShopHooks() = default;
     virtual void RefreshShop(bool /*isFirst*/) {}
     virtual bool IsShopBuyProductIsOpen() { return false; }
@@ -116,23 +116,24 @@ public:
 // ---------------------------------------------------------------------------------------
 
 class TutorialHooks {
-public:
+  public:
     virtual ~TutorialHooks() = default;
     virtual void OpenSkipTutorialPanel() {}
     virtual void ContinueTutorial() {}
 };
 
 class RewardHooks {
-public:
+  public:
     virtual ~RewardHooks() = default;
     virtual bool IsPanelOpen() { return false; }
     virtual void SkipPlayerRewardPanel() {}
     /// Opens the reward panel; it reloads the main scene when it closes. Default: reload.
-    virtual void CallPlayerRewardPanel(Component& caller, const std::string& name, int xp, int coins);
+    virtual void CallPlayerRewardPanel(Component& caller, const std::string& name, int xp,
+                                       int coins);
 };
 
 class ChatHooks {
-public:
+  public:
     virtual ~ChatHooks() = default;
     /// The in-match quick-chat button, hidden on the menus and in offline matches.
     GameObject* chatsButton = nullptr;
@@ -145,7 +146,7 @@ public:
 
 /// On the controller object. Owners are shared, so copies of the object share them.
 class ScreenHooks : public ComponentOf<ScreenHooks> {
-public:
+  public:
     std::string_view typeName() const override { return "ScreenHooks"; }
 
     std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();

@@ -35,7 +35,8 @@ inline constexpr std::string_view kDisableAnimator = "DisableAnimator";
 
 // ---- Delayed calls ----
 inline constexpr std::string_view kDeactivateTempTouchPanel = "DeactivateTempTouchPanel";
-inline constexpr std::string_view kSetButtonHasBeenTouchedToFalse = "SetButtonHasBeenTouchedToFalse";
+inline constexpr std::string_view kSetButtonHasBeenTouchedToFalse =
+    "SetButtonHasBeenTouchedToFalse";
 inline constexpr std::string_view kLoadScene = "LoadScene";
 inline constexpr std::string_view kStartRematch = "StartRematch";
 

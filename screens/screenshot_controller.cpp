@@ -14,7 +14,8 @@ void ScreenshotController::describe(FieldWriter& out) const {
 
 void ScreenshotController::ShowCaption() {
     ScreenHooks& h = ScreenHooks::of(scene());
-    if (h.translator) ui_kit::setText(screenshotText, h.translator->GetScreenshotTranslation(screenshotNumber));
+    if (h.translator)
+        ui_kit::setText(screenshotText, h.translator->GetScreenshotTranslation(screenshotNumber));
 }
 
 void ScreenshotController::start() { ShowCaption(); }

@@ -7,7 +7,7 @@
 namespace gw {
 
 class ScreenshotController : public ComponentOf<ScreenshotController> {
-public:
+  public:
     std::string_view typeName() const override { return "ScreenshotController"; }
 
     GameObject* screenshotText = nullptr;

@@ -40,11 +40,16 @@ void SettingsMenu::describe(FieldWriter& out) const {
 
 std::string SettingsMenu::flagOf(Language l) const {
     switch (l) {
-        case Language::english: return englishSprite;
-        case Language::french: return frenchSprite;
-        case Language::german: return germanSprite;
-        case Language::italian: return italianSprite;
-        case Language::spanish: return spanishSprite;
+        case Language::english:
+            return englishSprite;
+        case Language::french:
+            return frenchSprite;
+        case Language::german:
+            return germanSprite;
+        case Language::italian:
+            return italianSprite;
+        case Language::spanish:
+            return spanishSprite;
     }
     return englishSprite;
 }
@@ -78,8 +83,10 @@ void SettingsMenu::MusicOnOff(bool isToggle) {
     ui_kit::setColor(musicButton, on ? kOn : kOff);
     if (isToggle) {
         if (MusicPlayer* m = musicOf(scene())) {
-            if (on) m->PlayMenuMusic();
-            else m->StopPlayingMusic();
+            if (on)
+                m->PlayMenuMusic();
+            else
+                m->StopPlayingMusic();
         }
     }
 }

@@ -13,7 +13,7 @@ namespace gw {
 class ScreenHooks;
 
 class SettingsMenu : public ComponentOf<SettingsMenu> {
-public:
+  public:
     std::string_view typeName() const override { return "SettingsMenu"; }
 
     // ---- Fields (set by the wiring) ----
@@ -26,9 +26,10 @@ public:
     GameObject* musicButton = nullptr;
     GameObject* soundButton = nullptr;
     GameObject* vibrateButton = nullptr;
-    std::string musicOnSprite = "🎵", musicOffSprite = "🔇", soundOnSprite = "🔊", soundOffSprite = "🔈";
-    std::string englishSprite = "🇬🇧", frenchSprite = "🇫🇷", germanSprite = "🇩🇪", italianSprite = "🇮🇹",
-                spanishSprite = "🇪🇸";
+    std::string musicOnSprite = "🎵", musicOffSprite = "🔇", soundOnSprite = "🔊",
+                soundOffSprite = "🔈";
+    std::string englishSprite = "🇬🇧", frenchSprite = "🇫🇷", germanSprite = "🇩🇪",
+                italianSprite = "🇮🇹", spanishSprite = "🇪🇸";
     int isMusicOn = 1, isSoundOn = 1, isVibrationOn = 1;
     Language language = Language::english;
 
@@ -49,7 +50,7 @@ public:
     void start() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     std::string flagOf(Language l) const;
     void playBack();
     ScreenHooks* hooks_ = nullptr;

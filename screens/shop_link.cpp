@@ -20,7 +20,7 @@ namespace {
 
 /// What the menus ask of the shop and its pickers.
 class MenusShopLink final : public ShopHooks {
-public:
+  public:
     explicit MenusShopLink(Scene& scene) : scene_(scene) {}
     void RefreshShop(bool isFirst) override {
         if (auto* s = OnController<Shop>(scene_)) s->RefreshShop(isFirst);
@@ -52,17 +52,21 @@ public:
     void OpenMemoPackPanel() override {
         if (auto* m = OnController<MemoPackPanel>(scene_)) m->OpenMemoPackPanel();
     }
-    std::string GetAvatarTag() override { return Shop::GetTag(static_cast<int>(categories::avatars)); }
+    std::string GetAvatarTag() override {
+        return Shop::GetTag(static_cast<int>(categories::avatars));
+    }
 
-private:
+  private:
     Scene& scene_;
 };
 
 /// What the shop asks of the menus.
 class ShopMenusLink final : public ShopMenus {
-public:
+  public:
     explicit ShopMenusLink(Scene& scene)
-        : menu_(OnController<Menu>(scene)), prepare_(OnController<PrepareMenu>(scene)), stats_(OnController<Stats>(scene)),
+        : menu_(OnController<Menu>(scene)),
+          prepare_(OnController<PrepareMenu>(scene)),
+          stats_(OnController<Stats>(scene)),
           messages_(OnController<MessagePanel>(scene)) {}
     void ShowMeldePanel(const std::string& text) override {
         lastMelde = text;
@@ -95,7 +99,7 @@ public:
         }
     }
 
-private:
+  private:
     Ref<Menu> menu_;
     Ref<PrepareMenu> prepare_;
     Ref<Stats> stats_;
@@ -127,7 +131,8 @@ void wireShopIntoMenus(Scene& scene, ShopServices services) {
             menu->table_Objects = data->table_Objects;
             menu->RefreshBackgroundImages(-1);
         }
-        if (auto* prepare = OnController<PrepareMenu>(scene); prepare && !data->avatar_Images.empty()) {
+        if (auto* prepare = OnController<PrepareMenu>(scene);
+            prepare && !data->avatar_Images.empty()) {
             prepare->avatar_Images = data->avatar_Images;
             prepare->memo_Backcards = data->memo_Backcards;
         }

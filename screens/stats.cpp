@@ -15,11 +15,12 @@ namespace gw {
 
 namespace {
 
-constexpr const char* kLabels[10] = {"Played Games", "Played Friends Games", "Wins", "Win Rate",
-                                     "Maximum Wins In Row", "Earned Coins", "Total Score", "Average Score",
-                                     "XP", "Total"};
-constexpr const char* kKeys[10] = {"PlayedGames", "PlayedFriendGames", "Wins", "", "MaximumWinsInRow",
-                                   "EarnedCoins", "TotalScore", "", "XP", "TotalXP"};
+constexpr const char* kLabels[10] = {
+    "Played Games", "Played Friends Games", "Wins",          "Win Rate", "Maximum Wins In Row",
+    "Earned Coins", "Total Score",          "Average Score", "XP",       "Total"};
+constexpr const char* kKeys[10] = {
+    "PlayedGames", "PlayedFriendGames", "Wins", "",   "MaximumWinsInRow",
+    "EarnedCoins", "TotalScore",        "",     "XP", "TotalXP"};
 
 }  // namespace
 
@@ -48,8 +49,10 @@ std::string Stats::GetStatsName(int i) const {
 std::string Stats::GetStatsDataString(int i) const {
     ScreenSaveData& saved = *hooks().saved;
     switch (i) {
-        case 3: return Quotient(saved.GetInt("Wins", 0), saved.GetInt("PlayedGames", 0), 100.0f) + "%";
-        case 7: return Quotient(saved.GetInt("TotalScore", 0), saved.GetInt("PlayedGames", 0), 1.0f);
+        case 3:
+            return Quotient(saved.GetInt("Wins", 0), saved.GetInt("PlayedGames", 0), 100.0f) + "%";
+        case 7:
+            return Quotient(saved.GetInt("TotalScore", 0), saved.GetInt("PlayedGames", 0), 1.0f);
         case 8:
             return std::to_string(saved.GetInt("XP", 0)) + "/" +
                    std::to_string(LevelManager::GetMaxXpForLevel(saved.GetInt("Level", 1)));
@@ -59,7 +62,9 @@ std::string Stats::GetStatsDataString(int i) const {
     }
 }
 
-std::string Stats::GetStatsText(int i) const { return GetStatsName(i) + ": " + GetStatsDataString(i); }
+std::string Stats::GetStatsText(int i) const {
+    return GetStatsName(i) + ": " + GetStatsDataString(i);
+}
 
 void Stats::SetData() {
     for (int i = 0; i < 10; ++i) ui_kit::setText(statsTxts[i], GetStatsText(i));
@@ -70,15 +75,19 @@ void Stats::SetPlayersName() {
     std::string nick = hooks().online->NickName();
     if (nick.empty()) nick = hooks().saved->GetString("OnlineName", "Player 1");
     const std::string name = unicode::toLower(nick);
-    if (auto* f = inputFieldUserName ? inputFieldUserName->getComponent<InputField>() : nullptr) f->setTextWithoutNotify(name);
-    else ui_kit::setText(inputFieldUserName, name);
+    if (auto* f = inputFieldUserName ? inputFieldUserName->getComponent<InputField>() : nullptr)
+        f->setTextWithoutNotify(name);
+    else
+        ui_kit::setText(inputFieldUserName, name);
 }
 
 void Stats::SetLevelBar() {
     ScreenSaveData& saved = *hooks().saved;
     const int level = saved.GetInt("Level", 1);
-    const float ratio = static_cast<float>(saved.GetInt("XP", 0)) / static_cast<float>(LevelManager::GetMaxXpForLevel(level));
-    if (auto* img = levelBar ? levelBar->getComponent<Image>() : nullptr) img->fillAmount = ratio >= 1.0f ? 0.0f : ratio;
+    const float ratio = static_cast<float>(saved.GetInt("XP", 0)) /
+                        static_cast<float>(LevelManager::GetMaxXpForLevel(level));
+    if (auto* img = levelBar ? levelBar->getComponent<Image>() : nullptr)
+        img->fillAmount = ratio >= 1.0f ? 0.0f : ratio;
     ui_kit::setText(levelTxt, "Level " + std::to_string(level));
 }
 
@@ -87,7 +96,8 @@ void Stats::CallStatsPanel() {
     SetData();
     const int index = hooks().saved->GetInt("OnlinePlayer0-Product_Avatars", 2000000) - 2000000;
     if (auto* img = avatarImage ? avatarImage->getComponent<Image>() : nullptr) {
-        if (index >= 0 && index < static_cast<int>(avatar_Images.size())) img->sprite = avatar_Images[index];
+        if (index >= 0 && index < static_cast<int>(avatar_Images.size()))
+            img->sprite = avatar_Images[index];
     }
     SetPlayersName();
     SetLevelBar();

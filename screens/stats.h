@@ -12,7 +12,7 @@ namespace gw {
 class ScreenHooks;
 
 class Stats : public ComponentOf<Stats> {
-public:
+  public:
     std::string_view typeName() const override { return "Stats"; }
 
     // ---- Fields (set by the wiring) ----
@@ -40,7 +40,7 @@ public:
 
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     ScreenHooks& hooks() const;
 };
 

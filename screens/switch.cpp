@@ -8,7 +8,8 @@ namespace gw {
 void Switch::awake() {
     _button = getComponent<Button>();
     if (_button) _button->onClick.addListener(*this, [this] { OnClickSwitchButton(); });
-    if (!gameObject().children().empty()) _slider = gameObject().children().front()->getComponent<Slider>();
+    if (!gameObject().children().empty())
+        _slider = gameObject().children().front()->getComponent<Slider>();
 }
 
 void Switch::describe(FieldWriter& out) const {
@@ -35,7 +36,8 @@ void Switch::update(float /*dt*/) {
         _slider->setValue(isOn ? _slider->value() + step : _slider->value() - step);
         if (_slider->value() != target) return;
     }
-    if (auto* img = switchHandle ? switchHandle->getComponent<Image>() : nullptr) img->sprite = isOn ? switchOn : switchOff;
+    if (auto* img = switchHandle ? switchHandle->getComponent<Image>() : nullptr)
+        img->sprite = isOn ? switchOn : switchOff;
     sliding_ = false;
     enableNextFrame_ = true;
 }

@@ -13,7 +13,7 @@ class Image;
 class Slider;
 
 class Switch : public ComponentOf<Switch> {
-public:
+  public:
     std::string_view typeName() const override { return "Switch"; }
 
     // ---- Fields ----
@@ -28,7 +28,7 @@ public:
     void update(float dt) override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     Button* _button = nullptr;
     Slider* _slider = nullptr;
     bool sliding_ = false;

@@ -20,8 +20,8 @@ GameObject& group(Scene& scene, GameObject& parent, const std::string& name) {
     return obj;
 }
 
-GameObject& panel(Scene& scene, GameObject& parent, const std::string& name, const Place& p, Color c,
-                  float radius) {
+GameObject& panel(Scene& scene, GameObject& parent, const std::string& name, const Place& p,
+                  Color c, float radius) {
     GameObject& obj = scene.create(name, &parent);
     placeRect(obj, p);
     auto& img = obj.addComponent<Image>();
@@ -125,8 +125,10 @@ std::string getText(GameObject* obj) {
 
 void setColor(GameObject* obj, Color c) {
     if (!obj) return;
-    if (auto* img = obj->getComponent<Image>()) img->color = c;
-    else if (auto* t = obj->getComponent<Text>()) t->color = c;
+    if (auto* img = obj->getComponent<Image>())
+        img->color = c;
+    else if (auto* t = obj->getComponent<Text>())
+        t->color = c;
 }
 
 void setActive(GameObject* obj, bool on) {
@@ -150,7 +152,8 @@ void registerTranslated(ScreenHooks& hooks, Text& text, bool newsTable) {
                     }};
     if (newsTable) {
         field.setText(hooks.translator->GetNewsTranslation(text.text));
-        hooks.translator->RegisterTextField(Translator::TextFieldList::sonstiges_Normal_Txts, field);
+        hooks.translator->RegisterTextField(Translator::TextFieldList::sonstiges_Normal_Txts,
+                                            field);
     } else {
         hooks.translator->TranslateTextField(field, "");
         hooks.translator->RegisterTextField(Translator::TextFieldList::sonstiges, field);
@@ -167,13 +170,22 @@ std::shared_ptr<AnimatorController> screenAnimator(bool startOpen, float seconds
         content->transform.localScale = {scale, scale};
     };
     auto ctl = std::make_shared<AnimatorController>();
-    AnimationClip closed{closedClip, 0.1f, false, {}, [showContent](GameObject& o, float) { showContent(o, false, 1); }};
-    AnimationClip opened{"Opened", 1.0f, true, {}, [showContent](GameObject& o, float) { showContent(o, true, 1); }};
-    AnimationClip opening{"Opening", seconds, false, {{seconds, std::string(kObjectOpened)}},
+    AnimationClip closed{closedClip, 0.1f, false, {}, [showContent](GameObject& o, float) {
+                             showContent(o, false, 1);
+                         }};
+    AnimationClip opened{
+        "Opened", 1.0f, true, {}, [showContent](GameObject& o, float) { showContent(o, true, 1); }};
+    AnimationClip opening{"Opening",
+                          seconds,
+                          false,
+                          {{seconds, std::string(kObjectOpened)}},
                           [showContent, seconds](GameObject& o, float t) {
                               showContent(o, true, 0.9f + 0.1f * std::min(1.0f, t / seconds));
                           }};
-    AnimationClip closing{"Closing", seconds, false, {{seconds, std::string(kObjectClosed)}},
+    AnimationClip closing{"Closing",
+                          seconds,
+                          false,
+                          {{seconds, std::string(kObjectClosed)}},
                           [showContent, seconds](GameObject& o, float t) {
                               const float k = std::min(1.0f, t / seconds);
                               showContent(o, k < 1.0f, 1.0f - 0.1f * k);

@@ -75,7 +75,8 @@ void registerTranslated(ScreenHooks& hooks, Text& text, bool newsTable = false);
 /// "isOpen", "isClose", "isSofortOpen" and "isSofortClose". The first child of the animated
 /// object is its content, shown from the start of opening until the end of closing.
 /// Opening ends with the event "ObjectOpened", closing with "ObjectClosed".
-std::shared_ptr<AnimatorController> screenAnimator(bool startOpen, float seconds = look::panelOpenSeconds,
+std::shared_ptr<AnimatorController> screenAnimator(bool startOpen,
+                                                   float seconds = look::panelOpenSeconds,
                                                    const std::string& closedClip = "Closed");
 
 }  // namespace ui_kit

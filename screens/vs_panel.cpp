@@ -14,13 +14,15 @@ void VSPanel::StartVSPanel() {
     auto* prepare = getComponent<PrepareMenu>();
     for (int i = 0; i < 4; ++i) {
         if (prepare) {
-            auto* src = prepare->avatarImages[i] ? prepare->avatarImages[i]->getComponent<Image>() : nullptr;
+            auto* src = prepare->avatarImages[i] ? prepare->avatarImages[i]->getComponent<Image>()
+                                                 : nullptr;
             auto* dst = avatarImages[i] ? avatarImages[i]->getComponent<Image>() : nullptr;
             if (src && dst) dst->sprite = src->sprite;
             ui_kit::setText(playersName_Inputfields[i], prepare->playerNamesSuffix[i]);
         }
     }
-    if (auto* a = vsPanel ? vsPanel->getComponent<Animator>() : nullptr) a->setTrigger(std::string(screen_names::kIsOpen));
+    if (auto* a = vsPanel ? vsPanel->getComponent<Animator>() : nullptr)
+        a->setTrigger(std::string(screen_names::kIsOpen));
     if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
         if (auto* s = o->getComponent<SoundController>()) s->PlayVSSound();
     }

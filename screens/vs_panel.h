@@ -9,7 +9,7 @@
 namespace gw {
 
 class VSPanel : public ComponentOf<VSPanel> {
-public:
+  public:
     std::string_view typeName() const override { return "VSPanel"; }
 
     GameObject* vsPanel = nullptr;

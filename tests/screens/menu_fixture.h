@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,7 @@
 namespace gw::test {
 
 class MenuFixture : public ::testing::Test {
-protected:
+  protected:
     RecordingAudioBackend audio;  // outlives the scene, whose music player stops it last
     Engine engine;
     HeadlessBackend backend{engine};

@@ -1,6 +1,5 @@
 // Screen switches, touch blocking and the back key on every screen and in every state.
 #include "menu_fixture.h"
-
 #include "screens/back_button_handler.h"
 #include "screens/settings_menu.h"
 #include "screens/stats.h"
@@ -10,7 +9,7 @@ namespace {
 
 /// Pickers and the buy-product panel as open/closed flags, with the calls they received.
 class FakeShop : public ShopHooks {
-public:
+  public:
     bool buyOpen = false, avatarsOpen = false, packsOpen = false;
     int refreshes = 0;
     bool IsShopBuyProductIsOpen() override { return buyOpen; }
@@ -24,7 +23,7 @@ public:
 };
 
 class FakeOnline : public OnlineHooks {
-public:
+  public:
     int leftEverything = 0, leftRoom = 0, opened = 0, closed = 0, cancelled = 0;
     bool connecting = false;
     void LeaveEverything() override { ++leftEverything; }
@@ -39,7 +38,7 @@ public:
 };
 
 class NavigationTest : public MenuFixture {
-protected:
+  protected:
     std::shared_ptr<FakeShop> shop = std::make_shared<FakeShop>();
     std::shared_ptr<FakeOnline> online = std::make_shared<FakeOnline>();
     void SetUp() override {

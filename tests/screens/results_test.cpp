@@ -5,7 +5,7 @@ namespace gw::test {
 namespace {
 
 class ResultsTest : public MenuFixture {
-protected:
+  protected:
     Color cellColor(const std::string& name) { return find(name)->getComponent<Image>()->color; }
     Color bannerColor() { return find("winnerPanel")->getComponent<Image>()->color; }
     /// The result screen as the match end opens it, for a finished match of this state.
@@ -104,21 +104,35 @@ TEST_P(MultiplayerTableTest, BannerTalliesAndSavedWinnings) {
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i);
         EXPECT_EQ(saved->GetInt("Winnings" + n, -1), c.winnings[i]) << c.what;
-        EXPECT_EQ(text("winningsTxt_" + n), i < c.players ? std::to_string(c.winnings[i]) : "-") << c.what;
+        EXPECT_EQ(text("winningsTxt_" + n), i < c.players ? std::to_string(c.winnings[i]) : "-")
+            << c.what;
     }
     EXPECT_EQ(text("scoreTxts_3"), c.players > 3 ? std::to_string(c.scores[3]) : "-");
 }
 
-const Color kGreen = ui_kit::rgba(1, 226, 0), kRed = ui_kit::rgba(255, 12, 0), kYellow = ui_kit::rgba(255, 242, 0);
+const Color kGreen = ui_kit::rgba(1, 226, 0), kRed = ui_kit::rgba(255, 12, 0),
+            kYellow = ui_kit::rgba(255, 242, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Results, MultiplayerTableTest,
-    ::testing::Values(TableCase{"third slot wins", 3, {5, 5, 7, 0}, {}, "p2 Wins!!!", {0, 0, 1, 0}, kGreen},
-                      TableCase{"tie of the first two", 3, {7, 7, 5, 0}, {}, "Tie!!!", {1, 1, 0, 0}, kYellow},
-                      TableCase{"tie at nothing", 2, {0, 0, 0, 0}, {}, "Tie!!!", {0, 0, 0, 0}, kYellow},
-                      TableCase{"a computer wins", 2, {300, 600, 0, 0}, {false, true}, "p1 Wins!!!", {0, 1, 0, 0}, kRed},
-                      TableCase{"four players", 4, {0, 300, 900, 600}, {false, true, false, true}, "p2 Wins!!!",
-                                {0, 0, 1, 0}, kGreen}));
+    ::testing::Values(
+        TableCase{"third slot wins", 3, {5, 5, 7, 0}, {}, "p2 Wins!!!", {0, 0, 1, 0}, kGreen},
+        TableCase{"tie of the first two", 3, {7, 7, 5, 0}, {}, "Tie!!!", {1, 1, 0, 0}, kYellow},
+        TableCase{"tie at nothing", 2, {0, 0, 0, 0}, {}, "Tie!!!", {0, 0, 0, 0}, kYellow},
+        TableCase{"a computer wins",
+                  2,
+                  {300, 600, 0, 0},
+                  {false, true},
+                  "p1 Wins!!!",
+                  {0, 1, 0, 0},
+                  kRed},
+        TableCase{"four players",
+                  4,
+                  {0, 300, 900, 600},
+                  {false, true, false, true},
+                  "p2 Wins!!!",
+                  {0, 0, 1, 0},
+                  kGreen}));
 
 TEST_F(ResultsTest, PauseStopsTheClockOfflineAndContinueRunsItAgain) {
     openSetup();

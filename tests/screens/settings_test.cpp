@@ -1,13 +1,12 @@
 // Settings (music, sound, vibration, language), statistics, news, and the whole menus in
 // German: every visible text filled, every table text in the German column.
-#include "menu_fixture.h"
-
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "audio/music_player.h"
 #include "audio/recording_audio_backend.h"
+#include "menu_fixture.h"
 #include "screens/news.h"
 #include "screens/settings_menu.h"
 #include "screens/switch.h"
@@ -17,7 +16,7 @@ namespace gw::test {
 namespace {
 
 class SettingsTest : public MenuFixture {
-protected:
+  protected:
     void SetUp() override {
         MenuFixture::SetUp();
         auto* music = scene().findWithTag("MusicPlayer")->getComponent<MusicPlayer>();
@@ -64,9 +63,11 @@ TEST_F(SettingsTest, TogglesSaveShowAndControlTheMusic) {
 TEST_F(SettingsTest, TheLanguageButtonStepsThroughFiveLanguagesAndRetranslatesAtOnce) {
     tap("settingsButton");
     ASSERT_EQ(text("settingsTitle"), "Settings");
-    const std::vector<std::pair<Language, std::string>> steps{
-        {Language::french, "Paramètres"}, {Language::german, "Einstellungen"}, {Language::italian, ""},
-        {Language::spanish, ""}, {Language::english, "Settings"}};
+    const std::vector<std::pair<Language, std::string>> steps{{Language::french, "Paramètres"},
+                                                              {Language::german, "Einstellungen"},
+                                                              {Language::italian, ""},
+                                                              {Language::spanish, ""},
+                                                              {Language::english, "Settings"}};
     for (const auto& [lang, title] : steps) {
         tap("languageButton");
         EXPECT_EQ(settings().language, lang);
@@ -158,7 +159,8 @@ struct Tables {
                 std::size_t start = 0;
                 while (true) {
                     const auto bar = line.find('|', start);
-                    cols.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+                    cols.push_back(line.substr(
+                        start, bar == std::string::npos ? std::string::npos : bar - start));
                     if (bar == std::string::npos) break;
                     start = bar + 1;
                 }
@@ -180,7 +182,7 @@ struct Tables {
 };
 
 class GermanTest : public SettingsTest {
-protected:
+  protected:
     /// Checks every visible text of the scene; returns how many table texts it saw.
     int checkVisibleTexts(const Tables& tables, const std::string& where) {
         int translated = 0;
@@ -195,7 +197,8 @@ protected:
                 continue;
             }
             if (tables.anyColumn.count(t->text) && !tables.german.count(t->text)) {
-                ADD_FAILURE() << where << ": '" << t->text << "' on " << obj->name() << " is not German";
+                ADD_FAILURE() << where << ": '" << t->text << "' on " << obj->name()
+                              << " is not German";
             }
             if (tables.german.count(t->text)) ++translated;
         }

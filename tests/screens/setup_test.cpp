@@ -1,7 +1,6 @@
 // The offline setup: slots, strengths, compaction, names, board size, packs and the start.
-#include "menu_fixture.h"
-
 #include "match/memo_cards.h"
+#include "menu_fixture.h"
 
 namespace gw::test {
 namespace {
@@ -120,7 +119,8 @@ TEST_F(SetupTest, RandomModeShowsCardBacksAndTheFixedPackComesBack) {
     EXPECT_TRUE(prepare().isRandomMode);
     EXPECT_EQ(text("memoPackTitle"), "Memo Pack: Random");
     for (int k = 0; k < 6; ++k) {
-        EXPECT_EQ(find("memoPreviews_" + std::to_string(k))->getComponent<Image>()->sprite, "@back/3");
+        EXPECT_EQ(find("memoPreviews_" + std::to_string(k))->getComponent<Image>()->sprite,
+                  "@back/3");
     }
     EXPECT_EQ(saved->GetInt("OfflineRandomMode", 0), 1);
     tap("nornmalMemosButton");
@@ -140,7 +140,8 @@ TEST_F(SetupTest, TheOnlineNameIsFilteredCommittedInLowerCaseOrRestored) {
     auto& field = obj.addComponent<InputField>();
     PrepareMenu& pm = prepare();
     pm.onlineNameField = &obj;
-    field.onValueChanged.addListener(pm, [&pm](const std::string&) { pm.CheckEditOnlineNameForLetterAndNumbers(-1); });
+    field.onValueChanged.addListener(
+        pm, [&pm](const std::string&) { pm.CheckEditOnlineNameForLetterAndNumbers(-1); });
     field.onEndEdit.addListener(pm, [&pm](const std::string&) { pm.EditPlayersOnlineNamen(); });
     tapAndSettle("onlineButton");
     typeInto("inputFieldUserName", "Zoë_K");

@@ -16,10 +16,11 @@ namespace gw::test {
 namespace {
 
 class ShopLinkTest : public ::testing::Test {
-protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("gw-menus-shop-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  protected:
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("gw-menus-shop-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::unique_ptr<KeyValueStore> store;
     AntiCheatSystem antiCheat;
     Engine engine;

@@ -1,6 +1,5 @@
 // The versus panel and the store-screenshot captions.
 #include "menu_fixture.h"
-
 #include "screens/message_panel.h"
 #include "screens/screenshot_controller.h"
 #include "screens/settings_menu.h"
@@ -50,7 +49,7 @@ TEST_F(VisualTest, ANewerNoticeReplacesTheOlderAndRestartsItsTime) {
 }
 
 class ScreenshotTest : public MenuFixture {
-protected:
+  protected:
     void SetUp() override {
         deps.screenshots = true;
         MenuFixture::SetUp();
@@ -69,7 +68,8 @@ TEST_F(ScreenshotTest, NumberKeysPickACaptionAndTheRightArrowStepsTheLanguage) {
     EXPECT_EQ(text("screenshotText").rfind("Trouve 3", 0), 0u);
     EXPECT_EQ(text("playOfflineButtonTxt"), "Jouer");
     EXPECT_NE(driver.execute("caption 7").find("\"ok\":false"), std::string::npos);
-    EXPECT_EQ(find("Canvas_Screenshots")->getComponent<ScreenshotController>()->screenshotNumber, 1);
+    EXPECT_EQ(find("Canvas_Screenshots")->getComponent<ScreenshotController>()->screenshotNumber,
+              1);
     // The caption band never takes a touch meant for the screen below.
     EXPECT_EQ(tap("settingsButton"), "settingsButton");
 }

@@ -1,10 +1,9 @@
 // The game in a real window under Xvfb, played with mouse clicks from xdotool: a new
-// profile past the first-run tutorial, the setup screen, a single-player easy match to the end (the cards' sets read
-// from the driver), and the result screen with its new highscore. Screenshots of the title,
-// setup, match and result screens are left in the data folder for a look.
-#include <gtest/gtest.h>
-
+// profile past the first-run tutorial, the setup screen, a single-player easy match to the end (the
+// cards' sets read from the driver), and the result screen with its new highscore. Screenshots of
+// the title, setup, match and result screens are left in the data folder for a look.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -55,13 +54,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra) 
 
 /// A child process; with pipes, driver commands go in and JSON answers come out.
 class Child {
-public:
+  public:
     Child() = default;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() { stop(); }
 
-    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool pipes) {
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               bool pipes) {
         int in[2] = {-1, -1}, out[2] = {-1, -1};
         if (pipes && (::pipe(in) != 0 || ::pipe(out) != 0)) return false;
         posix_spawn_file_actions_t fa;
@@ -100,7 +100,8 @@ public:
                 if (answer.rfind('{', 0) == 0) return answer;
                 continue;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
             if (left.count() <= 0) return {};
             pollfd p{fromChild_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
@@ -138,7 +139,7 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int toChild_ = -1, fromChild_ = -1;
     std::string buffer_;
@@ -185,7 +186,8 @@ std::string startXvfb(Child& xvfb) {
     if (program.empty()) return {};
     int fds[2];
     if (::pipe(fds) != 0) return {};
-    if (!xvfb.start({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
+    if (!xvfb.start({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x900x24",
+                     "-nolisten", "tcp"},
                     environmentWith({}), false)) {
         return {};
     }
@@ -215,13 +217,16 @@ std::string field(const std::string& answer, const std::string& name) {
 
 long long number(const std::string& answer, const std::string& name) {
     std::smatch m;
-    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(-?[0-9]+)"))) return std::stoll(m[1]);
+    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(-?[0-9]+)")))
+        return std::stoll(m[1]);
     return -1;
 }
 
 bool point(const std::string& answer, int& x, int& y) {
     std::smatch m;
-    if (std::regex_search(answer, m, std::regex(R"("rect":\[([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\])"))) {
+    if (std::regex_search(
+            answer, m,
+            std::regex(R"("rect":\[([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\])"))) {
         x = static_cast<int>(std::stof(m[1]) + std::stof(m[3]) / 2);
         y = static_cast<int>(std::stof(m[2]) + std::stof(m[4]) / 2);
         return true;
@@ -237,7 +242,7 @@ bool point(const std::string& answer, int& x, int& y) {
 const std::string childAsan = "ASAN_OPTIONS=detect_leaks=0";
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     Child xvfb, game;
     std::string display, xdotool, window;
     fs::path dir;
@@ -246,7 +251,8 @@ protected:
         xdotool = which("xdotool");
         if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
         display = startXvfb(xvfb);
-        if (display.empty()) GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
+        if (display.empty())
+            GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
         dir = fs::temp_directory_path() / ("gw-menus-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -257,14 +263,16 @@ protected:
             ASSERT_TRUE(opened.result.ok()) << opened.result.message;
             ASSERT_TRUE(opened.store->setInt("Tutorial", 1).ok());
         }
-        ASSERT_TRUE(game.start({GALLOWIND_BIN, "--drive", "--data-dir", dir.string()},
-                               environmentWith({"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", childAsan}), true));
+        ASSERT_TRUE(game.start(
+            {GALLOWIND_BIN, "--drive", "--data-dir", dir.string()},
+            environmentWith({"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", childAsan}), true));
         const std::string first = game.command("advance 0.1");
         if (first.find("no window") != std::string::npos || first.empty()) {
             GTEST_SKIP() << "this build of the game has no window";
         }
         for (int i = 0; i < 50 && window.empty(); ++i) {
-            const std::string ids = run({xdotool, "search", "--name", "Gallowind"}, environmentWith({"DISPLAY=" + display}));
+            const std::string ids = run({xdotool, "search", "--name", "Gallowind"},
+                                        environmentWith({"DISPLAY=" + display}));
             if (auto nl = ids.find('\n'); nl != std::string::npos) window = ids.substr(0, nl);
             if (window.empty()) ::usleep(100000);
         }
@@ -290,7 +298,9 @@ protected:
         game.command("advance 0.05");
     }
 
-    bool active(const std::string& name) { return game.command("find \"" + name + "\"").find("\"active\":true") != std::string::npos; }
+    bool active(const std::string& name) {
+        return game.command("find \"" + name + "\"").find("\"active\":true") != std::string::npos;
+    }
 
     void screenshot(const std::string& file) {
         const fs::path shot = dir / file;
@@ -301,7 +311,8 @@ protected:
 
 TEST_F(WindowTest, ASinglePlayerEasyMatchPlayedWithClicksEndsWithANewHighscore) {
     // The splash hands over to the menus.
-    for (int i = 0; i < 40 && !active("title_Screen_Panel_Content"); ++i) game.command("advance 0.25");
+    for (int i = 0; i < 40 && !active("title_Screen_Panel_Content"); ++i)
+        game.command("advance 0.25");
     ASSERT_TRUE(active("title_Screen_Panel_Content"));
     game.command("advance 1");
     screenshot("title.png");
