@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--lobby-interval-ms", o.lobbyIntervalMs, "Room-list changes are batched this long")
         ->capture_default_str();
+    app.add_option("--write-window-us", o.writeWindowUs,
+                   "While the loop is congested, writes wait this long to share frames (0: never)")
+        ->capture_default_str();
     app.add_option("--max-connections", o.maxConnections)->capture_default_str();
     app.add_option("--max-rooms", o.maxRooms)->capture_default_str();
     app.add_option("--max-players-per-room", o.maxPlayersPerRoom)->capture_default_str();

@@ -4,6 +4,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -29,22 +30,35 @@ websocket::close_code closeCodeFor(DisconnectCause cause) {
 class Connection;
 
 /// Collects the connections that have something to send and writes them all in one handler
-/// posted behind the ones that are ready now. Under load the messages for one socket then
-/// share one frame and one system call; when idle nothing waits.
+/// queued behind the ones that are ready now, so messages for one socket that arrive
+/// together share one frame and one system call. When that handler starts late (the loop
+/// is congested) writes wait a short window more, trading a little latency for fewer
+/// system calls, until the loop keeps up again.
 class WriteBatcher {
 public:
-    explicit WriteBatcher(net::io_context& io) : io_(io) {}
+    WriteBatcher(net::io_context& io, int windowUs) : io_(io), timer_(io), windowUs_(windowUs) {}
     void add(std::shared_ptr<Connection> c) {
         dirty_.push_back(std::move(c));
         if (posted_) return;
         posted_ = true;
-        net::post(io_, [this] { flush(); });
+        due_ = Clock::now();
+        if (congested_ && windowUs_ > 0) {
+            due_ += std::chrono::microseconds(windowUs_);
+            timer_.expires_at(due_);
+            timer_.async_wait([this](beast::error_code) { flush(); });
+        } else {
+            net::post(io_, [this] { flush(); });
+        }
     }
 
 private:
     void flush();
     net::io_context& io_;
+    net::steady_timer timer_;
+    int windowUs_;
     bool posted_ = false;
+    bool congested_ = false;
+    Clock::time_point due_{};
     std::vector<std::shared_ptr<Connection>> dirty_, flushing_;
 };
 
@@ -191,6 +205,9 @@ private:
 
 void WriteBatcher::flush() {
     posted_ = false;
+    const auto lateUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due_).count();
+    if (lateUs > 1000) congested_ = true;
+    else if (lateUs < 200) congested_ = false;
     flushing_.swap(dirty_);
     for (auto& c : flushing_) c->flushNow();
     flushing_.clear();
@@ -199,7 +216,7 @@ void WriteBatcher::flush() {
 class TcpListener final : public Listener, public std::enable_shared_from_this<TcpListener> {
 public:
     TcpListener(net::io_context& io, RelayService& service, const ServerOptions& options)
-        : acceptor_(io), service_(service), options_(options), batcher_(io) {}
+        : acceptor_(io), service_(service), options_(options), batcher_(io, options.writeWindowUs) {}
 
     bool bind(std::string& error) {
         beast::error_code ec;

@@ -18,6 +18,7 @@ struct ServerOptions {
     int clientTimeoutMs = 5000;   ///< a client heard from less often is dropped (server timeout)
     int helloTimeoutMs = 5000;    ///< time to complete the WebSocket handshake and Hello
     int lobbyIntervalMs = 100;    ///< room-list changes are batched this long
+    int writeWindowUs = 5000;     ///< while the loop is congested, writes wait this long to merge
 
     // ---- Limits ----
     size_t maxConnections = 20000;
