@@ -18,8 +18,6 @@
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/ui_kit.h"
-#include "text/name_filter.h"
-#include "text/name_rules.h"
 #include "text/translator.h"
 #include "text/unicode_text.h"
 
@@ -369,33 +367,9 @@ std::string Tutorial::savedOnlineName() const {
     return unicode::toLower(hooks_->saved->GetString("OnlineName", kDefaultOnlineName));
 }
 
-void Tutorial::CheckEditTutorialName() {
-    auto* f = fieldOf(nameInputField);
-    if (!f) return;
-    const std::string kept = name_rules::CheckEditOnlineNameForLetterAndNumbers(f->text());
-    if (kept != f->text()) f->setTextWithoutNotify(kept);
-}
-
-void Tutorial::EditPlayersTutorialNamen() {
-    auto* f = fieldOf(nameInputField);
-    if (!f) return;
-    const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
-    // The tutorial plays alone, so no other slot can already hold the name.
-    NameFilter filter(
-        [this](std::string_view name) { return engine().resources().loadText(name); });
-    if (!filter.IsAllowed(typed) || !filter.isAllowedCharToI(typed)) {
-        f->setTextWithoutNotify(savedOnlineName());
-        return;
-    }
-    const std::string name = unicode::toLower(typed);
-    f->setTextWithoutNotify(name);
-    hooks_->saved->SetString("OnlineName", name);
-    hooks_->saved->SetString("PlayersNamen0", name);
-}
-
 void Tutorial::ContinueNameDialog() {
     if (!ui_kit::isShown(nameInputPanel)) return;
-    EditPlayersTutorialNamen();
+    if (PrepareMenu* pm = prepareMenu_.get()) pm->EditPlayersTutorialNamen();
     ContinueTutorial();
 }
 

@@ -110,11 +110,8 @@ class Tutorial : public ComponentOf<Tutorial> {
     void SeePrivacyPolicyInWeb();
 
     // ---- Name dialog ----
-    /// The name field's typing filter.
-    void CheckEditTutorialName();
-    /// Commits the name when editing ends: accepted names become "OnlineName" and slot 0's
-    /// name; a refused one puts the saved online name back into the field.
-    void EditPlayersTutorialNamen();
+    // The field's typing filter and its commit are the setup screen's
+    // (PrepareMenu::tutorialNameField, EditPlayersTutorialNamen).
     /// The dialog's button: commits the name and goes on (only while the dialog shows).
     void ContinueNameDialog();
 

@@ -120,9 +120,16 @@ void buildNameDialog(Scene& scene, GameObject& canvas, Tutorial& t) {
     t.avatarImage =
         &picture(scene, *card, "avatarImage", "🙂", at(0, 0, 110, 110, 120, 170)).gameObject();
     InputField& field = inputField(scene, *card, "nameInputField", at(0, 0, 360, 64, 400, 170));
-    field.onValueChanged.addListener(t, [&t](const std::string&) { t.CheckEditTutorialName(); });
-    field.onEndEdit.addListener(t, [&t](const std::string&) { t.EditPlayersTutorialNamen(); });
     t.nameInputField = &field.gameObject();
+    // The setup screen owns the name rules: its typing filter (any negative number other
+    // than -1 is this field) and its commit.
+    if (auto* pm = t.getComponent<PrepareMenu>()) {
+        pm->tutorialNameField = &field.gameObject();
+        field.onValueChanged.addListener(
+            *pm, [pm](const std::string&) { pm->CheckEditOnlineNameForLetterAndNumbers(-2); });
+        field.onEndEdit.addListener(*pm,
+                                    [pm](const std::string&) { pm->EditPlayersTutorialNamen(); });
+    }
     Button& ok = button(scene, *card, "nameInputContinueButton", "OK", at(0.5f, 1, 260, 80, 0, -60),
                         look::confirmButton);
     ok.onClick.addListener(t, [&t] { t.ContinueNameDialog(); });
