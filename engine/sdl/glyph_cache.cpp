@@ -406,10 +406,13 @@ GlyphCache::TextTexture GlyphCache::shape(const std::string& key, int w, int h,
 }
 
 void GlyphCache::prepaint() {
-    // Biggest first: the tables and backgrounds take longest.
+    // What the first screens show comes first: the default background with its table, the
+    // card face, the first back and the card shadow; then the rest.
     std::vector<std::string> names = painted::allNames();
-    std::stable_partition(names.begin(), names.end(), [](const std::string& n) {
-        return n.rfind("@table/", 0) == 0 || n.rfind("@background/", 0) == 0;
+    const std::vector<std::string> first{"@background/0", "@card/face", "@back/0", "@shadow/card", "@table/0",
+                                         "@tableObjects/0", "@coin"};
+    std::stable_partition(names.begin(), names.end(), [&](const std::string& n) {
+        return std::find(first.begin(), first.end(), n) != first.end();
     });
     std::erase_if(names, [&](const std::string& n) { return painting_.count(n) || sources_.count(n); });
     // A few workers, so the main thread keeps its core for the first frames.
