@@ -1,7 +1,7 @@
 // gallowind-relay: the room-based relay server the game plays online through.
-#include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--hello-timeout-ms", o.helloTimeoutMs, "Time allowed for handshake and Hello")
         ->capture_default_str();
-    app.add_option("--lobby-interval-ms", o.lobbyIntervalMs, "Room-list changes are batched this long")
+    app.add_option("--lobby-interval-ms", o.lobbyIntervalMs,
+                   "Room-list changes are batched this long")
         ->capture_default_str();
     app.add_option("--write-window-us", o.writeWindowUs,
                    "While the loop is congested, writes wait this long to share frames (0: never)")
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-buffered-bytes", o.maxBufferedBytes, "Per room")->capture_default_str();
     app.add_option("--max-outbound-bytes", o.maxOutboundBytes, "Unsent data allowed per client")
         ->capture_default_str();
-    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")->capture_default_str();
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::from_str(logLevel));
 

@@ -2,15 +2,15 @@
 // via-server call at H Hz and timing the round trip of its own copy. Prints delivered
 // messages per second, round-trip percentiles, the server's CPU share and memory.
 // Runs the server as its own process unless --server names one.
-#include <CLI/CLI.hpp>
-#include <spdlog/spdlog.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -42,10 +42,11 @@ using namespace gw::relay;
 
 constexpr const char* kAppId = "gallowind-load";
 std::vector<std::string> extraRelayArgs;  // passed on to the relay it starts
-bool spinClients = false;                  // client threads poll instead of sleeping
+bool spinClients = false;                 // client threads poll instead of sleeping
 
 int64_t nowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 // ---- The server process ----
@@ -55,9 +56,11 @@ struct ServerProcess {
     uint16_t port = 0;
 
     bool start(const std::string& exe) {
-        std::vector<std::string> args = {exe, "--port", "0", "--app-id", kAppId, "--log-level", "warn",
-                                         "--max-connections", "20000", "--max-rooms", "20000",
-                                         "--max-messages-per-second", "1000", "--message-burst", "2000"};
+        std::vector<std::string> args = {
+            exe,     "--port",          "0",     "--app-id",
+            kAppId,  "--log-level",     "warn",  "--max-connections",
+            "20000", "--max-rooms",     "20000", "--max-messages-per-second",
+            "1000",  "--message-burst", "2000"};
         args.insert(args.end(), extraRelayArgs.begin(), extraRelayArgs.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -136,24 +139,26 @@ struct Shared {
 // ---- One load client ----
 
 class LoadClient : public std::enable_shared_from_this<LoadClient> {
-public:
+  public:
     LoadClient(net::io_context& io, Shared& shared, int index, int hz)
         : io_(io), ws_(io), timer_(io), shared_(shared), index_(index), hz_(hz) {
         rtts_.reserve(1024);
     }
 
     void start(const tcp::endpoint& endpoint) {
-        beast::get_lowest_layer(ws_).async_connect(endpoint, [self = shared_from_this()](beast::error_code ec) {
-            if (ec) return self->fail("connect: " + ec.message());
-            beast::get_lowest_layer(self->ws_).set_option(tcp::no_delay(true));
-            self->ws_.binary(true);
-            self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
-                if (ec2) return self->fail("handshake: " + ec2.message());
-                self->send(Hello{kProtocolVersion, kAppId, "load", "load-" + std::to_string(self->index_),
-                                 "p" + std::to_string(self->index_)});
-                self->read();
+        beast::get_lowest_layer(ws_).async_connect(
+            endpoint, [self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->fail("connect: " + ec.message());
+                beast::get_lowest_layer(self->ws_).set_option(tcp::no_delay(true));
+                self->ws_.binary(true);
+                self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
+                    if (ec2) return self->fail("handshake: " + ec2.message());
+                    self->send(Hello{kProtocolVersion, kAppId, "load",
+                                     "load-" + std::to_string(self->index_),
+                                     "p" + std::to_string(self->index_)});
+                    self->read();
+                });
             });
-        });
     }
 
     void create(const std::string& room) {
@@ -185,7 +190,7 @@ public:
         rtts_.clear();
     }
 
-private:
+  private:
     template <class F>
     void post(F f) {
         net::post(io_, [self = shared_from_this(), f] { f(); });
@@ -195,7 +200,8 @@ private:
         timer_.expires_after(after);
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->stopped_) return;
-            self->send(RaiseCall{Target::ToAllViaServerBuffered, "DeckeAufMemory",
+            self->send(RaiseCall{Target::ToAllViaServerBuffered,
+                                 "DeckeAufMemory",
                                  {int32_t(self->index_), int32_t(self->sent_++),
                                   int32_t(nowMicros() & 0x7fffffff), int32_t(0)}});
             self->tick(std::chrono::microseconds(1000000 / self->hz_));
@@ -212,19 +218,21 @@ private:
         writing_.swap(pending_);
         pending_.clear();
         writeActive_ = true;
-        ws_.async_write(net::buffer(writing_), [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->writeActive_ = false;
-            if (ec) return self->fail("write: " + ec.message());
-            self->writing_.clear();
-            self->write();
-        });
+        ws_.async_write(net::buffer(writing_),
+                        [self = shared_from_this()](beast::error_code ec, size_t) {
+                            self->writeActive_ = false;
+                            if (ec) return self->fail("write: " + ec.message());
+                            self->writing_.clear();
+                            self->write();
+                        });
     }
 
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t n) {
             if (ec) return self->fail("read: " + ec.message());
             const auto data = self->buffer_.cdata();
-            auto decoded = decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
+            auto decoded =
+                decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
             self->buffer_.consume(self->buffer_.size());
             for (const auto& m : decoded.messages) self->onMessage(m);
             self->read();
@@ -338,18 +346,25 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
         auto c = std::make_shared<LoadClient>(*ios[size_t(i % threads)], shared, i, hz);
         all.push_back(c);
         net::post(*ios[size_t(i % threads)], [c, endpoint] { c->start(endpoint); });
-        if (i % 500 == 499) waitFor([&] { return shared.welcomed + shared.failed >= i - 250; }, std::chrono::seconds(10));
+        if (i % 500 == 499)
+            waitFor([&] { return shared.welcomed + shared.failed >= i - 250; },
+                    std::chrono::seconds(10));
     }
-    bool ok = waitFor([&] { return shared.welcomed + shared.failed >= clients; }, std::chrono::seconds(30)) &&
+    bool ok = waitFor([&] { return shared.welcomed + shared.failed >= clients; },
+                      std::chrono::seconds(30)) &&
               shared.failed == 0;
 
     const auto joinStart = Clock::now();
     if (ok) {
-        for (int room = 0; room < rooms; ++room) all[size_t(room * 4)]->create("Load " + std::to_string(room));
-        ok = waitFor([&] { return shared.joined + shared.failed >= rooms; }, std::chrono::seconds(30));
+        for (int room = 0; room < rooms; ++room)
+            all[size_t(room * 4)]->create("Load " + std::to_string(room));
+        ok = waitFor([&] { return shared.joined + shared.failed >= rooms; },
+                     std::chrono::seconds(30));
         for (int i = 0; i < clients && ok; ++i)
             if (i % 4 != 0) all[size_t(i)]->join("Load " + std::to_string(i / 4));
-        ok = ok && waitFor([&] { return shared.joined + shared.failed >= clients; }, std::chrono::seconds(30)) &&
+        ok = ok &&
+             waitFor([&] { return shared.joined + shared.failed >= clients; },
+                     std::chrono::seconds(30)) &&
              shared.failed == 0;
     }
     const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStart).count();
@@ -385,20 +400,24 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
         r.max = v.back() / 1000.0;
     }
     r.idleMb = idleRss / 1e6;
-    r.perClientKb = clients > 0 && loadedRss > idleRss ? double(loadedRss - idleRss) / clients / 1024.0 : 0;
+    r.perClientKb =
+        clients > 0 && loadedRss > idleRss ? double(loadedRss - idleRss) / clients / 1024.0 : 0;
     r.ok = ok;
     return r;
 }
 
 void print(const Result& r) {
     if (!r.ok) {
-        std::printf("rooms=%-5d clients=%-5d hz=%-3d FAILED to set up\n", r.rooms, r.rooms * 4, r.hz);
+        std::printf("rooms=%-5d clients=%-5d hz=%-3d FAILED to set up\n", r.rooms, r.rooms * 4,
+                    r.hz);
         return;
     }
-    std::printf("rooms=%-5d clients=%-5d hz=%-3d delivered=%8.0f msg/s  rtt p50=%6.2f p99=%6.2f max=%7.2f ms"
-                "  server cpu=%5.1f%%  idle rss=%5.1f MB  per client=%4.1f KB  joins=%6.0f/s\n",
-                r.rooms, r.rooms * 4, r.hz, r.deliveredPerSecond, r.p50, r.p99, r.max, r.serverCores * 100,
-                r.idleMb, r.perClientKb, r.joinsPerSecond);
+    std::printf(
+        "rooms=%-5d clients=%-5d hz=%-3d delivered=%8.0f msg/s  rtt p50=%6.2f p99=%6.2f max=%7.2f "
+        "ms"
+        "  server cpu=%5.1f%%  idle rss=%5.1f MB  per client=%4.1f KB  joins=%6.0f/s\n",
+        r.rooms, r.rooms * 4, r.hz, r.deliveredPerSecond, r.p50, r.p99, r.max, r.serverCores * 100,
+        r.idleMb, r.perClientKb, r.joinsPerSecond);
     std::fflush(stdout);
 }
 
@@ -419,9 +438,13 @@ int main(int argc, char** argv) {
     app.add_option("--threads", threads, "Client threads")->capture_default_str();
     app.add_option("--server", server, "ws://HOST:PORT of a running relay (default: start one)");
     app.add_option("--relay", relayExe, "gallowind-relay to start")->capture_default_str();
-    app.add_option("--relay-arg", extraRelayArgs, "Extra option for the relay it starts (repeatable)");
-    app.add_flag("--spin", spinClients, "Client threads poll instead of sleeping (uses their cores fully)");
-    app.add_flag("--sweep", sweep, "R = 50, 250, 1000 at 10 Hz, the largest R with p99 < 50 ms, 10,000 clients at 1 Hz");
+    app.add_option("--relay-arg", extraRelayArgs,
+                   "Extra option for the relay it starts (repeatable)");
+    app.add_flag("--spin", spinClients,
+                 "Client threads poll instead of sleeping (uses their cores fully)");
+    app.add_flag(
+        "--sweep", sweep,
+        "R = 50, 250, 1000 at 10 Hz, the largest R with p99 < 50 ms, 10,000 clients at 1 Hz");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
 

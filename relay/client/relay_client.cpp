@@ -28,15 +28,24 @@ bool parseServerAddress(std::string_view text, std::string& host, uint16_t& port
 
 const char* toString(ClientState state) {
     switch (state) {
-        case ClientState::Disconnected: return "Disconnected";
-        case ClientState::Connecting: return "Connecting";
-        case ClientState::ConnectedToMaster: return "ConnectedToMaster";
-        case ClientState::JoiningLobby: return "JoiningLobby";
-        case ClientState::InLobby: return "InLobby";
-        case ClientState::JoiningRoom: return "JoiningRoom";
-        case ClientState::InRoom: return "InRoom";
-        case ClientState::LeavingRoom: return "LeavingRoom";
-        case ClientState::Disconnecting: return "Disconnecting";
+        case ClientState::Disconnected:
+            return "Disconnected";
+        case ClientState::Connecting:
+            return "Connecting";
+        case ClientState::ConnectedToMaster:
+            return "ConnectedToMaster";
+        case ClientState::JoiningLobby:
+            return "JoiningLobby";
+        case ClientState::InLobby:
+            return "InLobby";
+        case ClientState::JoiningRoom:
+            return "JoiningRoom";
+        case ClientState::InRoom:
+            return "InRoom";
+        case ClientState::LeavingRoom:
+            return "LeavingRoom";
+        case ClientState::Disconnecting:
+            return "Disconnecting";
     }
     return "?";
 }
@@ -109,7 +118,8 @@ struct RelayClient::Impl {
             leaveRoomState();  // lastRoomName and rejoinToken stay for a rejoin
             return event::Disconnected{closed->cause, closed->reason};
         }
-        return std::visit([this](auto& m) { return onMessage(m); }, std::get<ServerMessage>(in.item));
+        return std::visit([this](auto& m) { return onMessage(m); },
+                          std::get<ServerMessage>(in.item));
     }
 
     std::optional<RelayEvent> onMessage(Welcome& m) {
@@ -240,8 +250,8 @@ void RelayClient::connect(const ClientSettings& settings) {
     impl_->leaveRoomState();
     impl_->roomList.clear();
     std::string hello;
-    encode(ClientMessage{Hello{kProtocolVersion, settings.appId, settings.appVersion, settings.userId,
-                               impl_->nickname}},
+    encode(ClientMessage{Hello{kProtocolVersion, settings.appId, settings.appVersion,
+                               settings.userId, impl_->nickname}},
            hello);
     TransportSettings t{settings.host, settings.port, settings.heartbeatMs, settings.timeoutMs,
                         settings.connectTimeoutMs};
@@ -336,7 +346,9 @@ const std::string& RelayClient::nickname() const { return impl_->nickname; }
 bool RelayClient::inRoom() const { return impl_->state == ClientState::InRoom; }
 const RoomState& RelayClient::room() const { return impl_->room; }
 int RelayClient::localActor() const { return impl_->localActor; }
-bool RelayClient::isMaster() const { return inRoom() && impl_->room.masterActor == impl_->localActor; }
+bool RelayClient::isMaster() const {
+    return inRoom() && impl_->room.masterActor == impl_->localActor;
+}
 
 const PlayerInfo* RelayClient::findPlayer(int actor) const {
     for (const auto& p : impl_->room.players)
@@ -394,6 +406,8 @@ std::vector<RelayEvent> RelayClient::pump() {
     return events;
 }
 
-bool RelayClient::waitForEvents(std::chrono::milliseconds timeout) { return impl_->transport.wait(timeout); }
+bool RelayClient::waitForEvents(std::chrono::milliseconds timeout) {
+    return impl_->transport.wait(timeout);
+}
 
 }  // namespace gw::relay

@@ -24,8 +24,8 @@ struct ClientSettings {
     std::string appVersion;  ///< rooms are only shared between equal versions
     std::string userId;      ///< stable per device; identifies the player on rejoin
     std::string nickname;
-    int heartbeatMs = 1000;       ///< a ping goes out after this long without traffic
-    int timeoutMs = 5000;         ///< the server is given up after this long in silence
+    int heartbeatMs = 1000;  ///< a ping goes out after this long without traffic
+    int timeoutMs = 5000;    ///< the server is given up after this long in silence
     int connectTimeoutMs = 5000;
 };
 
@@ -39,7 +39,7 @@ enum class ClientState {
     ConnectedToMaster,  ///< ready, outside the lobby and rooms
     JoiningLobby,
     InLobby,
-    JoiningRoom,        ///< create, join, random join or rejoin sent
+    JoiningRoom,  ///< create, join, random join or rejoin sent
     InRoom,
     LeavingRoom,
     Disconnecting,
@@ -101,22 +101,22 @@ struct Disconnected {
 };
 }  // namespace event
 
-using RelayEvent =
-    std::variant<event::Connected, event::ConnectedToMaster, event::JoinedLobby, event::LeftLobby,
-                 event::RoomListChanged, event::LobbyStatsChanged, event::JoinedRoom, event::JoinFailed,
-                 event::LeftRoom, event::PlayerEntered, event::PlayerLeft, event::PlayerInactive,
-                 event::MasterSwitched, event::NicknameChanged, event::RoomChanged,
-                 event::CallReceived, event::OperationFailed, event::Disconnected>;
+using RelayEvent = std::variant<event::Connected, event::ConnectedToMaster, event::JoinedLobby,
+                                event::LeftLobby, event::RoomListChanged, event::LobbyStatsChanged,
+                                event::JoinedRoom, event::JoinFailed, event::LeftRoom,
+                                event::PlayerEntered, event::PlayerLeft, event::PlayerInactive,
+                                event::MasterSwitched, event::NicknameChanged, event::RoomChanged,
+                                event::CallReceived, event::OperationFailed, event::Disconnected>;
 
 class RelayListener {
-public:
+  public:
     virtual ~RelayListener() = default;
     /// Called from pump(); the client's state already includes this event.
     virtual void onRelayEvent(const RelayEvent& event) = 0;
 };
 
 class RelayClient {
-public:
+  public:
     RelayClient();
     ~RelayClient();
     RelayClient(const RelayClient&) = delete;
@@ -183,7 +183,7 @@ public:
     /// Blocks until something arrived or the time is up (for tools and tests).
     bool waitForEvents(std::chrono::milliseconds timeout);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

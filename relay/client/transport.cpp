@@ -26,9 +26,9 @@ using tcp = net::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
 
 uint64_t nowMs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        SteadyClock::now().time_since_epoch())
-                        .count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace
@@ -62,7 +62,11 @@ struct Transport::Impl {
 /// One connection; lives on the io thread.
 struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     Session(Impl& owner, TransportSettings s, uint64_t gen, std::string first)
-        : impl(owner), settings(std::move(s)), generation(gen), resolver(owner.io), ws(owner.io),
+        : impl(owner),
+          settings(std::move(s)),
+          generation(gen),
+          resolver(owner.io),
+          ws(owner.io),
           timer(owner.io) {
         pending = std::move(first);
     }
@@ -70,27 +74,30 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     void start() {
         lastHeard = lastSent = SteadyClock::now();
         armTimer(std::chrono::milliseconds(settings.connectTimeoutMs));
-        resolver.async_resolve(settings.host, std::to_string(settings.port),
-                               [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
-                                   if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
-                                   self->connect(r);
-                               });
+        resolver.async_resolve(
+            settings.host, std::to_string(settings.port),
+            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
+                if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
+                self->connect(r);
+            });
     }
 
     void connect(const tcp::resolver::results_type& results) {
-        net::async_connect(beast::get_lowest_layer(ws), results,
-                           [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
-                               if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
-                               beast::error_code ignored;
-                               beast::get_lowest_layer(self->ws).set_option(tcp::no_delay(true), ignored);
-                               self->handshake();
-                           });
+        net::async_connect(
+            beast::get_lowest_layer(ws), results,
+            [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+                if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->ws).set_option(tcp::no_delay(true), ignored);
+                self->handshake();
+            });
     }
 
     void handshake() {
         websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = std::chrono::milliseconds(settings.connectTimeoutMs);  // and close
-        timeout.idle_timeout = websocket::stream_base::none();  // heartbeats watch the server
+        timeout.handshake_timeout =
+            std::chrono::milliseconds(settings.connectTimeoutMs);  // and close
+        timeout.idle_timeout = websocket::stream_base::none();     // heartbeats watch the server
         timeout.keep_alive_pings = false;
         ws.set_option(timeout);
         ws.read_message_max(64 * 1024 * 1024);
@@ -113,7 +120,8 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
             if (ec) return self->onReadError(ec);
             self->lastHeard = SteadyClock::now();
             const auto data = self->buffer.cdata();
-            auto decoded = decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
+            auto decoded =
+                decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
             self->buffer.consume(self->buffer.size());
             for (auto& m : decoded.messages) {
                 if (const auto* pong = std::get_if<Pong>(&m)) {
@@ -125,7 +133,8 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
             }
             if (!decoded.ok()) {
                 spdlog::warn("relay client: bad frame from server: {}", decoded.error);
-                return self->finish(DisconnectCause::ConnectionLost, "bad frame from server: " + decoded.error);
+                return self->finish(DisconnectCause::ConnectionLost,
+                                    "bad frame from server: " + decoded.error);
             }
             self->read();
         });
@@ -133,7 +142,8 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
 
     void onReadError(beast::error_code ec) {
         if (closedLocally) return finish(DisconnectCause::None, "");
-        if (timedOut) return finish(DisconnectCause::ClientTimeout, "no message from the server in time");
+        if (timedOut)
+            return finish(DisconnectCause::ClientTimeout, "no message from the server in time");
         if (bye) return finish(bye->cause, bye->reason);
         if (ec == websocket::error::closed) {
             const auto& r = ws.reason();
@@ -168,12 +178,13 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
         pending.clear();
         writeActive = true;
         lastSent = SteadyClock::now();
-        ws.async_write(net::buffer(writing), [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->writeActive = false;
-            if (ec) return self->onReadError(ec);
-            self->writing.clear();
-            self->write();
-        });
+        ws.async_write(net::buffer(writing),
+                       [self = shared_from_this()](beast::error_code ec, size_t) {
+                           self->writeActive = false;
+                           if (ec) return self->onReadError(ec);
+                           self->writing.clear();
+                           self->write();
+                       });
     }
 
     void close() {
@@ -189,7 +200,8 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
         timer.expires_after(after);
         timer.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->done) return;
-            if (!self->opened) return self->finish(DisconnectCause::ConnectFailed, "connect timed out");
+            if (!self->opened)
+                return self->finish(DisconnectCause::ConnectFailed, "connect timed out");
             self->heartbeat();
         });
     }
@@ -201,16 +213,20 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
 
     void heartbeat() {
         const auto now = SteadyClock::now();
-        const auto sinceHeard = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHeard).count();
-        const auto sinceSent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent).count();
+        const auto sinceHeard =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHeard).count();
+        const auto sinceSent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent).count();
         if (sinceHeard > settings.timeoutMs) {
             timedOut = true;
             beast::error_code ignored;
             beast::get_lowest_layer(ws).close(ignored);  // the pending read ends with the timeout
             return;
         }
-        if (!closedLocally && (sinceSent >= settings.heartbeatMs || sinceHeard >= settings.heartbeatMs) &&
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPing).count() >= settings.heartbeatMs) {
+        if (!closedLocally &&
+            (sinceSent >= settings.heartbeatMs || sinceHeard >= settings.heartbeatMs) &&
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPing).count() >=
+                settings.heartbeatMs) {
             lastPing = now;
             std::string bytes;
             encode(ClientMessage{Ping{nowMs()}}, bytes);

@@ -36,7 +36,7 @@ struct TransportSettings {
 };
 
 class Transport {
-public:
+  public:
     Transport();
     ~Transport();  ///< closes the connection and joins the thread
     Transport(const Transport&) = delete;
@@ -57,7 +57,7 @@ public:
     /// Last measured round trip of a heartbeat, in milliseconds (-1 before the first).
     int rttMs() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -24,7 +24,10 @@ void packValue(Packer& p, const Value& v) {
     if (const auto* i = std::get_if<int32_t>(&v)) {
         p.pack_int32(*i);
     } else if (const auto* b = std::get_if<bool>(&v)) {
-        if (*b) p.pack_true(); else p.pack_false();
+        if (*b)
+            p.pack_true();
+        else
+            p.pack_false();
     } else {
         packString(p, std::get<std::string>(v));
     }
@@ -49,7 +52,10 @@ void packStrings(Packer& p, const std::vector<std::string>& list) {
 }
 
 void packBool(Packer& p, bool b) {
-    if (b) p.pack_true(); else p.pack_false();
+    if (b)
+        p.pack_true();
+    else
+        p.pack_false();
 }
 
 void packHead(Packer& p, uint32_t fields, uint8_t code) {
@@ -272,7 +278,8 @@ int64_t readInt(const msgpack::object& o, int64_t lo, int64_t hi) {
 }
 
 int32_t readInt32(const msgpack::object& o) {
-    return int32_t(readInt(o, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        readInt(o, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 uint64_t readUint64(const msgpack::object& o) {
@@ -308,10 +315,14 @@ const msgpack::object& readArray(const msgpack::object& o, size_t maxSize) {
 Value readValue(const msgpack::object& o) {
     switch (o.type) {
         case msgpack::type::POSITIVE_INTEGER:
-        case msgpack::type::NEGATIVE_INTEGER: return readInt32(o);
-        case msgpack::type::BOOLEAN: return o.via.boolean;
-        case msgpack::type::STR: return readString(o, Limits::kMaxStringArgBytes);
-        default: fail("argument must be an integer, a boolean or a text");
+        case msgpack::type::NEGATIVE_INTEGER:
+            return readInt32(o);
+        case msgpack::type::BOOLEAN:
+            return o.via.boolean;
+        case msgpack::type::STR:
+            return readString(o, Limits::kMaxStringArgBytes);
+        default:
+            fail("argument must be an integer, a boolean or a text");
     }
 }
 
@@ -374,12 +385,18 @@ ClientMessage readClientMessage(const msgpack::object& a) {
             m.nickname = readString(field(a, 5), Limits::kMaxNicknameBytes);
             return m;
         }
-        case Op::Ping: expectFields(a, 1); return Ping{readUint64(field(a, 1))};
+        case Op::Ping:
+            expectFields(a, 1);
+            return Ping{readUint64(field(a, 1))};
         case Op::SetNickname:
             expectFields(a, 1);
             return SetNickname{readString(field(a, 1), Limits::kMaxNicknameBytes)};
-        case Op::JoinLobby: expectFields(a, 0); return JoinLobby{};
-        case Op::LeaveLobby: expectFields(a, 0); return LeaveLobby{};
+        case Op::JoinLobby:
+            expectFields(a, 0);
+            return JoinLobby{};
+        case Op::LeaveLobby:
+            expectFields(a, 0);
+            return LeaveLobby{};
         case Op::CreateRoom: {
             expectFields(a, 7);
             CreateRoom m;
@@ -392,7 +409,9 @@ ClientMessage readClientMessage(const msgpack::object& a) {
             m.options.lobbyProperties = readNames(field(a, 7), Limits::kMaxProperties);
             return m;
         }
-        case Op::JoinRoom: expectFields(a, 1); return JoinRoom{readName(field(a, 1))};
+        case Op::JoinRoom:
+            expectFields(a, 1);
+            return JoinRoom{readName(field(a, 1))};
         case Op::JoinRandomRoom: {
             expectFields(a, 2);
             JoinRandomRoom m;
@@ -402,14 +421,23 @@ ClientMessage readClientMessage(const msgpack::object& a) {
         }
         case Op::RejoinRoom:
             expectFields(a, 2);
-            return RejoinRoom{readName(field(a, 1)), readString(field(a, 2), Limits::kMaxNameBytes)};
-        case Op::LeaveRoom: expectFields(a, 0); return LeaveRoom{};
-        case Op::SetRoomOpen: expectFields(a, 1); return SetRoomOpen{readBool(field(a, 1))};
-        case Op::SetRoomVisible: expectFields(a, 1); return SetRoomVisible{readBool(field(a, 1))};
+            return RejoinRoom{readName(field(a, 1)),
+                              readString(field(a, 2), Limits::kMaxNameBytes)};
+        case Op::LeaveRoom:
+            expectFields(a, 0);
+            return LeaveRoom{};
+        case Op::SetRoomOpen:
+            expectFields(a, 1);
+            return SetRoomOpen{readBool(field(a, 1))};
+        case Op::SetRoomVisible:
+            expectFields(a, 1);
+            return SetRoomVisible{readBool(field(a, 1))};
         case Op::SetPlayerTtl:
             expectFields(a, 1);
             return SetPlayerTtl{int(readInt(field(a, 1), 0, Limits::kMaxPlayerTtlMs))};
-        case Op::KickPlayer: expectFields(a, 1); return KickPlayer{readInt32(field(a, 1))};
+        case Op::KickPlayer:
+            expectFields(a, 1);
+            return KickPlayer{readInt32(field(a, 1))};
         case Op::RaiseCall: {
             expectFields(a, 3);
             RaiseCall m;
@@ -445,13 +473,18 @@ ServerMessage readServerMessage(const msgpack::object& a) {
             expectFields(a, 2);
             return Bye{readEnum<DisconnectCause>(field(a, 1), 255),
                        readString(field(a, 2), Limits::kMaxStringArgBytes)};
-        case Ev::Pong: expectFields(a, 1); return Pong{readUint64(field(a, 1))};
+        case Ev::Pong:
+            expectFields(a, 1);
+            return Pong{readUint64(field(a, 1))};
         case Ev::OperationFailed:
             expectFields(a, 3);
-            return OperationFailed{readEnum<Op>(field(a, 1), 255), readEnum<ErrorCode>(field(a, 2), 255),
+            return OperationFailed{readEnum<Op>(field(a, 1), 255),
+                                   readEnum<ErrorCode>(field(a, 2), 255),
                                    readString(field(a, 3), Limits::kMaxStringArgBytes)};
-        case Ev::LobbyJoined: return LobbyJoined{};
-        case Ev::LobbyLeft: return LobbyLeft{};
+        case Ev::LobbyJoined:
+            return LobbyJoined{};
+        case Ev::LobbyLeft:
+            return LobbyLeft{};
         case Ev::RoomList: {
             expectFields(a, 2);
             RoomList m;
@@ -490,20 +523,29 @@ ServerMessage readServerMessage(const msgpack::object& a) {
                 m.room.players.push_back(readPlayer(players.via.array.ptr[i]));
             return m;
         }
-        case Ev::RoomLeft: expectFields(a, 1); return RoomLeft{readEnum<LeaveCause>(field(a, 1), 1)};
+        case Ev::RoomLeft:
+            expectFields(a, 1);
+            return RoomLeft{readEnum<LeaveCause>(field(a, 1), 1)};
         case Ev::PlayerEntered:
             expectFields(a, 2);
             return PlayerEntered{readPlayer(field(a, 1)), readBool(field(a, 2))};
-        case Ev::PlayerLeft: expectFields(a, 1); return PlayerLeft{readInt32(field(a, 1))};
-        case Ev::PlayerInactive: expectFields(a, 1); return PlayerInactive{readInt32(field(a, 1))};
-        case Ev::MasterSwitched: expectFields(a, 1); return MasterSwitched{readInt32(field(a, 1))};
+        case Ev::PlayerLeft:
+            expectFields(a, 1);
+            return PlayerLeft{readInt32(field(a, 1))};
+        case Ev::PlayerInactive:
+            expectFields(a, 1);
+            return PlayerInactive{readInt32(field(a, 1))};
+        case Ev::MasterSwitched:
+            expectFields(a, 1);
+            return MasterSwitched{readInt32(field(a, 1))};
         case Ev::NicknameChanged:
             expectFields(a, 2);
             return NicknameChanged{readInt32(field(a, 1)),
                                    readString(field(a, 2), Limits::kMaxNicknameBytes)};
         case Ev::RoomChanged:
             expectFields(a, 3);
-            return RoomChanged{readBool(field(a, 1)), readBool(field(a, 2)), readInt32(field(a, 3))};
+            return RoomChanged{readBool(field(a, 1)), readBool(field(a, 2)),
+                               readInt32(field(a, 3))};
         case Ev::RemoteCall: {
             expectFields(a, 5);
             RemoteCall m;
@@ -533,7 +575,8 @@ Decoded<Message> decodeFrame(std::string_view frame, size_t maxMessages,
             if (result.messages.size() >= maxMessages) fail("too many messages in one frame");
             const msgpack::object o =
                 msgpack::unpack(zone, frame.data(), frame.size(), offset, nullptr, nullptr, limit);
-            if (o.type != msgpack::type::ARRAY || o.via.array.size == 0) fail("message must be a non-empty array");
+            if (o.type != msgpack::type::ARRAY || o.via.array.size == 0)
+                fail("message must be a non-empty array");
             result.messages.push_back(read(o));
             zone.clear();
         }
@@ -589,11 +632,21 @@ bool isValidUtf8(std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         size_t len = 0;
         uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else
+            return false;
         if (i + len > n) return false;
         for (size_t k = 1; k < len; ++k) {
             const auto cc = static_cast<unsigned char>(text[i + k]);
@@ -611,64 +664,104 @@ bool isValidUtf8(std::string_view text) {
 
 const char* toString(Target target) {
     switch (target) {
-        case Target::ToAll: return "ToAll";
-        case Target::ToOthers: return "ToOthers";
-        case Target::ToAllBuffered: return "ToAllBuffered";
-        case Target::ToOthersBuffered: return "ToOthersBuffered";
-        case Target::ToAllViaServerBuffered: return "ToAllViaServerBuffered";
+        case Target::ToAll:
+            return "ToAll";
+        case Target::ToOthers:
+            return "ToOthers";
+        case Target::ToAllBuffered:
+            return "ToAllBuffered";
+        case Target::ToOthersBuffered:
+            return "ToOthersBuffered";
+        case Target::ToAllViaServerBuffered:
+            return "ToAllViaServerBuffered";
     }
     return "unknown target";
 }
 
 const char* toString(DisconnectCause cause) {
     switch (cause) {
-        case DisconnectCause::None: return "disconnected";
-        case DisconnectCause::ServerTimeout: return "server timeout";
-        case DisconnectCause::ClientTimeout: return "client timeout";
-        case DisconnectCause::ClosedByServer: return "closed by server";
-        case DisconnectCause::Kicked: return "kicked";
-        case DisconnectCause::ConnectFailed: return "connect failed";
-        case DisconnectCause::ConnectionLost: return "connection lost";
+        case DisconnectCause::None:
+            return "disconnected";
+        case DisconnectCause::ServerTimeout:
+            return "server timeout";
+        case DisconnectCause::ClientTimeout:
+            return "client timeout";
+        case DisconnectCause::ClosedByServer:
+            return "closed by server";
+        case DisconnectCause::Kicked:
+            return "kicked";
+        case DisconnectCause::ConnectFailed:
+            return "connect failed";
+        case DisconnectCause::ConnectionLost:
+            return "connection lost";
     }
     return "unknown cause";
 }
 
 const char* toString(ErrorCode code) {
     switch (code) {
-        case ErrorCode::Ok: return "ok";
-        case ErrorCode::NoMatchFound: return "no open room matches";
-        case ErrorCode::RoomMissing: return "room does not exist";
-        case ErrorCode::RoomFull: return "room is full";
-        case ErrorCode::RoomClosed: return "room is closed";
-        case ErrorCode::RoomExists: return "room name is taken";
-        case ErrorCode::AlreadyInRoom: return "already in a room";
-        case ErrorCode::NotInRoom: return "not in that room";
-        case ErrorCode::InvalidRequest: return "invalid request";
-        case ErrorCode::NotMaster: return "only the master client may do this";
-        case ErrorCode::NoSuchPlayer: return "no such player";
-        case ErrorCode::ServerFull: return "server is full";
-        case ErrorCode::NotReady: return "not ready";
+        case ErrorCode::Ok:
+            return "ok";
+        case ErrorCode::NoMatchFound:
+            return "no open room matches";
+        case ErrorCode::RoomMissing:
+            return "room does not exist";
+        case ErrorCode::RoomFull:
+            return "room is full";
+        case ErrorCode::RoomClosed:
+            return "room is closed";
+        case ErrorCode::RoomExists:
+            return "room name is taken";
+        case ErrorCode::AlreadyInRoom:
+            return "already in a room";
+        case ErrorCode::NotInRoom:
+            return "not in that room";
+        case ErrorCode::InvalidRequest:
+            return "invalid request";
+        case ErrorCode::NotMaster:
+            return "only the master client may do this";
+        case ErrorCode::NoSuchPlayer:
+            return "no such player";
+        case ErrorCode::ServerFull:
+            return "server is full";
+        case ErrorCode::NotReady:
+            return "not ready";
     }
     return "unknown error";
 }
 
 const char* toString(Op op) {
     switch (op) {
-        case Op::Hello: return "Hello";
-        case Op::Ping: return "Ping";
-        case Op::SetNickname: return "SetNickname";
-        case Op::JoinLobby: return "JoinLobby";
-        case Op::LeaveLobby: return "LeaveLobby";
-        case Op::CreateRoom: return "CreateRoom";
-        case Op::JoinRoom: return "JoinRoom";
-        case Op::JoinRandomRoom: return "JoinRandomRoom";
-        case Op::RejoinRoom: return "RejoinRoom";
-        case Op::LeaveRoom: return "LeaveRoom";
-        case Op::SetRoomOpen: return "SetRoomOpen";
-        case Op::SetRoomVisible: return "SetRoomVisible";
-        case Op::SetPlayerTtl: return "SetPlayerTtl";
-        case Op::KickPlayer: return "KickPlayer";
-        case Op::RaiseCall: return "RaiseCall";
+        case Op::Hello:
+            return "Hello";
+        case Op::Ping:
+            return "Ping";
+        case Op::SetNickname:
+            return "SetNickname";
+        case Op::JoinLobby:
+            return "JoinLobby";
+        case Op::LeaveLobby:
+            return "LeaveLobby";
+        case Op::CreateRoom:
+            return "CreateRoom";
+        case Op::JoinRoom:
+            return "JoinRoom";
+        case Op::JoinRandomRoom:
+            return "JoinRandomRoom";
+        case Op::RejoinRoom:
+            return "RejoinRoom";
+        case Op::LeaveRoom:
+            return "LeaveRoom";
+        case Op::SetRoomOpen:
+            return "SetRoomOpen";
+        case Op::SetRoomVisible:
+            return "SetRoomVisible";
+        case Op::SetPlayerTtl:
+            return "SetPlayerTtl";
+        case Op::KickPlayer:
+            return "KickPlayer";
+        case Op::RaiseCall:
+            return "RaiseCall";
     }
     return "unknown operation";
 }

@@ -22,22 +22,24 @@ using Properties = std::map<std::string, Value>;
 
 /// Where a remote call goes.
 enum class Target : uint8_t {
-    ToAll = 0,                   ///< every other device now; the sender runs its own handler itself
-    ToOthers = 1,                ///< every other device now
-    ToAllBuffered = 2,           ///< as ToAll, and kept for later joiners
-    ToOthersBuffered = 3,        ///< as ToOthers, and kept for later joiners
-    ToAllViaServerBuffered = 4,  ///< every device including the sender, in one room-wide order, kept
+    ToAll = 0,             ///< every other device now; the sender runs its own handler itself
+    ToOthers = 1,          ///< every other device now
+    ToAllBuffered = 2,     ///< as ToAll, and kept for later joiners
+    ToOthersBuffered = 3,  ///< as ToOthers, and kept for later joiners
+    ToAllViaServerBuffered =
+        4,  ///< every device including the sender, in one room-wide order, kept
 };
 inline constexpr int kTargetCount = 5;
 
 /// Why a connection ended. Sent by the server in Bye; the client adds its own causes.
 enum class DisconnectCause : uint8_t {
-    None = 0,            ///< the local side asked for it
-    ServerTimeout = 1,   ///< the server heard nothing from this client in time
-    ClientTimeout = 2,   ///< this client heard nothing from the server in time
-    ClosedByServer = 3,  ///< the server ended it (limit broken, bad message, wrong app id, shutdown)
-    Kicked = 4,          ///< the connection was taken over by a rejoin of the same player
-    ConnectFailed = 5,   ///< no connection could be made
+    None = 0,           ///< the local side asked for it
+    ServerTimeout = 1,  ///< the server heard nothing from this client in time
+    ClientTimeout = 2,  ///< this client heard nothing from the server in time
+    ClosedByServer =
+        3,              ///< the server ended it (limit broken, bad message, wrong app id, shutdown)
+    Kicked = 4,         ///< the connection was taken over by a rejoin of the same player
+    ConnectFailed = 5,  ///< no connection could be made
     ConnectionLost = 6,  ///< the socket broke without a word from the server
 };
 
@@ -96,7 +98,7 @@ struct RoomInfo {
     int playerCount = 0;
     int maxPlayers = 0;
     bool isOpen = true;
-    bool removed = false;  ///< delta entry: the room left the list
+    bool removed = false;   ///< delta entry: the room left the list
     Properties properties;  ///< only the lobby properties
 };
 
@@ -146,15 +148,21 @@ struct Hello {
     std::string userId;
     std::string nickname;
 };
-struct Ping { uint64_t clientTimeMs = 0; };
-struct SetNickname { std::string nickname; };
+struct Ping {
+    uint64_t clientTimeMs = 0;
+};
+struct SetNickname {
+    std::string nickname;
+};
 struct JoinLobby {};
 struct LeaveLobby {};
 struct CreateRoom {
     std::string name;
     RoomOptions options;
 };
-struct JoinRoom { std::string name; };
+struct JoinRoom {
+    std::string name;
+};
 struct JoinRandomRoom {
     Properties expectedProperties;
     int expectedMaxPlayers = 0;  ///< 0 matches any size
@@ -164,10 +172,18 @@ struct RejoinRoom {
     std::string rejoinToken;
 };
 struct LeaveRoom {};
-struct SetRoomOpen { bool isOpen = true; };
-struct SetRoomVisible { bool isVisible = true; };
-struct SetPlayerTtl { int playerTtlMs = 0; };
-struct KickPlayer { int actor = 0; };
+struct SetRoomOpen {
+    bool isOpen = true;
+};
+struct SetRoomVisible {
+    bool isVisible = true;
+};
+struct SetPlayerTtl {
+    int playerTtlMs = 0;
+};
+struct KickPlayer {
+    int actor = 0;
+};
 struct RaiseCall {
     Target target = Target::ToAll;
     std::string name;
@@ -211,7 +227,9 @@ struct Bye {
     DisconnectCause cause = DisconnectCause::ClosedByServer;
     std::string reason;
 };
-struct Pong { uint64_t clientTimeMs = 0; };
+struct Pong {
+    uint64_t clientTimeMs = 0;
+};
 struct OperationFailed {
     Op op = Op::Hello;
     ErrorCode code = ErrorCode::Ok;
@@ -239,14 +257,22 @@ struct RoomJoined {
     std::string rejoinToken;  ///< secret; presented by RejoinRoom after a lost connection
     RoomState room;
 };
-struct RoomLeft { LeaveCause cause = LeaveCause::Requested; };
+struct RoomLeft {
+    LeaveCause cause = LeaveCause::Requested;
+};
 struct PlayerEntered {
     PlayerInfo player;
     bool rejoined = false;
 };
-struct PlayerLeft { int actor = 0; };
-struct PlayerInactive { int actor = 0; };
-struct MasterSwitched { int masterActor = 0; };
+struct PlayerLeft {
+    int actor = 0;
+};
+struct PlayerInactive {
+    int actor = 0;
+};
+struct MasterSwitched {
+    int masterActor = 0;
+};
 struct NicknameChanged {
     int actor = 0;
     std::string nickname;

@@ -21,9 +21,12 @@ using tcp = net::ip::tcp;
 
 websocket::close_code closeCodeFor(DisconnectCause cause) {
     switch (cause) {
-        case DisconnectCause::ServerTimeout: return websocket::close_code::going_away;
-        case DisconnectCause::Kicked: return websocket::close_code::normal;
-        default: return websocket::close_code::policy_error;
+        case DisconnectCause::ServerTimeout:
+            return websocket::close_code::going_away;
+        case DisconnectCause::Kicked:
+            return websocket::close_code::normal;
+        default:
+            return websocket::close_code::policy_error;
     }
 }
 
@@ -35,7 +38,7 @@ class Connection;
 /// is congested) writes wait a short window more, trading a little latency for fewer
 /// system calls, until the loop keeps up again.
 class WriteBatcher {
-public:
+  public:
     WriteBatcher(net::io_context& io, int windowUs) : io_(io), timer_(io), windowUs_(windowUs) {}
     void add(std::shared_ptr<Connection> c) {
         dirty_.push_back(std::move(c));
@@ -51,7 +54,7 @@ public:
         }
     }
 
-private:
+  private:
     void flush();
     net::io_context& io_;
     net::steady_timer timer_;
@@ -63,7 +66,7 @@ private:
 };
 
 class Connection final : public Peer, public std::enable_shared_from_this<Connection> {
-public:
+  public:
     Connection(tcp::socket socket, RelayService& service, const ServerOptions& options,
                WriteBatcher& batcher)
         : ws_(std::move(socket)), service_(service), options_(options), batcher_(batcher) {}
@@ -113,7 +116,7 @@ public:
         scheduleWrite();
     }
 
-private:
+  private:
     void onAccept(beast::error_code ec) {
         if (ec) return finish();
         id_ = service_.connect(*this, Clock::now());
@@ -159,9 +162,9 @@ private:
         writing_.swap(pending_);
         pending_.clear();
         writeActive_ = true;
-        ws_.async_write(net::buffer(writing_), [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->onWrite(ec);
-        });
+        ws_.async_write(
+            net::buffer(writing_),
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onWrite(ec); });
     }
 
     void onWrite(beast::error_code ec) {
@@ -205,18 +208,24 @@ private:
 
 void WriteBatcher::flush() {
     posted_ = false;
-    const auto lateUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due_).count();
-    if (lateUs > 1000) congested_ = true;
-    else if (lateUs < 200) congested_ = false;
+    const auto lateUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due_).count();
+    if (lateUs > 1000)
+        congested_ = true;
+    else if (lateUs < 200)
+        congested_ = false;
     flushing_.swap(dirty_);
     for (auto& c : flushing_) c->flushNow();
     flushing_.clear();
 }
 
 class TcpListener final : public Listener, public std::enable_shared_from_this<TcpListener> {
-public:
+  public:
     TcpListener(net::io_context& io, RelayService& service, const ServerOptions& options)
-        : acceptor_(io), service_(service), options_(options), batcher_(io, options.writeWindowUs) {}
+        : acceptor_(io),
+          service_(service),
+          options_(options),
+          batcher_(io, options.writeWindowUs) {}
 
     bool bind(std::string& error) {
         beast::error_code ec;
@@ -233,19 +242,20 @@ public:
     }
 
     void accept() {
-        acceptor_.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-            if (ec) {
-                if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
-                spdlog::warn("relay: accept failed: {}", ec.message());
-            } else {
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<Connection>(std::move(socket), self->service_, self->options_,
-                                             self->batcher_)
-                    ->start();
-            }
-            self->accept();
-        });
+        acceptor_.async_accept(
+            [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                if (ec) {
+                    if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
+                    spdlog::warn("relay: accept failed: {}", ec.message());
+                } else {
+                    beast::error_code ignored;
+                    socket.set_option(tcp::no_delay(true), ignored);
+                    std::make_shared<Connection>(std::move(socket), self->service_, self->options_,
+                                                 self->batcher_)
+                        ->start();
+                }
+                self->accept();
+            });
     }
 
     uint16_t port() const override { return port_; }
@@ -255,7 +265,7 @@ public:
         acceptor_.close(ignored);
     }
 
-private:
+  private:
     tcp::acceptor acceptor_;
     RelayService& service_;
     const ServerOptions& options_;

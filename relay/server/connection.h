@@ -17,7 +17,7 @@ class RelayService;
 struct ServerOptions;
 
 class Listener {
-public:
+  public:
     virtual ~Listener() = default;
     /// Binds host:port (port 0 picks one) and starts accepting on `io`. Returns nullptr and
     /// fills `error` when the address cannot be bound.

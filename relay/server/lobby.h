@@ -14,7 +14,7 @@
 namespace gw::relay {
 
 class Lobby {
-public:
+  public:
     using SendFn = std::function<void(ClientId, std::string_view encoded)>;
 
     // ---- Members ----
@@ -33,8 +33,8 @@ public:
     /// Sends the collected deltas and, when they changed, the online counts to every member.
     void flush(int playersOnline, int roomCount, const SendFn& send);
 
-private:
-    std::unordered_map<std::string, std::unordered_set<ClientId>> members_;  ///< by app version
+  private:
+    std::unordered_map<std::string, std::unordered_set<ClientId>> members_;     ///< by app version
     std::unordered_map<std::string, std::map<std::string, RoomInfo>> pending_;  ///< by app version
     int sentOnline_ = -1;
     int sentRooms_ = -1;

@@ -13,7 +13,7 @@ namespace gw::relay {
 using ClientId = uint64_t;
 
 class Peer {
-public:
+  public:
     virtual ~Peer() = default;
     /// Queues encoded messages; they go out together in the next frame.
     virtual void send(std::string_view encoded) = 0;

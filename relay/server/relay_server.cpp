@@ -39,7 +39,8 @@ struct RelayServer::Impl {
     std::unique_ptr<net::steady_timer> lastCall;
 };
 
-RelayServer::RelayServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+RelayServer::RelayServer(ServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 RelayServer::~RelayServer() {
     stop();
@@ -74,7 +75,8 @@ void RelayServer::stop() {
         impl->ticker.cancel();
         impl->service.shutdown();
         // Give the goodbyes a moment to leave, then end the loop.
-        impl->lastCall = std::make_unique<net::steady_timer>(impl->io, std::chrono::milliseconds(200));
+        impl->lastCall =
+            std::make_unique<net::steady_timer>(impl->io, std::chrono::milliseconds(200));
         impl->lastCall->async_wait([impl](boost::system::error_code) { impl->io.stop(); });
     });
 }

@@ -12,7 +12,7 @@
 namespace gw::relay {
 
 class RelayServer {
-public:
+  public:
     explicit RelayServer(ServerOptions options);
     ~RelayServer();  ///< stops and joins the background thread
     RelayServer(const RelayServer&) = delete;
@@ -31,7 +31,7 @@ public:
     uint16_t port() const;
     const std::string& error() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -33,7 +33,8 @@ bool isBuffered(Target t) {
 RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms)
     : options_(std::move(options)), rooms_(std::move(rooms)) {
     options_.maxFrameBytes = std::min(options_.maxFrameBytes, Limits::kMaxFrameBytes);
-    options_.maxPlayersPerRoom = std::clamp(options_.maxPlayersPerRoom, 1, Limits::kMaxPlayersPerRoom);
+    options_.maxPlayersPerRoom =
+        std::clamp(options_.maxPlayersPerRoom, 1, Limits::kMaxPlayersPerRoom);
     // Every client is looked at once per sweep; a sweep takes a quarter of the timeout (at
     // most a second), spread over the ticks so no tick checks everyone.
     const int sweepMs = std::clamp(options_.clientTimeoutMs / 4, kTickMs, 1000);
@@ -90,8 +91,10 @@ void RelayService::disconnected(ClientId id, Clock::time_point now) {
 bool RelayService::withinRate(Client& c, size_t frameBytes, Clock::time_point now) {
     const double seconds = std::chrono::duration<double>(now - c.lastRefill).count();
     c.lastRefill = now;
-    c.messageTokens = std::min(options_.messageBurst, c.messageTokens + seconds * options_.maxMessagesPerSecond);
-    c.byteTokens = std::min(options_.byteBurst, c.byteTokens + seconds * options_.maxBytesPerSecond);
+    c.messageTokens =
+        std::min(options_.messageBurst, c.messageTokens + seconds * options_.maxMessagesPerSecond);
+    c.byteTokens =
+        std::min(options_.byteBurst, c.byteTokens + seconds * options_.maxBytesPerSecond);
     c.byteTokens -= double(frameBytes);
     return c.byteTokens >= 0;
 }
@@ -106,19 +109,32 @@ void RelayService::handle(Client& c, const ClientMessage& message) {
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, Hello>) onHello(c, m);
-            else if constexpr (std::is_same_v<M, Ping>) send(c, Pong{m.clientTimeMs});
-            else if constexpr (std::is_same_v<M, SetNickname>) onSetNickname(c, m);
-            else if constexpr (std::is_same_v<M, JoinLobby>) onJoinLobby(c);
-            else if constexpr (std::is_same_v<M, LeaveLobby>) onLeaveLobby(c);
-            else if constexpr (std::is_same_v<M, CreateRoom>) onCreateRoom(c, m);
-            else if constexpr (std::is_same_v<M, JoinRoom>) onJoinRoom(c, m);
-            else if constexpr (std::is_same_v<M, JoinRandomRoom>) onJoinRandomRoom(c, m);
-            else if constexpr (std::is_same_v<M, RejoinRoom>) onRejoinRoom(c, m);
-            else if constexpr (std::is_same_v<M, LeaveRoom>) onLeaveRoom(c);
-            else if constexpr (std::is_same_v<M, KickPlayer>) onKickPlayer(c, m);
-            else if constexpr (std::is_same_v<M, RaiseCall>) onRaiseCall(c, m);
-            else onRoomSetting(c, message);
+            if constexpr (std::is_same_v<M, Hello>)
+                onHello(c, m);
+            else if constexpr (std::is_same_v<M, Ping>)
+                send(c, Pong{m.clientTimeMs});
+            else if constexpr (std::is_same_v<M, SetNickname>)
+                onSetNickname(c, m);
+            else if constexpr (std::is_same_v<M, JoinLobby>)
+                onJoinLobby(c);
+            else if constexpr (std::is_same_v<M, LeaveLobby>)
+                onLeaveLobby(c);
+            else if constexpr (std::is_same_v<M, CreateRoom>)
+                onCreateRoom(c, m);
+            else if constexpr (std::is_same_v<M, JoinRoom>)
+                onJoinRoom(c, m);
+            else if constexpr (std::is_same_v<M, JoinRandomRoom>)
+                onJoinRandomRoom(c, m);
+            else if constexpr (std::is_same_v<M, RejoinRoom>)
+                onRejoinRoom(c, m);
+            else if constexpr (std::is_same_v<M, LeaveRoom>)
+                onLeaveRoom(c);
+            else if constexpr (std::is_same_v<M, KickPlayer>)
+                onKickPlayer(c, m);
+            else if constexpr (std::is_same_v<M, RaiseCall>)
+                onRaiseCall(c, m);
+            else
+                onRoomSetting(c, message);
         },
         message);
 }
@@ -136,7 +152,8 @@ void RelayService::onHello(Client& c, const Hello& m) {
     c.userId = m.userId;
     c.nickname = m.nickname;
     ++playersOnline_;
-    send(c, Welcome{kProtocolVersion, options_.clientTimeoutMs, playersOnline_, int(rooms_->size())});
+    send(c,
+         Welcome{kProtocolVersion, options_.clientTimeoutMs, playersOnline_, int(rooms_->size())});
 }
 
 void RelayService::onSetNickname(Client& c, const SetNickname& m) {
@@ -166,8 +183,10 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
     if (m.options.maxPlayers > options_.maxPlayersPerRoom)
         return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
     if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
-    if (rooms_->size() >= options_.maxRooms) return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
-    Room& room = rooms_->add(std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++));
+    if (rooms_->size() >= options_.maxRooms)
+        return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
+    Room& room =
+        rooms_->add(std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++));
     enterRoom(c, room, true);
 }
 
@@ -303,8 +322,8 @@ void RelayService::onRaiseCall(Client& c, const RaiseCall& m) {
     const uint32_t sequence = m.target == Target::ToAllViaServerBuffered ? room.nextSequence() : 0;
     scratch_.clear();
     encodeRemoteCall(m, c.actor, sequence, scratch_);
-    if (isBuffered(m.target) &&
-        !room.buffer(c.actor, m.target, scratch_, options_.maxBufferedCalls, options_.maxBufferedBytes)) {
+    if (isBuffered(m.target) && !room.buffer(c.actor, m.target, scratch_, options_.maxBufferedCalls,
+                                             options_.maxBufferedBytes)) {
         cutOff(c, DisconnectCause::ClosedByServer, "room buffer limit reached");
         return;
     }
@@ -421,7 +440,8 @@ void RelayService::shutdown() {
     for (const auto& [id, c] : clients_) ids.push_back(id);
     for (ClientId id : ids) {
         auto it = clients_.find(id);
-        if (it != clients_.end()) cutOff(it->second, DisconnectCause::ClosedByServer, "server stopping");
+        if (it != clients_.end())
+            cutOff(it->second, DisconnectCause::ClosedByServer, "server stopping");
     }
 }
 

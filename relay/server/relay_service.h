@@ -20,9 +20,9 @@
 namespace gw::relay {
 
 class RelayService {
-public:
-    explicit RelayService(ServerOptions options,
-                          std::unique_ptr<RoomDirectory> rooms = std::make_unique<InMemoryRoomDirectory>());
+  public:
+    explicit RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms =
+                                                     std::make_unique<InMemoryRoomDirectory>());
 
     // ---- Connections (called by the transport) ----
     /// A new connection; 0 when the server is full (the caller then closes it).
@@ -47,7 +47,7 @@ public:
     size_t roomCount() const { return rooms_->size(); }
     const ServerOptions& options() const { return options_; }
 
-private:
+  private:
     struct Client {
         ClientId id = 0;
         Peer* peer = nullptr;

@@ -5,7 +5,9 @@
 namespace gw::relay {
 
 Room::Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial)
-    : name_(std::move(name)), appVersion_(std::move(appVersion)), options_(std::move(options)),
+    : name_(std::move(name)),
+      appVersion_(std::move(appVersion)),
+      options_(std::move(options)),
       serial_(serial) {}
 
 RoomPlayer& Room::addPlayer(ClientId client, Peer* peer, std::string userId, std::string nickname,

@@ -20,7 +20,7 @@ struct RoomPlayer {
     std::string userId;
     std::string nickname;
     std::string rejoinToken;
-    ClientId client = 0;  ///< 0 while inactive
+    ClientId client = 0;   ///< 0 while inactive
     Peer* peer = nullptr;  ///< the client's connection; nullptr while inactive
     bool active = true;
     Clock::time_point inactiveUntil{};  ///< removal time of an inactive player
@@ -34,7 +34,7 @@ struct BufferedCall {
 };
 
 class Room {
-public:
+  public:
     Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial);
 
     // ---- Identity and options ----
@@ -79,7 +79,7 @@ public:
     RoomInfo info() const;    ///< as the lobby lists it
     RoomState state() const;  ///< as a joiner learns it
 
-private:
+  private:
     std::string name_;
     std::string appVersion_;
     RoomOptions options_;

@@ -14,7 +14,7 @@
 namespace gw::relay {
 
 class RoomDirectory {
-public:
+  public:
     virtual ~RoomDirectory() = default;
 
     /// nullptr when no room has that name.
@@ -31,7 +31,7 @@ public:
 
 /// The rooms of this process, held in memory.
 class InMemoryRoomDirectory final : public RoomDirectory {
-public:
+  public:
     Room* find(const std::string& name) override;
     Room& add(std::unique_ptr<Room> room) override;
     void remove(const std::string& name) override;
@@ -39,7 +39,7 @@ public:
     void forEach(const std::function<void(Room&)>& visit) override;
     size_t size() const override { return byName_.size(); }
 
-private:
+  private:
     std::unordered_map<std::string, std::unique_ptr<Room>> byName_;
     std::map<uint64_t, Room*> bySerial_;  ///< creation order, for fair random joins
 };

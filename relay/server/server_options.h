@@ -15,10 +15,10 @@ struct ServerOptions {
     std::string appId;  ///< clients must present exactly this id
 
     // ---- Time ----
-    int clientTimeoutMs = 5000;   ///< a client heard from less often is dropped (server timeout)
-    int helloTimeoutMs = 5000;    ///< time to complete the WebSocket handshake and Hello
-    int lobbyIntervalMs = 100;    ///< room-list changes are batched this long
-    int writeWindowUs = 5000;     ///< while the loop is congested, writes wait this long to merge
+    int clientTimeoutMs = 5000;  ///< a client heard from less often is dropped (server timeout)
+    int helloTimeoutMs = 5000;   ///< time to complete the WebSocket handshake and Hello
+    int lobbyIntervalMs = 100;   ///< room-list changes are batched this long
+    int writeWindowUs = 5000;    ///< while the loop is congested, writes wait this long to merge
 
     // ---- Limits ----
     size_t maxConnections = 20000;
@@ -30,7 +30,7 @@ struct ServerOptions {
     double messageBurst = 400;          ///< messages a client may send at once
     double maxBytesPerSecond = 256 * 1024;
     double byteBurst = 512 * 1024;
-    size_t maxBufferedCalls = 20000;          ///< per room
+    size_t maxBufferedCalls = 20000;            ///< per room
     size_t maxBufferedBytes = 4 * 1024 * 1024;  ///< per room
     size_t maxOutboundBytes = 4 * 1024 * 1024;  ///< unsent data a slow client may pile up
 };

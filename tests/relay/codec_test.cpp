@@ -1,8 +1,8 @@
 // The wire format: every message survives a round trip, and the bytes match the example
 // written down for other clients.
-#include <gtest/gtest.h>
-
 #include "relay/protocol/codec.h"
+
+#include <gtest/gtest.h>
 
 namespace gw::relay {
 namespace {
@@ -20,14 +20,27 @@ std::string hex(const std::string& bytes) {
 
 TEST(RelayCodec, EveryMessageSurvivesARoundTrip) {
     RoomOptions options;
-    options.properties = {{"gameMode", int32_t(1)}, {"title", std::string("Friends")}, {"ranked", false}};
+    options.properties = {
+        {"gameMode", int32_t(1)}, {"title", std::string("Friends")}, {"ranked", false}};
     options.lobbyProperties = {"gameMode"};
     const std::vector<ClientMessage> requests = {
-        Hello{1, "app", "0.1.0", "device-1", "anna"}, Ping{1234567890123ULL}, SetNickname{"ben"},
-        JoinLobby{}, LeaveLobby{}, CreateRoom{"Friends HTLAX", options}, JoinRoom{"Random QKWBE"},
-        JoinRandomRoom{{{"gameMode", int32_t(0)}}, 2}, RejoinRoom{"Friends HTLAX", "00ff"}, LeaveRoom{},
-        SetRoomOpen{false}, SetRoomVisible{false}, SetPlayerTtl{20000}, KickPlayer{3},
-        RaiseCall{Target::ToAllViaServerBuffered, "DeckeAufMemory", {int32_t(-7), true, std::string("5,12,")}}};
+        Hello{1, "app", "0.1.0", "device-1", "anna"},
+        Ping{1234567890123ULL},
+        SetNickname{"ben"},
+        JoinLobby{},
+        LeaveLobby{},
+        CreateRoom{"Friends HTLAX", options},
+        JoinRoom{"Random QKWBE"},
+        JoinRandomRoom{{{"gameMode", int32_t(0)}}, 2},
+        RejoinRoom{"Friends HTLAX", "00ff"},
+        LeaveRoom{},
+        SetRoomOpen{false},
+        SetRoomVisible{false},
+        SetPlayerTtl{20000},
+        KickPlayer{3},
+        RaiseCall{Target::ToAllViaServerBuffered,
+                  "DeckeAufMemory",
+                  {int32_t(-7), true, std::string("5,12,")}}};
     std::string all;
     for (const auto& m : requests) encode(m, all);
     const auto decoded = decodeClientFrame(all);
@@ -41,16 +54,35 @@ TEST(RelayCodec, EveryMessageSurvivesARoundTrip) {
         EXPECT_EQ(decoded.messages[i].index(), requests[i].index());
     }
 
-    RoomState room{"Friends HTLAX", false, true, 4, 20000, options.properties, {"gameMode"}, 2,
+    RoomState room{"Friends HTLAX",
+                   false,
+                   true,
+                   4,
+                   20000,
+                   options.properties,
+                   {"gameMode"},
+                   2,
                    {{1, "anna", false}, {2, "ben", true}}};
     const std::vector<ServerMessage> events = {
-        Welcome{1, 5000, 12, 3}, Bye{DisconnectCause::ServerTimeout, "no message received in time"},
-        Pong{99}, OperationFailed{Op::KickPlayer, ErrorCode::NotMaster, "only the master"}, LobbyJoined{},
-        LobbyLeft{}, RoomList{true, {{"Random A", 1, 2, true, false, {{"gameMode", int32_t(0)}}}, {"Gone", 0, 0, false, true, {}}}},
-        LobbyStats{12, 3}, JoinFailed{Op::JoinRoom, ErrorCode::RoomFull, "room is full"},
-        RoomJoined{false, true, 2, "abcd", room}, RoomLeft{LeaveCause::Kicked},
-        PlayerEntered{{3, "cleo", true}, false}, PlayerLeft{3}, PlayerInactive{1}, MasterSwitched{2},
-        NicknameChanged{2, "benny"}, RoomChanged{false, true, 0},
+        Welcome{1, 5000, 12, 3},
+        Bye{DisconnectCause::ServerTimeout, "no message received in time"},
+        Pong{99},
+        OperationFailed{Op::KickPlayer, ErrorCode::NotMaster, "only the master"},
+        LobbyJoined{},
+        LobbyLeft{},
+        RoomList{true,
+                 {{"Random A", 1, 2, true, false, {{"gameMode", int32_t(0)}}},
+                  {"Gone", 0, 0, false, true, {}}}},
+        LobbyStats{12, 3},
+        JoinFailed{Op::JoinRoom, ErrorCode::RoomFull, "room is full"},
+        RoomJoined{false, true, 2, "abcd", room},
+        RoomLeft{LeaveCause::Kicked},
+        PlayerEntered{{3, "cleo", true}, false},
+        PlayerLeft{3},
+        PlayerInactive{1},
+        MasterSwitched{2},
+        NicknameChanged{2, "benny"},
+        RoomChanged{false, true, 0},
         RemoteCall{2, Target::ToOthersBuffered, 0, "SendMemoPack", {int32_t(4)}}};
     all.clear();
     for (const auto& m : events) encode(m, all);
@@ -88,12 +120,14 @@ TEST(RelayCodec, RefusesWhatBreaksTheRules) {
         {"not an array", std::string("\x05", 1), "message must be a non-empty array"},
         {"unknown code", std::string("\x91\x63", 2), "unknown operation 99"},
         {"extra field", extraField, "wrong number of fields"},
-        {"invalid UTF-8", [] {
+        {"invalid UTF-8",
+         [] {
              std::string s;
              encode(ClientMessage{SetNickname{"ok"}}, s);
              s[s.size() - 1] = char(0xff);
              return s;
-         }(), "text is not UTF-8"},
+         }(),
+         "text is not UTF-8"},
         {"too many messages", tooMany, "too many messages in one frame"},
     };
     for (const auto& c : cases) {
@@ -101,8 +135,8 @@ TEST(RelayCodec, RefusesWhatBreaksTheRules) {
         EXPECT_NE(d.error.find(c.error), std::string::npos) << c.name << ": " << d.error;
     }
     EXPECT_TRUE(isValidUtf8("gr\xc3\xbc\xc3\x9f dich \xe2\x80\x8b"));
-    EXPECT_FALSE(isValidUtf8("\xc0\xaf"));          // overlong
-    EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"));      // surrogate
+    EXPECT_FALSE(isValidUtf8("\xc0\xaf"));      // overlong
+    EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"));  // surrogate
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ using SteadyClock = std::chrono::steady_clock;
 // ---- RelayProcess ----
 
 RelayProcess::RelayProcess(std::vector<std::string> extraArgs) {
-    std::vector<std::string> args = {GW_RELAY_EXE, "--port", "0", "--app-id", kAppId,
-                                     "--log-level", "warn", "--lobby-interval-ms", "20"};
+    std::vector<std::string> args = {GW_RELAY_EXE, "--port",      "0",    "--app-id",
+                                     kAppId,       "--log-level", "warn", "--lobby-interval-ms",
+                                     "20"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -56,7 +57,8 @@ RelayProcess::RelayProcess(std::vector<std::string> extraArgs) {
     }
     close(out[0]);
     const auto colon = line.rfind(':');
-    if (colon == std::string::npos) throw std::runtime_error("gallowind-relay printed no port: " + line);
+    if (colon == std::string::npos)
+        throw std::runtime_error("gallowind-relay printed no port: " + line);
     port_ = uint16_t(std::stoi(line.substr(colon + 1)));
 }
 
@@ -115,7 +117,8 @@ bool pumpUntil(std::initializer_list<TestClient*> clients, const std::function<b
     }
 }
 
-bool connectReady(TestClient& c, uint16_t port, const std::string& user, const std::string& nickname) {
+bool connectReady(TestClient& c, uint16_t port, const std::string& user,
+                  const std::string& nickname) {
     c.connect(port, user, nickname);
     return pumpUntil({&c}, [&] { return c.client.isReady(); });
 }
@@ -192,7 +195,8 @@ bool RawSocket::sendFrame(const std::string& payload, int opcode) {
 bool RawSocket::readExact(char* out, size_t n, SteadyClock::time_point deadline) {
     size_t got = 0;
     while (got < n) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, int(left.count())) <= 0) return false;

@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kWait{5000};
 
 /// gallowind-relay in its own process; stopped with the object.
 class RelayProcess {
-public:
+  public:
     explicit RelayProcess(std::vector<std::string> extraArgs = {});
     ~RelayProcess();
     uint16_t port() const { return port_; }
@@ -30,7 +30,7 @@ public:
     void resume();  ///< SIGCONT
     bool alive();
 
-private:
+  private:
     pid_t pid_ = -1;
     uint16_t port_ = 0;
 };
@@ -65,11 +65,12 @@ bool pumpUntil(std::initializer_list<TestClient*> clients, const std::function<b
                std::chrono::milliseconds limit = kWait);
 
 /// Connects and waits for ConnectedToMaster.
-bool connectReady(TestClient& c, uint16_t port, const std::string& user, const std::string& nickname);
+bool connectReady(TestClient& c, uint16_t port, const std::string& user,
+                  const std::string& nickname);
 
 /// A plain TCP socket speaking just enough WebSocket to misbehave.
 class RawSocket {
-public:
+  public:
     explicit RawSocket(uint16_t port);
     ~RawSocket();
     bool handshake();
@@ -84,8 +85,9 @@ public:
     /// Everything decoded from server frames until the time is up or the socket closes.
     std::vector<ServerMessage> readMessages(std::chrono::milliseconds limit);
 
-private:
-    bool readFrame(int& opcode, std::string& payload, std::chrono::steady_clock::time_point deadline);
+  private:
+    bool readFrame(int& opcode, std::string& payload,
+                   std::chrono::steady_clock::time_point deadline);
     bool readExact(char* out, size_t n, std::chrono::steady_clock::time_point deadline);
     int fd_ = -1;
 };

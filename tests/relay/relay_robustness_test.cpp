@@ -42,11 +42,18 @@ TEST(RelayRobustness, HostileClientsAreCutOffWhileANormalRoomPlaysOn) {
          "bad message: invalid MessagePack"},
         {"truncated message", [](RawSocket& s) { s.sendFrame(std::string("\x95\x01", 2)); },
          "bad message"},
-        {"unknown operation", [&](RawSocket& s) { s.sendFrame(hello("u-op")); s.sendFrame(unknownOp); },
+        {"unknown operation",
+         [&](RawSocket& s) {
+             s.sendFrame(hello("u-op"));
+             s.sendFrame(unknownOp);
+         },
          "bad message: unknown operation 99"},
-        {"wrong field types", [&](RawSocket& s) { s.sendFrame(wrongTypes); }, "bad message: integer expected"},
+        {"wrong field types", [&](RawSocket& s) { s.sendFrame(wrongTypes); },
+         "bad message: integer expected"},
         {"call before Hello",
-         [](RawSocket& s) { s.sendFrame(frameOf({RaiseCall{Target::ToAll, "StartGame", {}}})); },
+         [](RawSocket& s) {
+             s.sendFrame(frameOf({RaiseCall{Target::ToAll, "StartGame", {}}}));
+         },
          "Hello expected first"},
         {"text frame", [](RawSocket& s) { s.sendFrame("hello", 1); }, "binary frames expected"},
         {"oversized frame", [&](RawSocket& s) { s.sendFrame(std::string(200 * 1024, 'x')); }, ""},
@@ -79,7 +86,9 @@ TEST(RelayRobustness, HostileClientsAreCutOffWhileANormalRoomPlaysOn) {
          },
          "bad message: too many messages in one frame"},
         {"wrong protocol version",
-         [](RawSocket& s) { s.sendFrame(frameOf({Hello{99, kAppId, "test", "u-v", "v"}})); },
+         [](RawSocket& s) {
+             s.sendFrame(frameOf({Hello{99, kAppId, "test", "u-v", "v"}}));
+         },
          "unsupported protocol version 99"},
     };
 
@@ -97,10 +106,13 @@ TEST(RelayRobustness, HostileClientsAreCutOffWhileANormalRoomPlaysOn) {
     }
     for (int n = 0; n < kCalls; ++n) {
         a.client.raiseCall(Target::ToAllViaServerBuffered, "DeckeAufMemory", {int32_t(n)});
-        if (n % 20 == 0) pumpUntil({&a, &b}, [] { return false; }, std::chrono::milliseconds(5));
+        if (n % 20 == 0)
+            pumpUntil(
+                {&a, &b}, [] { return false; }, std::chrono::milliseconds(5));
     }
     for (auto& t : attackers) t.join();
-    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return b.calls().size() == kCalls && a.calls().size() == kCalls; }));
+    ASSERT_TRUE(pumpUntil(
+        {&a, &b}, [&] { return b.calls().size() == kCalls && a.calls().size() == kCalls; }));
 
     for (size_t i = 0; i < hostiles.size(); ++i) {
         ASSERT_TRUE(reasons[i].has_value()) << hostiles[i].name << " was not cut off with a reason";
@@ -137,9 +149,10 @@ TEST(RelayRobustness, NobodyCanSendAsAnotherActorOrTakeItsPlace) {
     // Same user id, but without the rejoin token the server gave to b.
     RawSocket impostor(relay.port());
     ASSERT_TRUE(impostor.handshake());
-    ASSERT_TRUE(impostor.sendFrame(frameOf({Hello{kProtocolVersion, kAppId, "test", "u-b", "fake"},
-                                            RejoinRoom{"Friends STAMP", "00000000000000000000000000000000"},
-                                            JoinRoom{"Friends STAMP"}})));
+    ASSERT_TRUE(
+        impostor.sendFrame(frameOf({Hello{kProtocolVersion, kAppId, "test", "u-b", "fake"},
+                                    RejoinRoom{"Friends STAMP", "00000000000000000000000000000000"},
+                                    JoinRoom{"Friends STAMP"}})));
     const auto answers = impostor.readMessages(std::chrono::milliseconds(500));
     std::vector<ErrorCode> failures;
     for (const auto& m : answers)

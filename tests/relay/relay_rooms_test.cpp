@@ -72,8 +72,8 @@ TEST(RelayRooms, LobbyListsRoomsWithTheirLobbyProperties) {
     fillRoom("Friends ABCDE", friendsRoom(), host, {});
     auto listed = [&](int players, bool open) {
         const auto& list = watcher.client.roomList();
-        return list.size() == 1 && list[0].name == "Friends ABCDE" && list[0].playerCount == players &&
-               list[0].isOpen == open;
+        return list.size() == 1 && list[0].name == "Friends ABCDE" &&
+               list[0].playerCount == players && list[0].isOpen == open;
     };
     ASSERT_TRUE(pumpUntil({&watcher, &host, &guest}, [&] { return listed(1, true); }));
     const auto& room = watcher.client.roomList()[0];
@@ -104,7 +104,8 @@ TEST(RelayRooms, TwoRandomJoinersEndInOneRoom) {
     EXPECT_TRUE(a.client.isMaster());
 
     b.client.joinRandomRoom(random, 2);
-    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return b.client.inRoom() && a.client.room().players.size() == 2; }));
+    ASSERT_TRUE(pumpUntil(
+        {&a, &b}, [&] { return b.client.inRoom() && a.client.room().players.size() == 2; }));
     EXPECT_EQ(b.client.room().name, "Random QKWBE");
     EXPECT_FALSE(b.last<event::JoinedRoom>()->created);
     ASSERT_EQ(a.count<event::PlayerEntered>(), 1);
@@ -146,7 +147,9 @@ TEST(RelayRooms, JoinByNameFailsWithItsOwnErrorForMissingFullAndClosed) {
     for (const auto& c : cases) {
         const int before = late.count<event::JoinFailed>();
         ASSERT_TRUE(late.client.joinRoom(c.room)) << c.room;
-        ASSERT_TRUE(pumpUntil({&late}, [&] { return late.count<event::JoinFailed>() == before + 1; })) << c.room;
+        ASSERT_TRUE(pumpUntil({&late}, [&] {
+            return late.count<event::JoinFailed>() == before + 1;
+        })) << c.room;
         EXPECT_EQ(late.last<event::JoinFailed>()->code, c.expected) << c.room;
         EXPECT_EQ(late.last<event::JoinFailed>()->op, Op::JoinRoom);
         EXPECT_TRUE(late.client.isReady());
@@ -169,10 +172,12 @@ TEST(RelayRooms, CallsAreStampedWithTheSenderAndReachTheirTargets) {
     a.client.raiseCall(Target::ToOthers, "GameSizeChanged", {int32_t(3)});
     a.client.raiseCall(Target::ToAllViaServerBuffered, "DeckeAufMemory",
                        {int32_t(7), int32_t(0), int32_t(1), int32_t(12)});
-    b.client.raiseCall(Target::ToAll, "ReceivePlayerNamen",
-                       {std::string("anna"), std::string("ben\u200b"), std::string(""), std::string("")});
+    b.client.raiseCall(
+        Target::ToAll, "ReceivePlayerNamen",
+        {std::string("anna"), std::string("ben\u200b"), std::string(""), std::string("")});
     b.client.raiseCall(Target::ToAll, "ReceiveBoolIsKI", {false, false, true, true});
-    ASSERT_TRUE(pumpUntil({&a, &b, &c}, [&] { return c.calls().size() == 5 && a.calls().size() == 3; }));
+    ASSERT_TRUE(
+        pumpUntil({&a, &b, &c}, [&] { return c.calls().size() == 5 && a.calls().size() == 3; }));
 
     // Calls of one sender keep their order; calls of different senders may interleave.
     auto from = [](const TestClient& t, int actor) {
@@ -231,10 +236,12 @@ TEST(RelayRooms, LateJoinerGetsBufferedCallsInOrderWithoutThoseOfPlayersWhoLeft)
     EXPECT_EQ(got, expected);
     for (const auto& c : calls) EXPECT_EQ(c.senderActor, a.client.localActor());
     // Replay comes after the join and before anything live.
-    const auto joined = std::find_if(late.events.begin(), late.events.end(),
-                                     [](const RelayEvent& e) { return std::holds_alternative<event::JoinedRoom>(e); });
-    const auto firstCall = std::find_if(late.events.begin(), late.events.end(),
-                                        [](const RelayEvent& e) { return std::holds_alternative<event::CallReceived>(e); });
+    const auto joined = std::find_if(
+        late.events.begin(), late.events.end(),
+        [](const RelayEvent& e) { return std::holds_alternative<event::JoinedRoom>(e); });
+    const auto firstCall = std::find_if(
+        late.events.begin(), late.events.end(),
+        [](const RelayEvent& e) { return std::holds_alternative<event::CallReceived>(e); });
     EXPECT_LT(joined, firstCall);
 }
 
@@ -242,24 +249,30 @@ TEST(RelayRooms, ViaServerOrderIsTheSameOnEveryClientUnderConcurrentSenders) {
     RelayProcess relay;
     TestClient c[4];
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(connectReady(c[i], relay.port(), "u-" + std::to_string(i), "p" + std::to_string(i)));
+        ASSERT_TRUE(
+            connectReady(c[i], relay.port(), "u-" + std::to_string(i), "p" + std::to_string(i)));
     fillRoom("Friends ORDER", friendsRoom(), c[0], {&c[1], &c[2], &c[3]});
     constexpr int kPerSender = 100;
     for (int n = 0; n < kPerSender; ++n) {
         for (int i = 0; i < 4; ++i)
-            c[i].client.raiseCall(Target::ToAllViaServerBuffered, "DeckeAufMemory", {int32_t(i), int32_t(n)});
+            c[i].client.raiseCall(Target::ToAllViaServerBuffered, "DeckeAufMemory",
+                                  {int32_t(i), int32_t(n)});
         if (n % 10 == 0)
             for (auto& x : c) x.pump();  // lets the sockets interleave
     }
-    ASSERT_TRUE(pumpUntil({&c[0], &c[1], &c[2], &c[3]}, [&] {
-        for (auto& x : c)
-            if (x.calls().size() < 4 * kPerSender) return false;
-        return true;
-    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(pumpUntil(
+        {&c[0], &c[1], &c[2], &c[3]},
+        [&] {
+            for (auto& x : c)
+                if (x.calls().size() < 4 * kPerSender) return false;
+            return true;
+        },
+        std::chrono::seconds(10)));
 
     auto order = [](const TestClient& t) {
         std::vector<std::pair<int, int>> o;
-        for (const auto& call : t.calls()) o.push_back({call.senderActor, std::get<int32_t>(call.args[1])});
+        for (const auto& call : t.calls())
+            o.push_back({call.senderActor, std::get<int32_t>(call.args[1])});
         return o;
     };
     const auto reference = order(c[0]);
@@ -297,7 +310,8 @@ TEST(RelayRooms, DroppedPlayerRejoinsAsTheSameActorWithinItsTimeToLiveAndIsRemov
 
     // Back into the closed room as the same actor, with the buffered calls again.
     ASSERT_TRUE(b.client.reconnectAndRejoin());
-    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return b.client.inRoom() && a.count<event::PlayerEntered>() == 2; }));
+    ASSERT_TRUE(pumpUntil(
+        {&a, &b}, [&] { return b.client.inRoom() && a.count<event::PlayerEntered>() == 2; }));
     EXPECT_TRUE(b.last<event::JoinedRoom>()->rejoined);
     EXPECT_EQ(b.client.localActor(), actorB);
     EXPECT_TRUE(a.last<event::PlayerEntered>()->rejoined);
@@ -347,7 +361,8 @@ TEST(RelayRooms, MasterIsReassignedAndOnlyTheMasterMayChangeTheRoom) {
         if (const auto* f = std::get_if<event::OperationFailed>(&e)) {
             EXPECT_EQ(f->code, ErrorCode::NotMaster);
         }
-    pumpUntil({&a, &c}, [] { return false; }, std::chrono::milliseconds(100));
+    pumpUntil(
+        {&a, &c}, [] { return false; }, std::chrono::milliseconds(100));
     EXPECT_TRUE(a.client.inRoom());
     EXPECT_TRUE(a.client.room().isOpen);
     EXPECT_EQ(a.count<event::RoomChanged>(), 0);
@@ -355,8 +370,10 @@ TEST(RelayRooms, MasterIsReassignedAndOnlyTheMasterMayChangeTheRoom) {
     // The master leaves: the next player takes over.
     const int actorB = b.client.localActor();
     a.client.leaveRoom();
-    ASSERT_TRUE(pumpUntil({&a, &b, &c}, [&] { return c.count<event::MasterSwitched>() == 1 && b.count<event::MasterSwitched>() == 1 &&
-                                                     a.count<event::LeftRoom>() == 1; }));
+    ASSERT_TRUE(pumpUntil({&a, &b, &c}, [&] {
+        return c.count<event::MasterSwitched>() == 1 && b.count<event::MasterSwitched>() == 1 &&
+               a.count<event::LeftRoom>() == 1;
+    }));
     EXPECT_EQ(c.last<event::MasterSwitched>()->masterActor, actorB);
     EXPECT_TRUE(b.client.isMaster());
     EXPECT_EQ(a.last<event::LeftRoom>()->cause, LeaveCause::Requested);
@@ -364,7 +381,9 @@ TEST(RelayRooms, MasterIsReassignedAndOnlyTheMasterMayChangeTheRoom) {
 
     // The new master puts a player out; everyone hears of it.
     b.client.kickPlayer(c.client.localActor());
-    ASSERT_TRUE(pumpUntil({&b, &c}, [&] { return c.count<event::LeftRoom>() == 1 && b.count<event::PlayerLeft>() == 2; }));
+    ASSERT_TRUE(pumpUntil({&b, &c}, [&] {
+        return c.count<event::LeftRoom>() == 1 && b.count<event::PlayerLeft>() == 2;
+    }));
     EXPECT_EQ(c.last<event::LeftRoom>()->cause, LeaveCause::Kicked);
     EXPECT_TRUE(c.client.isReady());
     EXPECT_EQ(b.client.room().players.size(), 1u);
@@ -401,8 +420,8 @@ TEST(RelayRooms, ServerDropsASilentClientAndKeepsItsPlaceForTheTimeToLive) {
 
     RawSocket silent(relay.port());
     ASSERT_TRUE(silent.handshake());
-    ASSERT_TRUE(silent.sendFrame(frameOf({Hello{kProtocolVersion, kAppId, "test", "u-s", "sid"},
-                                          JoinRoom{"Friends SILENT"}})));
+    ASSERT_TRUE(silent.sendFrame(frameOf(
+        {Hello{kProtocolVersion, kAppId, "test", "u-s", "sid"}, JoinRoom{"Friends SILENT"}})));
     ASSERT_TRUE(pumpUntil({&a}, [&] { return a.count<event::PlayerEntered>() == 1; }));
     // It sends nothing more, not even a ping.
     const auto reason = silent.readGoodbye(std::chrono::seconds(5));
