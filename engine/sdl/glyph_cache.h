@@ -44,8 +44,8 @@ public:
     void setRenderer(SDL_Renderer* renderer);
     ~GlyphCache();
 
-    /// The emoji sequence rendered at the font's native size, as one surface; nullptr
-    /// when the font has nothing for it. `glyphWidth` is the advance of what was shaped.
+    /// The emoji sequence rendered at the font's native size (one line of the emoji font,
+    /// as wide as what it shaped to); nullptr when it renders nothing.
     SurfacePtr renderEmoji(const std::string& sequence) const;
     /// True when the sequence shapes to one picture (not two side by side).
     bool isSinglePicture(const std::string& sequence) const;
