@@ -328,7 +328,8 @@ void MenuGameFinish::Rematch() {
         touchGuard();
         return;
     }
-    if (isRematching) return;
+    // A second press before the restart runs would deal a second board.
+    if (isRematching || isInvoking(kStartRematch)) return;
     if (gc_ && gc_->isOnlineGame) {
         // The online rematch (asking, waiting for the others) belongs to the online layer.
         spdlog::info("online rematch is not available on this device");

@@ -181,6 +181,7 @@ TEST_F(ResultsTest, OfflineRematchRestartsInPlaceAndKeepsTheTallies) {
     const auto tallies = Settings::winnings;
     ASSERT_EQ(tallies[0] + tallies[1], 1);
     tap("rematchButton");
+    tap("rematchButton");  // a quick second press starts no second board
     advance(1.0);
     EXPECT_FALSE(gc().isGameFinished);
     EXPECT_TRUE(gc().hasStartedGame);
