@@ -283,7 +283,6 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     label(scene, c, "onlineMenuTitle", "Online Multiplayer", at(0.5f, 0.12f, 900, 80),
           look::textTitle, look::ink, true)
         .bold = true;
-    OnlineHooks* online = hooks.online.get();
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
                             at(0.5f, 0.35f, 480, look::buttonHeight));
     onClick(random, menu, [&scene] { ScreenHooks::of(scene).online->StartRandomGame(); });
@@ -293,7 +292,6 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
                           at(0.5f, 0.65f, 480, look::buttonHeight), look::secondaryButton);
     onClick(join, menu, [&scene] { ScreenHooks::of(scene).online->OpenJoinRoomPanel(); });
-    (void)online;
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
     onClick(st, stats, [&stats] { stats.CallStatsPanel(); });
@@ -376,7 +374,6 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     GameObject& screen = screenRoot(scene, menuPanel, "game_Prepare_Panel", false);
     menu.game_Prepare_Panel = &screen;
     GameObject& c = contentOf(screen);
-    ScreenHooks& hooks = ScreenHooks::of(scene);
     Text& title = label(scene, c, "prepareMenuTitle", "Game Settings", at(0.5f, 0, 800, 70, 0, 46),
                         look::textHeading, look::ink, true);
     title.bold = true;
@@ -520,7 +517,6 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
             if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
         }
     });
-    (void)hooks;
 }
 
 void buildShop(Scene& scene, GameObject& menuPanel, Menu& menu) {
@@ -604,9 +600,8 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     for (int i = 0; i < 4; ++i) {
         const std::string s = slotSuffix(i);
         const float y = 200 + 72.0f * i;
-        GameObject& row = panel(scene, mp, "multiplayerRow" + s, at(0.5f, 0, 860, 64, 0, y),
-                                look::panelHeader, look::radiusSmall);
-        (void)row;
+        panel(scene, mp, "multiplayerRow" + s, at(0.5f, 0, 860, 64, 0, y), look::panelHeader,
+              look::radiusSmall);
         f.avatarImages[i] =
             &picture(scene, mp, "avatarImages" + s, "🙂", at(0, 0, 56, 56, 150, y)).gameObject();
         f.playerNames[i] =
@@ -710,7 +705,7 @@ GameObject& buildStartAnimation(Scene& scene, GameObject& canvas, int background
 
 /// The application's opening: a white panel that fades away once.
 void buildOpening(Scene& scene, GameObject& canvas) {
-    GameObject& white = blocker(scene, canvas, "White_Start_Panel", Color::white());
+    blocker(scene, canvas, "White_Start_Panel", Color::white());
     auto ctl = std::make_shared<AnimatorController>();
     const float len = 0.6f;
     ctl->clip({"Opening",
@@ -726,7 +721,6 @@ void buildOpening(Scene& scene, GameObject& canvas) {
     ctl->state("Opening", "Opening");
     canvas.addComponent<Animator>().controller = ctl;
     canvas.addComponent<MenuUIs>();
-    (void)white;
 }
 
 }  // namespace
