@@ -24,7 +24,7 @@ int runHeadless(gw::Engine& engine, gw::GameContext& ctx) {
     engine.loadScene(gw::firstScene(opt));
     if (opt.drive) {
         gw::Driver driver(engine, [&] { backend.stepFrame(); }, backend.frameStep());
-        gw::addGameCommands(driver, ctx);
+        gw::addGameCommands(driver, engine, ctx);
         driver.run(std::cin, std::cout);
         return 0;
     }
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     window.drive = opt.drive;
     window.screenshot = opt.screenshot;
     window.runSeconds = opt.runSeconds;
-    window.addDriverCommands = [&ctx](gw::Driver& driver) { gw::addGameCommands(driver, *ctx); };
+    window.addDriverCommands = [&ctx, &engine](gw::Driver& driver) { gw::addGameCommands(driver, engine, *ctx); };
     return gw::runSdlApp(engine, window);
 #else
     std::cerr << "gallowind: this build has no window; run with --headless\n";

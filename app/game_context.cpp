@@ -18,13 +18,20 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
         ctx->antiCheat = std::make_unique<AntiCheatSystem>();
         ctx->antiCheat->attach(*ctx->saved.store, ctx->saved.device.identifier);
     }
-    ctx->sounds = SoundBank::synthesize();
+    ctx->pendingSounds_ = std::async(std::launch::async, [] { return SoundBank::synthesize(); });
     const std::filesystem::path resources =
         options.resourceDir.empty() ? defaultResourceRoot() : std::filesystem::path(options.resourceDir);
     ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
     ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english") : "english");
+    // Headless runs are tests and bots: they never start the system browser.
+    if (options.headless) ctx->webPage = std::make_shared<RecordingWebPage>();
     ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend) : createAudioBackend();
     return ctx;
+}
+
+const SoundBank* GameContext::sounds() {
+    if (!sounds_ && pendingSounds_.valid()) sounds_ = pendingSounds_.get();
+    return sounds_ ? &*sounds_ : nullptr;
 }
 
 }  // namespace gw

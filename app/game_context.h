@@ -2,6 +2,7 @@
 // data, the hashed writer over it, the synthesised sounds and the audio device.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -20,7 +21,8 @@ struct GameContext {
     AppOptions options;
     SavedData saved;                       ///< store may be null: the splash says why
     std::unique_ptr<AntiCheatSystem> antiCheat;  ///< hashed writes over saved.store
-    std::optional<SoundBank> sounds;
+    /// The synthesised clips; the first call waits for the synthesis started by create().
+    const SoundBank* sounds();
     std::unique_ptr<AudioBackend> audio;
     LocalAdvertisingService ads;           ///< the sponsor screens behind rewarded adverts
     std::unique_ptr<Chat> chat;            ///< quick-chat packs, in the saved language
@@ -29,6 +31,11 @@ struct GameContext {
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.
     static std::unique_ptr<GameContext> create(const AppOptions& options);
+
+private:
+    // Synthesis runs while the window opens and the splash shows.
+    std::future<SoundBank> pendingSounds_;
+    std::optional<SoundBank> sounds_;
 };
 
 }  // namespace gw

@@ -1,5 +1,7 @@
 #include "app/scenes.h"
 
+#include "app/sound_page.h"
+
 #include <spdlog/spdlog.h>
 
 #include "engine/driver.h"
@@ -12,6 +14,7 @@
 #include "profile/profile_wiring.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
+#include "screens/tutorial/tutorial_wiring.h"
 
 namespace gw {
 
@@ -48,7 +51,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.store = ctx.saved.store.get();
         deps.antiCheat = ctx.antiCheat.get();
         deps.audio = ctx.audio.get();
-        deps.sounds = ctx.sounds ? &*ctx.sounds : nullptr;
+        deps.sounds = ctx.sounds();
         deps.screenshots = ctx.options.screenshots;
         deps.withShop = deps.store != nullptr;
         deps.ads = &ctx.ads;
@@ -59,7 +62,10 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.withShop = deps.store != nullptr;  // the shop screen and the setup's pickers
         wireMainScene(s, deps);
     });
-    engine.registerScene("Gallery", wireGallery);
+    engine.registerScene("Gallery", [&ctx](Scene& s) {
+        wireGallery(s);
+        if (const SoundBank* bank = ctx.sounds(); bank && ctx.audio) addGallerySoundPage(s, *bank, *ctx.audio);
+    });
     // --match SIZE SEATS: a match started directly, until the menus lead there.
     if (!options.match.empty()) {
         std::string why;
@@ -67,9 +73,9 @@ void registerScenes(Engine& engine, GameContext& ctx) {
             engine.registerScene("Match", [setup = *setup, &ctx](Scene& s) {
                 WireMatchScene(s, setup);
                 // Sound, the saved card back and the statistics, as in a match from the menus.
-                if (ctx.sounds && ctx.audio) {
+                if (const SoundBank* bank = ctx.sounds(); bank && ctx.audio) {
                     KeyValueStore* store = ctx.saved.store.get();
-                    addAudioObjects(s, *ctx.sounds, *ctx.audio, [store](std::string_view k, int d) {
+                    addAudioObjects(s, *bank, *ctx.audio, [store](std::string_view k, int d) {
                         return store ? store->getInt(k, d) : d;
                     });
                 }
@@ -89,8 +95,9 @@ std::string firstScene(const AppOptions& options) {
     return "Splash";
 }
 
-void addGameCommands(Driver& driver, GameContext& ctx) {
+void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
     addScreenCommands(driver);
+    addTutorialCommands(driver, engine);
     driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
         if (args.size() < 2) return Driver::error("store needs KEY");
         KeyValueStore* store = ctx.saved.store.get();

@@ -12,6 +12,6 @@ void registerScenes(Engine& engine, GameContext& context);
 /// The scene the game starts with for these options.
 std::string firstScene(const AppOptions& options);
 /// Adds the game's own driver commands (settings, store ...).
-void addGameCommands(class Driver& driver, GameContext& context);
+void addGameCommands(class Driver& driver, Engine& engine, GameContext& context);
 
 }  // namespace gw

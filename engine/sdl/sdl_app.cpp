@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,36 +21,40 @@ constexpr float fixedFrame = 1.0f / 60.0f;
 using Clock = std::chrono::steady_clock;
 
 // Lines read from stdin on a thread of their own; the main thread takes them between frames.
+// The thread may outlive the run (it blocks in getline until stdin closes), so the lines it
+// fills are shared with it rather than owned by the caller's stack.
 class LineQueue {
 public:
     void start() {
-        std::thread([this] {
+        std::thread([state = state_] {
             std::string line;
-            while (std::getline(std::cin, line)) push(line);
-            std::lock_guard lock(m_);
-            closed_ = true;
-        }).detach();  // blocked in getline until stdin closes; the process may end first
+            while (std::getline(std::cin, line)) {
+                std::lock_guard lock(state->m);
+                state->lines.push_back(line);
+            }
+            std::lock_guard lock(state->m);
+            state->closed = true;
+        }).detach();
     }
     /// The next line, nothing when none is waiting; sets eof once input ended and all is taken.
     std::optional<std::string> take(bool& eof) {
-        std::lock_guard lock(m_);
-        if (lines_.empty()) {
-            eof = closed_;
+        std::lock_guard lock(state_->m);
+        if (state_->lines.empty()) {
+            eof = state_->closed;
             return std::nullopt;
         }
-        std::string l = std::move(lines_.front());
-        lines_.pop_front();
+        std::string l = std::move(state_->lines.front());
+        state_->lines.pop_front();
         return l;
     }
 
 private:
-    void push(const std::string& l) {
-        std::lock_guard lock(m_);
-        lines_.push_back(l);
-    }
-    std::mutex m_;
-    std::deque<std::string> lines_;
-    bool closed_ = false;
+    struct State {
+        std::mutex m;
+        std::deque<std::string> lines;
+        bool closed = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace
