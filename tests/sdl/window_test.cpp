@@ -251,12 +251,12 @@ TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
     game.command("advance 0.1");
     xdotool(display, {"click", "1"});
     ASSERT_NE(game.command("advance 0.3").find("\"ok\":true"), std::string::npos);
-    EXPECT_NE(game.command("inspect gallery_Title").find("2 / 6"), std::string::npos) << "the click turned the page";
+    EXPECT_NE(game.command("inspect gallery_Title").find("2 / 7"), std::string::npos) << "the click turned the page";
 
     // The driver's own tap turns the page too.
     EXPECT_NE(game.command("tap gallery_Next").find("\"ok\":true"), std::string::npos);
     game.command("advance 0.2");
-    EXPECT_NE(game.command("inspect gallery_Title").find("3 / 6"), std::string::npos);
+    EXPECT_NE(game.command("inspect gallery_Title").find("3 / 7"), std::string::npos);
     const std::string third = (dir_ / "third.png").string();
     ASSERT_NE(game.command("screenshot " + third).find("\"ok\":true"), std::string::npos);
     EXPECT_GT(distinctColours(third), 200u);
