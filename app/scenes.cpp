@@ -53,20 +53,19 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.audio = ctx.audio.get();
         deps.sounds = ctx.sounds();
         deps.screenshots = ctx.options.screenshots;
-        deps.withShop = deps.store != nullptr;
+        deps.withShop = deps.store != nullptr;  // the shop screen and the setup's pickers
         deps.ads = &ctx.ads;
         deps.chat = ctx.chat.get();
         deps.withTutorial = deps.store != nullptr;  // without saved data it would start every time
         deps.webPage = ctx.webPage;
         deps.privacyUrl = ctx.options.privacyUrl;
-        deps.withShop = deps.store != nullptr;  // the shop screen and the setup's pickers
         wireMainScene(s, deps);
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);
         if (const SoundBank* bank = ctx.sounds(); bank && ctx.audio) addGallerySoundPage(s, *bank, *ctx.audio);
     });
-    // --match SIZE SEATS: a match started directly, until the menus lead there.
+    // --match SIZE SEATS: a match started directly, for scripts and quick play.
     if (!options.match.empty()) {
         std::string why;
         if (auto setup = ParseMatchSetup(options.match, &why)) {
