@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", opt.screenshot, "Render the first screen to this PNG file and exit");
     app.add_option("--match", opt.match, "Start a match directly: SIZE SEATS, e.g. \"hard human,ki3,ki1\"");
     app.add_option("--server", opt.server, "Relay server ws://HOST:PORT (default: an embedded relay on 127.0.0.1)");
+    app.add_option("--relay-port", opt.relayPort, "Port of the embedded relay on 127.0.0.1 (when no --server)");
+    app.add_option("--app-id", opt.appId, "Application id presented to the relay");
     app.add_option("--privacy-url", opt.privacyUrl, "Web address of the privacy policy");
     app.add_option("--export-sounds", opt.exportSounds, "Write every sound clip as a WAV file into DIR and exit");
     app.add_flag("--gallery", opt.gallery, "Show every picture and sound of the game");

@@ -13,6 +13,7 @@
 #include "platform/data_directory.h"
 #include "platform/web_page.h"
 #include "profile/anti_cheat_system.h"
+#include "relay/server/relay_server.h"
 #include "text/chat.h"
 
 namespace gw {
@@ -27,6 +28,10 @@ struct GameContext {
     LocalAdvertisingService ads;           ///< the sponsor screens behind rewarded adverts
     std::unique_ptr<Chat> chat;            ///< quick-chat packs, in the saved language
     std::shared_ptr<WebPage> webPage = std::make_shared<SystemWebPage>();
+    /// Where online play connects: --server, or the relay embedded in this or another
+    /// window on this machine.
+    std::string relayAddress;
+    std::unique_ptr<relay::RelayServer> embeddedRelay;  ///< null when another process serves
 
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.

@@ -14,6 +14,8 @@ struct AppOptions {
     std::string screenshot;      ///< write one frame to this PNG and exit
     std::string match;           ///< "SIZE SEATS": start a match directly
     std::string server;          ///< relay address ws://HOST:PORT; empty: embedded relay
+    int relayPort = 47810;       ///< port of the embedded relay on 127.0.0.1
+    std::string appId = "gallowind";  ///< application id the relay expects
     std::string privacyUrl = "https://gallowind.example.org/privacy";
     std::string exportSounds;    ///< write every sound clip as WAV into this folder and exit
     bool gallery = false;        ///< show every picture (and sound) of the game
