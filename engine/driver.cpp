@@ -211,8 +211,14 @@ std::string Driver::execute(const std::string& line) {
         return w.str();
     }
     if (cmd == "key") {
-        if (!need(1) || args[1] != "back") return error("key knows only 'back'");
-        engine_.pendingInput().backKey = true;
+        Key k{};
+        if (need(1) && args[1] == "back") {
+            engine_.pendingInput().backKey = true;
+        } else if (need(1) && keyFromName(args[1], k)) {
+            engine_.pendingInput().keys.push_back(k);
+        } else {
+            return error("key knows back, 0-9, left, right, up and down");
+        }
         stepFrame_();
         return ok();
     }

@@ -17,6 +17,12 @@ struct Touch {
     TouchPhase phase = TouchPhase::began;
 };
 
+/// Keys the game reacts to besides typing (typed text goes to the focused field).
+enum class Key { digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9, digit0, left, right, up, down };
+
+/// Key for a driver or config name ("1".."9", "0", "left", "right", "up", "down"); false if none.
+bool keyFromName(const std::string& name, Key& out);
+
 /// What the backend saw since the last frame; cleared by Engine after each frame.
 struct InputFrame {
     std::vector<Touch> touches;
@@ -26,6 +32,13 @@ struct InputFrame {
     bool submit = false;    ///< Enter pressed
     float wheel = 0.0f;     ///< scroll wheel, positive = up
     Vec2 wheelAt;
+    std::vector<Key> keys;  ///< pressed this frame, in order
+    bool pressed(Key k) const {
+        for (Key x : keys) {
+            if (x == k) return true;
+        }
+        return false;
+    }
 };
 
 }  // namespace gw

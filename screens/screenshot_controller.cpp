@@ -1,5 +1,6 @@
 #include "screens/screenshot_controller.h"
 
+#include "engine/engine.h"
 #include "screens/screen_hooks.h"
 #include "screens/settings_menu.h"
 #include "screens/ui_kit.h"
@@ -21,8 +22,15 @@ void ScreenshotController::ShowCaption() {
 void ScreenshotController::start() { ShowCaption(); }
 
 void ScreenshotController::update(float /*dt*/) {
-    const int key = pendingNumberKey;
-    const bool right = pendingRightArrow;
+    int key = pendingNumberKey;
+    bool right = pendingRightArrow;
+    // Keys reach the captions unless someone is typing into a field.
+    if (!engine().ui().focused()) {
+        for (Key k : engine().input().keys) {
+            if (k == Key::right) right = true;
+            else if (k >= Key::digit1 && k <= Key::digit6) key = static_cast<int>(k) - static_cast<int>(Key::digit1) + 1;
+        }
+    }
     pendingNumberKey = 0;
     pendingRightArrow = false;
     if (right) {

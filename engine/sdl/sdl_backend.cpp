@@ -173,6 +173,12 @@ bool SdlBackend::pollEvents(Engine& engine) {
             else if (k == SDLK_F11) toggleFullscreen();
             else if (k == SDLK_BACKSPACE) ++in.backspaces;
             else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) in.submit = true;
+            else if (k >= SDLK_1 && k <= SDLK_9) in.keys.push_back(static_cast<Key>(static_cast<int>(Key::digit1) + (k - SDLK_1)));
+            else if (k == SDLK_0) in.keys.push_back(Key::digit0);
+            else if (k == SDLK_LEFT) in.keys.push_back(Key::left);
+            else if (k == SDLK_RIGHT) in.keys.push_back(Key::right);
+            else if (k == SDLK_UP) in.keys.push_back(Key::up);
+            else if (k == SDLK_DOWN) in.keys.push_back(Key::down);
             else if ((ctrl && k == SDLK_v) || ((e.key.keysym.mod & KMOD_SHIFT) && k == SDLK_INSERT)) {
                 if (textInput_ && SDL_HasClipboardText()) {
                     char* clip = SDL_GetClipboardText();

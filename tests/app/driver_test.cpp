@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string> drive(const std::string& script) {
+std::vector<std::string> drive(const std::string& script, const std::string& extra = "") {
     const auto dir = std::filesystem::temp_directory_path() / ("gw-driver-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "data");
     {
@@ -22,7 +22,7 @@ std::vector<std::string> drive(const std::string& script) {
     }
     const auto input = dir / "commands.txt";
     std::ofstream(input) << script;
-    const std::string cmd = std::string("\"") + GALLOWIND_BIN + "\" --headless --drive --log-level off --data-dir \"" +
+    const std::string cmd = std::string("\"") + GALLOWIND_BIN + "\" --headless --drive --log-level off " + extra + " --data-dir \"" +
                             (dir / "data").string() + "\" < \"" + input.string() + "\"";
     std::vector<std::string> lines;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -70,6 +70,17 @@ TEST(Driver, AnswersEveryCommandWithOneJsonLine) {
     EXPECT_TRUE(has(out[8], R"("ok":true)")) << out[8];
     EXPECT_TRUE(has(out[9], "no input field has the focus")) << out[9];
     EXPECT_EQ(out[10], R"({"ok":true})");
+}
+
+TEST(Driver, CaptionKeysChangeTheStoreScreenshotCaption) {
+    const auto out = drive("advance 3\nkey 3\nfind screenshotText\nkey right\nfind screenshotText\nkey 7\nfind screenshotText\n",
+                           "--screenshots");
+    ASSERT_EQ(out.size(), 7u);
+    const auto text = [](const std::string& line) { return line.substr(line.find("\"text\"")); };
+    const std::string english = text(out[2]), french = text(out[4]);
+    EXPECT_NE(english, french) << "the right arrow moves the caption to the next language";
+    EXPECT_TRUE(has(out[4], "!")) << out[4];
+    EXPECT_EQ(text(out[6]), french) << "7 is no caption: nothing changes";
 }
 
 }  // namespace
