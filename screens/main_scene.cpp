@@ -857,6 +857,21 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     messages.meldungPanel = &melde;
     messages.meldungTxt = &meldeTxt.gameObject();
     melde.setActive(false);
+    // Until online play lands, its buttons say so rather than doing nothing.
+    struct OnlineComingSoon : OnlineHooks {
+        Ref<MessagePanel> panel;
+        std::shared_ptr<Translator> translator;
+        void say() {
+            if (panel && translator) panel->ShowMeldePanel(translator->GetMeldeTranslation("Online play is coming soon!"));
+        }
+        void StartRandomGame() override { say(); }
+        void HostFriendsRoom() override { say(); }
+        void OpenJoinRoomPanel() override { say(); }
+    };
+    auto soon = std::make_shared<OnlineComingSoon>();
+    soon->panel = Ref<MessagePanel>(&messages);
+    soon->translator = hooks.translator;
+    hooks.online = soon;
     buildOpening(scene, canvas);
 
     if (deps.withShop) {

@@ -72,6 +72,13 @@ TEST(Driver, AnswersEveryCommandWithOneJsonLine) {
     EXPECT_EQ(out[10], R"({"ok":true})");
 }
 
+TEST(Driver, OnlineButtonsSayOnlinePlayIsNotThereYet) {
+    const auto out = drive("advance 3\ntap onlineButton\nadvance 1\ntap randomMatchButton\nadvance 0.2\nfind meldungTxt\n");
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_TRUE(has(out[3], R"("hit":"randomMatchButton")")) << out[3];
+    EXPECT_TRUE(has(out[5], "Online play is coming soon!") && has(out[5], R"("active":true)")) << out[5];
+}
+
 TEST(Driver, CaptionKeysChangeTheStoreScreenshotCaption) {
     const auto out = drive("advance 3\nkey 3\nfind screenshotText\nkey right\nfind screenshotText\nkey 7\nfind screenshotText\n",
                            "--screenshots");
