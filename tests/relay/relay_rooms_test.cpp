@@ -302,7 +302,9 @@ TEST(RelayRooms, DroppedPlayerRejoinsAsTheSameActorWithinItsTimeToLiveAndIsRemov
 
     // The connection goes; the room keeps the player inactive.
     b.client.disconnect();
-    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return a.count<event::PlayerInactive>() == 1; }));
+    ASSERT_TRUE(pumpUntil({&a, &b}, [&] {
+        return a.count<event::PlayerInactive>() == 1 && b.count<event::Disconnected>() == 1;
+    }));
     EXPECT_EQ(a.last<event::PlayerInactive>()->player.actor, actorB);
     ASSERT_NE(a.client.findPlayer(actorB), nullptr);
     EXPECT_FALSE(a.client.findPlayer(actorB)->active);
