@@ -6,7 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +15,6 @@
 #include <stdexcept>
 
 #include "relay/protocol/codec.h"
-
-extern char** environ;
 
 namespace gw::relay::test {
 
@@ -35,13 +33,16 @@ RelayProcess::RelayProcess(std::vector<std::string> extraArgs) {
 
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start gallowind-relay");
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot start gallowind-relay");
+    if (pid_ == 0) {
+        // The relay goes with the test, even when the test dies.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(out[1], 1);
+        close(out[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     close(out[1]);
 
     // The first line names the port: "gallowind-relay listening on 127.0.0.1:PORT".
