@@ -57,6 +57,16 @@ TEST(RelayRooms, ConnectsWithAppIdAndCountsPlayersOnline) {
     EXPECT_EQ(wrong.count<event::ConnectedToMaster>(), 0);
 }
 
+TEST(RelayRooms, ConnectingToNoServerEndsWithConnectFailed) {
+    TestClient a;
+    a.connect(1, "u-a", "anna");  // nothing listens on port 1
+    ASSERT_TRUE(pumpUntil({&a}, [&] { return a.count<event::Disconnected>() == 1; }));
+    EXPECT_EQ(a.last<event::Disconnected>()->cause, DisconnectCause::ConnectFailed);
+    EXPECT_EQ(a.count<event::Connected>(), 0);
+    EXPECT_EQ(a.client.state(), ClientState::Disconnected);
+    EXPECT_FALSE(a.client.joinRoom("Friends ABCDE"));  // refused locally while not ready
+}
+
 TEST(RelayRooms, LobbyListsRoomsWithTheirLobbyProperties) {
     RelayProcess relay;
     TestClient watcher, host, guest;
