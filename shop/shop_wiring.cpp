@@ -186,7 +186,7 @@ GameObject& smallTemplate(Scene& s, GameObject& parent) {
     e.addComponent<ShopProduct>().isVorlage = true;
     GameObject& area = placed(s, "products_Image", e, {0.5f, 0}, {150, 150}, {0, 88});
     picture(stretched(s, std::string(ShopProduct::kImage), area));
-    entryTitle(s, e, 180, 190);
+    entryTitle(s, e, 174, 190);
     priceTag(s, e, 160);
     return e;
 }
@@ -222,7 +222,7 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
         label(t, "", look::textTiny, look::ink);
         // Text and its bubble share the object: the text draws over the panel.
     }
-    entryTitle(s, e, 205, 340);
+    entryTitle(s, e, 196, 340);
     priceTag(s, e, 180);
     return e;
 }
