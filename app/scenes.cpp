@@ -18,23 +18,6 @@
 
 namespace gw {
 
-namespace {
-
-class JsonFieldWriter : public FieldWriter {
-public:
-    explicit JsonFieldWriter(JsonWriter& w) : w_(w) {}
-    void field(std::string_view name, long long v) override { w_.kv(name, v); }
-    void field(std::string_view name, double v) override { w_.kv(name, v); }
-    void field(std::string_view name, bool v) override { w_.kv(name, v); }
-    void field(std::string_view name, std::string_view v) override { w_.key(name).value(v); }
-    using FieldWriter::field;
-
-private:
-    JsonWriter& w_;
-};
-
-}  // namespace
-
 void registerScenes(Engine& engine, GameContext& ctx) {
     const AppOptions& options = ctx.options;
     engine.registerScene("Splash", [&ctx](Scene& s) {

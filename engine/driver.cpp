@@ -10,13 +10,6 @@ namespace gw {
 
 namespace {
 
-std::string colorHex(const Color& c) {
-    auto h = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", h(c.r), h(c.g), h(c.b), h(c.a));
-    return buf;
-}
-
 bool parseDouble(const std::string& s, double& out) {
     try {
         std::size_t used = 0;
@@ -27,18 +20,6 @@ bool parseDouble(const std::string& s, double& out) {
     }
 }
 
-class JsonFields : public FieldWriter {
-public:
-    explicit JsonFields(JsonWriter& w) : w_(w) {}
-    void field(std::string_view name, long long v) override { w_.kv(name, v); }
-    void field(std::string_view name, double v) override { w_.kv(name, v); }
-    void field(std::string_view name, bool v) override { w_.kv(name, v); }
-    void field(std::string_view name, std::string_view v) override { w_.key(name).value(v); }
-    using FieldWriter::field;
-
-private:
-    JsonWriter& w_;
-};
 
 // The text an object shows: a Text on itself, else an input field's text.
 const Text* textOf(const GameObject& o) { return o.getComponent<Text>(); }
@@ -135,10 +116,10 @@ std::string Driver::describeObject(GameObject& obj) const {
         const Vec2 wp = obj.worldPosition();
         w.key("world").beginArray().value(static_cast<double>(wp.x)).value(static_cast<double>(wp.y)).endArray();
     }
-    if (const Text* t = textOf(obj)) w.kv("text", t->text).kv("color", colorHex(t->color));
+    if (const Text* t = textOf(obj)) w.kv("text", t->text).kv("color", toHexString(t->color));
     if (auto* f = obj.getComponent<InputField>()) w.kv("text", f->text());
-    if (auto* img = obj.getComponent<Image>()) w.kv("imageColor", colorHex(img->color)).kv("sprite", img->sprite);
-    if (auto* sr = obj.getComponent<SpriteRenderer>()) w.kv("sprite", sr->sprite).kv("color", colorHex(sr->color));
+    if (auto* img = obj.getComponent<Image>()) w.kv("imageColor", toHexString(img->color)).kv("sprite", img->sprite);
+    if (auto* sr = obj.getComponent<SpriteRenderer>()) w.kv("sprite", sr->sprite).kv("color", toHexString(sr->color));
     w.endObject();
     return w.str();
 }
@@ -146,11 +127,11 @@ std::string Driver::describeObject(GameObject& obj) const {
 void Driver::dumpObject(GameObject& obj, JsonWriter& w) const {
     w.beginObject().kv("name", obj.name());
     if (obj.tag() != "Untagged") w.kv("tag", obj.tag());
-    if (const Text* t = textOf(obj)) w.kv("text", t->text).kv("color", colorHex(t->color));
+    if (const Text* t = textOf(obj)) w.kv("text", t->text).kv("color", toHexString(t->color));
     if (auto* f = obj.getComponent<InputField>()) w.kv("input", f->text());
     if (auto* img = obj.getComponent<Image>()) {
         if (!img->sprite.empty()) w.kv("sprite", img->sprite);
-        w.kv("imageColor", colorHex(img->color));
+        w.kv("imageColor", toHexString(img->color));
     }
     if (auto* sr = obj.getComponent<SpriteRenderer>()) w.kv("sprite", sr->sprite);
     bool any = false;
@@ -252,7 +233,7 @@ std::string Driver::execute(const std::string& line) {
         JsonWriter w;
         w.beginObject().kv("ok", true).kv("name", obj->name()).kv("active", obj->activeInHierarchy());
         w.key("components").beginArray();
-        JsonFields fields(w);
+        JsonFieldWriter fields(w);
         for (const auto& c : obj->components()) {
             w.beginObject().kv("type", c->typeName()).kv("enabled", c->enabled());
             c->describe(fields);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/component.h"
+
 namespace gw {
 
 class JsonWriter {
@@ -32,6 +34,20 @@ private:
     void comma();
     std::string out_;
     bool needComma_ = false;
+};
+
+/// Writes a component's fields (FieldWriter) as keys of the object being written.
+class JsonFieldWriter : public FieldWriter {
+public:
+    explicit JsonFieldWriter(JsonWriter& w) : w_(w) {}
+    void field(std::string_view name, long long v) override { w_.kv(name, v); }
+    void field(std::string_view name, double v) override { w_.kv(name, v); }
+    void field(std::string_view name, bool v) override { w_.kv(name, v); }
+    void field(std::string_view name, std::string_view v) override { w_.key(name).value(v); }
+    using FieldWriter::field;
+
+private:
+    JsonWriter& w_;
 };
 
 }  // namespace gw

@@ -99,25 +99,16 @@ Rect RectTransform::screenRect() const {
 
 // ---- Describe ------------------------------------------------------------------------
 
-namespace {
-std::string colorText(const Color& c) {
-    auto h = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", h(c.r), h(c.g), h(c.b), h(c.a));
-    return buf;
-}
-}  // namespace
-
 void Image::describe(FieldWriter& out) const {
     out.field("sprite", sprite);
-    out.field("color", colorText(color));
+    out.field("color", toHexString(color));
     out.field("fillAmount", fillAmount);
     out.field("raycastTarget", raycastTarget);
 }
 
 void Text::describe(FieldWriter& out) const {
     out.field("text", text);
-    out.field("color", colorText(color));
+    out.field("color", toHexString(color));
     out.field("fontSize", fontSize);
 }
 

@@ -32,12 +32,6 @@ Vec2 Camera::worldToScreen(Vec2 w) const {
 }
 
 namespace {
-std::string colorHex(const Color& c) {
-    auto h = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", h(c.r), h(c.g), h(c.b), h(c.a));
-    return buf;
-}
 
 // The point in the collider's own unrotated, unscaled frame.
 Vec2 toLocal(const GameObject& o, Vec2 world) {
@@ -54,7 +48,7 @@ Vec2 toLocal(const GameObject& o, Vec2 world) {
 
 void SpriteRenderer::describe(FieldWriter& out) const {
     out.field("sprite", sprite);
-    out.field("color", colorHex(color));
+    out.field("color", toHexString(color));
     out.field("sortingOrder", sortingOrder);
 }
 
