@@ -38,6 +38,8 @@ double firstFrameSeconds(const std::vector<std::string>& extraArgs) {
         if (std::string(*e).rfind("SDL_RENDER_DRIVER=", 0) != 0) env.emplace_back(*e);
     env.emplace_back("SDL_RENDER_DRIVER=software");
     env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    // Without a display the game refuses an invisible window unless the driver is asked for.
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) env.emplace_back("SDL_VIDEODRIVER=offscreen");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -47,6 +47,14 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
         }
     }
     sdlStarted_ = true;
+    // SDL falls back to an invisible driver when there is no display; a player would see
+    // nothing, so only scripts (screenshots, the driver) or an explicit choice may use it.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && !allowOffscreen && !std::getenv("SDL_VIDEODRIVER") &&
+        (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+        error = "there is no display to open the window on (is DISPLAY set?); run with --headless to play without one";
+        return false;
+    }
 
     FontFiles fonts;
     if (!findFonts(fonts, error)) return false;
