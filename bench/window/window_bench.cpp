@@ -105,19 +105,25 @@ struct Turning : ComponentOf<Turning> {
     }
 };
 
-void BM_FrameWith36TurningCards(benchmark::State& state) {
+// A hidden window on the software renderer without vsync, so frames measure drawing alone.
+bool openBenchWindow(SdlBackend& backend, Engine& engine, benchmark::State& state) {
     setenv("SDL_RENDER_DRIVER", "software", 1);
-    Engine engine;
-    SdlBackend backend;
     WindowOptions wo;
     wo.vsync = false;
     wo.hidden = true;
     std::string error;
     if (!backend.open(wo, true, error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return false;
     }
     engine.setBackend(&backend);
+    return true;
+}
+
+void BM_FrameWith36TurningCards(benchmark::State& state) {
+    Engine engine;
+    SdlBackend backend;
+    if (!openBenchWindow(backend, engine, state)) return;
     const char* pictures[] = {"\u2600\uFE0F", "\u2601\uFE0F", "\u26C5", "\U0001F43B", "\u2744\uFE0F",
                               "\U0001F43B\u200D\u2744\uFE0F", "\U0001F9D1", "\U0001F680", "\U0001F9D1\u200D\U0001F680",
                               "\U0001F308", "\U0001F3F3\uFE0F", "\U0001F3F3\uFE0F\u200D\U0001F308"};
@@ -161,18 +167,9 @@ BENCHMARK(BM_FrameWith36TurningCards)->Repetitions(5)->ReportAggregatesOnly(true
 // A busy UI screen: the gallery's first page, 57 small cards on 19 rounded rows with
 // shadows, a header and two buttons.
 void BM_FrameGalleryPage(benchmark::State& state) {
-    setenv("SDL_RENDER_DRIVER", "software", 1);
     Engine engine;
     SdlBackend backend;
-    WindowOptions wo;
-    wo.vsync = false;
-    wo.hidden = true;
-    std::string error;
-    if (!backend.open(wo, true, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    engine.setBackend(&backend);
+    if (!openBenchWindow(backend, engine, state)) return;
     engine.registerScene("Gallery", wireGallery);
     engine.loadScene("Gallery");
     for (int i = 0; i < 60; ++i) backend.frame(engine, 1.0f / 60);
