@@ -1,9 +1,9 @@
 // gallowind: the game. Windowed by default; --headless runs without a window on a manual
 // clock, and --drive takes automation commands on standard input.
-#include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "app/options.h"
@@ -23,7 +23,8 @@ int runHeadless(gw::Engine& engine, gw::GameContext& ctx) {
     gw::HeadlessBackend backend(engine);
     engine.loadScene(gw::firstScene(opt));
     if (opt.drive) {
-        gw::Driver driver(engine, [&] { backend.stepFrame(); }, backend.frameStep());
+        gw::Driver driver(
+            engine, [&] { backend.stepFrame(); }, backend.frameStep());
         gw::addGameCommands(driver, engine, ctx);
         driver.run(std::cin, std::cout);
         return 0;
@@ -39,19 +40,28 @@ int main(int argc, char** argv) {
     CLI::App app{"Gallowind: find the three cards that belong together."};
     app.set_version_flag("--version", std::string("gallowind ") + GW_VERSION);
     app.add_flag("--headless", opt.headless, "Run without a window, on a manual clock");
-    app.add_flag("--drive", opt.drive, "Read automation commands on stdin, answer JSON lines on stdout");
-    app.add_option("--data-dir", opt.dataDir, "Folder of the saved profile (default $XDG_DATA_HOME/gallowind)");
+    app.add_flag("--drive", opt.drive,
+                 "Read automation commands on stdin, answer JSON lines on stdout");
+    app.add_option("--data-dir", opt.dataDir,
+                   "Folder of the saved profile (default $XDG_DATA_HOME/gallowind)");
     app.add_option("--resources", opt.resourceDir, "Folder of the text resources");
-    app.add_option("--screenshot", opt.screenshot, "Render the first screen to this PNG file and exit");
-    app.add_option("--match", opt.match, "Start a match directly: SIZE SEATS, e.g. \"hard human,ki3,ki1\"");
-    app.add_option("--server", opt.server, "Relay server ws://HOST:PORT (default: an embedded relay on 127.0.0.1)");
-    app.add_option("--relay-port", opt.relayPort, "Port of the embedded relay on 127.0.0.1 (when no --server)");
+    app.add_option("--screenshot", opt.screenshot,
+                   "Render the first screen to this PNG file and exit");
+    app.add_option("--match", opt.match,
+                   "Start a match directly: SIZE SEATS, e.g. \"hard human,ki3,ki1\"");
+    app.add_option("--server", opt.server,
+                   "Relay server ws://HOST:PORT (default: an embedded relay on 127.0.0.1)");
+    app.add_option("--relay-port", opt.relayPort,
+                   "Port of the embedded relay on 127.0.0.1 (when no --server)");
     app.add_option("--app-id", opt.appId, "Application id presented to the relay");
     app.add_option("--privacy-url", opt.privacyUrl, "Web address of the privacy policy");
-    app.add_option("--export-sounds", opt.exportSounds, "Write every sound clip as a WAV file into DIR and exit");
+    app.add_option("--export-sounds", opt.exportSounds,
+                   "Write every sound clip as a WAV file into DIR and exit");
     app.add_flag("--gallery", opt.gallery, "Show every picture and sound of the game");
-    app.add_flag("--screenshots", opt.screenshots, "Store screenshot mode with captions (keys 1-6, right arrow)");
-    app.add_option("--run-seconds", opt.runSeconds, "Headless without --drive: run this many seconds, then exit");
+    app.add_flag("--screenshots", opt.screenshots,
+                 "Store screenshot mode with captions (keys 1-6, right arrow)");
+    app.add_option("--run-seconds", opt.runSeconds,
+                   "Headless without --drive: run this many seconds, then exit");
     app.add_option("--log-level", opt.logLevel, "trace, debug, info, warn, error or off");
     CLI11_PARSE(app, argc, argv);
 
@@ -82,7 +92,9 @@ int main(int argc, char** argv) {
     window.drive = opt.drive;
     window.screenshot = opt.screenshot;
     window.runSeconds = opt.runSeconds;
-    window.addDriverCommands = [&ctx, &engine](gw::Driver& driver) { gw::addGameCommands(driver, engine, *ctx); };
+    window.addDriverCommands = [&ctx, &engine](gw::Driver& driver) {
+        gw::addGameCommands(driver, engine, *ctx);
+    };
     return gw::runSdlApp(engine, window);
 #else
     std::cerr << "gallowind: this build has no window; run with --headless\n";

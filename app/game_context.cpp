@@ -19,10 +19,12 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
         ctx->antiCheat->attach(*ctx->saved.store, ctx->saved.device.identifier);
     }
     ctx->pendingSounds_ = std::async(std::launch::async, [] { return SoundBank::synthesize(); });
-    const std::filesystem::path resources =
-        options.resourceDir.empty() ? defaultResourceRoot() : std::filesystem::path(options.resourceDir);
+    const std::filesystem::path resources = options.resourceDir.empty()
+                                                ? defaultResourceRoot()
+                                                : std::filesystem::path(options.resourceDir);
     ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
-    ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english") : "english");
+    ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english")
+                                         : "english");
     if (!options.server.empty()) {
         ctx->relayAddress = options.server;
     } else {
@@ -44,7 +46,8 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     }
     // Headless runs are tests and bots: they never start the system browser.
     if (options.headless) ctx->webPage = std::make_shared<RecordingWebPage>();
-    ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend) : createAudioBackend();
+    ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend)
+                                  : createAudioBackend();
     return ctx;
 }
 

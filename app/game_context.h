@@ -20,13 +20,13 @@ namespace gw {
 
 struct GameContext {
     AppOptions options;
-    SavedData saved;                       ///< store may be null: the splash says why
+    SavedData saved;                             ///< store may be null: the splash says why
     std::unique_ptr<AntiCheatSystem> antiCheat;  ///< hashed writes over saved.store
     /// The synthesised clips; the first call waits for the synthesis started by create().
     const SoundBank* sounds();
     std::unique_ptr<AudioBackend> audio;
-    LocalAdvertisingService ads;           ///< the sponsor screens behind rewarded adverts
-    std::unique_ptr<Chat> chat;            ///< quick-chat packs, in the saved language
+    LocalAdvertisingService ads;  ///< the sponsor screens behind rewarded adverts
+    std::unique_ptr<Chat> chat;   ///< quick-chat packs, in the saved language
     std::shared_ptr<WebPage> webPage = std::make_shared<SystemWebPage>();
     /// Where online play connects: --server, or the relay embedded in this or another
     /// window on this machine.
@@ -37,7 +37,7 @@ struct GameContext {
     /// headless or when there is none). Never fails: problems are kept for the splash.
     static std::unique_ptr<GameContext> create(const AppOptions& options);
 
-private:
+  private:
     // Synthesis runs while the window opens and the splash shows.
     std::future<SoundBank> pendingSounds_;
     std::optional<SoundBank> sounds_;

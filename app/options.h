@@ -7,20 +7,20 @@
 namespace gw {
 
 struct AppOptions {
-    bool headless = false;       ///< no window: manual clock (with --drive) or a bounded run
-    bool drive = false;          ///< read driver commands on stdin, answer JSON on stdout
-    std::string dataDir;         ///< saved profile; empty: $XDG_DATA_HOME/gallowind
-    std::string resourceDir;     ///< text resources; empty: the built-in folder
-    std::string screenshot;      ///< write one frame to this PNG and exit
-    std::string match;           ///< "SIZE SEATS": start a match directly
-    std::string server;          ///< relay address ws://HOST:PORT; empty: embedded relay
-    int relayPort = 47810;       ///< port of the embedded relay on 127.0.0.1
+    bool headless = false;            ///< no window: manual clock (with --drive) or a bounded run
+    bool drive = false;               ///< read driver commands on stdin, answer JSON on stdout
+    std::string dataDir;              ///< saved profile; empty: $XDG_DATA_HOME/gallowind
+    std::string resourceDir;          ///< text resources; empty: the built-in folder
+    std::string screenshot;           ///< write one frame to this PNG and exit
+    std::string match;                ///< "SIZE SEATS": start a match directly
+    std::string server;               ///< relay address ws://HOST:PORT; empty: embedded relay
+    int relayPort = 47810;            ///< port of the embedded relay on 127.0.0.1
     std::string appId = "gallowind";  ///< application id the relay expects
     std::string privacyUrl = "https://gallowind.example.org/privacy";
-    std::string exportSounds;    ///< write every sound clip as WAV into this folder and exit
-    bool gallery = false;        ///< show every picture (and sound) of the game
-    bool screenshots = false;    ///< the store screenshot mode with captions
-    double runSeconds = 0;       ///< headless without --drive: run this long, then exit
+    std::string exportSounds;  ///< write every sound clip as WAV into this folder and exit
+    bool gallery = false;      ///< show every picture (and sound) of the game
+    bool screenshots = false;  ///< the store screenshot mode with captions
+    double runSeconds = 0;     ///< headless without --drive: run this long, then exit
     std::string logLevel = "info";
 };
 

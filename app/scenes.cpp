@@ -1,16 +1,15 @@
 #include "app/scenes.h"
 
-#include "app/sound_page.h"
-
 #include <spdlog/spdlog.h>
 
+#include "app/sound_page.h"
+#include "audio/audio_objects.h"
 #include "engine/driver.h"
 #include "engine/json.h"
 #include "engine/ui.h"
 #include "engine/visual/gallery.h"
 #include "match/match_scene.h"
 #include "match/settings.h"
-#include "audio/audio_objects.h"
 #include "profile/profile_wiring.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
@@ -46,7 +45,8 @@ void registerScenes(Engine& engine, GameContext& ctx) {
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);
-        if (const SoundBank* bank = ctx.sounds(); bank && ctx.audio) addGallerySoundPage(s, *bank, *ctx.audio);
+        if (const SoundBank* bank = ctx.sounds(); bank && ctx.audio)
+            addGallerySoundPage(s, *bank, *ctx.audio);
     });
     // --match SIZE SEATS: a match started directly, for scripts and quick play.
     if (!options.match.empty()) {
@@ -61,7 +61,8 @@ void registerScenes(Engine& engine, GameContext& ctx) {
                         return store ? store->getInt(k, d) : d;
                     });
                 }
-                if (GameObject* controller = s.findWithTag("GameController"); controller && ctx.saved.store) {
+                if (GameObject* controller = s.findWithTag("GameController");
+                    controller && ctx.saved.store) {
                     wireProfileComponents(*controller, *ctx.saved.store, ctx.saved.device);
                 }
             });
@@ -89,12 +90,17 @@ void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
         const KeyValueStore::Values all = store->snapshot();
         if (auto it = all.find(args[1]); it != all.end()) {
             w.key("value");
-            std::visit([&w](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, int>) w.value(static_cast<long long>(v));
-                else if constexpr (std::is_same_v<V, float>) w.value(static_cast<double>(v));
-                else w.value(v);
-            }, it->second);
+            std::visit(
+                [&w](const auto& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, int>)
+                        w.value(static_cast<long long>(v));
+                    else if constexpr (std::is_same_v<V, float>)
+                        w.value(static_cast<double>(v));
+                    else
+                        w.value(v);
+                },
+                it->second);
         }
         w.endObject();
         return w.str();

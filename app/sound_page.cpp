@@ -25,16 +25,16 @@ void addGallerySoundPage(Scene& scene, const SoundBank& bank, AudioBackend& audi
         const ClipInfo& info = clips[i];
         const int col = static_cast<int>(i % columns), row = static_cast<int>(i / columns);
         GameObject& b = scene.create("sound_" + info.name, &page);
-        b.addComponent<RectTransform>().place({0, 0}, cell - Vec2{14, 12},
-                                              {40 + cell.x * (col + 0.5f), 96 + cell.y * (row + 0.5f)});
+        b.addComponent<RectTransform>().place(
+            {0, 0}, cell - Vec2{14, 12}, {40 + cell.x * (col + 0.5f), 96 + cell.y * (row + 0.5f)});
         auto& img = b.addComponent<Image>();
-        const look::ButtonColors& colors = info.isMusic ? look::secondaryButton : look::primaryButton;
+        const look::ButtonColors& colors =
+            info.isMusic ? look::secondaryButton : look::primaryButton;
         img.color = colors.normal;
         img.cornerRadius = look::radiusMedium;
         img.shadow = true;
-        b.addComponent<Button>().onClick.addListener(*gallery, [&audio, &bank, name = info.name] {
-            previewClip(audio, bank, name);
-        });
+        b.addComponent<Button>().onClick.addListener(
+            *gallery, [&audio, &bank, name = info.name] { previewClip(audio, bank, name); });
         GameObject& label = scene.create("sound_" + info.name + "_Text", &b);
         label.addComponent<RectTransform>().stretch(4);
         auto& t = label.addComponent<Text>();

@@ -8,7 +8,7 @@
 namespace gw {
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
 
     // ---- Effects ----
@@ -30,7 +30,7 @@ public:
 
 /// The backend of a machine without an audio device: accepts everything, plays nothing.
 class SilentAudioBackend final : public AudioBackend {
-public:
+  public:
     void playEffect(const AudioClipPtr&) override {}
     bool isEffectPlaying() const override { return false; }
     void playMusic(const AudioClipPtr&) override {}

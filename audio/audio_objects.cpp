@@ -9,7 +9,8 @@
 
 namespace gw {
 
-AudioObjects addAudioObjects(Scene& scene, const SoundBank& bank, AudioBackend& backend, SettingReader settings) {
+AudioObjects addAudioObjects(Scene& scene, const SoundBank& bank, AudioBackend& backend,
+                             SettingReader settings) {
     GameObject& soundObject = scene.create("SoundController");
     soundObject.setTag(std::string(kSoundControllerTag));
     SoundController& sounds = soundObject.addComponent<SoundController>(&backend, settings);
@@ -26,8 +27,9 @@ bool previewClip(AudioBackend& backend, const SoundBank& bank, std::string_view 
     const AudioClipPtr clip = bank.find(name);
     if (!clip) return false;
     const auto& catalogue = bank.catalogue();
-    const bool isMusic = std::any_of(catalogue.begin(), catalogue.end(),
-                                     [&](const ClipInfo& info) { return info.name == name && info.isMusic; });
+    const bool isMusic = std::any_of(catalogue.begin(), catalogue.end(), [&](const ClipInfo& info) {
+        return info.name == name && info.isMusic;
+    });
     if (isMusic) {
         backend.stopMusic();
         backend.playMusic(clip);

@@ -22,7 +22,8 @@ struct AudioObjects {
 
 /// Creates the two tagged objects under the scene root. bank and backend must outlive the
 /// scene; settings reads the saved "Sound" and "Music" at every call.
-AudioObjects addAudioObjects(Scene& scene, const SoundBank& bank, AudioBackend& backend, SettingReader settings);
+AudioObjects addAudioObjects(Scene& scene, const SoundBank& bank, AudioBackend& backend,
+                             SettingReader settings);
 
 /// Plays the named clip of the bank once: an effect on top of what plays, a piece of music
 /// alone on the music source. False when the bank has no such clip.

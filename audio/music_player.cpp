@@ -8,7 +8,8 @@ namespace gw {
 
 MusicPlayer::MusicPlayer(AudioBackend* backend, SettingReader settings)
     : backend_(backend), settings_(std::move(settings)) {
-    assert(backend_ && "MusicPlayer needs an audio backend (the silent one where there is no device)");
+    assert(backend_ &&
+           "MusicPlayer needs an audio backend (the silent one where there is no device)");
 }
 
 void MusicPlayer::PlayMusic(const AudioClipPtr& _audioClip, bool isLoop) {
@@ -21,7 +22,8 @@ void MusicPlayer::PlayMusic(const AudioClipPtr& _audioClip, bool isLoop) {
         return;
     }
     const float length = currentAudioClip->length();
-    if (isLoop && length > 0.0f) invokeRepeating(kPlayLoopCall, length, length, [this] { PlayLoop(); });
+    if (isLoop && length > 0.0f)
+        invokeRepeating(kPlayLoopCall, length, length, [this] { PlayLoop(); });
 }
 
 void MusicPlayer::PlayLoop() {

@@ -13,7 +13,7 @@
 namespace gw {
 
 class MusicPlayer : public ComponentOf<MusicPlayer> {
-public:
+  public:
     /// Name of the repeating delayed call that restarts a looping piece.
     static constexpr std::string_view kPlayLoopCall = "PlayLoop";
 
@@ -54,7 +54,7 @@ public:
     std::string_view typeName() const override { return "MusicPlayer"; }
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     AudioBackend* backend_;
     SettingReader settings_;
 };

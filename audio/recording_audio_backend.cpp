@@ -16,7 +16,8 @@ void RecordingAudioBackend::playEffect(const AudioClipPtr& clip) {
 }
 
 bool RecordingAudioBackend::isEffectPlaying() const {
-    return std::any_of(effectsPlaying_.begin(), effectsPlaying_.end(), [this](const Playing& p) { return sounding(p); });
+    return std::any_of(effectsPlaying_.begin(), effectsPlaying_.end(),
+                       [this](const Playing& p) { return sounding(p); });
 }
 
 void RecordingAudioBackend::playMusic(const AudioClipPtr& clip) {
@@ -48,6 +49,8 @@ std::vector<std::string> RecordingAudioBackend::musicStarts() const {
     return out;
 }
 
-std::string RecordingAudioBackend::currentMusic() const { return sounding(music_) ? music_.clip->name : std::string(); }
+std::string RecordingAudioBackend::currentMusic() const {
+    return sounding(music_) ? music_.clip->name : std::string();
+}
 
 }  // namespace gw

@@ -11,7 +11,7 @@
 namespace gw {
 
 class RecordingAudioBackend final : public AudioBackend {
-public:
+  public:
     enum class Kind { Effect, Music, StopMusic };
     struct Event {
         Kind kind;
@@ -42,7 +42,7 @@ public:
     std::string currentMusic() const;
     void clear() { events_.clear(); }
 
-private:
+  private:
     struct Playing {
         AudioClipPtr clip;
         double started = 0;

@@ -28,7 +28,7 @@ constexpr int kMusicVolume = MIX_MAX_VOLUME * 5 / 8;
 void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
 
 class QuietAlsa {
-public:
+  public:
     QuietAlsa() {
         alsa_ = dlopen("libasound.so.2", RTLD_LAZY);
         if (alsa_) set_ = reinterpret_cast<SetHandler>(dlsym(alsa_, "snd_lib_error_set_handler"));
@@ -41,7 +41,7 @@ public:
     QuietAlsa(const QuietAlsa&) = delete;
     QuietAlsa& operator=(const QuietAlsa&) = delete;
 
-private:
+  private:
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     void* alsa_ = nullptr;
@@ -92,18 +92,22 @@ Mix_Chunk* SdlMixerBackend::chunkFor(const AudioClipPtr& clip) {
     if (auto it = cache_.find(clip.get()); it != cache_.end()) return it->second.chunk;
     Cached cached;
     cached.clip = clip;
-    // Resample (linearly; the bank already renders at the device rate) and spread mono to every channel.
+    // Resample (linearly; the bank already renders at the device rate) and spread mono to every
+    // channel.
     const double step = static_cast<double>(clip->sampleRate) / rate_;
-    const auto frames = static_cast<std::size_t>(std::floor(static_cast<double>(clip->samples.size()) / step));
+    const auto frames =
+        static_cast<std::size_t>(std::floor(static_cast<double>(clip->samples.size()) / step));
     cached.pcm.resize(frames * static_cast<std::size_t>(channels_));
     for (std::size_t i = 0; i < frames; ++i) {
         const double pos = static_cast<double>(i) * step;
         const auto j = static_cast<std::size_t>(pos);
         const float a = clip->samples[j];
         const float b = j + 1 < clip->samples.size() ? clip->samples[j + 1] : a;
-        const float v = std::clamp(a + (b - a) * static_cast<float>(pos - static_cast<double>(j)), -1.0f, 1.0f);
+        const float v =
+            std::clamp(a + (b - a) * static_cast<float>(pos - static_cast<double>(j)), -1.0f, 1.0f);
         const auto s = static_cast<short>(std::lround(v * 32767.0f));
-        for (int c = 0; c < channels_; ++c) cached.pcm[i * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)] = s;
+        for (int c = 0; c < channels_; ++c)
+            cached.pcm[i * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)] = s;
     }
     cached.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(cached.pcm.data()),
                                      static_cast<Uint32>(cached.pcm.size() * sizeof(short)));
@@ -119,7 +123,8 @@ Mix_Chunk* SdlMixerBackend::chunkFor(const AudioClipPtr& clip) {
 void SdlMixerBackend::playEffect(const AudioClipPtr& clip) {
     Mix_Chunk* chunk = chunkFor(clip);
     if (!chunk) return;
-    if (Mix_PlayChannel(-1, chunk, 0) < 0) spdlog::debug("Sound {} dropped: every effect channel is busy", clip->name);
+    if (Mix_PlayChannel(-1, chunk, 0) < 0)
+        spdlog::debug("Sound {} dropped: every effect channel is busy", clip->name);
 }
 
 bool SdlMixerBackend::isEffectPlaying() const {

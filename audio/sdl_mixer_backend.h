@@ -14,7 +14,7 @@ struct Mix_Chunk;
 namespace gw {
 
 class SdlMixerBackend final : public AudioBackend {
-public:
+  public:
     /// Opens the default audio device; nullptr when there is none (the reason is logged).
     static std::unique_ptr<SdlMixerBackend> open();
     ~SdlMixerBackend() override;
@@ -32,13 +32,13 @@ public:
     /// Converts the clips for the device now rather than on their first play.
     void prepare(const std::vector<AudioClipPtr>& clips);
 
-private:
+  private:
     SdlMixerBackend(int rate, int channels);
     Mix_Chunk* chunkFor(const AudioClipPtr& clip);
 
     struct Cached {
-        AudioClipPtr clip;            // keeps the samples' owner alive as long as the chunk
-        std::vector<short> pcm;       // the chunk plays straight from this buffer
+        AudioClipPtr clip;       // keeps the samples' owner alive as long as the chunk
+        std::vector<short> pcm;  // the chunk plays straight from this buffer
         Mix_Chunk* chunk = nullptr;
     };
     int rate_;

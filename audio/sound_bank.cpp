@@ -74,7 +74,8 @@ Mix clickBack() {
 }
 
 Mix menuSwitched(int variant) {
-    static constexpr std::array<std::array<float, 2>, 3> sweeps{{{600, 3200}, {3400, 700}, {900, 2400}}};
+    static constexpr std::array<std::array<float, 2>, 3> sweeps{
+        {{600, 3200}, {3400, 700}, {900, 2400}}};
     Mix m(0.26f);
     Noise air;
     air.band = Noise::Band::Band;
@@ -122,7 +123,8 @@ Mix memoAufgedeckt(int variant) {
 
 // The gentle miss: the cards slide back with a soft falling two-note sigh.
 Mix memoZudecken(int variant) {
-    static constexpr std::array<std::array<float, 2>, 3> sighs{{{64, 60}, {62, 58}, {67, 64}}};  // E4 C4, D4 Bb3, G4 E4
+    static constexpr std::array<std::array<float, 2>, 3> sighs{
+        {{64, 60}, {62, 58}, {67, 64}}};  // E4 C4, D4 Bb3, G4 E4
     Mix m(0.42f);
     Noise slide;
     slide.band = Noise::Band::Low;
@@ -269,10 +271,11 @@ Mix itemChoose() {
 // Bought: a cash-bell "ka-ching" with a sparkle.
 Mix itemGekauft() {
     Mix m(0.8f);
-    m.addBell(0, hz(88), 0.3f, 0.6f, 1.0f);      // E6
-    m.addBell(0.07f, hz(95), 0.72f, 0.8f, 1.0f); // B6
+    m.addBell(0, hz(88), 0.3f, 0.6f, 1.0f);       // E6
+    m.addBell(0.07f, hz(95), 0.72f, 0.8f, 1.0f);  // B6
     for (int i = 0; i < 4; ++i) {
-        m.addBell(0.16f + 0.05f * static_cast<float>(i), hz(100.0f + 2.0f * static_cast<float>(i)), 0.3f, 0.15f, 0.4f);
+        m.addBell(0.16f + 0.05f * static_cast<float>(i), hz(100.0f + 2.0f * static_cast<float>(i)),
+                  0.3f, 0.15f, 0.4f);
     }
     Noise shimmer;
     shimmer.band = Noise::Band::High;
@@ -336,8 +339,8 @@ Mix earnCoins() {
 
 Mix playerInTurn() {
     Mix m(0.6f);
-    m.addBell(0, hz(81), 0.3f, 0.7f, 0.7f);      // A5
-    m.addBell(0.12f, hz(86), 0.48f, 0.8f, 0.7f); // D6
+    m.addBell(0, hz(81), 0.3f, 0.7f, 0.7f);       // A5
+    m.addBell(0.12f, hz(86), 0.48f, 0.8f, 0.7f);  // D6
     return finish(std::move(m), 0.5f);
 }
 
@@ -436,7 +439,9 @@ Instrument leadVoice(float gain, Wave wave, float lowpass) {
 }
 
 Instrument bell(float gain) {
-    return [gain](Mix& m, float at, float seconds, float f, float v) { m.addBell(at, f, seconds, gain * v, 0.8f); };
+    return [gain](Mix& m, float at, float seconds, float f, float v) {
+        m.addBell(at, f, seconds, gain * v, 0.8f);
+    };
 }
 
 // Notes of one chord per bar, from a list of chords as note text.
@@ -460,21 +465,20 @@ std::vector<float> everyBeat(float first, float step, float until) {
 // Menu: an easy-going C major tune on mallets over a soft pad, 8 bars at 104 BPM.
 Mix menuMusic() {
     Sequencer s(104.0f, 32.0f);
-    s.add(mallet(0.42f), parseNotes(
-        "E5:1 G5:1 A5:.5 G5:.5 E5:1 "
-        "C5:1 E5:.5 D5:.5 C5:1 A4:1 "
-        "F5:1 A5:1 G5:.5 F5:.5 E5:1 "
-        "D5:1.5 B4:.5 G4:1 r:1 "
-        "E5:.5 G5:.5 C6:1 B5:.5 A5:.5 G5:1 "
-        "A5:1 E5:1 C5:1 E5:1 "
-        "F5:1 A5:1 G5:1 D5:1 "
-        "C5:2 G4:.5 A4:.5 B4:.5 D5:.5"));
-    s.add(softPad(0.1f), parseNotes(
-        "C4+E4+G4:4 C4+E4+A4:4 C4+F4+A4:4 B3+D4+G4:4 "
-        "C4+E4+G4:4 C4+E4+A4:4 C4+F4+A4:2 B3+D4+G4:2 C4+E4+G4:4"));
+    s.add(mallet(0.42f), parseNotes("E5:1 G5:1 A5:.5 G5:.5 E5:1 "
+                                    "C5:1 E5:.5 D5:.5 C5:1 A4:1 "
+                                    "F5:1 A5:1 G5:.5 F5:.5 E5:1 "
+                                    "D5:1.5 B4:.5 G4:1 r:1 "
+                                    "E5:.5 G5:.5 C6:1 B5:.5 A5:.5 G5:1 "
+                                    "A5:1 E5:1 C5:1 E5:1 "
+                                    "F5:1 A5:1 G5:1 D5:1 "
+                                    "C5:2 G4:.5 A4:.5 B4:.5 D5:.5"));
+    s.add(softPad(0.1f), parseNotes("C4+E4+G4:4 C4+E4+A4:4 C4+F4+A4:4 B3+D4+G4:4 "
+                                    "C4+E4+G4:4 C4+E4+A4:4 C4+F4+A4:2 B3+D4+G4:2 C4+E4+G4:4"));
     s.add(pluckBass(0.45f), bassLine({"C3:1.5 C3:.5 G2:2", "A2:1.5 A2:.5 E2:2", "F2:1.5 F2:.5 C3:2",
                                       "G2:1.5 G2:.5 D3:2", "C3:1.5 C3:.5 G2:2", "A2:1.5 A2:.5 E2:2",
-                                      "F2:2 G2:2", "C3:2 G2:1 B2:1"}, 4.0f));
+                                      "F2:2 G2:2", "C3:2 G2:1 B2:1"},
+                                     4.0f));
     s.addDrum([](Mix& m, float at, float v) { m.addKick(at, v); }, everyBeat(0, 2, 32), 0.4f);
     s.addDrum([](Mix& m, float at, float v) { m.addHat(at, v); }, everyBeat(0.5f, 1, 32), 0.12f);
     s.addDrum([](Mix& m, float at, float v) { m.addSnare(at, v); }, everyBeat(1, 2, 32), 0.12f);
@@ -484,23 +488,24 @@ Mix menuMusic() {
 // Game: a bouncy G major tune, plucked lead, off-beat stabs and a busier beat at 132 BPM.
 Mix gameMusic() {
     Sequencer s(132.0f, 32.0f);
-    s.add(leadVoice(0.3f, Wave::Pulse, 2600.0f), parseNotes(
-        "G5:.5 B5:.5 D6:.5 B5:.5 A5:1 G5:1 "
-        "E5:.5 G5:.5 B5:1 A5:.5 G5:.5 E5:1 "
-        "C5:.5 E5:.5 G5:.5 A5:.5 G5:1 E5:1 "
-        "D5:.5 F#5:.5 A5:1 F#5:.5 E5:.5 D5:1 "
-        "B5:.5 D6:.5 G6:1 F#6:.5 E6:.5 D6:1 "
-        "E6:.5 D6:.5 B5:1 G5:.5 A5:.5 B5:1 "
-        "C6:1 G5:.5 E5:.5 F#5:1 A5:1 "
-        "G5:1 D5:.5 B4:.5 G4:1 D5:.5 F#5:.5"));  // the pick-up leads back into the top
+    s.add(leadVoice(0.3f, Wave::Pulse, 2600.0f),
+          parseNotes("G5:.5 B5:.5 D6:.5 B5:.5 A5:1 G5:1 "
+                     "E5:.5 G5:.5 B5:1 A5:.5 G5:.5 E5:1 "
+                     "C5:.5 E5:.5 G5:.5 A5:.5 G5:1 E5:1 "
+                     "D5:.5 F#5:.5 A5:1 F#5:.5 E5:.5 D5:1 "
+                     "B5:.5 D6:.5 G6:1 F#6:.5 E6:.5 D6:1 "
+                     "E6:.5 D6:.5 B5:1 G5:.5 A5:.5 B5:1 "
+                     "C6:1 G5:.5 E5:.5 F#5:1 A5:1 "
+                     "G5:1 D5:.5 B4:.5 G4:1 D5:.5 F#5:.5"));  // the pick-up leads back into the top
     // One chord per bar (two in bar 7), struck on every off-beat.
     const std::vector<std::pair<float, std::string_view>> chords{
-        {0, "G3+B3+D4"}, {4, "G3+B3+E4"}, {8, "G3+C4+E4"}, {12, "F#3+A3+D4"}, {16, "G3+B3+D4"},
+        {0, "G3+B3+D4"},  {4, "G3+B3+E4"},  {8, "G3+C4+E4"},   {12, "F#3+A3+D4"}, {16, "G3+B3+D4"},
         {20, "G3+B3+E4"}, {24, "G3+C4+E4"}, {26, "F#3+A3+D4"}, {28, "G3+B3+D4"}};
     std::vector<Note> stabs;
     for (std::size_t i = 0; i < chords.size(); ++i) {
         const float from = chords[i].first;
-        const float to = i + 1 < chords.size() ? chords[i + 1].first : 31.0f;  // the fill has no chords
+        const float to =
+            i + 1 < chords.size() ? chords[i + 1].first : 31.0f;  // the fill has no chords
         for (float b = from + 0.5f; b < to; b += 1.0f) {
             auto chord = parseNotes(std::string(chords[i].second) + ":.4", b);
             stabs.insert(stabs.end(), chord.begin(), chord.end());
@@ -509,27 +514,32 @@ Mix gameMusic() {
     s.add(stab(0.07f), std::move(stabs));
     const auto eighths = [](std::string_view root, std::string_view up, std::string_view fifth) {
         return std::string(root) + ":.5 " + std::string(root) + ":.5 " + std::string(up) + ":.5 " +
-               std::string(root) + ":.5 " + std::string(fifth) + ":.5 " + std::string(root) + ":.5 " +
-               std::string(up) + ":.5 " + std::string(fifth) + ":.5";
+               std::string(root) + ":.5 " + std::string(fifth) + ":.5 " + std::string(root) +
+               ":.5 " + std::string(up) + ":.5 " + std::string(fifth) + ":.5";
     };
     const std::string g = eighths("G2", "G3", "D3");
     const std::string e = eighths("E2", "E3", "B2");
     const std::string c = eighths("C3", "C4", "G2");
     const std::string d = eighths("D3", "D4", "A2");
-    s.add(pluckBass(0.42f), bassLine({g, e, c, d, g, e, "C3:.5 C3:.5 C4:.5 G2:.5 D3:.5 D3:.5 D4:.5 A2:.5",
-                                      "G2:1 D3:1 G2:1 D2:.5 F#2:.5"}, 4.0f));
+    s.add(pluckBass(0.42f),
+          bassLine({g, e, c, d, g, e, "C3:.5 C3:.5 C4:.5 G2:.5 D3:.5 D3:.5 D4:.5 A2:.5",
+                    "G2:1 D3:1 G2:1 D2:.5 F#2:.5"},
+                   4.0f));
     auto kicks = everyBeat(0, 1, 31);
     s.addDrum([](Mix& m, float at, float v) { m.addKick(at, v); }, kicks, 0.45f);
     s.addDrum([](Mix& m, float at, float v) { m.addSnare(at, v); }, everyBeat(1, 2, 31), 0.22f);
-    s.addDrum([](Mix& m, float at, float v) { m.addSnare(at, v); }, {31.0f, 31.5f}, 0.3f);  // a small fill
-    s.addDrum([](Mix& m, float at, float v) { m.addHat(at, v, 0.03f); }, everyBeat(0.5f, 0.5f, 31), 0.1f);
+    s.addDrum([](Mix& m, float at, float v) { m.addSnare(at, v); }, {31.0f, 31.5f},
+              0.3f);  // a small fill
+    s.addDrum([](Mix& m, float at, float v) { m.addHat(at, v, 0.03f); }, everyBeat(0.5f, 0.5f, 31),
+              0.1f);
     return finish(s.render(), kMusicPeak);
 }
 
 // Win: a quick rising fanfare landing on a bright C major chord with a sparkle.
 Mix winMusic() {
     Sequencer s(150.0f, 6.0f);
-    s.add(leadVoice(0.35f, Wave::Pulse, 3200.0f), parseNotes("C5:.33 E5:.33 G5:.34 C6:1 G5:.5 C6:3.5"));
+    s.add(leadVoice(0.35f, Wave::Pulse, 3200.0f),
+          parseNotes("C5:.33 E5:.33 G5:.34 C6:1 G5:.5 C6:3.5"));
     s.add(softPad(0.12f), parseNotes("r:2 C4+E4+G4+C5:4"));
     s.add(pluckBass(0.5f), parseNotes("C3:1 r:1 C3:4"));
     s.add(bell(0.2f), parseNotes("r:2.5 C6:.25 E6:.25 G6:.25 C7:2.75"));
@@ -551,9 +561,10 @@ Mix loseMusic() {
 Mix levelUpMusic() {
     Sequencer s(140.0f, 11.0f);
     s.add(mallet(0.35f), parseNotes("C4:.25 E4:.25 G4:.25 C5:.25 E5:.25 G5:.25 C6:.25 E6:.25"));
-    s.add(leadVoice(0.32f, Wave::Pulse, 3000.0f), parseNotes("r:2 A5:.5 B5:.5 C6:.5 D6:.5 E6:1 D6:.5 E6:.5 G6:3"));
-    s.add(softPad(0.11f), parseNotes(
-        "r:2 F4+A4+C5:1 G4+B4+D5:1 C5+E5+G5:2 A4+C5+E5:1 G4+B4+D5:1 C5+E5+G5:3"));
+    s.add(leadVoice(0.32f, Wave::Pulse, 3000.0f),
+          parseNotes("r:2 A5:.5 B5:.5 C6:.5 D6:.5 E6:1 D6:.5 E6:.5 G6:3"));
+    s.add(softPad(0.11f),
+          parseNotes("r:2 F4+A4+C5:1 G4+B4+D5:1 C5+E5+G5:2 A4+C5+E5:1 G4+B4+D5:1 C5+E5+G5:3"));
     s.add(pluckBass(0.45f), parseNotes("r:2 F2:1 G2:1 C3:2 A2:1 G2:1 C3:3"));
     s.add(bell(0.18f), parseNotes("r:9 C6:.25 E6:.25 G6:.25 C7:1.25"));
     std::vector<float> roll = everyBeat(0, 0.25f, 2);
@@ -576,22 +587,27 @@ struct Recipe {
 std::vector<Recipe> recipes() {
     std::vector<Recipe> r;
     r.push_back({"clickSound", "A short bright tick for menu buttons.", click});
-    r.push_back({"clickBackSound", "Two quick falling blips: closing a panel or going back.", clickBack});
-    r.push_back({"itemGekauftSound", "A cash-bell ka-ching with a sparkle: a product is bought.", itemGekauft});
+    r.push_back(
+        {"clickBackSound", "Two quick falling blips: closing a panel or going back.", clickBack});
+    r.push_back({"itemGekauftSound", "A cash-bell ka-ching with a sparkle: a product is bought.",
+                 itemGekauft});
     for (int i = 0; i < 3; ++i) {
         static constexpr std::array<const char*, 3> kind{"rising", "falling", "mellow"};
         r.push_back({"menuSwitchedSounds_" + std::to_string(i),
-                     std::string("A soft ") + kind[static_cast<std::size_t>(i)] + " whoosh: one screen closes for another.",
+                     std::string("A soft ") + kind[static_cast<std::size_t>(i)] +
+                         " whoosh: one screen closes for another.",
                      [i] { return menuSwitched(i); }});
     }
     for (int i = 0; i < 3; ++i) {
         r.push_back({"memoCardAufgedecktSounds_" + std::to_string(i),
-                     "A soft card flip, a brush of paper and a light knock (variant " + std::to_string(i + 1) + ").",
+                     "A soft card flip, a brush of paper and a light knock (variant " +
+                         std::to_string(i + 1) + ").",
                      [i] { return memoAufgedeckt(i); }});
     }
     for (int i = 0; i < 3; ++i) {
         r.push_back({"memoCardZudeckenSounds_" + std::to_string(i),
-                     "The gentle miss: cards slide back with a soft falling sigh (variant " + std::to_string(i + 1) + ").",
+                     "The gentle miss: cards slide back with a soft falling sigh (variant " +
+                         std::to_string(i + 1) + ").",
                      [i] { return memoZudecken(i); }});
     }
     for (int i = 0; i < 6; ++i) {
@@ -600,25 +616,42 @@ std::vector<Recipe> recipes() {
                          (i == 0 ? " (first find)" : ", one step higher than the last"),
                      [i] { return comboRight(i); }});
     }
-    r.push_back({"ticTacSounds_0", "Tic: a high woodblock of the turn timer's last seconds.", [] { return ticTac(false); }});
-    r.push_back({"ticTacSounds_1", "Tac: the lower woodblock answering the tic.", [] { return ticTac(true); }});
-    r.push_back({"explosionSound", "A soft round explosion: a falling rush of noise over a low boom.", explosion});
+    r.push_back({"ticTacSounds_0", "Tic: a high woodblock of the turn timer's last seconds.",
+                 [] { return ticTac(false); }});
+    r.push_back({"ticTacSounds_1", "Tac: the lower woodblock answering the tic.",
+                 [] { return ticTac(true); }});
+    r.push_back({"explosionSound",
+                 "A soft round explosion: a falling rush of noise over a low boom.", explosion});
     r.push_back({"vsSound", "Versus: a rising rush that lands on a bold open chord.", versus});
-    r.push_back({"shopItemAufgerufenSound", "A round bubble pop: the buy panel opens.", shopItemAufgerufen});
-    r.push_back({"itemChooseSound", "Two mallet notes up (G, C): a product, avatar or pack is chosen.", itemChoose});
+    r.push_back({"shopItemAufgerufenSound", "A round bubble pop: the buy panel opens.",
+                 shopItemAufgerufen});
+    r.push_back({"itemChooseSound",
+                 "Two mallet notes up (G, C): a product, avatar or pack is chosen.", itemChoose});
     r.push_back({"levelUpSound", "A quick bell run up a C major chord: a new level.", levelUp});
-    r.push_back({"earnXPSound", "A tiny quiet tick, played on every step of the XP count.", earnXP});
+    r.push_back(
+        {"earnXPSound", "A tiny quiet tick, played on every step of the XP count.", earnXP});
     r.push_back({"earnCoinsSound", "A two-note coin chime (B, E): coins are rewarded.", earnCoins});
-    r.push_back({"playerInTurnSound", "A friendly two-bell chime up a fourth: your online turn begins.", playerInTurn});
-    r.push_back({"playersTimeOverSound", "A soft falling two-tone horn: the turn time ran out.", playersTimeOver});
+    r.push_back({"playerInTurnSound",
+                 "A friendly two-bell chime up a fourth: your online turn begins.", playerInTurn});
+    r.push_back({"playersTimeOverSound", "A soft falling two-tone horn: the turn time ran out.",
+                 playersTimeOver});
     r.push_back({"uiNotice", "A single soft bell ding: a notice is shown.", uiNotice});
-    r.push_back({"menuMusic", "Menu loop: an easy-going C major tune on mallets over a soft pad, 8 bars at 104 BPM.",
-                 menuMusic, true, true});
-    r.push_back({"gameMusic", "Match loop: a bouncy G major tune with a plucked lead and off-beat chords, 8 bars at 132 BPM.",
+    r.push_back(
+        {"menuMusic",
+         "Menu loop: an easy-going C major tune on mallets over a soft pad, 8 bars at 104 BPM.",
+         menuMusic, true, true});
+    r.push_back({"gameMusic",
+                 "Match loop: a bouncy G major tune with a plucked lead and off-beat chords, 8 "
+                 "bars at 132 BPM.",
                  gameMusic, true, true});
-    r.push_back({"winMusic", "Win jingle: a quick rising fanfare landing on a bright C major chord.", winMusic, true});
-    r.push_back({"loseMusic", "Lose jingle: a soft good-natured falling phrase settling on A minor.", loseMusic, true});
-    r.push_back({"levelUpMusic", "Level-up music: a snare roll under a rising arpeggio, then a triumphant IV-V-I.",
+    r.push_back({"winMusic",
+                 "Win jingle: a quick rising fanfare landing on a bright C major chord.", winMusic,
+                 true});
+    r.push_back({"loseMusic",
+                 "Lose jingle: a soft good-natured falling phrase settling on A minor.", loseMusic,
+                 true});
+    r.push_back({"levelUpMusic",
+                 "Level-up music: a snare roll under a rising arpeggio, then a triumphant IV-V-I.",
                  levelUpMusic, true});
     return r;
 }
@@ -635,13 +668,15 @@ SoundBank SoundBank::synthesize() {
     for (const Recipe& r : all) pending.push_back(std::async(kWorker, r.make));
     SoundBank bank;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        bank.add(pending[i].get().toClip(all[i].name), all[i].description, all[i].isMusic, all[i].isLoop);
+        bank.add(pending[i].get().toClip(all[i].name), all[i].description, all[i].isMusic,
+                 all[i].isLoop);
     }
-    bank.synthesisSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    bank.synthesisSeconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     float audio = 0.0f;
     for (const auto& c : bank.clips_) audio += c->length();
-    spdlog::info("Synthesised {} sounds ({:.1f} s of audio) in {:.1f} ms", bank.clips_.size(), audio,
-                 bank.synthesisSeconds_ * 1000.0);
+    spdlog::info("Synthesised {} sounds ({:.1f} s of audio) in {:.1f} ms", bank.clips_.size(),
+                 audio, bank.synthesisSeconds_ * 1000.0);
     return bank;
 }
 
@@ -651,7 +686,8 @@ void SoundBank::add(AudioClip clip, std::string description, bool isMusic, bool 
 }
 
 AudioClipPtr SoundBank::find(std::string_view name) const {
-    auto it = std::find_if(clips_.begin(), clips_.end(), [&](const AudioClipPtr& c) { return c->name == name; });
+    auto it = std::find_if(clips_.begin(), clips_.end(),
+                           [&](const AudioClipPtr& c) { return c->name == name; });
     return it == clips_.end() ? nullptr : *it;
 }
 

@@ -24,7 +24,7 @@ struct ClipInfo {
 };
 
 class SoundBank {
-public:
+  public:
     // ---- Making ----
     /// Synthesises every clip (a few tens of milliseconds in a release build) and logs the time.
     static SoundBank synthesize();
@@ -43,7 +43,7 @@ public:
     void wire(SoundController& sounds) const;
     void wire(MusicPlayer& music) const;
 
-private:
+  private:
     void add(AudioClip clip, std::string description, bool isMusic = false, bool isLoop = false);
     std::vector<AudioClipPtr> list(std::string_view prefix) const;
 

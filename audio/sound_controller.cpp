@@ -9,7 +9,8 @@ namespace gw {
 
 SoundController::SoundController(AudioBackend* backend, SettingReader settings)
     : backend_(backend), settings_(std::move(settings)) {
-    assert(backend_ && "SoundController needs an audio backend (the silent one where there is no device)");
+    assert(backend_ &&
+           "SoundController needs an audio backend (the silent one where there is no device)");
 }
 
 void SoundController::PlaySound(const AudioClipPtr& _audioClip) {
@@ -35,9 +36,15 @@ void SoundController::playRandom(const std::vector<AudioClipPtr>& variants, cons
 void SoundController::PlayClickSound() { PlaySound(clickSound); }
 void SoundController::PlayClickBackSound() { PlaySound(clickBackSound); }
 void SoundController::PlayItemGekauftSound() { PlaySound(itemGekauftSound); }
-void SoundController::PlayMenuSwitchedSound() { playRandom(menuSwitchedSounds, "menuSwitchedSounds"); }
-void SoundController::PlayMemoAufgedecktSound() { playRandom(memoCardAufgedecktSounds, "memoCardAufgedecktSounds"); }
-void SoundController::PlayMemoZudeckenSound() { playRandom(memoCardZudeckenSounds, "memoCardZudeckenSounds"); }
+void SoundController::PlayMenuSwitchedSound() {
+    playRandom(menuSwitchedSounds, "menuSwitchedSounds");
+}
+void SoundController::PlayMemoAufgedecktSound() {
+    playRandom(memoCardAufgedecktSounds, "memoCardAufgedecktSounds");
+}
+void SoundController::PlayMemoZudeckenSound() {
+    playRandom(memoCardZudeckenSounds, "memoCardZudeckenSounds");
+}
 
 void SoundController::PlayRightAufgedecktSound(int combo) {
     if (comboRightAufgedecktSounds.empty()) {

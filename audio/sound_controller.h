@@ -15,7 +15,7 @@
 namespace gw {
 
 class SoundController : public ComponentOf<SoundController> {
-public:
+  public:
     /// backend must outlive the component; settings reads the saved "Sound".
     SoundController(AudioBackend* backend, SettingReader settings);
 
@@ -78,7 +78,7 @@ public:
     std::string_view typeName() const override { return "SoundController"; }
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void playRandom(const std::vector<AudioClipPtr>& variants, const char* listName);
 
     AudioBackend* backend_;

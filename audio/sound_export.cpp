@@ -40,9 +40,9 @@ bool writeWav(const std::filesystem::path& file, const AudioClip& clip, std::str
     put32(out, 36 + dataBytes);
     out.write("WAVE", 4);
     out.write("fmt ", 4);
-    put32(out, 16);        // size of the format block
-    put16(out, 1);         // PCM
-    put16(out, 1);         // mono
+    put32(out, 16);  // size of the format block
+    put16(out, 1);   // PCM
+    put16(out, 1);   // mono
     put32(out, rate);
     put32(out, rate * 2);  // bytes per second
     put16(out, 2);         // bytes per frame
@@ -50,7 +50,8 @@ bool writeWav(const std::filesystem::path& file, const AudioClip& clip, std::str
     out.write("data", 4);
     put32(out, dataBytes);
     for (float v : clip.samples) {
-        const auto s = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+        const auto s =
+            static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
         put16(out, static_cast<std::uint16_t>(s));
     }
     out.flush();
@@ -66,7 +67,8 @@ ExportResult exportSounds(const SoundBank& bank, const std::filesystem::path& di
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
-        result.error = "cannot create folder " + dir.string() + (ec ? ": " + ec.message() : std::string());
+        result.error =
+            "cannot create folder " + dir.string() + (ec ? ": " + ec.message() : std::string());
         return result;
     }
     for (const AudioClipPtr& clip : bank.clips()) {
@@ -77,8 +79,8 @@ ExportResult exportSounds(const SoundBank& bank, const std::filesystem::path& di
     const auto index = dir / "sounds.txt";
     std::ofstream list(index, std::ios::trunc);
     for (const ClipInfo& info : bank.catalogue()) {
-        list << info.name << ".wav\t" << std::round(info.length * 1000.0f) / 1000.0f << " s\t" << info.description
-             << '\n';
+        list << info.name << ".wav\t" << std::round(info.length * 1000.0f) / 1000.0f << " s\t"
+             << info.description << '\n';
     }
     list.flush();
     if (!list) {
@@ -91,6 +93,8 @@ ExportResult exportSounds(const SoundBank& bank, const std::filesystem::path& di
     return result;
 }
 
-ExportResult exportSounds(const std::filesystem::path& dir) { return exportSounds(SoundBank::synthesize(), dir); }
+ExportResult exportSounds(const std::filesystem::path& dir) {
+    return exportSounds(SoundBank::synthesize(), dir);
+}
 
 }  // namespace gw

@@ -21,10 +21,11 @@ constexpr auto kWorker = std::launch::async | std::launch::deferred;
 // A table sine with linear interpolation: far cheaper than std::sin over millions of
 // samples and well below anything audible.
 class SineTable {
-public:
+  public:
     static constexpr int kSize = 4096;
     SineTable() {
-        for (int i = 0; i <= kSize; ++i) table_[i] = std::sin(kTwoPi * static_cast<float>(i) / kSize);
+        for (int i = 0; i <= kSize; ++i)
+            table_[i] = std::sin(kTwoPi * static_cast<float>(i) / kSize);
     }
     /// phase in turns, [0, 1)
     float operator()(float phase) const {
@@ -35,7 +36,7 @@ public:
         return table_[i] + (table_[i + 1] - table_[i]) * f;
     }
 
-private:
+  private:
     std::array<float, kSize + 1> table_{};
 };
 
@@ -87,7 +88,7 @@ float envelopeLevel(const Envelope& e, float t) {
 // Steps an envelope sample by sample without an exp per sample; the level reaches exactly
 // 0 at hold + release.
 class EnvelopeRun {
-public:
+  public:
     EnvelopeRun(const Envelope& e, float hold, int rate)
         : e_(e),
           attack_(e.attack * static_cast<float>(rate)),
@@ -110,7 +111,7 @@ public:
         return releaseFrom_ * (1.0f - r) * (1.0f - r);
     }
 
-private:
+  private:
     Envelope e_;
     float attack_, hold_, release_, decayStep_, releaseFrom_;
     float decay_ = 1.0f;
@@ -118,7 +119,7 @@ private:
 };
 
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed) : state_(seed ? seed : 0x9e3779b9u) {}
     float next() {  // [-1, 1)
         state_ ^= state_ << 13;
@@ -127,13 +128,13 @@ public:
         return static_cast<float>(state_ >> 8) / static_cast<float>(1u << 23) - 1.0f;
     }
 
-private:
+  private:
     std::uint32_t state_;
 };
 
 // Zavalishin's state-variable filter: stable under fast cutoff sweeps.
 class StateVariableFilter {
-public:
+  public:
     void tune(float cutoff, float q, int rate) {
         cutoff = std::clamp(cutoff, 20.0f, 0.45f * static_cast<float>(rate));
         const float g = std::tan(std::numbers::pi_v<float> * cutoff / static_cast<float>(rate));
@@ -149,14 +150,17 @@ public:
         ic1_ = 2.0f * v1 - ic1_;
         ic2_ = 2.0f * v2 - ic2_;
         switch (band) {
-        case Noise::Band::Low: return v2;
-        case Noise::Band::Band: return v1;
-        case Noise::Band::High: return x - k_ * v1 - v2;
+            case Noise::Band::Low:
+                return v2;
+            case Noise::Band::Band:
+                return v1;
+            case Noise::Band::High:
+                return x - k_ * v1 - v2;
         }
         return v2;
     }
 
-private:
+  private:
     float k_ = 1.0f, a1_ = 0.0f, a2_ = 0.0f, a3_ = 0.0f;
     float ic1_ = 0.0f;
     float ic2_ = 0.0f;
@@ -164,14 +168,22 @@ private:
 
 int noteFromName(char letter) {
     switch (letter) {
-    case 'C': return 0;
-    case 'D': return 2;
-    case 'E': return 4;
-    case 'F': return 5;
-    case 'G': return 7;
-    case 'A': return 9;
-    case 'B': return 11;
-    default: return -1;
+        case 'C':
+            return 0;
+        case 'D':
+            return 2;
+        case 'E':
+            return 4;
+        case 'F':
+            return 5;
+        case 'G':
+            return 7;
+        case 'A':
+            return 9;
+        case 'B':
+            return 11;
+        default:
+            return -1;
     }
 }
 
@@ -180,7 +192,8 @@ float parseFloat(std::string_view s) {
     if (!text.empty() && text[0] == '.') text.insert(text.begin(), '0');
     float value = 0.0f;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    assert(ec == std::errc() && end == text.data() + text.size() && "malformed number in note text");
+    assert(ec == std::errc() && end == text.data() + text.size() &&
+           "malformed number in note text");
     (void)end;
     (void)ec;
     return value;
@@ -192,8 +205,13 @@ float parsePitch(std::string_view s) {
     int n = noteFromName(static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))));
     assert(n >= 0 && "unknown note letter in note text");
     std::size_t i = 1;
-    if (i < s.size() && s[i] == '#') { ++n; ++i; }
-    else if (i < s.size() && s[i] == 'b') { --n; ++i; }
+    if (i < s.size() && s[i] == '#') {
+        ++n;
+        ++i;
+    } else if (i < s.size() && s[i] == 'b') {
+        --n;
+        ++i;
+    }
     int octave = static_cast<int>(parseFloat(s.substr(i)));
     return static_cast<float>(12 * (octave + 1) + n);
 }
@@ -206,7 +224,9 @@ float midiToHz(float midi) { return 440.0f * std::exp2((midi - 69.0f) / 12.0f); 
 
 Mix::Mix(float seconds, int sampleRate)
     : rate_(sampleRate),
-      samples_(static_cast<std::size_t>(std::lround(std::max(seconds, 0.0f) * static_cast<float>(sampleRate))), 0.0f) {}
+      samples_(static_cast<std::size_t>(
+                   std::lround(std::max(seconds, 0.0f) * static_cast<float>(sampleRate))),
+               0.0f) {}
 
 std::size_t Mix::index(float at) const {
     return static_cast<std::size_t>(std::lround(std::max(at, 0.0f) * static_cast<float>(rate_)));
@@ -224,11 +244,13 @@ void renderTone(float* out, std::size_t count, int sampleRate, const Tone& tone)
     const float detuneRatio = std::exp2(tone.detune / 1200.0f);
     // Per-sample factors instead of a pow or exp per sample.
     const auto glideSamples = static_cast<std::size_t>(std::lround(tone.hold * rate));
-    const float glideStep = tone.glideTo > 0 && glideSamples > 0
-                                ? std::pow(tone.glideTo / tone.frequency, 1.0f / static_cast<float>(glideSamples))
-                                : 1.0f;
+    const float glideStep =
+        tone.glideTo > 0 && glideSamples > 0
+            ? std::pow(tone.glideTo / tone.frequency, 1.0f / static_cast<float>(glideSamples))
+            : 1.0f;
     const float fadeStep = tone.fade > 0 ? std::exp(-tone.fade / rate) : 1.0f;
-    const float vibratoIn = 1.0f / (0.25f * rate);  // vibrato fades in over a quarter second, as a singer's would
+    const float vibratoIn =
+        1.0f / (0.25f * rate);  // vibrato fades in over a quarter second, as a singer's would
     const float vibratoDt = tone.vibratoRate / rate;
     EnvelopeRun envelope(tone.envelope, tone.hold, sampleRate);
     float f = tone.frequency;
@@ -240,7 +262,8 @@ void renderTone(float* out, std::size_t count, int sampleRate, const Tone& tone)
     for (std::size_t i = 0; i < count; ++i) {
         float fi = f;
         if (tone.vibratoDepth > 0) {
-            const float depth = tone.vibratoDepth * std::min(static_cast<float>(i) * vibratoIn, 1.0f);
+            const float depth =
+                tone.vibratoDepth * std::min(static_cast<float>(i) * vibratoIn, 1.0f);
             const float x = depth * sin(vibratoPhase) * (std::numbers::ln2_v<float> / 12.0f);
             fi *= 1.0f + x + 0.5f * x * x;  // 2^x for the small bends of a vibrato
             vibratoPhase = wrap(vibratoPhase + vibratoDt);
@@ -264,14 +287,25 @@ void renderTone(float* out, std::size_t count, int sampleRate, const Tone& tone)
 void Mix::addTone(float at, const Tone& tone) {
     const float total = tone.hold + tone.envelope.release;
     const std::size_t start = index(at);
-    const std::size_t count = std::min(index(total), samples_.size() > start ? samples_.size() - start : 0);
+    const std::size_t count =
+        std::min(index(total), samples_.size() > start ? samples_.size() - start : 0);
     float* out = samples_.data() + start;
     switch (tone.wave) {
-    case Wave::Sine: renderTone<Wave::Sine>(out, count, rate_, tone); break;
-    case Wave::Triangle: renderTone<Wave::Triangle>(out, count, rate_, tone); break;
-    case Wave::Square: renderTone<Wave::Square>(out, count, rate_, tone); break;
-    case Wave::Saw: renderTone<Wave::Saw>(out, count, rate_, tone); break;
-    case Wave::Pulse: renderTone<Wave::Pulse>(out, count, rate_, tone); break;
+        case Wave::Sine:
+            renderTone<Wave::Sine>(out, count, rate_, tone);
+            break;
+        case Wave::Triangle:
+            renderTone<Wave::Triangle>(out, count, rate_, tone);
+            break;
+        case Wave::Square:
+            renderTone<Wave::Square>(out, count, rate_, tone);
+            break;
+        case Wave::Saw:
+            renderTone<Wave::Saw>(out, count, rate_, tone);
+            break;
+        case Wave::Pulse:
+            renderTone<Wave::Pulse>(out, count, rate_, tone);
+            break;
     }
 }
 
@@ -279,10 +313,14 @@ void Mix::addBell(float at, float frequency, float seconds, float gain, float br
     struct Partial {
         float ratio, amp, decay;
     };
-    static constexpr std::array<Partial, 5> partials{{
-        {1.0f, 1.0f, 1.0f}, {2.0f, 0.45f, 1.8f}, {3.01f, 0.22f, 3.0f}, {4.17f, 0.14f, 4.5f}, {5.43f, 0.08f, 6.0f}}};
+    static constexpr std::array<Partial, 5> partials{{{1.0f, 1.0f, 1.0f},
+                                                      {2.0f, 0.45f, 1.8f},
+                                                      {3.01f, 0.22f, 3.0f},
+                                                      {4.17f, 0.14f, 4.5f},
+                                                      {5.43f, 0.08f, 6.0f}}};
     const std::size_t start = index(at);
-    const std::size_t count = std::min(index(seconds), samples_.size() > start ? samples_.size() - start : 0);
+    const std::size_t count =
+        std::min(index(seconds), samples_.size() > start ? samples_.size() - start : 0);
     const float rate = static_cast<float>(rate_);
     const SineTable& sin = sine();
     const float baseDecay = 4.0f / std::max(seconds, 0.01f);
@@ -328,15 +366,18 @@ void Mix::addMallet(float at, float frequency, float seconds, float gain) {
 void Mix::addNoise(float at, const Noise& noise) {
     const float total = noise.hold + noise.envelope.release;
     const std::size_t start = index(at);
-    const std::size_t count = std::min(index(total), samples_.size() > start ? samples_.size() - start : 0);
+    const std::size_t count =
+        std::min(index(total), samples_.size() > start ? samples_.size() - start : 0);
     Random random(noise.seed);
     StateVariableFilter filter;
     EnvelopeRun envelope(noise.envelope, noise.hold, rate_);
     // The cutoff sweeps by a constant factor per block; the filter is retuned once a block.
     constexpr std::size_t kBlock = 16;
     const bool sweeping = noise.cutoffEnd != noise.cutoffStart;
-    const float blockStep =
-        sweeping && count > 0 ? std::pow(noise.cutoffEnd / noise.cutoffStart, static_cast<float>(kBlock) / static_cast<float>(count)) : 1.0f;
+    const float blockStep = sweeping && count > 0
+                                ? std::pow(noise.cutoffEnd / noise.cutoffStart,
+                                           static_cast<float>(kBlock) / static_cast<float>(count))
+                                : 1.0f;
     float cutoff = noise.cutoffStart;
     filter.tune(cutoff, noise.resonance, rate_);
     for (std::size_t i = 0; i < count; ++i) {
@@ -415,7 +456,8 @@ void Mix::fadeEdges(float fadeIn, float fadeOut) {
     const auto fade = [this](std::size_t n, bool atEnd) {
         n = std::min(n, samples_.size() / 2);
         for (std::size_t i = 0; i < n; ++i) {
-            const float g = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n));
+            const float g = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> *
+                                                   static_cast<float>(i) / static_cast<float>(n));
             samples_[atEnd ? samples_.size() - 1 - i : i] *= g;
         }
     };
@@ -477,7 +519,8 @@ void Sequencer::add(Instrument instrument, std::vector<Note> notes) {
     parts_.push_back({std::move(instrument), std::move(notes)});
 }
 
-void Sequencer::addDrum(std::function<void(Mix&, float, float)> drum, std::vector<float> beats, float velocity) {
+void Sequencer::addDrum(std::function<void(Mix&, float, float)> drum, std::vector<float> beats,
+                        float velocity) {
     hits_.push_back({std::move(drum), std::move(beats), velocity});
 }
 
@@ -490,7 +533,8 @@ Mix Sequencer::render(float tail) const {
     for (const Part& part : parts_) {
         parts.push_back(std::async(kWorker, [&part, spb, length] {
             Mix m(length);
-            for (const Note& n : part.notes) part.instrument(m, n.beat * spb, n.beats * spb, midiToHz(n.midi), n.velocity);
+            for (const Note& n : part.notes)
+                part.instrument(m, n.beat * spb, n.beats * spb, midiToHz(n.midi), n.velocity);
             return m;
         }));
     }

@@ -38,12 +38,12 @@ struct Tone {
     float hold = 0.1f;         ///< seconds before the release starts
     Envelope envelope;
     float gain = 0.5f;
-    float pulseWidth = 0.25f;  ///< duty cycle of Wave::Pulse
-    float vibratoRate = 0.0f;  ///< Hz
-    float vibratoDepth = 0.0f; ///< semitones
-    float lowpass = 0.0f;      ///< one-pole cutoff in Hz; 0 leaves the wave as it is
-    float fade = 0.0f;         ///< extra exponential fade per second, for plucks
-    float detune = 0.0f;       ///< cents of a second, detuned copy mixed in (0: none)
+    float pulseWidth = 0.25f;   ///< duty cycle of Wave::Pulse
+    float vibratoRate = 0.0f;   ///< Hz
+    float vibratoDepth = 0.0f;  ///< semitones
+    float lowpass = 0.0f;       ///< one-pole cutoff in Hz; 0 leaves the wave as it is
+    float fade = 0.0f;          ///< extra exponential fade per second, for plucks
+    float detune = 0.0f;        ///< cents of a second, detuned copy mixed in (0: none)
 };
 
 /// Filtered noise with a cutoff that sweeps from start to end over the hold and release.
@@ -63,7 +63,7 @@ struct Noise {
 
 /// A mono buffer of fixed length that sounds are added into.
 class Mix {
-public:
+  public:
     explicit Mix(float seconds, int sampleRate = kSampleRate);
 
     void addTone(float at, const Tone& tone);
@@ -83,12 +83,14 @@ public:
     /// Raised-cosine fades in and out at the ends, so the clip starts and stops without a click.
     void fadeEdges(float fadeIn, float fadeOut);
 
-    float seconds() const { return static_cast<float>(samples_.size()) / static_cast<float>(rate_); }
+    float seconds() const {
+        return static_cast<float>(samples_.size()) / static_cast<float>(rate_);
+    }
     int sampleRate() const { return rate_; }
     const std::vector<float>& samples() const { return samples_; }
     AudioClip toClip(std::string name) &&;
 
-private:
+  private:
     std::size_t index(float at) const;
 
     int rate_;
@@ -106,7 +108,8 @@ struct Note {
 };
 
 /// Plays one note into a mix: at and seconds in seconds, frequency in Hz, velocity 0..1.
-using Instrument = std::function<void(Mix&, float at, float seconds, float frequency, float velocity)>;
+using Instrument =
+    std::function<void(Mix&, float at, float seconds, float frequency, float velocity)>;
 
 /// Parses note text from startBeat on: tokens "E5:1", "F#4:.5", "Bb3:2", chords "C4+E4+G4:2",
 /// rests "r:1", separated by spaces; an optional "@0.6" after the length sets the velocity.
@@ -114,7 +117,7 @@ using Instrument = std::function<void(Mix&, float at, float seconds, float frequ
 std::vector<Note> parseNotes(std::string_view text, float startBeat = 0.0f);
 
 class Sequencer {
-public:
+  public:
     Sequencer(float bpm, float beats);
 
     float secondsPerBeat() const { return 60.0f / bpm_; }
@@ -129,7 +132,7 @@ public:
     /// side by side on worker threads; the result does not depend on their timing.
     Mix render(float tail = 0.0f) const;
 
-private:
+  private:
     struct Part {
         Instrument instrument;
         std::vector<Note> notes;

@@ -11,7 +11,7 @@ constexpr float kStrength = 0.6f;
 constexpr Uint32 kMilliseconds = 200;  // about a phone's default short buzz
 
 class SdlVibration final : public Vibration {
-public:
+  public:
     explicit SdlVibration(SDL_Haptic* haptic) : haptic_(haptic) {}
     ~SdlVibration() override {
         SDL_HapticClose(haptic_);
@@ -27,12 +27,12 @@ public:
     }
     bool hasDevice() const override { return true; }
 
-private:
+  private:
     SDL_Haptic* haptic_;
 };
 
 class LoggedVibration final : public Vibration {
-public:
+  public:
     void vibrate() override { spdlog::info("Vibration: this device has no vibration motor"); }
     bool hasDevice() const override { return false; }
 };
@@ -48,7 +48,8 @@ std::unique_ptr<Vibration> createVibration() {
         SDL_Haptic* haptic = SDL_HapticOpen(i);
         if (!haptic) continue;
         if (SDL_HapticRumbleSupported(haptic) == SDL_TRUE && SDL_HapticRumbleInit(haptic) == 0) {
-            spdlog::info("Vibration through {}", SDL_HapticName(i) ? SDL_HapticName(i) : "a haptic device");
+            spdlog::info("Vibration through {}",
+                         SDL_HapticName(i) ? SDL_HapticName(i) : "a haptic device");
             return std::make_unique<SdlVibration>(haptic);
         }
         SDL_HapticClose(haptic);

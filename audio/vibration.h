@@ -8,7 +8,7 @@
 namespace gw {
 
 class Vibration {
-public:
+  public:
     virtual ~Vibration() = default;
     /// One short vibration of the platform's default length.
     virtual void vibrate() = 0;
@@ -18,7 +18,7 @@ public:
 
 /// Counts requests; for tests.
 class RecordingVibration final : public Vibration {
-public:
+  public:
     void vibrate() override { ++count; }
     bool hasDevice() const override { return true; }
     int count = 0;

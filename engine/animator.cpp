@@ -16,7 +16,8 @@ AnimatorController& AnimatorController::state(std::string name, std::string clip
     states.push_back({std::move(name), std::move(clipName), spd});
     return *this;
 }
-AnimatorController& AnimatorController::onTrigger(std::string from, std::string trigger, std::string to) {
+AnimatorController& AnimatorController::onTrigger(std::string from, std::string trigger,
+                                                  std::string to) {
     transitions.push_back({std::move(from), std::move(to), std::move(trigger)});
     return *this;
 }
@@ -67,17 +68,17 @@ void Animator::play(const std::string& state) {
 
 void Animator::onEnable() {
     if (!controller || controller->states.empty()) return;
-    enter(controller->defaultState.empty() ? controller->states.front().name : controller->defaultState);
+    enter(controller->defaultState.empty() ? controller->states.front().name
+                                           : controller->defaultState);
     triggers_.clear();
 }
 
-void Animator::update(float dt) {
-    advance(unscaledTime ? engine().unscaledDeltaTime() : dt);
-}
+void Animator::update(float dt) { advance(unscaledTime ? engine().unscaledDeltaTime() : dt); }
 
 void Animator::fireEvents(const AnimationClip& clip, float from, float to) {
     for (const auto& ev : clip.events) {
-        const bool inside = freshEntry_ ? (ev.time >= from && ev.time <= to) : (ev.time > from && ev.time <= to);
+        const bool inside =
+            freshEntry_ ? (ev.time >= from && ev.time <= to) : (ev.time > from && ev.time <= to);
         if (!inside) continue;
         if (!gameObject().sendMessage(ev.function)) {
             spdlog::warn("animation event '{}' of clip '{}' has no receiver on '{}'", ev.function,

@@ -33,7 +33,7 @@ struct AnimatorController {
         float speed = 1.0f;
     };
     struct Transition {
-        std::string from;     ///< empty: from any state
+        std::string from;  ///< empty: from any state
         std::string to;
         std::string trigger;  ///< empty: when the state's clip has ended
     };
@@ -53,7 +53,7 @@ struct AnimatorController {
 };
 
 class Animator : public ComponentOf<Animator> {
-public:
+  public:
     std::string_view typeName() const override { return "Animator"; }
     std::shared_ptr<const AnimatorController> controller;
     /// Runs on real time (menus that move while the game is paused).
@@ -77,7 +77,7 @@ public:
     void update(float dt) override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void enter(const std::string& state);
     void fireEvents(const AnimationClip& clip, float from, float to);
 

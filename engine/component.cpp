@@ -32,7 +32,8 @@ void Component::invoke(std::string_view name, float delay, std::function<void()>
 void Component::invokeRepeating(std::string_view name, float first, float interval,
                                 std::function<void()> fn) {
     if (destroyed_) return;
-    scene().scheduler().scheduleRepeating(id_, name, engine().time(), first, interval, std::move(fn));
+    scene().scheduler().scheduleRepeating(id_, name, engine().time(), first, interval,
+                                          std::move(fn));
 }
 
 void Component::cancelInvoke(std::string_view name) { scene().scheduler().cancel(id_, name); }

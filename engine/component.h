@@ -17,7 +17,7 @@ class Scene;
 
 /// Writes a component's public fields for the automation driver's `inspect`.
 class FieldWriter {
-public:
+  public:
     virtual ~FieldWriter() = default;
     virtual void field(std::string_view name, long long value) = 0;
     virtual void field(std::string_view name, double value) = 0;
@@ -26,19 +26,21 @@ public:
     void field(std::string_view name, int value) { field(name, static_cast<long long>(value)); }
     void field(std::string_view name, float value) { field(name, static_cast<double>(value)); }
     void field(std::string_view name, const char* value) { field(name, std::string_view(value)); }
-    void field(std::string_view name, const std::string& value) { field(name, std::string_view(value)); }
+    void field(std::string_view name, const std::string& value) {
+        field(name, std::string_view(value));
+    }
 };
 
 class Component {
-public:
+  public:
     Component() = default;
     virtual ~Component() = default;
 
     // ---- Lifecycle (called by the scene; override what you need) ----
-    virtual void awake() {}               ///< once, when the object is first active
-    virtual void onEnable() {}            ///< each time it becomes active in the hierarchy
-    virtual void start() {}               ///< once, before its first update
-    virtual void update(float /*dt*/) {}  ///< every frame while active; dt is game time
+    virtual void awake() {}                    ///< once, when the object is first active
+    virtual void onEnable() {}                 ///< each time it becomes active in the hierarchy
+    virtual void start() {}                    ///< once, before its first update
+    virtual void update(float /*dt*/) {}       ///< every frame while active; dt is game time
     virtual void fixedUpdate(float /*dt*/) {}  ///< at the fixed step while active
     virtual void onDisable() {}
     virtual void onDestroy() {}
@@ -65,19 +67,21 @@ public:
 
     // ---- Delayed calls on game time (see Scheduler) ----
     void invoke(std::string_view name, float delay, std::function<void()> fn);
-    void invokeRepeating(std::string_view name, float first, float interval, std::function<void()> fn);
+    void invokeRepeating(std::string_view name, float first, float interval,
+                         std::function<void()> fn);
     void cancelInvoke(std::string_view name);
     void cancelInvoke();
     bool isInvoking(std::string_view name) const;
 
     // ---- Siblings ----
-    template <class T> T* getComponent() const;
+    template <class T>
+    T* getComponent() const;
 
-protected:
+  protected:
     Component(const Component& other) : enabled_(other.enabled_) {}
     Component& operator=(const Component&) = delete;
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
@@ -93,7 +97,7 @@ private:
 /// Base for concrete components: gives clone() through the copy constructor.
 template <class T>
 class ComponentOf : public Component {
-public:
+  public:
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<T>(static_cast<const T&>(*this));
     }
@@ -102,14 +106,14 @@ public:
 /// A handle to a component that turns null when the component is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* c) : ptr_(c), token_(c ? c->lifeToken() : std::weak_ptr<void>()) {}  // NOLINT
     T* get() const { return token_.expired() ? nullptr : ptr_; }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<void> token_;
 };
@@ -119,5 +123,8 @@ private:
 #include "engine/game_object.h"
 
 namespace gw {
-template <class T> T* Component::getComponent() const { return owner_->getComponent<T>(); }
+template <class T>
+T* Component::getComponent() const {
+    return owner_->getComponent<T>();
+}
 }  // namespace gw

@@ -20,7 +20,6 @@ bool parseDouble(const std::string& s, double& out) {
     }
 }
 
-
 // The text an object shows: a Text on itself, else an input field's text.
 const Text* textOf(const GameObject& o) { return o.getComponent<Text>(); }
 
@@ -29,7 +28,9 @@ const Text* textOf(const GameObject& o) { return o.getComponent<Text>(); }
 Driver::Driver(Engine& engine, std::function<void()> stepFrame, float frameStep)
     : engine_(engine), stepFrame_(std::move(stepFrame)), frameStep_(frameStep) {}
 
-void Driver::addCommand(const std::string& name, Handler handler) { commands_[name] = std::move(handler); }
+void Driver::addCommand(const std::string& name, Handler handler) {
+    commands_[name] = std::move(handler);
+}
 
 std::string Driver::error(const std::string& message) {
     JsonWriter w;
@@ -109,17 +110,32 @@ std::string Driver::describeObject(GameObject& obj) const {
     Vec2 p;
     if (auto* rt = obj.getComponent<RectTransform>()) {
         const Rect r = rt->screenRect();
-        w.key("rect").beginArray().value(static_cast<double>(r.x)).value(static_cast<double>(r.y))
-            .value(static_cast<double>(r.w)).value(static_cast<double>(r.h)).endArray();
+        w.key("rect")
+            .beginArray()
+            .value(static_cast<double>(r.x))
+            .value(static_cast<double>(r.y))
+            .value(static_cast<double>(r.w))
+            .value(static_cast<double>(r.h))
+            .endArray();
     } else if (screenPoint(obj, p)) {
-        w.key("screen").beginArray().value(static_cast<double>(p.x)).value(static_cast<double>(p.y)).endArray();
+        w.key("screen")
+            .beginArray()
+            .value(static_cast<double>(p.x))
+            .value(static_cast<double>(p.y))
+            .endArray();
         const Vec2 wp = obj.worldPosition();
-        w.key("world").beginArray().value(static_cast<double>(wp.x)).value(static_cast<double>(wp.y)).endArray();
+        w.key("world")
+            .beginArray()
+            .value(static_cast<double>(wp.x))
+            .value(static_cast<double>(wp.y))
+            .endArray();
     }
     if (const Text* t = textOf(obj)) w.kv("text", t->text).kv("color", toHexString(t->color));
     if (auto* f = obj.getComponent<InputField>()) w.kv("text", f->text());
-    if (auto* img = obj.getComponent<Image>()) w.kv("imageColor", toHexString(img->color)).kv("sprite", img->sprite);
-    if (auto* sr = obj.getComponent<SpriteRenderer>()) w.kv("sprite", sr->sprite).kv("color", toHexString(sr->color));
+    if (auto* img = obj.getComponent<Image>())
+        w.kv("imageColor", toHexString(img->color)).kv("sprite", img->sprite);
+    if (auto* sr = obj.getComponent<SpriteRenderer>())
+        w.kv("sprite", sr->sprite).kv("color", toHexString(sr->color));
     w.endObject();
     return w.str();
 }
@@ -155,26 +171,34 @@ std::string Driver::execute(const std::string& line) {
 
     if (cmd == "advance") {
         double s = 0;
-        if (!need(1) || !parseDouble(args[1], s) || s < 0) return error("advance needs SECONDS >= 0");
+        if (!need(1) || !parseDouble(args[1], s) || s < 0)
+            return error("advance needs SECONDS >= 0");
         frames(s);
         JsonWriter w;
-        w.beginObject().kv("ok", true).kv("time", engine_.time()).kv("frame", static_cast<long long>(engine_.frameCount())).endObject();
+        w.beginObject()
+            .kv("ok", true)
+            .kv("time", engine_.time())
+            .kv("frame", static_cast<long long>(engine_.frameCount()))
+            .endObject();
         return w.str();
     }
     if (cmd == "tap" || cmd == "hold") {
         if (!need(1)) return error(cmd + " needs NAME");
         double hold = 0;
-        if (cmd == "hold" && (!need(2) || !parseDouble(args[2], hold) || hold < 0)) return error("hold needs NAME SECONDS");
+        if (cmd == "hold" && (!need(2) || !parseDouble(args[2], hold) || hold < 0))
+            return error("hold needs NAME SECONDS");
         GameObject* obj = findObject(args[1]);
         if (!obj) return error("no object '" + args[1] + "'");
         if (!obj->activeInHierarchy()) return error("object '" + args[1] + "' is not active");
         Vec2 p;
-        if (!screenPoint(*obj, p)) return error("object '" + args[1] + "' has no place on the screen");
+        if (!screenPoint(*obj, p))
+            return error("object '" + args[1] + "' has no place on the screen");
         GameObject* hit = engine_.ui().raycast(engine_.scene(), p);
         std::string hitName = hit ? hit->name() : "";
         if (!hit) {
             if (Camera* cam = Camera::main(engine_.scene())) {
-                if (Collider2D* c = physics2d::overlapPoint(engine_.scene(), cam->screenToWorld(p))) hitName = c->gameObject().name();
+                if (Collider2D* c = physics2d::overlapPoint(engine_.scene(), cam->screenToWorld(p)))
+                    hitName = c->gameObject().name();
             }
         }
         touchAt(p, hold);
@@ -184,8 +208,10 @@ std::string Driver::execute(const std::string& line) {
     }
     if (cmd == "touch") {
         double x = 0, y = 0;
-        if (!need(2) || !parseDouble(args[1], x) || !parseDouble(args[2], y)) return error("touch needs X Y");
-        GameObject* hit = engine_.ui().raycast(engine_.scene(), {static_cast<float>(x), static_cast<float>(y)});
+        if (!need(2) || !parseDouble(args[1], x) || !parseDouble(args[2], y))
+            return error("touch needs X Y");
+        GameObject* hit =
+            engine_.ui().raycast(engine_.scene(), {static_cast<float>(x), static_cast<float>(y)});
         touchAt({static_cast<float>(x), static_cast<float>(y)}, 0);
         JsonWriter w;
         w.beginObject().kv("ok", true).kv("hit", hit ? hit->name() : "").endObject();
@@ -210,13 +236,18 @@ std::string Driver::execute(const std::string& line) {
         engine_.pendingInput().text = text;
         stepFrame_();
         JsonWriter w;
-        w.beginObject().kv("ok", true).kv("text", engine_.ui().focused() ? engine_.ui().focused()->text() : "").endObject();
+        w.beginObject()
+            .kv("ok", true)
+            .kv("text", engine_.ui().focused() ? engine_.ui().focused()->text() : "")
+            .endObject();
         return w.str();
     }
     if (cmd == "backspace" || cmd == "enter") {
         if (!engine_.ui().focused()) return error("no input field has the focus");
-        if (cmd == "enter") engine_.pendingInput().submit = true;
-        else engine_.pendingInput().backspaces = 1;
+        if (cmd == "enter")
+            engine_.pendingInput().submit = true;
+        else
+            engine_.pendingInput().backspaces = 1;
         stepFrame_();
         return ok();
     }
@@ -231,7 +262,10 @@ std::string Driver::execute(const std::string& line) {
         GameObject* obj = findObject(args[1]);
         if (!obj) return error("no object '" + args[1] + "'");
         JsonWriter w;
-        w.beginObject().kv("ok", true).kv("name", obj->name()).kv("active", obj->activeInHierarchy());
+        w.beginObject()
+            .kv("ok", true)
+            .kv("name", obj->name())
+            .kv("active", obj->activeInHierarchy());
         w.key("components").beginArray();
         JsonFieldWriter fields(w);
         for (const auto& c : obj->components()) {
@@ -244,7 +278,11 @@ std::string Driver::execute(const std::string& line) {
     }
     if (cmd == "dump") {
         JsonWriter w;
-        w.beginObject().kv("ok", true).kv("scene", engine_.scene().name()).key("objects").beginArray();
+        w.beginObject()
+            .kv("ok", true)
+            .kv("scene", engine_.scene().name())
+            .key("objects")
+            .beginArray();
         for (GameObject* root : engine_.scene().roots()) {
             if (root->activeSelf() && root->name().rfind("__", 0) != 0) dumpObject(*root, w);
         }
@@ -254,12 +292,17 @@ std::string Driver::execute(const std::string& line) {
     if (cmd == "screenshot") {
         if (!need(1)) return error("screenshot needs FILE");
         std::string why;
-        if (!engine_.backend() || !engine_.backend()->screenshot(engine_, args[1], why)) return error("screenshot failed: " + why);
+        if (!engine_.backend() || !engine_.backend()->screenshot(engine_, args[1], why))
+            return error("screenshot failed: " + why);
         return ok();
     }
     if (cmd == "time") {
         JsonWriter w;
-        w.beginObject().kv("ok", true).kv("time", engine_.time()).kv("timeScale", static_cast<double>(engine_.timeScale())).endObject();
+        w.beginObject()
+            .kv("ok", true)
+            .kv("time", engine_.time())
+            .kv("timeScale", static_cast<double>(engine_.timeScale()))
+            .endObject();
         return w.str();
     }
     if (cmd == "quit") {

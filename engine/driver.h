@@ -15,7 +15,7 @@
 namespace gw {
 
 class Driver {
-public:
+  public:
     /// stepFrame runs one frame (headless: the manual clock; windowed: a drawn frame);
     /// frameStep is its length in seconds.
     Driver(Engine& engine, std::function<void()> stepFrame, float frameStep);
@@ -39,7 +39,7 @@ public:
     bool screenPoint(GameObject& obj, Vec2& out) const;
     GameObject* findObject(const std::string& nameOrPath) const;
 
-private:
+  private:
     void frames(double seconds);
     void touchAt(Vec2 p, double holdSeconds);
     std::string describeObject(GameObject& obj) const;

@@ -6,11 +6,11 @@ namespace gw {
 
 Engine::Engine() : scene_(std::make_unique<Scene>(*this, "")) {}
 
-Engine::~Engine() {
-    scene_->clear();
-}
+Engine::~Engine() { scene_->clear(); }
 
-void Engine::registerScene(std::string name, Wiring wiring) { wirings_[std::move(name)] = std::move(wiring); }
+void Engine::registerScene(std::string name, Wiring wiring) {
+    wirings_[std::move(name)] = std::move(wiring);
+}
 
 void Engine::loadScene(const std::string& name) {
     if (!hasScene(name)) {

@@ -19,7 +19,7 @@ class Engine;
 
 /// What a backend offers the engine; the headless backend draws nothing.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     /// Drawable size in pixels.
     virtual Vec2 screenSize() const = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class Engine {
-public:
+  public:
     using Wiring = std::function<void(Scene&)>;
 
     Engine();
@@ -52,7 +52,7 @@ public:
     const Scene& scene() const { return *scene_; }
 
     // ---- Time (seconds) ----
-    double time() const { return time_; }                  ///< game time
+    double time() const { return time_; }  ///< game time
     double unscaledTime() const { return unscaledTime_; }
     float deltaTime() const { return deltaTime_; }
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
@@ -84,7 +84,7 @@ public:
     /// Called after every frame (the driver and backends hook in here).
     std::function<void()> afterFrame;
 
-private:
+  private:
     void doLoad(const std::string& name);
 
     std::map<std::string, Wiring> wirings_;

@@ -55,14 +55,17 @@ void GameObject::propagateActivity(bool wasActive) {
     walk(*this);
     if (now) {
         for (GameObject* o : affected) {
-            for (std::size_t i = 0; i < o->components_.size(); ++i) scene_->wake(*o->components_[i]);
+            for (std::size_t i = 0; i < o->components_.size(); ++i)
+                scene_->wake(*o->components_[i]);
         }
         for (GameObject* o : affected) {
-            for (std::size_t i = 0; i < o->components_.size(); ++i) scene_->enable(*o->components_[i]);
+            for (std::size_t i = 0; i < o->components_.size(); ++i)
+                scene_->enable(*o->components_[i]);
         }
     } else {
         for (GameObject* o : affected) {
-            for (std::size_t i = 0; i < o->components_.size(); ++i) scene_->disable(*o->components_[i]);
+            for (std::size_t i = 0; i < o->components_.size(); ++i)
+                scene_->disable(*o->components_[i]);
         }
     }
 }

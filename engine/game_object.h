@@ -17,13 +17,13 @@ class Component;
 class Scene;
 
 struct Transform {
-    Vec2 position;           ///< world units for world objects; canvas offset for UI objects
+    Vec2 position;  ///< world units for world objects; canvas offset for UI objects
     Vec2 localScale{1, 1};
-    float rotation = 0.0f;   ///< degrees, counter-clockwise
+    float rotation = 0.0f;  ///< degrees, counter-clockwise
 };
 
 class GameObject {
-public:
+  public:
     GameObject(Scene& scene, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -66,10 +66,14 @@ public:
     float worldRotation() const;
 
     // ---- Components ----
-    template <class T, class... Args> T& addComponent(Args&&... args);
-    template <class T> T* getComponent() const;
-    template <class T> T* getComponentInParent() const;
-    template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    template <class T, class... Args>
+    T& addComponent(Args&&... args);
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    T* getComponentInParent() const;
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // ---- Messages (animation events and other calls by name) ----
@@ -78,7 +82,7 @@ public:
     /// Calls every handler registered under name; returns false when there is none.
     bool sendMessage(std::string_view name);
 
-private:
+  private:
     friend class Scene;
     Component& attach(std::unique_ptr<Component> c);
     void propagateActivity(bool wasActive);

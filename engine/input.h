@@ -18,7 +18,22 @@ struct Touch {
 };
 
 /// Keys the game reacts to besides typing (typed text goes to the focused field).
-enum class Key { digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9, digit0, left, right, up, down };
+enum class Key {
+    digit1,
+    digit2,
+    digit3,
+    digit4,
+    digit5,
+    digit6,
+    digit7,
+    digit8,
+    digit9,
+    digit0,
+    left,
+    right,
+    up,
+    down
+};
 
 /// Key for a driver or config name ("1".."9", "0", "left", "right", "up", "down"); false if none.
 bool keyFromName(const std::string& name, Key& out);
@@ -27,10 +42,10 @@ bool keyFromName(const std::string& name, Key& out);
 struct InputFrame {
     std::vector<Touch> touches;
     bool backKey = false;
-    std::string text;       ///< typed text for the focused input field (UTF-8)
-    int backspaces = 0;     ///< backspace presses for the focused input field
-    bool submit = false;    ///< Enter pressed
-    float wheel = 0.0f;     ///< scroll wheel, positive = up
+    std::string text;     ///< typed text for the focused input field (UTF-8)
+    int backspaces = 0;   ///< backspace presses for the focused input field
+    bool submit = false;  ///< Enter pressed
+    float wheel = 0.0f;   ///< scroll wheel, positive = up
     Vec2 wheelAt;
     std::vector<Key> keys;  ///< pressed this frame, in order
     bool pressed(Key k) const {

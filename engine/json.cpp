@@ -10,10 +10,28 @@ void JsonWriter::comma() {
     needComma_ = true;
 }
 
-JsonWriter& JsonWriter::beginObject() { comma(); out_ += '{'; needComma_ = false; return *this; }
-JsonWriter& JsonWriter::endObject() { out_ += '}'; needComma_ = true; return *this; }
-JsonWriter& JsonWriter::beginArray() { comma(); out_ += '['; needComma_ = false; return *this; }
-JsonWriter& JsonWriter::endArray() { out_ += ']'; needComma_ = true; return *this; }
+JsonWriter& JsonWriter::beginObject() {
+    comma();
+    out_ += '{';
+    needComma_ = false;
+    return *this;
+}
+JsonWriter& JsonWriter::endObject() {
+    out_ += '}';
+    needComma_ = true;
+    return *this;
+}
+JsonWriter& JsonWriter::beginArray() {
+    comma();
+    out_ += '[';
+    needComma_ = false;
+    return *this;
+}
+JsonWriter& JsonWriter::endArray() {
+    out_ += ']';
+    needComma_ = true;
+    return *this;
+}
 
 JsonWriter& JsonWriter::key(std::string_view k) {
     comma();
@@ -23,10 +41,26 @@ JsonWriter& JsonWriter::key(std::string_view k) {
     return *this;
 }
 
-JsonWriter& JsonWriter::value(std::string_view v) { comma(); out_ += escape(v); return *this; }
-JsonWriter& JsonWriter::value(bool v) { comma(); out_ += v ? "true" : "false"; return *this; }
-JsonWriter& JsonWriter::null() { comma(); out_ += "null"; return *this; }
-JsonWriter& JsonWriter::raw(std::string_view json) { comma(); out_ += json; return *this; }
+JsonWriter& JsonWriter::value(std::string_view v) {
+    comma();
+    out_ += escape(v);
+    return *this;
+}
+JsonWriter& JsonWriter::value(bool v) {
+    comma();
+    out_ += v ? "true" : "false";
+    return *this;
+}
+JsonWriter& JsonWriter::null() {
+    comma();
+    out_ += "null";
+    return *this;
+}
+JsonWriter& JsonWriter::raw(std::string_view json) {
+    comma();
+    out_ += json;
+    return *this;
+}
 
 JsonWriter& JsonWriter::value(long long v) {
     comma();
@@ -51,11 +85,21 @@ std::string JsonWriter::escape(std::string_view s) {
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];

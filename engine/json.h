@@ -9,7 +9,7 @@
 namespace gw {
 
 class JsonWriter {
-public:
+  public:
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
@@ -25,12 +25,16 @@ public:
     JsonWriter& null();
     /// Inserts already formatted JSON.
     JsonWriter& raw(std::string_view json);
-    template <class T> JsonWriter& kv(std::string_view k, const T& v) { key(k); return value(v); }
+    template <class T>
+    JsonWriter& kv(std::string_view k, const T& v) {
+        key(k);
+        return value(v);
+    }
     const std::string& str() const { return out_; }
 
     static std::string escape(std::string_view s);
 
-private:
+  private:
     void comma();
     std::string out_;
     bool needComma_ = false;
@@ -38,7 +42,7 @@ private:
 
 /// Writes a component's fields (FieldWriter) as keys of the object being written.
 class JsonFieldWriter : public FieldWriter {
-public:
+  public:
     explicit JsonFieldWriter(JsonWriter& w) : w_(w) {}
     void field(std::string_view name, long long v) override { w_.kv(name, v); }
     void field(std::string_view name, double v) override { w_.kv(name, v); }
@@ -46,7 +50,7 @@ public:
     void field(std::string_view name, std::string_view v) override { w_.key(name).value(v); }
     using FieldWriter::field;
 
-private:
+  private:
     JsonWriter& w_;
 };
 

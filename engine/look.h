@@ -20,23 +20,23 @@ inline constexpr Color table = Color::hex(0x2f7d6d);             ///< felt of th
 inline constexpr Color tableEdge = Color::hex(0x7a4a2a);         ///< wooden rim of the table
 
 // Surfaces
-inline constexpr Color panel = Color::hex(0xfffaf2);        ///< cream panel body
-inline constexpr Color panelHeader = Color::hex(0xffe7c2);  ///< band at the top of a panel
-inline constexpr Color panelOutline = Color::hex(0xe8c9a0); ///< thin frame of panels
+inline constexpr Color panel = Color::hex(0xfffaf2);             ///< cream panel body
+inline constexpr Color panelHeader = Color::hex(0xffe7c2);       ///< band at the top of a panel
+inline constexpr Color panelOutline = Color::hex(0xe8c9a0);      ///< thin frame of panels
 inline constexpr Color dim = Color(0.10f, 0.06f, 0.04f, 0.55f);  ///< behind modal panels
 
 // Text
-inline constexpr Color ink = Color::hex(0x3b2a20);        ///< body text on light surfaces
-inline constexpr Color inkMuted = Color::hex(0x8a7264);   ///< hints, placeholders, captions
-inline constexpr Color inkOnDark = Color::hex(0xfffaf2);  ///< text on buttons and dark panels
-inline constexpr Color inkWarning = Color::hex(0xc8372d); ///< errors and the last seconds
+inline constexpr Color ink = Color::hex(0x3b2a20);         ///< body text on light surfaces
+inline constexpr Color inkMuted = Color::hex(0x8a7264);    ///< hints, placeholders, captions
+inline constexpr Color inkOnDark = Color::hex(0xfffaf2);   ///< text on buttons and dark panels
+inline constexpr Color inkWarning = Color::hex(0xc8372d);  ///< errors and the last seconds
 
 // Accents
-inline constexpr Color accent = Color::hex(0xff7a45);      ///< the game's orange
+inline constexpr Color accent = Color::hex(0xff7a45);  ///< the game's orange
 inline constexpr Color accentDark = Color::hex(0xd9572a);
-inline constexpr Color success = Color::hex(0x3fb67a);     ///< found triple, confirm
-inline constexpr Color gold = Color::hex(0xf5b82e);        ///< coins, stars, rewards
-inline constexpr Color focusRing = Color::hex(0x4d9de0);   ///< focused input field
+inline constexpr Color success = Color::hex(0x3fb67a);    ///< found triple, confirm
+inline constexpr Color gold = Color::hex(0xf5b82e);       ///< coins, stars, rewards
+inline constexpr Color focusRing = Color::hex(0x4d9de0);  ///< focused input field
 
 // ---------------------------------------------------------------------------------------
 // Buttons
@@ -44,7 +44,7 @@ inline constexpr Color focusRing = Color::hex(0x4d9de0);   ///< focused input fi
 
 struct ButtonColors {
     Color normal;
-    Color pressed;   ///< darker, drawn 3 units lower with a shorter shadow
+    Color pressed;  ///< darker, drawn 3 units lower with a shorter shadow
     Color disabled;
     Color text;
 };
@@ -75,7 +75,7 @@ inline constexpr float radiusMedium = 16;  ///< cards, list entries
 inline constexpr float radiusLarge = 28;   ///< panels, big buttons
 inline constexpr float radiusPill = 999;   ///< fully round ends (clamped to half the height)
 
-inline constexpr float outlineWidth = 2;   ///< thin frame of panels and cards
+inline constexpr float outlineWidth = 2;  ///< thin frame of panels and cards
 
 /// A soft drop shadow: offset down, blurred over `blur` units.
 struct Shadow {
@@ -83,9 +83,12 @@ struct Shadow {
     float blur;
     Color color;
 };
-inline constexpr Shadow shadowSoft{{0, 4}, 10, Color(0.23f, 0.12f, 0.05f, 0.22f)};   ///< cards, chips
-inline constexpr Shadow shadowRaised{{0, 8}, 18, Color(0.23f, 0.12f, 0.05f, 0.30f)}; ///< panels, buttons
-inline constexpr Shadow shadowPressed{{0, 2}, 4, Color(0.23f, 0.12f, 0.05f, 0.25f)}; ///< pressed buttons
+inline constexpr Shadow shadowSoft{
+    {0, 4}, 10, Color(0.23f, 0.12f, 0.05f, 0.22f)};  ///< cards, chips
+inline constexpr Shadow shadowRaised{
+    {0, 8}, 18, Color(0.23f, 0.12f, 0.05f, 0.30f)};  ///< panels, buttons
+inline constexpr Shadow shadowPressed{
+    {0, 2}, 4, Color(0.23f, 0.12f, 0.05f, 0.25f)};  ///< pressed buttons
 
 // ---------------------------------------------------------------------------------------
 // Cards
@@ -93,10 +96,10 @@ inline constexpr Shadow shadowPressed{{0, 2}, 4, Color(0.23f, 0.12f, 0.05f, 0.25
 
 inline constexpr Color cardFace = Color::white();
 inline constexpr Color cardFrame = Color::hex(0xe6d6c4);
-inline constexpr float cardCornerFraction = 0.14f;  ///< corner radius as a share of the card width
-inline constexpr float cardPictureFraction = 0.70f; ///< picture size as a share of the card width
-inline constexpr float foundScale = 0.85f;          ///< a found triple settles this much smaller
-inline constexpr float foundPopScale = 1.15f;       ///< ... after popping up to this
+inline constexpr float cardCornerFraction = 0.14f;   ///< corner radius as a share of the card width
+inline constexpr float cardPictureFraction = 0.70f;  ///< picture size as a share of the card width
+inline constexpr float foundScale = 0.85f;           ///< a found triple settles this much smaller
+inline constexpr float foundPopScale = 1.15f;        ///< ... after popping up to this
 
 // ---------------------------------------------------------------------------------------
 // Type
@@ -108,17 +111,17 @@ inline constexpr float textHeading = 40;
 inline constexpr float textButton = 32;
 inline constexpr float textBody = 28;
 inline constexpr float textSmall = 22;
-inline constexpr float textTiny = 18;   ///< the smallest size that stays readable at 1280x720
+inline constexpr float textTiny = 18;  ///< the smallest size that stays readable at 1280x720
 
 // ---------------------------------------------------------------------------------------
 // Spacing and motion
 // ---------------------------------------------------------------------------------------
 
-inline constexpr float spacing = 16;        ///< gap between neighbours
-inline constexpr float padding = 24;        ///< inside panels
-inline constexpr float buttonHeight = 88;   ///< big rounded buttons
+inline constexpr float spacing = 16;              ///< gap between neighbours
+inline constexpr float padding = 24;              ///< inside panels
+inline constexpr float buttonHeight = 88;         ///< big rounded buttons
 inline constexpr float panelOpenSeconds = 0.25f;  ///< panels scale/slide in over this
-inline constexpr float cardTurnSeconds = 0.3f;    ///< squeeze to the edge and open on the other side
+inline constexpr float cardTurnSeconds = 0.3f;  ///< squeeze to the edge and open on the other side
 
 // ---------------------------------------------------------------------------------------
 // Players
@@ -133,6 +136,8 @@ inline constexpr std::array<Color, 4> playerColors{
 };
 
 /// Darkens a colour by factor (0..1), keeping alpha.
-constexpr Color darker(Color c, float factor) { return {c.r * factor, c.g * factor, c.b * factor, c.a}; }
+constexpr Color darker(Color c, float factor) {
+    return {c.r * factor, c.g * factor, c.b * factor, c.a};
+}
 
 }  // namespace gw::look

@@ -8,7 +8,8 @@ namespace gw {
 Resources::Resources() : root_(GW_RESOURCE_DIR) {}
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::optional<std::filesystem::path> Resources::pathOf(std::string_view name, std::string_view ext) const {
+std::optional<std::filesystem::path> Resources::pathOf(std::string_view name,
+                                                       std::string_view ext) const {
     if (name.empty()) return std::nullopt;
     std::filesystem::path rel(std::string(name) + std::string(ext));
     if (rel.is_absolute()) return std::nullopt;

@@ -10,7 +10,7 @@
 namespace gw {
 
 class Resources {
-public:
+  public:
     Resources();  ///< the resources folder of this build
     explicit Resources(std::filesystem::path root);
 
@@ -20,9 +20,10 @@ public:
     /// to leave the resource folder.
     std::optional<std::string> loadText(std::string_view name) const;
     /// The path for a resource name, or nothing when the name is not a plain relative name.
-    std::optional<std::filesystem::path> pathOf(std::string_view name, std::string_view ext = ".txt") const;
+    std::optional<std::filesystem::path> pathOf(std::string_view name,
+                                                std::string_view ext = ".txt") const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

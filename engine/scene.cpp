@@ -100,7 +100,8 @@ GameObject* Scene::object(std::uint64_t id) const {
 }
 
 GameObject* Scene::find(std::string_view nameOrPath, bool includeInactive) const {
-    if (nameOrPath.find('/') != std::string_view::npos) return findPath(nameOrPath, includeInactive);
+    if (nameOrPath.find('/') != std::string_view::npos)
+        return findPath(nameOrPath, includeInactive);
     for (const auto& o : objects_) {
         if (o->destroyed_ || o->name_ != nameOrPath) continue;
         if (includeInactive || o->activeInHierarchy()) return o.get();

@@ -16,7 +16,7 @@ namespace gw {
 class Engine;
 
 class Scene {
-public:
+  public:
     Scene(Engine& engine, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -30,7 +30,8 @@ public:
     GameObject& create(std::string name, GameObject* parent = nullptr);
     /// Copies a template object with its components and children. The copy's name is the
     /// template's name followed by "(Clone)"; it goes under parent (default: the template's).
-    GameObject& instantiate(const GameObject& original, Vec2 position, GameObject* parent = nullptr);
+    GameObject& instantiate(const GameObject& original, Vec2 position,
+                            GameObject* parent = nullptr);
     GameObject& instantiate(const GameObject& original);
     /// Marks the object and its children; they go at the end of the frame.
     void destroy(GameObject* obj);
@@ -38,7 +39,8 @@ public:
     void destroy(GameObject* obj, float delay);
 
     // ---- Finding (skips objects marked for destruction) ----
-    /// First active object with this name, or with a path of names "a/b/c" (each a descendant of the previous).
+    /// First active object with this name, or with a path of names "a/b/c" (each a descendant of
+    /// the previous).
     GameObject* find(std::string_view nameOrPath, bool includeInactive = false) const;
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
@@ -47,8 +49,10 @@ public:
     std::vector<GameObject*> roots() const;
     /// Object by id, or nullptr once destroyed.
     GameObject* object(std::uint64_t id) const;
-    template <class T> T* findComponent() const;
-    template <class T> std::vector<T*> findComponents() const;
+    template <class T>
+    T* findComponent() const;
+    template <class T>
+    std::vector<T*> findComponents() const;
 
     Scheduler& scheduler() { return scheduler_; }
 
@@ -64,7 +68,7 @@ public:
     /// Destroys everything (scene unload).
     void clear();
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     void registerComponent(Component& c);
@@ -73,7 +77,8 @@ private:
     void enable(Component& c);
     void disable(Component& c);
     void collectSubtree(GameObject& obj, std::vector<GameObject*>& out);
-    GameObject& cloneTree(const GameObject& src, GameObject* parent, std::vector<GameObject*>& made);
+    GameObject& cloneTree(const GameObject& src, GameObject* parent,
+                          std::vector<GameObject*>& made);
     GameObject* findPath(std::string_view path, bool includeInactive) const;
 
     Engine* engine_;

@@ -14,7 +14,7 @@
 namespace gw {
 
 class Scheduler {
-public:
+  public:
     using Owner = std::uint64_t;  ///< component id
 
     // ---- Scheduling ----
@@ -35,7 +35,7 @@ public:
     /// Runs every call due at or before now.
     void runDue(double now);
 
-private:
+  private:
     struct Entry {
         double due = 0;
         std::uint64_t seq = 0;

@@ -11,9 +11,10 @@ namespace gw {
 
 bool keyFromName(const std::string& name, Key& out) {
     static const std::pair<const char*, Key> names[] = {
-        {"1", Key::digit1}, {"2", Key::digit2}, {"3", Key::digit3}, {"4", Key::digit4}, {"5", Key::digit5},
-        {"6", Key::digit6}, {"7", Key::digit7}, {"8", Key::digit8}, {"9", Key::digit9}, {"0", Key::digit0},
-        {"left", Key::left}, {"right", Key::right}, {"up", Key::up}, {"down", Key::down}};
+        {"1", Key::digit1}, {"2", Key::digit2}, {"3", Key::digit3},  {"4", Key::digit4},
+        {"5", Key::digit5}, {"6", Key::digit6}, {"7", Key::digit7},  {"8", Key::digit8},
+        {"9", Key::digit9}, {"0", Key::digit0}, {"left", Key::left}, {"right", Key::right},
+        {"up", Key::up},    {"down", Key::down}};
     for (const auto& [n, k] : names) {
         if (name == n) {
             out = k;
@@ -384,7 +385,8 @@ void UiSystem::dispatch(Engine& engine, const InputFrame& input) {
                 handler->onEndDrag(ev);
             } else {
                 handler->onPointerUp(ev);
-                GameObject* hit = t.phase == TouchPhase::ended ? raycast(scene, t.position) : nullptr;
+                GameObject* hit =
+                    t.phase == TouchPhase::ended ? raycast(scene, t.position) : nullptr;
                 Component* again = hit ? findPointerHandler(hit, false) : nullptr;
                 if (again == p.handler) handler->onPointerClick(ev);
             }

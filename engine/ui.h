@@ -25,8 +25,10 @@ class Scene;
 /// A list of listeners; a listener added with an owner is skipped once the owner is gone.
 template <class... Args>
 class Event {
-public:
-    void addListener(std::function<void(Args...)> fn) { items_.push_back({{}, false, std::move(fn)}); }
+  public:
+    void addListener(std::function<void(Args...)> fn) {
+        items_.push_back({{}, false, std::move(fn)});
+    }
     void addListener(const Component& owner, std::function<void(Args...)> fn) {
         items_.push_back({owner.lifeToken(), true, std::move(fn)});
     }
@@ -40,7 +42,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Item {
         std::weak_ptr<void> owner;
         bool owned;
@@ -55,7 +57,7 @@ private:
 
 /// The root of a UI tree: maps canvas units to screen pixels.
 class Canvas : public ComponentOf<Canvas> {
-public:
+  public:
     std::string_view typeName() const override { return "Canvas"; }
     Vec2 referenceSize{1280, 720};
     int sortingOrder = 0;  ///< higher canvases draw over lower ones
@@ -69,7 +71,7 @@ public:
 /// (0,0 top-left; 1,1 bottom-right); offsets move the anchored corners in canvas units.
 /// The object's transform position moves it further, its scale grows it about its centre.
 class RectTransform : public ComponentOf<RectTransform> {
-public:
+  public:
     std::string_view typeName() const override { return "RectTransform"; }
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
@@ -104,10 +106,11 @@ public:
 
 /// Something drawn in a UI rectangle; raycast targets catch touches.
 class Graphic : public Component {
-public:
+  public:
     Color color = Color::white();
     bool raycastTarget = true;
-protected:
+
+  protected:
     Graphic() = default;
     Graphic(const Graphic&) = default;
 };
@@ -115,12 +118,12 @@ protected:
 /// A rounded panel or picture. `sprite` names a picture the backend knows (an emoji text,
 /// or a painted picture like "back/2"); empty draws a plain panel of `color`.
 class Image : public Graphic {
-public:
+  public:
     std::string_view typeName() const override { return "Image"; }
     std::unique_ptr<Component> clone() const override { return std::make_unique<Image>(*this); }
     std::string sprite;
     float cornerRadius = 0;
-    float fillAmount = 1;      ///< horizontal fill from the left, 0..1 (progress bars)
+    float fillAmount = 1;  ///< horizontal fill from the left, 0..1 (progress bars)
     bool shadow = false;
     bool preserveAspect = true;
     Color outline = Color::clear();
@@ -130,7 +133,7 @@ public:
 enum class TextAlign { left, center, right };
 
 class Text : public Graphic {
-public:
+  public:
     Text() { raycastTarget = false; }
     std::string_view typeName() const override { return "Text"; }
     std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
@@ -155,7 +158,7 @@ struct PointerEvent {
 
 /// Implemented by components that react to touches on their object or its children.
 class PointerHandler {
-public:
+  public:
     virtual ~PointerHandler() = default;
     virtual void onPointerDown(const PointerEvent&) {}
     virtual void onPointerUp(const PointerEvent&) {}
@@ -172,7 +175,7 @@ public:
 // ---------------------------------------------------------------------------------------
 
 class Button : public ComponentOf<Button>, public PointerHandler {
-public:
+  public:
     std::string_view typeName() const override { return "Button"; }
     bool interactable = true;
     Event<> onClick;
@@ -183,29 +186,29 @@ public:
     void onDisable() override { pressed_ = false; }
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool pressed_ = false;
 };
 
 class Toggle : public ComponentOf<Toggle>, public PointerHandler {
-public:
+  public:
     std::string_view typeName() const override { return "Toggle"; }
     bool interactable = true;
     Event<bool> onValueChanged;
     bool isOn() const { return isOn_; }
-    void setIsOn(bool on);                 ///< notifies listeners when it changes
+    void setIsOn(bool on);  ///< notifies listeners when it changes
     void setIsOnWithoutNotify(bool on) { isOn_ = on; }
     void onPointerClick(const PointerEvent&) override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool isOn_ = false;
 };
 
 /// A one-line text entry. `displayText` is what the field shows: the text followed by a
 /// zero-width space, as the text layer of the field renders it.
 class InputField : public ComponentOf<InputField>, public PointerHandler {
-public:
+  public:
     std::string_view typeName() const override { return "InputField"; }
     bool interactable = true;
     int characterLimit = 0;  ///< 0: no limit (counted in characters, not bytes)
@@ -233,14 +236,14 @@ public:
     void onDisable() override;
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     friend class UiSystem;
     std::string text_;
     bool focused_ = false;
 };
 
 class Slider : public ComponentOf<Slider>, public PointerHandler {
-public:
+  public:
     std::string_view typeName() const override { return "Slider"; }
     bool interactable = true;
     float minValue = 0, maxValue = 1;
@@ -254,18 +257,18 @@ public:
     void onDrag(const PointerEvent& e) override { setFromPointer(e); }
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     void setFromPointer(const PointerEvent& e);
     float value_ = 0;
 };
 
 /// Scrolls its content child by drag and wheel; the backend clips children to its rect.
 class ScrollView : public ComponentOf<ScrollView>, public PointerHandler {
-public:
+  public:
     std::string_view typeName() const override { return "ScrollView"; }
     bool horizontal = false, vertical = true;
-    float wheelStep = 60;          ///< canvas units per wheel notch
-    GameObject* content = nullptr; ///< set by wiring; moved via its transform position
+    float wheelStep = 60;           ///< canvas units per wheel notch
+    GameObject* content = nullptr;  ///< set by wiring; moved via its transform position
     bool wantsDrag() const override { return true; }
     void onDrag(const PointerEvent& e) override;
     void onScroll(float wheel) override;
@@ -278,7 +281,7 @@ public:
 // ---------------------------------------------------------------------------------------
 
 class UiSystem {
-public:
+  public:
     /// Topmost active raycast target under a screen point, or nullptr.
     GameObject* raycast(Scene& scene, Vec2 screenPoint) const;
     /// Every UI object in draw order (back to front), for renderers and the driver.
@@ -292,9 +295,9 @@ public:
     void dispatch(Engine& engine, const InputFrame& input);
     void reset();
 
-private:
+  private:
     struct Press {
-        std::uint64_t objectId = 0;   // object with the handler
+        std::uint64_t objectId = 0;  // object with the handler
         Component* handler = nullptr;
         std::weak_ptr<void> token;
         Vec2 pressPosition, last;

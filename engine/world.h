@@ -13,7 +13,7 @@ namespace gw {
 class Scene;
 
 class Camera : public ComponentOf<Camera> {
-public:
+  public:
     std::string_view typeName() const override { return "Camera"; }
     float orthographicSize = 5;  ///< half the visible height in world units
     Color background = Color::hex(0x2b2118);
@@ -31,7 +31,7 @@ public:
 /// A picture in the world. `sprite` names what the backend draws (an emoji, or a painted
 /// picture such as "back/3"); `size` is in world units before the object's scale.
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
-public:
+  public:
     std::string_view typeName() const override { return "SpriteRenderer"; }
     std::string sprite;
     Color color = Color::white();
@@ -41,27 +41,32 @@ public:
 };
 
 class Collider2D : public Component {
-public:
+  public:
     Vec2 offset;
     /// True when the world point lies inside, with the object's position, scale and rotation.
     virtual bool overlapPoint(Vec2 world) const = 0;
-protected:
+
+  protected:
     Collider2D() = default;
     Collider2D(const Collider2D&) = default;
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     std::string_view typeName() const override { return "BoxCollider2D"; }
-    std::unique_ptr<Component> clone() const override { return std::make_unique<BoxCollider2D>(*this); }
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<BoxCollider2D>(*this);
+    }
     Vec2 size{1, 1};
     bool overlapPoint(Vec2 world) const override;
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     std::string_view typeName() const override { return "CircleCollider2D"; }
-    std::unique_ptr<Component> clone() const override { return std::make_unique<CircleCollider2D>(*this); }
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<CircleCollider2D>(*this);
+    }
     float radius = 0.5f;
     bool overlapPoint(Vec2 world) const override;
 };

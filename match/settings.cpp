@@ -6,10 +6,14 @@ namespace gw {
 
 const char* toString(Settings::difficulties d) {
     switch (d) {
-        case Settings::easy: return "easy";
-        case Settings::medium: return "medium";
-        case Settings::hard: return "hard";
-        case Settings::expert: return "expert";
+        case Settings::easy:
+            return "easy";
+        case Settings::medium:
+            return "medium";
+        case Settings::hard:
+            return "hard";
+        case Settings::expert:
+            return "expert";
     }
     return "?";
 }
@@ -59,7 +63,8 @@ void Settings::ResetProcessState() {
     winnings = {};
     timer = 0;
     points = versuche = memosAufgedeckt = memosAufgedecktThisGame = timerCountGame = gameCount = 0;
-    isPause = notEnoughPlayersToPlay = thisPlayerHasSurrendered = onlineGameHasAlreadyStarted = false;
+    isPause = notEnoughPlayersToPlay = thisPlayerHasSurrendered = onlineGameHasAlreadyStarted =
+        false;
     buttonHasBeenTouched = hasGameJustStarted = isJoiningRoom = isAnimationOnStartingGame = false;
     erwartetNeueKarten = isStillOnlineGame = isTutorial = isTutorialRealGame = false;
     timeOutReason = -1;

@@ -11,7 +11,7 @@
 namespace gw {
 
 class Settings : public ComponentOf<Settings> {
-public:
+  public:
     enum difficulties { easy = 0, medium = 1, hard = 2, expert = 3 };
     enum gameModes { random = 0, friends = 1 };
 

@@ -862,7 +862,9 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         Ref<MessagePanel> panel;
         std::shared_ptr<Translator> translator;
         void say() {
-            if (panel && translator) panel->ShowMeldePanel(translator->GetMeldeTranslation("Online play is coming soon!"));
+            if (panel && translator)
+                panel->ShowMeldePanel(
+                    translator->GetMeldeTranslation("Online play is coming soon!"));
         }
         void StartRandomGame() override { say(); }
         void HostFriendsRoom() override { say(); }

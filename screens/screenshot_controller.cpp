@@ -27,8 +27,10 @@ void ScreenshotController::update(float /*dt*/) {
     // Keys reach the captions unless someone is typing into a field.
     if (!engine().ui().focused()) {
         for (Key k : engine().input().keys) {
-            if (k == Key::right) right = true;
-            else if (k >= Key::digit1 && k <= Key::digit6) key = static_cast<int>(k) - static_cast<int>(Key::digit1) + 1;
+            if (k == Key::right)
+                right = true;
+            else if (k >= Key::digit1 && k <= Key::digit6)
+                key = static_cast<int>(k) - static_cast<int>(Key::digit1) + 1;
         }
     }
     pendingNumberKey = 0;

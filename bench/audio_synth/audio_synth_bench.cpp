@@ -22,8 +22,8 @@ void BM_SynthesizeSoundBank(benchmark::State& state) {
     state.counters["clips"] = static_cast<double>(clips);
     state.counters["audio_s"] = audioSeconds;
     // Seconds of audio made per second of work.
-    state.counters["audio_rate"] = benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["audio_rate"] = benchmark::Counter(
+        audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SynthesizeSoundBank)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

@@ -23,7 +23,8 @@ struct Ticker : ComponentOf<Ticker> {
         for (int i = 0; i < 2; ++i) arm(i);
     }
     void arm(int i) {
-        const float delay = 0.5f + static_cast<float>((gameObject().id() * 7 + i * 13) % 600) / 10.0f;
+        const float delay =
+            0.5f + static_cast<float>((gameObject().id() * 7 + i * 13) % 600) / 10.0f;
         invoke(i == 0 ? "a" : "b", delay, [this, i] {
             ++ticks;
             arm(i);
@@ -35,7 +36,9 @@ void BM_FrameStep(benchmark::State& state) {
     Engine engine;
     HeadlessBackend backend(engine);
     auto pulse = std::make_shared<AnimatorController>();
-    pulse->clip({"Pulse", 0.5f, true, {}, [](GameObject& o, float t) { o.transform.localScale = {1 + t, 1 + t}; }});
+    pulse->clip({"Pulse", 0.5f, true, {}, [](GameObject& o, float t) {
+                     o.transform.localScale = {1 + t, 1 + t};
+                 }});
     pulse->state("pulse", "Pulse");
     engine.registerScene("Bench", [&](Scene& s) {
         s.create("cam").addComponent<Camera>();
@@ -43,7 +46,8 @@ void BM_FrameStep(benchmark::State& state) {
         canvas.addComponent<Canvas>();
         canvas.addComponent<RectTransform>().stretch();
         for (int i = 0; i < 500; ++i) {
-            GameObject& o = i % 2 ? s.create(std::to_string(i) + "(Clone)") : s.create("ui" + std::to_string(i), &canvas);
+            GameObject& o = i % 2 ? s.create(std::to_string(i) + "(Clone)")
+                                  : s.create("ui" + std::to_string(i), &canvas);
             o.addComponent<Ticker>();
             if (i % 2) {
                 o.addComponent<Spinner>();
@@ -58,7 +62,8 @@ void BM_FrameStep(benchmark::State& state) {
     });
     engine.loadScene("Bench");
     backend.stepFrame();
-    if (engine.scene().scheduler().pendingCount() != 1000) state.SkipWithError("expected 1000 pending calls");
+    if (engine.scene().scheduler().pendingCount() != 1000)
+        state.SkipWithError("expected 1000 pending calls");
     for (auto _ : state) backend.stepFrame();
     state.counters["pending"] = static_cast<double>(engine.scene().scheduler().pendingCount());
 }

@@ -39,7 +39,8 @@ double firstFrameSeconds(const std::vector<std::string>& extraArgs) {
     env.emplace_back("SDL_RENDER_DRIVER=software");
     env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     // Without a display the game refuses an invisible window unless the driver is asked for.
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        env.emplace_back("SDL_VIDEODRIVER=offscreen");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -63,7 +64,8 @@ double firstFrameSeconds(const std::vector<std::string>& extraArgs) {
         if (n <= 0) break;
         log.append(buf, static_cast<std::size_t>(n));
         if (log.find("first frame presented") != std::string::npos)
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     ::close(err[0]);
     int status = 0;
@@ -86,9 +88,17 @@ void BM_StartToFirstFrame(benchmark::State& state, std::vector<std::string> args
     }
 }
 BENCHMARK_CAPTURE(BM_StartToFirstFrame, splash, std::vector<std::string>{})
-    ->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartToFirstFrame, gallery, std::vector<std::string>{"--gallery"})
-    ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // A card that turns all the time: squeezed to its edge, then opened on the other side.
 struct Turning : ComponentOf<Turning> {
@@ -124,9 +134,11 @@ void BM_FrameWith36TurningCards(benchmark::State& state) {
     Engine engine;
     SdlBackend backend;
     if (!openBenchWindow(backend, engine, state)) return;
-    const char* pictures[] = {"\u2600\uFE0F", "\u2601\uFE0F", "\u26C5", "\U0001F43B", "\u2744\uFE0F",
-                              "\U0001F43B\u200D\u2744\uFE0F", "\U0001F9D1", "\U0001F680", "\U0001F9D1\u200D\U0001F680",
-                              "\U0001F308", "\U0001F3F3\uFE0F", "\U0001F3F3\uFE0F\u200D\U0001F308"};
+    const char* pictures[] = {
+        "\u2600\uFE0F", "\u2601\uFE0F",     "\u26C5",
+        "\U0001F43B",   "\u2744\uFE0F",     "\U0001F43B\u200D\u2744\uFE0F",
+        "\U0001F9D1",   "\U0001F680",       "\U0001F9D1\u200D\U0001F680",
+        "\U0001F308",   "\U0001F3F3\uFE0F", "\U0001F3F3\uFE0F\u200D\U0001F308"};
     engine.registerScene("Board", [&](Scene& s) {
         GameObject& cam = s.create("Main Camera");
         cam.addComponent<Camera>();
@@ -158,11 +170,15 @@ void BM_FrameWith36TurningCards(benchmark::State& state) {
     engine.loadScene("Board");
     for (int i = 0; i < 120; ++i) backend.frame(engine, 1.0f / 60);  // pictures painted and cached
     for (auto _ : state) backend.frame(engine, 1.0f / 60);
-    state.SetLabel(backend.rendererName() + " renderer, " + std::to_string(static_cast<int>(backend.screenSize().x)) + "x" +
+    state.SetLabel(backend.rendererName() + " renderer, " +
+                   std::to_string(static_cast<int>(backend.screenSize().x)) + "x" +
                    std::to_string(static_cast<int>(backend.screenSize().y)));
     engine.setBackend(nullptr);
 }
-BENCHMARK(BM_FrameWith36TurningCards)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWith36TurningCards)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // A busy UI screen: the gallery's first page, 57 small cards on 19 rounded rows with
 // shadows, a header and two buttons.
@@ -176,7 +192,10 @@ void BM_FrameGalleryPage(benchmark::State& state) {
     for (auto _ : state) backend.frame(engine, 1.0f / 60);
     engine.setBackend(nullptr);
 }
-BENCHMARK(BM_FrameGalleryPage)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameGalleryPage)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gw

@@ -7,8 +7,9 @@
 namespace gw {
 
 class HeadlessBackend : public Backend {
-public:
-    explicit HeadlessBackend(Engine& engine, Vec2 screen = {1280, 720}, float frameStep = 1.0f / 60.0f);
+  public:
+    explicit HeadlessBackend(Engine& engine, Vec2 screen = {1280, 720},
+                             float frameStep = 1.0f / 60.0f);
     ~HeadlessBackend() override;
 
     Vec2 screenSize() const override { return screen_; }
@@ -23,7 +24,7 @@ public:
     /// Real time passed on the manual clock.
     double now() const { return clock_; }
 
-private:
+  private:
     Engine& engine_;
     Vec2 screen_;
     float step_;

@@ -26,7 +26,8 @@ std::string fcMatch(const char* pattern) {
     return out;
 }
 
-std::string locate(const std::vector<std::string>& known, bool useFontconfig, const char* pattern, const char* fileStem) {
+std::string locate(const std::vector<std::string>& known, bool useFontconfig, const char* pattern,
+                   const char* fileStem) {
     for (const std::string& k : known)
         if (isFile(k)) return k;
     if (!useFontconfig) return {};
@@ -55,7 +56,9 @@ bool findFonts(FontFiles& out, std::string& error, const FontSearch& where) {
         return false;
     }
     if (out.emoji.empty()) {
-        error = "the picture font Noto Color Emoji is missing: install the Debian package fonts-noto-color-emoji";
+        error =
+            "the picture font Noto Color Emoji is missing: install the Debian package "
+            "fonts-noto-color-emoji";
         return false;
     }
     return true;

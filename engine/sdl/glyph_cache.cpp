@@ -11,11 +11,12 @@ namespace gw {
 
 namespace {
 
-constexpr int emojiStrike = 109;            // the one bitmap size of Noto Color Emoji
+constexpr int emojiStrike = 109;             // the one bitmap size of Noto Color Emoji
 constexpr std::uint64_t textLifetime = 180;  // frames a text texture survives unused
 
 SurfacePtr argbSurface(int w, int h) {
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32,
+                                                SDL_PIXELFORMAT_ARGB8888));
     if (s) SDL_FillRect(s.get(), nullptr, 0);
     return s;
 }
@@ -46,14 +47,17 @@ std::vector<Atom> atomize(const std::u32string& text) {
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t cp = text[i];
-        const bool keycap = i + 1 < text.size() &&
-                            (text[i + 1] == 0x20E3 || (text[i + 1] == 0xFE0F && i + 2 < text.size() && text[i + 2] == 0x20E3));
+        const bool keycap =
+            i + 1 < text.size() &&
+            (text[i + 1] == 0x20E3 ||
+             (text[i + 1] == 0xFE0F && i + 2 < text.size() && text[i + 2] == 0x20E3));
         if (isEmojiCodepoint(cp) || keycap) {
             flushText(false);
             std::u32string cluster(1, cp);
             std::size_t j = i + 1;
             const bool regional = cp >= 0x1F1E6 && cp <= 0x1F1FF;
-            if (regional && j < text.size() && text[j] >= 0x1F1E6 && text[j] <= 0x1F1FF) cluster += text[j++];
+            if (regional && j < text.size() && text[j] >= 0x1F1E6 && text[j] <= 0x1F1FF)
+                cluster += text[j++];
             while (j < text.size()) {
                 if (text[j] == 0x200D && j + 1 < text.size()) {
                     cluster += text[j];
@@ -79,13 +83,14 @@ std::vector<Atom> atomize(const std::u32string& text) {
 }  // namespace
 
 bool isEmojiCodepoint(char32_t cp) {
-    return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2300 && cp <= 0x23FF) ||
-           (cp >= 0x2B00 && cp <= 0x2BFF) || cp == 0x3030 || cp == 0x303D || cp == 0x3297 || cp == 0x3299;
+    return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) ||
+           (cp >= 0x2300 && cp <= 0x23FF) || (cp >= 0x2B00 && cp <= 0x2BFF) || cp == 0x3030 ||
+           cp == 0x303D || cp == 0x3297 || cp == 0x3299;
 }
 
 bool isEmojiJoiner(char32_t cp) {
-    return cp == 0x200D || cp == 0xFE0F || cp == 0xFE0E || cp == 0x20E3 || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
-           (cp >= 0xE0020 && cp <= 0xE007F);
+    return cp == 0x200D || cp == 0xFE0F || cp == 0xFE0E || cp == 0x20E3 ||
+           (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F);
 }
 
 GlyphCache::~GlyphCache() {
@@ -103,11 +108,13 @@ bool GlyphCache::open(const FontFiles& files, std::string& error) {
     }
     emoji_ = TTF_OpenFont(files.emoji.c_str(), emojiStrike);
     if (!emoji_) {
-        error = "cannot open the picture font " + files.emoji + " (package fonts-noto-color-emoji): " + TTF_GetError();
+        error = "cannot open the picture font " + files.emoji +
+                " (package fonts-noto-color-emoji): " + TTF_GetError();
         return false;
     }
     if (!font(28, false)) {
-        error = "cannot open the UI font " + files.regular + " (package fonts-comfortaa): " + TTF_GetError();
+        error = "cannot open the UI font " + files.regular +
+                " (package fonts-comfortaa): " + TTF_GetError();
         return false;
     }
     return true;
@@ -141,7 +148,8 @@ bool GlyphCache::isSinglePicture(const std::string& sequence) const {
     return w > 0 && w < TTF_FontHeight(emoji_) * 3 / 2;
 }
 
-GlyphCache::TextTexture GlyphCache::upload(const std::string& key, SDL_Surface* surface, bool keep) {
+GlyphCache::TextTexture GlyphCache::upload(const std::string& key, SDL_Surface* surface,
+                                           bool keep) {
     if (!surface || !renderer_) return {};
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface));
     if (!tex) return {};
@@ -150,7 +158,8 @@ GlyphCache::TextTexture GlyphCache::upload(const std::string& key, SDL_Surface* 
     bool opaque = true;
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const char*>(surface->pixels) + y * surface->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const char*>(surface->pixels) + y * surface->pitch);
         for (int x = 0; x < surface->w; ++x)
             if ((row[x] >> 24) != 0xff) {
                 opaque = false;
@@ -179,7 +188,8 @@ SDL_Surface* GlyphCache::source(const std::string& name) {
         SDL_Surface* tile = source(name.substr(shadowed.size()));
         if (shadow && tile) {
             s.reset(SDL_ConvertSurfaceFormat(shadow, SDL_PIXELFORMAT_ARGB8888, 0));
-            SDL_Rect at{shadow->w * 16 / 288, shadow->h * 16 / 288, shadow->w * 256 / 288, shadow->h * 256 / 288};
+            SDL_Rect at{shadow->w * 16 / 288, shadow->h * 16 / 288, shadow->w * 256 / 288,
+                        shadow->h * 256 / 288};
             SDL_SetSurfaceBlendMode(tile, SDL_BLENDMODE_BLEND);
             SDL_BlitScaled(tile, nullptr, s.get(), &at);
         }
@@ -195,8 +205,10 @@ SDL_Surface* GlyphCache::source(const std::string& name) {
             s = argbSurface(canvas->width(), canvas->height());
             SDL_LockSurface(s.get());
             for (int y = 0; y < canvas->height(); ++y)
-                std::copy_n(canvas->pixels().data() + static_cast<std::size_t>(y) * canvas->width(), canvas->width(),
-                            reinterpret_cast<std::uint32_t*>(static_cast<char*>(s->pixels) + y * s->pitch));
+                std::copy_n(
+                    canvas->pixels().data() + static_cast<std::size_t>(y) * canvas->width(),
+                    canvas->width(),
+                    reinterpret_cast<std::uint32_t*>(static_cast<char*>(s->pixels) + y * s->pitch));
             SDL_UnlockSurface(s.get());
         }
     } else {
@@ -230,8 +242,10 @@ SurfacePtr halve(SDL_Surface* src) {
             std::uint32_t a = 0, r = 0, g = 0, b = 0;
             for (int dy = 0; dy < 2; ++dy)
                 for (int dx = 0; dx < 2; ++dx) {
-                    const int sx = std::min(src->w - 1, 2 * x + dx), sy = std::min(src->h - 1, 2 * y + dy);
-                    const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const char*>(src->pixels) + sy * src->pitch)[sx];
+                    const int sx = std::min(src->w - 1, 2 * x + dx),
+                              sy = std::min(src->h - 1, 2 * y + dy);
+                    const Uint32 p = reinterpret_cast<const Uint32*>(
+                        static_cast<const char*>(src->pixels) + sy * src->pitch)[sx];
                     const std::uint32_t pa = p >> 24;
                     a += pa;
                     r += ((p >> 16) & 0xff) * pa;
@@ -285,8 +299,8 @@ int GlyphCache::textWidth(const std::string& utf8, int pixelSize, bool bold) {
     return width;
 }
 
-SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold, int wrapWidth, int align,
-                                  Color color) {
+SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold,
+                                  int wrapWidth, int align, Color color) {
     TTF_Font* f = font(pixelSize, bold);
     if (!f) return nullptr;
     std::u32string all = utf8::decode(utf8In);
@@ -294,7 +308,10 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
     const int lineSkip = TTF_FontLineSkip(f);
     const int emojiSize = pixelSize * 6 / 5;
 
-    struct Line { std::vector<Atom> atoms; int width = 0; };
+    struct Line {
+        std::vector<Atom> atoms;
+        int width = 0;
+    };
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start <= all.size()) {
@@ -352,7 +369,8 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
             }
             flush();
             auto it = emojiSurfaces_.find(a.utf8);
-            if (it == emojiSurfaces_.end()) it = emojiSurfaces_.emplace(a.utf8, renderEmoji(a.utf8)).first;
+            if (it == emojiSurfaces_.end())
+                it = emojiSurfaces_.emplace(a.utf8, renderEmoji(a.utf8)).first;
             if (SDL_Surface* src = it->second.get()) {
                 const int h = std::min(emojiSize, lineSkip);
                 const int w = src->w * h / std::max(1, src->h);
@@ -371,12 +389,12 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
     return out;
 }
 
-GlyphCache::TextTexture GlyphCache::text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align,
-                                         Color color) {
+GlyphCache::TextTexture GlyphCache::text(const std::string& utf8, int pixelSize, bool bold,
+                                         int wrapWidth, int align, Color color) {
     if (utf8.empty() || pixelSize <= 0) return {};
     char head[96];
-    std::snprintf(head, sizeof head, "t:%d:%d:%d:%d:%.3f,%.3f,%.3f:", pixelSize, bold ? 1 : 0, wrapWidth, align,
-                  color.r, color.g, color.b);
+    std::snprintf(head, sizeof head, "t:%d:%d:%d:%d:%.3f,%.3f,%.3f:", pixelSize, bold ? 1 : 0,
+                  wrapWidth, align, color.r, color.g, color.b);
     const std::string key = head + utf8;
     if (auto it = textures_.find(key); it != textures_.end()) {
         it->second.lastUse = frame_;
@@ -400,8 +418,8 @@ GlyphCache::TextTexture GlyphCache::shape(const std::string& key, int w, int h,
     shapeAsked_.erase(asked);
     PaintCanvas cv(w, h);
     paint(cv);
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(cv.pixels().data()), w, h, 32, w * 4,
-                                                     SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(cv.pixels().data()),
+                                                    w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888));
     return upload(key, s.get(), false);
 }
 
@@ -409,15 +427,18 @@ void GlyphCache::prepaint() {
     // What the first screens show comes first: the default background with its table, the
     // card face, the first back and the card shadow; then the rest.
     std::vector<std::string> names = painted::allNames();
-    const std::vector<std::string> first{"@background/0", "@card/face", "@back/0", "@shadow/card", "@table/0",
-                                         "@tableObjects/0", "@coin"};
+    const std::vector<std::string> first{"@background/0", "@card/face", "@back/0",
+                                         "@shadow/card",  "@table/0",   "@tableObjects/0",
+                                         "@coin"};
     std::stable_partition(names.begin(), names.end(), [&](const std::string& n) {
         return std::find(first.begin(), first.end(), n) != first.end();
     });
-    std::erase_if(names, [&](const std::string& n) { return painting_.count(n) || sources_.count(n); });
+    std::erase_if(names,
+                  [&](const std::string& n) { return painting_.count(n) || sources_.count(n); });
     // A few workers, so the main thread keeps its core for the first frames.
     const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u);
-    std::vector<std::vector<std::pair<std::string, std::promise<std::optional<PaintCanvas>>>>> jobs(workers);
+    std::vector<std::vector<std::pair<std::string, std::promise<std::optional<PaintCanvas>>>>> jobs(
+        workers);
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::promise<std::optional<PaintCanvas>> p;
         painting_[names[i]] = p.get_future().share();
@@ -435,8 +456,10 @@ void GlyphCache::endFrame() {
     if (frame_ % 60 != 0) return;
     std::erase_if(shapeAsked_, [&](const auto& kv) { return frame_ - kv.second > 2; });
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (!it->second.keep && frame_ - it->second.lastUse > textLifetime) it = textures_.erase(it);
-        else ++it;
+        if (!it->second.keep && frame_ - it->second.lastUse > textLifetime)
+            it = textures_.erase(it);
+        else
+            ++it;
     }
 }
 

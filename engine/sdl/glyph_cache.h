@@ -9,10 +9,10 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <optional>
-#include <thread>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -34,11 +34,12 @@ using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
 /// Emoji detection for splitting a text into font runs.
 bool isEmojiCodepoint(char32_t cp);
-/// True for codepoints that join or modify the picture before them (ZWJ, selectors, skin tones, tags).
+/// True for codepoints that join or modify the picture before them (ZWJ, selectors, skin tones,
+/// tags).
 bool isEmojiJoiner(char32_t cp);
 
 class GlyphCache {
-public:
+  public:
     /// Opens the fonts; false with a reason when one cannot be opened.
     bool open(const FontFiles& files, std::string& error);
     void setRenderer(SDL_Renderer* renderer);
@@ -63,14 +64,16 @@ public:
     TextTexture scaledPicture(const std::string& name, int w, int h);
     /// A text laid out at pixelSize, wrapped at wrapWidth pixels (0: no wrapping).
     /// `align` 0 left, 1 centre, 2 right; colour is baked in except its alpha.
-    TextTexture text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align, Color color);
+    TextTexture text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align,
+                     Color color);
     /// Width in pixels of a single-line text (for the caret of input fields).
     int textWidth(const std::string& utf8, int pixelSize, bool bold);
 
     /// A shape painted at its exact size (rounded panels, shadows), cached under key. A
     /// shape is only painted once it was asked for in two frames in a row, so shapes that
     /// change every frame (panels scaling in) draw by other means and cost nothing here.
-    TextTexture shape(const std::string& key, int w, int h, const std::function<void(PaintCanvas&)>& paint);
+    TextTexture shape(const std::string& key, int w, int h,
+                      const std::function<void(PaintCanvas&)>& paint);
 
     /// Starts painting every "@" picture on worker threads, so the first screens that
     /// show them need not wait; picture() takes the results as they are needed.
@@ -80,7 +83,7 @@ public:
     void endFrame();
     std::size_t size() const { return textures_.size(); }
 
-private:
+  private:
     struct Entry {
         TexturePtr texture;
         int w = 0, h = 0;
@@ -91,7 +94,8 @@ private:
     /// The full-size surface of a picture, painted or rendered once.
     SDL_Surface* source(const std::string& name);
     TTF_Font* font(int pixelSize, bool bold);
-    SurfacePtr layoutText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align, Color color);
+    SurfacePtr layoutText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth,
+                          int align, Color color);
     TextTexture upload(const std::string& key, SDL_Surface* surface, bool keep);
 
     FontFiles files_;

@@ -29,12 +29,13 @@ void PaintCanvas::blend(int x, int y, Color c, float coverage) {
         return;
     }
     const float da = dstA / 255.0f;
-    const float dr = ((p >> 16) & 0xff) / 255.0f, dg = ((p >> 8) & 0xff) / 255.0f, db = (p & 0xff) / 255.0f;
+    const float dr = ((p >> 16) & 0xff) / 255.0f, dg = ((p >> 8) & 0xff) / 255.0f,
+                db = (p & 0xff) / 255.0f;
     const float oa = a + da * (1 - a);
     const float k = da * (1 - a);
     const float inv = 1.0f / oa;
-    p = (byte(oa) << 24) | (byte((c.r * a + dr * k) * inv) << 16) | (byte((c.g * a + dg * k) * inv) << 8) |
-        byte((c.b * a + db * k) * inv);
+    p = (byte(oa) << 24) | (byte((c.r * a + dr * k) * inv) << 16) |
+        (byte((c.g * a + dg * k) * inv) << 8) | byte((c.b * a + db * k) * inv);
 }
 
 float PaintCanvas::sdRoundedRect(float x, float y, Rect r, float radius) {
@@ -54,7 +55,8 @@ float PaintCanvas::sdSegment(Vec2 p, Vec2 a, Vec2 b) {
 }
 
 void PaintCanvas::fillShape(const std::function<float(float, float)>& distance,
-                            const std::function<Color(float, float)>& paint, float soft, Rect bounds) {
+                            const std::function<Color(float, float)>& paint, float soft,
+                            Rect bounds) {
     int x0 = 0, y0 = 0, x1 = w_, y1 = h_;
     if (bounds.w > 0 && bounds.h > 0) {
         x0 = std::max(0, static_cast<int>(bounds.x) - 2);
@@ -73,8 +75,10 @@ void PaintCanvas::fillShape(const std::function<float(float, float)>& distance,
 }
 
 void PaintCanvas::fillRoundedRect(Rect r, float radius, Color c, float soft) {
-    const int x0 = std::max(0, static_cast<int>(r.x - soft - 1)), x1 = std::min(w_, static_cast<int>(r.x + r.w + soft + 2));
-    const int y0 = std::max(0, static_cast<int>(r.y - soft - 1)), y1 = std::min(h_, static_cast<int>(r.y + r.h + soft + 2));
+    const int x0 = std::max(0, static_cast<int>(r.x - soft - 1)),
+              x1 = std::min(w_, static_cast<int>(r.x + r.w + soft + 2));
+    const int y0 = std::max(0, static_cast<int>(r.y - soft - 1)),
+              y1 = std::min(h_, static_cast<int>(r.y + r.h + soft + 2));
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const float cov = clamp01(0.5f - sdRoundedRect(x + 0.5f, y + 0.5f, r, radius) / soft);
@@ -83,8 +87,10 @@ void PaintCanvas::fillRoundedRect(Rect r, float radius, Color c, float soft) {
 }
 
 void PaintCanvas::fillRoundedRectGradient(Rect r, float radius, Color top, Color bottom) {
-    fillShape([&](float x, float y) { return sdRoundedRect(x, y, r, radius); },
-              [&](float, float y) { return lerp(top, bottom, clamp01((y - r.y) / std::max(1.0f, r.h))); }, 1.0f, r);
+    fillShape(
+        [&](float x, float y) { return sdRoundedRect(x, y, r, radius); },
+        [&](float, float y) { return lerp(top, bottom, clamp01((y - r.y) / std::max(1.0f, r.h))); },
+        1.0f, r);
 }
 
 void PaintCanvas::fillCircle(Vec2 c, float radius, Color col, float soft) {
@@ -92,8 +98,10 @@ void PaintCanvas::fillCircle(Vec2 c, float radius, Color col, float soft) {
 }
 
 void PaintCanvas::fillEllipse(Vec2 c, Vec2 radii, Color col, float soft) {
-    const int x0 = std::max(0, static_cast<int>(c.x - radii.x - soft - 1)), x1 = std::min(w_, static_cast<int>(c.x + radii.x + soft + 2));
-    const int y0 = std::max(0, static_cast<int>(c.y - radii.y - soft - 1)), y1 = std::min(h_, static_cast<int>(c.y + radii.y + soft + 2));
+    const int x0 = std::max(0, static_cast<int>(c.x - radii.x - soft - 1)),
+              x1 = std::min(w_, static_cast<int>(c.x + radii.x + soft + 2));
+    const int y0 = std::max(0, static_cast<int>(c.y - radii.y - soft - 1)),
+              y1 = std::min(h_, static_cast<int>(c.y + radii.y + soft + 2));
     const float rmin = std::min(radii.x, radii.y);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -105,14 +113,19 @@ void PaintCanvas::fillEllipse(Vec2 c, Vec2 radii, Color col, float soft) {
 }
 
 void PaintCanvas::strokeRoundedRect(Rect r, float radius, float width, Color c) {
-    fillShape([&](float x, float y) { return std::abs(sdRoundedRect(x, y, r, radius)) - width * 0.5f; },
-              [&](float, float) { return c; }, 1.0f, {r.x - width, r.y - width, r.w + 2 * width, r.h + 2 * width});
+    fillShape(
+        [&](float x, float y) { return std::abs(sdRoundedRect(x, y, r, radius)) - width * 0.5f; },
+        [&](float, float) { return c; }, 1.0f,
+        {r.x - width, r.y - width, r.w + 2 * width, r.h + 2 * width});
 }
 
 void PaintCanvas::strokeCircle(Vec2 c, float radius, float width, Color col) {
     const float e = radius + width;
-    fillShape([&](float x, float y) { return std::abs((Vec2{x, y} - c).length() - radius) - width * 0.5f; },
-              [&](float, float) { return col; }, 1.0f, {c.x - e, c.y - e, 2 * e, 2 * e});
+    fillShape(
+        [&](float x, float y) {
+            return std::abs((Vec2{x, y} - c).length() - radius) - width * 0.5f;
+        },
+        [&](float, float) { return col; }, 1.0f, {c.x - e, c.y - e, 2 * e, 2 * e});
 }
 
 void PaintCanvas::fillVerticalGradient(Color top, Color bottom) {
@@ -124,8 +137,10 @@ void PaintCanvas::fillVerticalGradient(Color top, Color bottom) {
 
 void PaintCanvas::shadowRoundedRect(Rect r, float radius, float blur, Color c) {
     blur = std::max(blur, 1.0f);
-    const int x0 = std::max(0, static_cast<int>(r.x - blur) - 1), x1 = std::min(w_, static_cast<int>(r.x + r.w + blur) + 2);
-    const int y0 = std::max(0, static_cast<int>(r.y - blur) - 1), y1 = std::min(h_, static_cast<int>(r.y + r.h + blur) + 2);
+    const int x0 = std::max(0, static_cast<int>(r.x - blur) - 1),
+              x1 = std::min(w_, static_cast<int>(r.x + r.w + blur) + 2);
+    const int y0 = std::max(0, static_cast<int>(r.y - blur) - 1),
+              y1 = std::min(h_, static_cast<int>(r.y + r.h + blur) + 2);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const float d = sdRoundedRect(x + 0.5f, y + 0.5f, r, radius);
@@ -151,11 +166,15 @@ void PaintCanvas::fillPolygon(const std::vector<Vec2>& pts, Color c) {
     if (pts.size() < 3) return;
     float minx = pts[0].x, maxx = minx, miny = pts[0].y, maxy = miny;
     for (const Vec2& p : pts) {
-        minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
-        miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
+        minx = std::min(minx, p.x);
+        maxx = std::max(maxx, p.x);
+        miny = std::min(miny, p.y);
+        maxy = std::max(maxy, p.y);
     }
-    const int x0 = std::max(0, static_cast<int>(minx) - 1), x1 = std::min(w_, static_cast<int>(maxx) + 2);
-    const int y0 = std::max(0, static_cast<int>(miny) - 1), y1 = std::min(h_, static_cast<int>(maxy) + 2);
+    const int x0 = std::max(0, static_cast<int>(minx) - 1),
+              x1 = std::min(w_, static_cast<int>(maxx) + 2);
+    const int y0 = std::max(0, static_cast<int>(miny) - 1),
+              y1 = std::min(h_, static_cast<int>(maxy) + 2);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const Vec2 p{x + 0.5f, y + 0.5f};
@@ -164,7 +183,9 @@ void PaintCanvas::fillPolygon(const std::vector<Vec2>& pts, Color c) {
             for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
                 const Vec2 a = pts[i], b = pts[j];
                 d = std::min(d, sdSegment(p, a, b));
-                if (((a.y > p.y) != (b.y > p.y)) && (p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)) inside = !inside;
+                if (((a.y > p.y) != (b.y > p.y)) &&
+                    (p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x))
+                    inside = !inside;
             }
             const float sd = inside ? -d : d;
             const float cov = clamp01(0.5f - sd);

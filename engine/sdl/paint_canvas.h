@@ -12,7 +12,7 @@
 namespace gw {
 
 class PaintCanvas {
-public:
+  public:
     PaintCanvas(int width, int height, Color fill = Color::clear());
 
     int width() const { return w_; }
@@ -24,7 +24,8 @@ public:
     /// signed distance to the shape's edge (negative inside), `soft` widens the edge.
     /// Only pixels inside `bounds` are visited (default: the whole canvas).
     void fillShape(const std::function<float(float, float)>& distance,
-                   const std::function<Color(float, float)>& paint, float soft = 1.0f, Rect bounds = {});
+                   const std::function<Color(float, float)>& paint, float soft = 1.0f,
+                   Rect bounds = {});
     void fillRoundedRect(Rect r, float radius, Color c, float soft = 1.0f);
     void fillRoundedRectGradient(Rect r, float radius, Color top, Color bottom);
     void fillCircle(Vec2 c, float radius, Color col, float soft = 1.0f);
@@ -43,7 +44,7 @@ public:
     static float sdRoundedRect(float x, float y, Rect r, float radius);
     static float sdSegment(Vec2 p, Vec2 a, Vec2 b);
 
-private:
+  private:
     void blend(int x, int y, Color c, float coverage);
 
     int w_, h_;

@@ -13,7 +13,8 @@ constexpr float pi = 3.14159265f;
 
 Color mixc(Color a, Color b, float t) { return lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
 
-std::vector<Vec2> starPoints(Vec2 c, float outer, float inner, int points = 5, float turn = -pi / 2) {
+std::vector<Vec2> starPoints(Vec2 c, float outer, float inner, int points = 5,
+                             float turn = -pi / 2) {
     std::vector<Vec2> p;
     for (int i = 0; i < points * 2; ++i) {
         const float r = i % 2 ? inner : outer;
@@ -25,7 +26,8 @@ std::vector<Vec2> starPoints(Vec2 c, float outer, float inner, int points = 5, f
 
 // Cheap repeatable noise in 0..1 for wood grain, specks and scattered stars.
 float hash(float x, float y) {
-    std::uint32_t h = static_cast<std::uint32_t>(static_cast<int>(x)) * 374761393u + static_cast<std::uint32_t>(static_cast<int>(y)) * 668265263u;
+    std::uint32_t h = static_cast<std::uint32_t>(static_cast<int>(x)) * 374761393u +
+                      static_cast<std::uint32_t>(static_cast<int>(y)) * 668265263u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return (h & 0xffffff) / static_cast<float>(0x1000000);
@@ -40,13 +42,20 @@ PaintCanvas cardBack(int index) {
     PaintCanvas cv(n, n);
     const Rect body{4, 4, 248, 248};
     const float radius = 248 * look::cardCornerFraction;
-    struct Scheme { Color a, b, ink, frame; };
+    struct Scheme {
+        Color a, b, ink, frame;
+    };
     const Scheme schemes[cardBackCount] = {
-        {Color::hex(0xff8a50), Color::hex(0xe2553a), Color::hex(0xffd7b8), Color::hex(0xfff3e6)},  // orange lattice
-        {Color::hex(0x5aaef0), Color::hex(0x2d6fc0), Color::hex(0xcfe7ff), Color::hex(0xeef7ff)},  // blue dots
-        {Color::hex(0x58c98a), Color::hex(0x238a5a), Color::hex(0xc9f2da), Color::hex(0xeefbf3)},  // green stripes
-        {Color::hex(0xa070e0), Color::hex(0x5a2f9e), Color::hex(0xf5c84a), Color::hex(0xf5c84a)},  // violet stars
-        {Color::hex(0x2a2a3a), Color::hex(0x101018), Color::hex(0xf0c24a), Color::hex(0xf0c24a)},  // night and gold
+        {Color::hex(0xff8a50), Color::hex(0xe2553a), Color::hex(0xffd7b8),
+         Color::hex(0xfff3e6)},  // orange lattice
+        {Color::hex(0x5aaef0), Color::hex(0x2d6fc0), Color::hex(0xcfe7ff),
+         Color::hex(0xeef7ff)},  // blue dots
+        {Color::hex(0x58c98a), Color::hex(0x238a5a), Color::hex(0xc9f2da),
+         Color::hex(0xeefbf3)},  // green stripes
+        {Color::hex(0xa070e0), Color::hex(0x5a2f9e), Color::hex(0xf5c84a),
+         Color::hex(0xf5c84a)},  // violet stars
+        {Color::hex(0x2a2a3a), Color::hex(0x101018), Color::hex(0xf0c24a),
+         Color::hex(0xf0c24a)},  // night and gold
     };
     const Scheme& s = schemes[index];
     auto inBody = [&](float x, float y) { return PaintCanvas::sdRoundedRect(x, y, body, radius); };
@@ -55,32 +64,33 @@ PaintCanvas cardBack(int index) {
         Color base = mixc(s.a, s.b, t);
         float ink = 0;
         switch (index) {
-        case 0: {  // diamond lattice
-            const float u = std::fmod(x + y, 32.0f), v = std::fmod(x - y + 512.0f, 32.0f);
-            ink = (std::abs(u - 16) < 2.0f || std::abs(v - 16) < 2.0f) ? 0.55f : 0.0f;
-            break;
-        }
-        case 1: {  // staggered polka dots
-            const float row = std::floor(y / 28.0f);
-            const float cx = std::fmod(x + (static_cast<int>(row) % 2) * 14.0f, 28.0f) - 14, cy = std::fmod(y, 28.0f) - 14;
-            ink = std::clamp(6.5f - std::sqrt(cx * cx + cy * cy), 0.0f, 1.0f) * 0.6f;
-            break;
-        }
-        case 2: {  // diagonal stripes
-            const float u = std::fmod(x - y + 512.0f, 36.0f);
-            ink = u < 14 ? 0.30f : 0.0f;
-            break;
-        }
-        case 3: {  // soft radial glow
-            const float dx = x - 128, dy = y - 128;
-            ink = std::clamp(0.35f - std::sqrt(dx * dx + dy * dy) / 400.0f, 0.0f, 1.0f);
-            break;
-        }
-        default: {  // sunburst rays
-            const float a = std::atan2(y - 128, x - 128);
-            ink = std::fmod(a + pi, pi / 8) < pi / 16 ? 0.12f : 0.0f;
-            break;
-        }
+            case 0: {  // diamond lattice
+                const float u = std::fmod(x + y, 32.0f), v = std::fmod(x - y + 512.0f, 32.0f);
+                ink = (std::abs(u - 16) < 2.0f || std::abs(v - 16) < 2.0f) ? 0.55f : 0.0f;
+                break;
+            }
+            case 1: {  // staggered polka dots
+                const float row = std::floor(y / 28.0f);
+                const float cx = std::fmod(x + (static_cast<int>(row) % 2) * 14.0f, 28.0f) - 14,
+                            cy = std::fmod(y, 28.0f) - 14;
+                ink = std::clamp(6.5f - std::sqrt(cx * cx + cy * cy), 0.0f, 1.0f) * 0.6f;
+                break;
+            }
+            case 2: {  // diagonal stripes
+                const float u = std::fmod(x - y + 512.0f, 36.0f);
+                ink = u < 14 ? 0.30f : 0.0f;
+                break;
+            }
+            case 3: {  // soft radial glow
+                const float dx = x - 128, dy = y - 128;
+                ink = std::clamp(0.35f - std::sqrt(dx * dx + dy * dy) / 400.0f, 0.0f, 1.0f);
+                break;
+            }
+            default: {  // sunburst rays
+                const float a = std::atan2(y - 128, x - 128);
+                ink = std::fmod(a + pi, pi / 8) < pi / 16 ? 0.12f : 0.0f;
+                break;
+            }
         }
         return mixc(base, s.ink, ink);
     });
@@ -89,36 +99,37 @@ PaintCanvas cardBack(int index) {
     // Emblem in the middle.
     const Vec2 c{128, 128};
     switch (index) {
-    case 0:
-        cv.fillCircle(c, 46, s.frame);
-        cv.fillPolygon({{128, 96}, {160, 128}, {128, 160}, {96, 128}}, s.b);
-        break;
-    case 1:
-        cv.fillCircle(c, 46, s.frame);
-        cv.fillCircle(c, 30, s.b);
-        cv.fillCircle(c, 12, s.frame);
-        break;
-    case 2:
-        cv.fillCircle(c, 46, s.frame);
-        cv.fillEllipse({118, 124}, {16, 26}, s.b);  // a leaf pair
-        cv.fillEllipse({140, 132}, {16, 26}, mixc(s.a, s.b, 0.4f));
-        break;
-    case 3:
-        for (Vec2 p : {Vec2{60, 60}, Vec2{196, 60}, Vec2{60, 196}, Vec2{196, 196}})
-            cv.fillPolygon(starPoints(p, 14, 6), s.ink);
-        cv.fillPolygon(starPoints(c, 52, 22), s.ink);
-        cv.fillPolygon(starPoints(c, 34, 14), Color::hex(0xfff1b8));
-        break;
-    default:
-        cv.strokeCircle(c, 52, 5, s.ink);
-        cv.strokeCircle(c, 38, 2, s.ink.withAlpha(0.7f));
-        cv.fillPolygon({{128, 86}, {146, 128}, {128, 170}, {110, 128}}, s.ink);
-        cv.fillPolygon({{86, 128}, {128, 112}, {170, 128}, {128, 144}}, s.ink.withAlpha(0.8f));
-        break;
+        case 0:
+            cv.fillCircle(c, 46, s.frame);
+            cv.fillPolygon({{128, 96}, {160, 128}, {128, 160}, {96, 128}}, s.b);
+            break;
+        case 1:
+            cv.fillCircle(c, 46, s.frame);
+            cv.fillCircle(c, 30, s.b);
+            cv.fillCircle(c, 12, s.frame);
+            break;
+        case 2:
+            cv.fillCircle(c, 46, s.frame);
+            cv.fillEllipse({118, 124}, {16, 26}, s.b);  // a leaf pair
+            cv.fillEllipse({140, 132}, {16, 26}, mixc(s.a, s.b, 0.4f));
+            break;
+        case 3:
+            for (Vec2 p : {Vec2{60, 60}, Vec2{196, 60}, Vec2{60, 196}, Vec2{196, 196}})
+                cv.fillPolygon(starPoints(p, 14, 6), s.ink);
+            cv.fillPolygon(starPoints(c, 52, 22), s.ink);
+            cv.fillPolygon(starPoints(c, 34, 14), Color::hex(0xfff1b8));
+            break;
+        default:
+            cv.strokeCircle(c, 52, 5, s.ink);
+            cv.strokeCircle(c, 38, 2, s.ink.withAlpha(0.7f));
+            cv.fillPolygon({{128, 86}, {146, 128}, {128, 170}, {110, 128}}, s.ink);
+            cv.fillPolygon({{86, 128}, {128, 112}, {170, 128}, {128, 144}}, s.ink.withAlpha(0.8f));
+            break;
     }
     // A touch of gloss at the top.
     cv.fillShape([&](float x, float y) { return std::max(inBody(x, y), y - 90.0f); },
-                 [&](float, float y) { return Color::white().withAlpha(0.10f * (1 - y / 90.0f)); }, 1.0f, {0, 0, 256, 92});
+                 [&](float, float y) { return Color::white().withAlpha(0.10f * (1 - y / 90.0f)); },
+                 1.0f, {0, 0, 256, 92});
     return cv;
 }
 
@@ -142,12 +153,14 @@ PaintCanvas background(int index) {
             const float x = hash(i, 1) * w, y = hash(i, 2) * h * 0.8f, r = 20 + hash(i, 3) * 60;
             cv.fillCircle({x, y}, r, Color::white().withAlpha(0.07f + hash(i, 4) * 0.08f), 6);
         }
-        cv.fillEllipse({w * 0.5f, h * 1.05f}, {w * 0.8f, h * 0.35f}, Color::hex(0xe0704a).withAlpha(0.5f), 30);
+        cv.fillEllipse({w * 0.5f, h * 1.05f}, {w * 0.8f, h * 0.35f},
+                       Color::hex(0xe0704a).withAlpha(0.5f), 30);
     } else if (index == 1) {  // night sky with stars and a moon
         cv.fillVerticalGradient(Color::hex(0x1d2b5a), Color::hex(0x5a3f7a));
         for (int i = 0; i < 120; ++i) {
             const float x = hash(i, 11) * w, y = hash(i, 12) * h * 0.75f;
-            cv.fillCircle({x, y}, 1 + hash(i, 13) * 2.2f, Color::hex(0xfff6d8).withAlpha(0.5f + hash(i, 14) * 0.5f));
+            cv.fillCircle({x, y}, 1 + hash(i, 13) * 2.2f,
+                          Color::hex(0xfff6d8).withAlpha(0.5f + hash(i, 14) * 0.5f));
         }
         cv.fillCircle({w * 0.82f, h * 0.2f}, 46, Color::hex(0xfff2c0).withAlpha(0.25f), 30);
         cv.fillCircle({w * 0.82f, h * 0.2f}, 40, Color::hex(0xfff2c0));
@@ -158,12 +171,15 @@ PaintCanvas background(int index) {
         cv.fillVerticalGradient(Color::hex(0xd8f3ec), Color::hex(0xaee0c8));
         cv.fillCircle({w * 0.15f, h * 0.18f}, 50, Color::hex(0xfff0a8), 4);
         for (int i = 0; i < 5; ++i)
-            cv.fillEllipse({w * (0.1f + i * 0.22f), h * 0.22f + 12 * (i % 2)}, {60, 18}, Color::white().withAlpha(0.8f), 3);
+            cv.fillEllipse({w * (0.1f + i * 0.22f), h * 0.22f + 12 * (i % 2)}, {60, 18},
+                           Color::white().withAlpha(0.8f), 3);
         cv.fillEllipse({w * 0.2f, h * 1.0f}, {w * 0.55f, h * 0.38f}, Color::hex(0x7ccf9a));
         cv.fillEllipse({w * 0.85f, h * 1.05f}, {w * 0.55f, h * 0.42f}, Color::hex(0x5fb985));
         for (int i = 0; i < 40; ++i) {
             const float x = hash(i, 21) * w, y = h * 0.8f + hash(i, 22) * h * 0.2f;
-            const Color petal = i % 3 == 0 ? Color::hex(0xff9bb3) : (i % 3 == 1 ? Color::hex(0xffffff) : Color::hex(0xffd45a));
+            const Color petal = i % 3 == 0
+                                    ? Color::hex(0xff9bb3)
+                                    : (i % 3 == 1 ? Color::hex(0xffffff) : Color::hex(0xffd45a));
             cv.fillCircle({x, y}, 4.5f, petal);
             cv.fillCircle({x, y}, 1.8f, Color::hex(0xf5a623));
         }
@@ -174,7 +190,9 @@ PaintCanvas background(int index) {
 PaintCanvas table(int index) {
     const int w = 1024, h = 576;
     PaintCanvas cv(w, h);
-    struct Scheme { Color feltA, feltB, rimA, rimB; };
+    struct Scheme {
+        Color feltA, feltB, rimA, rimB;
+    };
     const Scheme schemes[backgroundCount] = {
         {Color::hex(0x3a9a84), look::table, Color::hex(0xa86c40), look::tableEdge},
         {Color::hex(0x3d4f8e), Color::hex(0x26325e), Color::hex(0xc9ccd8), Color::hex(0x8a8fa6)},
@@ -182,11 +200,14 @@ PaintCanvas table(int index) {
     };
     const Scheme& s = schemes[index];
     const Rect rim{16, 16, w - 32.0f, h - 40.0f};
-    cv.shadowRoundedRect({rim.x, rim.y + 14, rim.w, rim.h}, 60, 22, Color(0.15f, 0.08f, 0.03f, 0.45f));
+    cv.shadowRoundedRect({rim.x, rim.y + 14, rim.w, rim.h}, 60, 22,
+                         Color(0.15f, 0.08f, 0.03f, 0.45f));
     cv.fillShape([&](float x, float y) { return PaintCanvas::sdRoundedRect(x, y, rim, 60); },
                  [&](float x, float y) {
                      // Soft wood grain: wavy bands with a little noise.
-                     const float grain = 0.5f + 0.5f * std::sin(y * 0.16f + 2.5f * std::sin(x * 0.011f + y * 0.004f));
+                     const float grain =
+                         0.5f +
+                         0.5f * std::sin(y * 0.16f + 2.5f * std::sin(x * 0.011f + y * 0.004f));
                      return mixc(s.rimA, s.rimB, grain * 0.3f + 0.25f + hash(x, y) * 0.06f);
                  });
     const Rect felt{rim.x + 26, rim.y + 26, rim.w - 52, rim.h - 52};
@@ -198,7 +219,8 @@ PaintCanvas table(int index) {
                      const float speck = hash(std::floor(x / 2), std::floor(y / 2)) * 0.05f;
                      return mixc(s.feltA, s.feltB, v + speck);
                  });
-    cv.strokeRoundedRect({felt.x + 14, felt.y + 14, felt.w - 28, felt.h - 28}, 30, 2, Color::white().withAlpha(0.18f));
+    cv.strokeRoundedRect({felt.x + 14, felt.y + 14, felt.w - 28, felt.h - 28}, 30, 2,
+                         Color::white().withAlpha(0.18f));
     return cv;
 }
 
@@ -238,7 +260,8 @@ PaintCanvas tableObjects(int index) {
         cv.fillEllipse({p.x + 6, p.y + 12}, {62, 56}, shadow, 12);
         for (int i = 0; i < 7; ++i) {
             const float a = i * 2 * pi / 7;
-            cv.fillEllipse({p.x + std::cos(a) * 34, p.y + std::sin(a) * 34}, {26, 26}, Color::hex(i % 2 ? 0x4faa6c : 0x3d8d58));
+            cv.fillEllipse({p.x + std::cos(a) * 34, p.y + std::sin(a) * 34}, {26, 26},
+                           Color::hex(i % 2 ? 0x4faa6c : 0x3d8d58));
         }
         cv.fillCircle(p, 28, Color::hex(0xc8643c));
         cv.fillCircle(p, 20, Color::hex(0x6b4126));
@@ -259,8 +282,13 @@ PaintCanvas coin() {
     const Vec2 c{64, 64};
     cv.fillCircle({64, 68}, 58, Color(0.45f, 0.25f, 0.0f, 0.35f), 4);
     cv.fillCircle(c, 58, Color::hex(0xd99a1e));
-    cv.fillShape([&](float x, float y) { return (Vec2{x, y} - c).length() - 50; },
-                 [&](float, float y) { return mixc(Color::hex(0xffe27a), Color::hex(0xf0a91e), y / 128.0f); });
+    cv.fillShape(
+        [&](float x, float y) {
+            return (Vec2{x, y} - c).length() - 50;
+        },
+        [&](float, float y) {
+            return mixc(Color::hex(0xffe27a), Color::hex(0xf0a91e), y / 128.0f);
+        });
     cv.strokeCircle(c, 42, 3, Color::hex(0xd99a1e).withAlpha(0.8f));
     cv.fillPolygon(starPoints(c, 28, 12), Color::hex(0xfff3c4));
     cv.fillEllipse({44, 38}, {14, 8}, Color::white().withAlpha(0.5f), 3);
@@ -284,9 +312,11 @@ PaintCanvas fire(int frame) {
         for (int i = 0; i < 24; ++i) {
             const float a = i * 2 * pi / 24;
             const float y = -std::cos(a);  // -1 top, 1 bottom
-            const float width = std::sqrt(std::max(0.0f, 1 - y)) * 0.72f * (1 + 0.05f * std::sin(t * 2 + a * 3));
+            const float width =
+                std::sqrt(std::max(0.0f, 1 - y)) * 0.72f * (1 + 0.05f * std::sin(t * 2 + a * 3));
             const float bend = (1 - y) * (1 - y) * 0.12f * std::sin(t + 1.3f) * sway;
-            pts.push_back({64 + (std::sin(a) * width + bend) * 50 * scale, 110 + y * 46 * scale * (1.15f + 0.08f * std::sin(t * 3))});
+            pts.push_back({64 + (std::sin(a) * width + bend) * 50 * scale,
+                           110 + y * 46 * scale * (1.15f + 0.08f * std::sin(t * 3))});
         }
         cv.fillPolygon(pts, col);
     };
@@ -301,7 +331,8 @@ PaintCanvas fire(int frame) {
 PaintCanvas cardShadow() {
     PaintCanvas cv(288, 288);
     const Color c = look::shadowSoft.color;
-    cv.shadowRoundedRect({20, 26, 248, 248}, 248 * look::cardCornerFraction, 12, c.withAlpha(std::min(1.0f, c.a * 1.6f)));
+    cv.shadowRoundedRect({20, 26, 248, 248}, 248 * look::cardCornerFraction, 12,
+                         c.withAlpha(std::min(1.0f, c.a * 1.6f)));
     return cv;
 }
 

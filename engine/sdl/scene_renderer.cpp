@@ -17,8 +17,9 @@ constexpr int shapeSize = 128;  // the disc textures that the nine-slice shapes 
 Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); }
 
 TexturePtr textureFrom(SDL_Renderer* r, const PaintCanvas& cv) {
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(cv.pixels().data()), cv.width(),
-                                                     cv.height(), 32, cv.width() * 4, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(cv.pixels().data()),
+                                                    cv.width(), cv.height(), 32, cv.width() * 4,
+                                                    SDL_PIXELFORMAT_ARGB8888));
     if (!s) return nullptr;
     TexturePtr t(SDL_CreateTextureFromSurface(r, s.get()));
     if (t) {
@@ -48,7 +49,8 @@ SDL_FRect fit(SDL_FRect r, int tw, int th) {
 }
 
 bool isCardTile(const std::string& sprite) {
-    return sprite == "@card/face" || sprite.rfind("@back/", 0) == 0 || sprite.rfind("@shadowed:", 0) == 0;
+    return sprite == "@card/face" || sprite.rfind("@back/", 0) == 0 ||
+           sprite.rfind("@shadowed:", 0) == 0;
 }
 
 }  // namespace
@@ -61,12 +63,17 @@ void SceneRenderer::ensureShapes() {
     disc_ = textureFrom(r_, disc);
     // A soft blob: opaque core, then a smooth falloff to the edge.
     PaintCanvas soft(shapeSize, shapeSize);
-    soft.fillShape([](float x, float y) { return (Vec2{x, y} - Vec2{shapeSize * 0.5f, shapeSize * 0.5f}).length() - shapeSize * 0.5f; },
-                   [](float x, float y) {
-                       const float d = (Vec2{x, y} - Vec2{shapeSize * 0.5f, shapeSize * 0.5f}).length() / (shapeSize * 0.5f);
-                       const float t = std::clamp((d - 0.25f) / 0.75f, 0.0f, 1.0f);
-                       return Color::white().withAlpha(1 - t * t * (3 - 2 * t));
-                   });
+    soft.fillShape(
+        [](float x, float y) {
+            return (Vec2{x, y} - Vec2{shapeSize * 0.5f, shapeSize * 0.5f}).length() -
+                   shapeSize * 0.5f;
+        },
+        [](float x, float y) {
+            const float d = (Vec2{x, y} - Vec2{shapeSize * 0.5f, shapeSize * 0.5f}).length() /
+                            (shapeSize * 0.5f);
+            const float t = std::clamp((d - 0.25f) / 0.75f, 0.0f, 1.0f);
+            return Color::white().withAlpha(1 - t * t * (3 - 2 * t));
+        });
     softDisc_ = textureFrom(r_, soft);
     PaintCanvas white(4, 4, Color::white());
     white_ = textureFrom(r_, white);
@@ -109,7 +116,8 @@ void SceneRenderer::nineSlice(SDL_Texture* tex, int texSize, SDL_FRect r, float 
 
 namespace {
 std::uint32_t rgba(Color c) {
-    return (static_cast<std::uint32_t>(byte(c.r)) << 24) | (byte(c.g) << 16) | (byte(c.b) << 8) | byte(c.a);
+    return (static_cast<std::uint32_t>(byte(c.r)) << 24) | (byte(c.g) << 16) | (byte(c.b) << 8) |
+           byte(c.a);
 }
 }  // namespace
 
@@ -123,7 +131,8 @@ void SceneRenderer::fillRoundedRect(SDL_FRect r, float radius, Color c) {
     // A panel that keeps its size is painted once at that size, colour included: one plain
     // copy per frame instead of nine scaled and tinted pieces.
     const int x = static_cast<int>(std::lround(r.x)), y = static_cast<int>(std::lround(r.y));
-    const int w = static_cast<int>(std::lround(r.x + r.w)) - x, h = static_cast<int>(std::lround(r.y + r.h)) - y;
+    const int w = static_cast<int>(std::lround(r.x + r.w)) - x,
+              h = static_cast<int>(std::lround(r.y + r.h)) - y;
     char key[64];
     std::snprintf(key, sizeof key, "r:%dx%d:%.1f:%08x", w, h, radius, rgba(c));
     const auto t = glyphs_.shape(key, w, h, [&](PaintCanvas& cv) {
@@ -140,12 +149,16 @@ void SceneRenderer::fillRoundedRect(SDL_FRect r, float radius, Color c) {
     nineSlice(disc_.get(), shapeSize, r, radius, c);
 }
 
-void SceneRenderer::shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale, float alpha) {
+void SceneRenderer::shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale,
+                           float alpha) {
     const float blur = s.blur * scale;
-    const SDL_FRect d{r.x + s.offset.x * scale - blur * 0.5f, r.y + s.offset.y * scale - blur * 0.5f, r.w + blur, r.h + blur};
+    const SDL_FRect d{r.x + s.offset.x * scale - blur * 0.5f,
+                      r.y + s.offset.y * scale - blur * 0.5f, r.w + blur, r.h + blur};
     const Color c = s.color.withAlpha(s.color.a * alpha);
-    const int x = static_cast<int>(std::lround(d.x - blur)), y = static_cast<int>(std::lround(d.y - blur));
-    const int w = static_cast<int>(std::lround(d.w + 2 * blur)), h = static_cast<int>(std::lround(d.h + 2 * blur));
+    const int x = static_cast<int>(std::lround(d.x - blur)),
+              y = static_cast<int>(std::lround(d.y - blur));
+    const int w = static_cast<int>(std::lround(d.w + 2 * blur)),
+              h = static_cast<int>(std::lround(d.h + 2 * blur));
     char key[80];
     std::snprintf(key, sizeof key, "h:%dx%d:%.1f:%.1f:%08x", w, h, radius, blur, rgba(c));
     const auto t = glyphs_.shape(key, w, h, [&](PaintCanvas& cv) {
@@ -163,24 +176,28 @@ void SceneRenderer::shadow(SDL_FRect r, float radius, const look::Shadow& s, flo
     nineSlice(softDisc_.get(), shapeSize, d, radius + blur, c);
 }
 
-void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect, float angle,
-                                SDL_RendererFlip flip) {
+void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c,
+                                bool preserveAspect, float angle, SDL_RendererFlip flip) {
     const GlyphCache::TextTexture t = glyphs_.picture(sprite);
     if (!t.texture) return;
     const bool painted = sprite[0] == '@';
-    const bool fitIt = painted ? preserveAspect && !isCardTile(sprite) && sprite.rfind("@background/", 0) != 0 &&
+    const bool fitIt = painted ? preserveAspect && !isCardTile(sprite) &&
+                                     sprite.rfind("@background/", 0) != 0 &&
                                      sprite.rfind("@shadow/", 0) != 0
                                : preserveAspect;
     const SDL_FRect dst = fitIt ? fit(r, t.w, t.h) : r;
     if (std::abs(angle) < 0.01f && flip == SDL_FLIP_NONE && dst.w <= 4096 && dst.h <= 4096) {
         // Upright pictures are drawn from a copy at their exact size: sharper when
         // shrunk a lot, and much cheaper for the software renderer.
-        const int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+        const int w = static_cast<int>(std::lround(dst.w)),
+                  h = static_cast<int>(std::lround(dst.h));
         const GlyphCache::TextTexture exact = glyphs_.scaledPicture(sprite, w, h);
         if (exact.texture) {
             tint(exact.texture, c);
-            SDL_SetTextureBlendMode(exact.texture, exact.opaque && c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            const SDL_Rect ir{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), w, h};
+            SDL_SetTextureBlendMode(
+                exact.texture, exact.opaque && c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            const SDL_Rect ir{static_cast<int>(std::lround(dst.x)),
+                              static_cast<int>(std::lround(dst.y)), w, h};
             SDL_RenderCopy(r_, exact.texture, nullptr, &ir);
             return;
         }
@@ -216,7 +233,9 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
     for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>())
         if (s->isActiveAndEnabled()) sprites.push_back(s);
     std::stable_sort(sprites.begin(), sprites.end(),
-                     [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
+                     [](const SpriteRenderer* a, const SpriteRenderer* b) {
+                         return a->sortingOrder < b->sortingOrder;
+                     });
 
     struct Item {
         const std::string* sprite;
@@ -234,11 +253,14 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
         const Vec2 sc = obj.lossyScale();
         const float w = s->size.x * std::abs(sc.x) / u, h = s->size.y * std::abs(sc.y) / u;
         if (w < 0.5f || h < 0.5f || s->color.a <= 0) continue;
-        Item it{&s->sprite, {p.x - w * 0.5f, p.y - h * 0.5f, w, h}, s->color, -obj.worldRotation(),
+        Item it{&s->sprite,
+                {p.x - w * 0.5f, p.y - h * 0.5f, w, h},
+                s->color,
+                -obj.worldRotation(),
                 (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0)};
         std::size_t sig = std::hash<std::string>{}(s->sprite);
-        for (float f : {it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color.r, it.color.g, it.color.b, it.color.a, it.angle,
-                        static_cast<float>(it.flip)})
+        for (float f : {it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color.r, it.color.g, it.color.b,
+                        it.color.a, it.angle, static_cast<float>(it.flip)})
             sig = sig * 1000003u ^ std::hash<float>{}(f);
         items.push_back(it);
         sigs.push_back(sig);
@@ -252,7 +274,8 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
         } else if (isCardTile(*it.sprite)) {
             // Cards lie on the table with a soft shadow that squeezes with the turn.
             const float mx = it.dst.w * 16.0f / 256.0f, my = it.dst.h * 16.0f / 256.0f;
-            drawPicture("@shadowed:" + *it.sprite, {it.dst.x - mx, it.dst.y - my, it.dst.w + 2 * mx, it.dst.h + 2 * my},
+            drawPicture("@shadowed:" + *it.sprite,
+                        {it.dst.x - mx, it.dst.y - my, it.dst.w + 2 * mx, it.dst.h + 2 * my},
                         it.color, false, it.angle, flip);
         } else {
             drawPicture(*it.sprite, it.dst, it.color, true, it.angle, flip);
@@ -262,7 +285,8 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
     // What lies at the bottom and did not change since the last frame (backgrounds, the
     // table, cards at rest) is kept in a layer of its own and copied in one go.
     std::size_t stable = 0;
-    while (stable < sigs.size() && stable < lastSigs_.size() && sigs[stable] == lastSigs_[stable]) ++stable;
+    while (stable < sigs.size() && stable < lastSigs_.size() && sigs[stable] == lastSigs_[stable])
+        ++stable;
     const int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
     const bool layerFits = layer_ && layerW_ == sw && layerH_ == sh && layerBg_ == bg;
     std::size_t from = 0;
@@ -270,7 +294,8 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
         from = layerCount_;
     } else if (stable >= 2) {
         if (!layerFits) {
-            layer_.reset(SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh));
+            layer_.reset(
+                SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw, sh));
             layerW_ = sw;
             layerH_ = sh;
             layerBg_ = bg;
@@ -300,7 +325,8 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
 
 void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {
     const double time = engine.unscaledTime();
-    for (GameObject* obj : engine.ui().drawOrder(engine.scene())) drawObject(engine, *obj, screen, time);
+    for (GameObject* obj : engine.ui().drawOrder(engine.scene()))
+        drawObject(engine, *obj, screen, time);
 }
 
 void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, double time) {
@@ -350,7 +376,9 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             const float radius = img->cornerRadius * scale;
             if (img->shadow) {
                 const look::Shadow& s = pressedSelf ? look::shadowPressed
-                                        : img->cornerRadius >= look::radiusLarge ? look::shadowRaised : look::shadowSoft;
+                                        : img->cornerRadius >= look::radiusLarge
+                                            ? look::shadowRaised
+                                            : look::shadowSoft;
                 shadow(r, radius, s, scale, c.a);
             }
             const bool partial = img->fillAmount < 0.999f;
@@ -366,12 +394,14 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
                     Color oc = img->outline;
                     oc.a *= alpha;
                     fillRoundedRect(r, radius, oc);
-                    fillRoundedRect({r.x + ow, r.y + ow, r.w - 2 * ow, r.h - 2 * ow}, std::max(0.0f, radius - ow), c);
+                    fillRoundedRect({r.x + ow, r.y + ow, r.w - 2 * ow, r.h - 2 * ow},
+                                    std::max(0.0f, radius - ow), c);
                 } else {
                     fillRoundedRect(r, radius, c);
                 }
             } else {
-                drawPicture(img->sprite, r, c, img->preserveAspect, -obj.worldRotation(), SDL_FLIP_NONE);
+                drawPicture(img->sprite, r, c, img->preserveAspect, -obj.worldRotation(),
+                            SDL_FLIP_NONE);
             }
             if (partial) setClip(clip ? &*clip : nullptr);
         } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
@@ -381,8 +411,12 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             const Vec2 ls = rt->layout().scale;
             const float k = std::abs(ls.y) > 1e-4f ? std::abs(ls.y) : 1.0f;
             const int px = static_cast<int>(std::lround(text->fontSize * scale));
-            const int align = text->align == TextAlign::left ? 0 : text->align == TextAlign::center ? 1 : 2;
-            const int wrap = text->wrap ? static_cast<int>(std::lround(r.w / std::max(1e-4f, std::abs(ls.x)))) : 0;
+            const int align = text->align == TextAlign::left     ? 0
+                              : text->align == TextAlign::center ? 1
+                                                                 : 2;
+            const int wrap =
+                text->wrap ? static_cast<int>(std::lround(r.w / std::max(1e-4f, std::abs(ls.x))))
+                           : 0;
             const auto t = glyphs_.text(text->text, px, text->bold, wrap, align, text->color);
             if (!t.texture) continue;
             const float tw = t.w * k, th = t.h * k;
@@ -393,7 +427,9 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             SDL_SetTextureAlphaMod(t.texture, byte(text->color.a * alpha));
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
             if (std::abs(k - 1) < 1e-3f) {
-                const SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(r.y + (r.h - th) * 0.5f)), t.w, t.h};
+                const SDL_Rect dst{static_cast<int>(std::lround(x)),
+                                   static_cast<int>(std::lround(r.y + (r.h - th) * 0.5f)), t.w,
+                                   t.h};
                 SDL_RenderCopy(r_, t.texture, nullptr, &dst);
             } else {
                 const SDL_FRect dst{x, r.y + (r.h - th) * 0.5f, tw, th};
@@ -401,10 +437,12 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             }
         } else if (auto* field = dynamic_cast<InputField*>(comp.get())) {
             const float pad = look::spacing * scale * 0.75f;
-            const int px = static_cast<int>(std::lround(std::min(look::textBody * scale, r.h * 0.5f)));
+            const int px =
+                static_cast<int>(std::lround(std::min(look::textBody * scale, r.h * 0.5f)));
             if (field->isFocused()) {
-                fillRoundedRect({r.x + pad, r.y + r.h - 3 * scale - pad * 0.25f, r.w - 2 * pad, 3 * scale},
-                                1.5f * scale, look::focusRing.withAlpha(alpha));
+                fillRoundedRect(
+                    {r.x + pad, r.y + r.h - 3 * scale - pad * 0.25f, r.w - 2 * pad, 3 * scale},
+                    1.5f * scale, look::focusRing.withAlpha(alpha));
             }
             float caretX = r.x + pad;
             if (!hasText) {
@@ -416,35 +454,41 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
                     if (t.texture) {
                         SDL_SetTextureColorMod(t.texture, 255, 255, 255);
                         SDL_SetTextureAlphaMod(t.texture, byte(alpha));
-                        const SDL_FRect dst{r.x + pad, r.y + (r.h - t.h) * 0.5f, static_cast<float>(t.w), static_cast<float>(t.h)};
+                        const SDL_FRect dst{r.x + pad, r.y + (r.h - t.h) * 0.5f,
+                                            static_cast<float>(t.w), static_cast<float>(t.h)};
                         SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
                         if (!empty) caretX += t.w;
                     }
                 }
             }
             if (field->isFocused() && std::fmod(time, 1.0) < 0.55) {
-                fillRoundedRect({caretX + 1, r.y + r.h * 0.22f, std::max(2.0f, 2 * scale), r.h * 0.56f}, 0,
-                                look::ink.withAlpha(alpha));
+                fillRoundedRect(
+                    {caretX + 1, r.y + r.h * 0.22f, std::max(2.0f, 2 * scale), r.h * 0.56f}, 0,
+                    look::ink.withAlpha(alpha));
             }
         } else if (auto* slider = dynamic_cast<Slider*>(comp.get())) {
             const float th = std::max(4.0f, r.h * 0.28f);
             const SDL_FRect track{r.x, r.y + (r.h - th) * 0.5f, r.w, th};
             const float v = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
             fillRoundedRect(track, th * 0.5f, Color::hex(0xeadccb).withAlpha(alpha));
-            fillRoundedRect({track.x, track.y, track.w * v, th}, th * 0.5f, look::accent.withAlpha(alpha));
+            fillRoundedRect({track.x, track.y, track.w * v, th}, th * 0.5f,
+                            look::accent.withAlpha(alpha));
             const float knob = std::max(10.0f, r.h * 0.8f);
             const SDL_FRect k{r.x + r.w * v - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
             shadow(k, knob * 0.5f, look::shadowSoft, scale, alpha);
             fillRoundedRect(k, knob * 0.5f, Color::white().withAlpha(alpha));
-            fillRoundedRect({k.x + knob * 0.3f, k.y + knob * 0.3f, knob * 0.4f, knob * 0.4f}, knob * 0.2f,
-                            look::accent.withAlpha(alpha));
+            fillRoundedRect({k.x + knob * 0.3f, k.y + knob * 0.3f, knob * 0.4f, knob * 0.4f},
+                            knob * 0.2f, look::accent.withAlpha(alpha));
         } else if (auto* toggle = dynamic_cast<Toggle*>(comp.get())) {
             if (obj.getComponent<Image>()) continue;  // wired with pictures of its own
             const float box = std::min(r.w, r.h) * 0.8f;
             const SDL_FRect b{r.x + (r.h - box) * 0.5f, r.y + (r.h - box) * 0.5f, box, box};
-            fillRoundedRect(b, look::radiusSmall * scale, (toggle->isOn() ? look::success : Color::hex(0xeadccb)).withAlpha(alpha));
+            fillRoundedRect(
+                b, look::radiusSmall * scale,
+                (toggle->isOn() ? look::success : Color::hex(0xeadccb)).withAlpha(alpha));
             if (toggle->isOn()) {
-                const auto t = glyphs_.text("\u2714", static_cast<int>(box * 0.7f), true, 0, 1, Color::white());
+                const auto t = glyphs_.text("\u2714", static_cast<int>(box * 0.7f), true, 0, 1,
+                                            Color::white());
                 if (t.texture) {
                     const SDL_FRect dst = fit(b, t.w, t.h);
                     SDL_SetTextureAlphaMod(t.texture, byte(alpha));

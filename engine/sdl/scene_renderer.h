@@ -15,7 +15,7 @@
 namespace gw {
 
 class SceneRenderer {
-public:
+  public:
     explicit SceneRenderer(GlyphCache& glyphs) : glyphs_(glyphs) {}
     /// Draws the current scene of engine into the renderer's target of size screen (pixels).
     void draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen);
@@ -24,12 +24,13 @@ public:
     void fillRoundedRect(SDL_FRect r, float radius, Color c);
     void shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale, float alpha);
 
-private:
+  private:
     void ensureShapes();
     void drawWorld(Engine& engine, Vec2 screen);
     void drawUi(Engine& engine, Vec2 screen);
     void drawObject(Engine& engine, GameObject& obj, Vec2 screen, double time);
-    void drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect, float angle, SDL_RendererFlip flip);
+    void drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect,
+                     float angle, SDL_RendererFlip flip);
     void nineSlice(SDL_Texture* tex, int texSize, SDL_FRect r, float corner, Color c);
     void setClip(const SDL_FRect* r);
 

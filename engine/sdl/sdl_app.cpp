@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // The thread may outlive the run (it blocks in getline until stdin closes), so the lines it
 // fills are shared with it rather than owned by the caller's stack.
 class LineQueue {
-public:
+  public:
     void start() {
         std::thread([state = state_] {
             std::string line;
@@ -48,7 +48,7 @@ public:
         return l;
     }
 
-private:
+  private:
     struct State {
         std::mutex m;
         std::deque<std::string> lines;
@@ -98,10 +98,13 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
     };
 
     if (config.drive) {
-        Driver driver(engine, [&] {
-            open = backend.frame(engine, fixedFrame) && open;
-            firstFrame();
-        }, fixedFrame);
+        Driver driver(
+            engine,
+            [&] {
+                open = backend.frame(engine, fixedFrame) && open;
+                firstFrame();
+            },
+            fixedFrame);
         if (config.addDriverCommands) config.addDriverCommands(driver);
         LineQueue queue;
         queue.start();
@@ -130,12 +133,16 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
         last = now;
         open = backend.frame(engine, dt);
         firstFrame();
-        if (config.runSeconds > 0 && std::chrono::duration<double>(Clock::now() - started).count() >= config.runSeconds)
+        if (config.runSeconds > 0 &&
+            std::chrono::duration<double>(Clock::now() - started).count() >= config.runSeconds)
             break;
-        // Without a real vsync (software renderer, virtual displays) keep to about 60 frames a second.
+        // Without a real vsync (software renderer, virtual displays) keep to about 60 frames a
+        // second.
         const auto spent = Clock::now() - now;
         const auto budget = std::chrono::microseconds(16600);
-        if (spent < budget) SDL_Delay(static_cast<Uint32>(std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count()));
+        if (spent < budget)
+            SDL_Delay(static_cast<Uint32>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count()));
     }
     engine.setBackend(nullptr);
     return 0;

@@ -11,11 +11,11 @@
 namespace gw {
 
 struct SdlAppConfig {
-    std::string firstScene;              ///< loaded at start
-    bool drive = false;                  ///< driver commands on stdin, JSON answers on stdout
-    std::string screenshot;              ///< render to this PNG after screenshotSeconds and exit
-    double screenshotSeconds = 0.5;      ///< game time run (at a fixed step) before the screenshot
-    double runSeconds = 0;               ///< > 0: close the window after this much real time
+    std::string firstScene;          ///< loaded at start
+    bool drive = false;              ///< driver commands on stdin, JSON answers on stdout
+    std::string screenshot;          ///< render to this PNG after screenshotSeconds and exit
+    double screenshotSeconds = 0.5;  ///< game time run (at a fixed step) before the screenshot
+    double runSeconds = 0;           ///< > 0: close the window after this much real time
     int width = 1280, height = 720;
     std::function<void(Driver&)> addDriverCommands;  ///< the game's own driver commands
 };

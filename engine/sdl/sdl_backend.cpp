@@ -23,7 +23,8 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A software renderer presents its pixels straight to the window, not through GL.
-    if (const char* driver = std::getenv("SDL_RENDER_DRIVER"); driver && std::string(driver) == "software")
+    if (const char* driver = std::getenv("SDL_RENDER_DRIVER");
+        driver && std::string(driver) == "software")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string first = SDL_GetError();
@@ -34,7 +35,8 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
                     SDL_VideoQuit();
                     setenv("SDL_VIDEODRIVER", driver, 1);
                     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-                        spdlog::info("no display ({}), drawing off-screen with the {} video driver", first, driver);
+                        spdlog::info("no display ({}), drawing off-screen with the {} video driver",
+                                     first, driver);
                         ok = true;
                         break;
                     }
@@ -52,7 +54,9 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     if (const char* driver = SDL_GetCurrentVideoDriver();
         driver && !allowOffscreen && !std::getenv("SDL_VIDEODRIVER") &&
         (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
-        error = "there is no display to open the window on (is DISPLAY set?); run with --headless to play without one";
+        error =
+            "there is no display to open the window on (is DISPLAY set?); run with --headless to "
+            "play without one";
         return false;
     }
 
@@ -62,8 +66,8 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, flags);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!window_) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
@@ -80,8 +84,8 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     glyphs_.setRenderer(renderer_);
     if (options.prepaint) glyphs_.prepaint();
     const char* video = SDL_GetCurrentVideoDriver();
-    spdlog::info("window {}x{} on the {} video driver with the {} renderer", options.width, options.height,
-                 video ? video : "unknown", rendererName());
+    spdlog::info("window {}x{} on the {} video driver with the {} renderer", options.width,
+                 options.height, video ? video : "unknown", rendererName());
     return true;
 }
 
@@ -119,8 +123,10 @@ void SdlBackend::touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase) {
         }
     }
     touches.push_back({finger, pos, phase});
-    if (phase == TouchPhase::ended || phase == TouchPhase::canceled) down_.erase(finger);
-    else down_[finger] = pos;
+    if (phase == TouchPhase::ended || phase == TouchPhase::canceled)
+        down_.erase(finger);
+    else
+        down_[finger] = pos;
 }
 
 bool SdlBackend::pollEvents(Engine& engine) {
@@ -129,78 +135,95 @@ bool SdlBackend::pollEvents(Engine& engine) {
     const bool wantText = engine.ui().focused() != nullptr;
     if (wantText != textInput_) {
         textInput_ = wantText;
-        if (wantText) SDL_StartTextInput();
-        else SDL_StopTextInput();
+        if (wantText)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
     }
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT:
-            open = false;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) touch(engine, 0, toPixels(e.button.x, e.button.y), TouchPhase::began);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && down_.count(0))
-                touch(engine, 0, toPixels(e.button.x, e.button.y), TouchPhase::ended);
-            break;
-        case SDL_MOUSEMOTION:
-            mouse_ = toPixels(e.motion.x, e.motion.y);
-            if (down_.count(0)) touch(engine, 0, mouse_, TouchPhase::moved);
-            break;
-        case SDL_MOUSEWHEEL:
-            in.wheel += e.wheel.preciseY;
-            in.wheelAt = mouse_;
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const Vec2 s = screenSize();
-            const Vec2 p{e.tfinger.x * s.x, e.tfinger.y * s.y};
-            auto it = fingers_.find(e.tfinger.fingerId);
-            if (e.type == SDL_FINGERDOWN) {
-                int id = 1;
-                for (const auto& [sdlId, mine] : fingers_) id = std::max(id, mine + 1);
-                fingers_[e.tfinger.fingerId] = id;
-                touch(engine, id, p, TouchPhase::began);
-            } else if (it != fingers_.end()) {
-                touch(engine, it->second, p, e.type == SDL_FINGERUP ? TouchPhase::ended : TouchPhase::moved);
-                if (e.type == SDL_FINGERUP) fingers_.erase(it);
-            }
-            break;
-        }
-        case SDL_TEXTINPUT:
-            in.text += e.text.text;
-            break;
-        case SDL_KEYDOWN: {
-            const SDL_Keycode k = e.key.keysym.sym;
-            const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-            if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) in.backKey = true;
-            else if (k == SDLK_F11) toggleFullscreen();
-            else if (k == SDLK_BACKSPACE) ++in.backspaces;
-            else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) in.submit = true;
-            else if (k >= SDLK_1 && k <= SDLK_9) in.keys.push_back(static_cast<Key>(static_cast<int>(Key::digit1) + (k - SDLK_1)));
-            else if (k == SDLK_0) in.keys.push_back(Key::digit0);
-            else if (k == SDLK_LEFT) in.keys.push_back(Key::left);
-            else if (k == SDLK_RIGHT) in.keys.push_back(Key::right);
-            else if (k == SDLK_UP) in.keys.push_back(Key::up);
-            else if (k == SDLK_DOWN) in.keys.push_back(Key::down);
-            else if ((ctrl && k == SDLK_v) || ((e.key.keysym.mod & KMOD_SHIFT) && k == SDLK_INSERT)) {
-                if (textInput_ && SDL_HasClipboardText()) {
-                    char* clip = SDL_GetClipboardText();
-                    std::string s = clip ? clip : "";
-                    SDL_free(clip);
-                    // A one-line field takes the first line of what was copied.
-                    if (auto nl = s.find_first_of("\r\n"); nl != std::string::npos) s.resize(nl);
-                    in.text += s;
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    touch(engine, 0, toPixels(e.button.x, e.button.y), TouchPhase::began);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && down_.count(0))
+                    touch(engine, 0, toPixels(e.button.x, e.button.y), TouchPhase::ended);
+                break;
+            case SDL_MOUSEMOTION:
+                mouse_ = toPixels(e.motion.x, e.motion.y);
+                if (down_.count(0)) touch(engine, 0, mouse_, TouchPhase::moved);
+                break;
+            case SDL_MOUSEWHEEL:
+                in.wheel += e.wheel.preciseY;
+                in.wheelAt = mouse_;
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const Vec2 s = screenSize();
+                const Vec2 p{e.tfinger.x * s.x, e.tfinger.y * s.y};
+                auto it = fingers_.find(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN) {
+                    int id = 1;
+                    for (const auto& [sdlId, mine] : fingers_) id = std::max(id, mine + 1);
+                    fingers_[e.tfinger.fingerId] = id;
+                    touch(engine, id, p, TouchPhase::began);
+                } else if (it != fingers_.end()) {
+                    touch(engine, it->second, p,
+                          e.type == SDL_FINGERUP ? TouchPhase::ended : TouchPhase::moved);
+                    if (e.type == SDL_FINGERUP) fingers_.erase(it);
                 }
+                break;
             }
-            break;
-        }
-        default:
-            break;
+            case SDL_TEXTINPUT:
+                in.text += e.text.text;
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode k = e.key.keysym.sym;
+                const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+                if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
+                    in.backKey = true;
+                else if (k == SDLK_F11)
+                    toggleFullscreen();
+                else if (k == SDLK_BACKSPACE)
+                    ++in.backspaces;
+                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
+                    in.submit = true;
+                else if (k >= SDLK_1 && k <= SDLK_9)
+                    in.keys.push_back(
+                        static_cast<Key>(static_cast<int>(Key::digit1) + (k - SDLK_1)));
+                else if (k == SDLK_0)
+                    in.keys.push_back(Key::digit0);
+                else if (k == SDLK_LEFT)
+                    in.keys.push_back(Key::left);
+                else if (k == SDLK_RIGHT)
+                    in.keys.push_back(Key::right);
+                else if (k == SDLK_UP)
+                    in.keys.push_back(Key::up);
+                else if (k == SDLK_DOWN)
+                    in.keys.push_back(Key::down);
+                else if ((ctrl && k == SDLK_v) ||
+                         ((e.key.keysym.mod & KMOD_SHIFT) && k == SDLK_INSERT)) {
+                    if (textInput_ && SDL_HasClipboardText()) {
+                        char* clip = SDL_GetClipboardText();
+                        std::string s = clip ? clip : "";
+                        SDL_free(clip);
+                        // A one-line field takes the first line of what was copied.
+                        if (auto nl = s.find_first_of("\r\n"); nl != std::string::npos)
+                            s.resize(nl);
+                        in.text += s;
+                    }
+                }
+                break;
+            }
+            default:
+                break;
         }
     }
     return open;
@@ -241,14 +264,16 @@ bool SdlBackend::screenshot(Engine& engine, const std::string& file, std::string
     }
     const Vec2 size = screenSize();
     const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
-    TexturePtr target(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+    TexturePtr target(
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
     if (!target || SDL_SetRenderTarget(renderer_, target.get()) != 0) {
         error = std::string("cannot draw off-screen: ") + SDL_GetError();
         return false;
     }
     sceneRenderer_.draw(engine, renderer_, size);
     SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    const bool read = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    const bool read = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                   shot->pixels, shot->pitch) == 0;
     SDL_SetRenderTarget(renderer_, nullptr);
     if (!read) {
         error = std::string("cannot read the frame: ") + SDL_GetError();

@@ -23,7 +23,7 @@ struct WindowOptions {
 };
 
 class SdlBackend : public Backend {
-public:
+  public:
     SdlBackend();
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
@@ -54,7 +54,7 @@ public:
     std::string rendererName() const;
     std::uint64_t framesPresented() const { return presented_; }
 
-private:
+  private:
     Vec2 toPixels(float wx, float wy) const;
     void touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase);
 

@@ -10,7 +10,7 @@
 namespace gw {
 
 class FireAnimation : public ComponentOf<FireAnimation> {
-public:
+  public:
     std::string_view typeName() const override { return "FireAnimation"; }
     std::vector<std::string> fireAnimation;  ///< the frames in order
     bool isDestroyAfterFinishAnim = true;

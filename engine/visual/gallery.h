@@ -13,7 +13,7 @@ class GameObject;
 class Scene;
 
 class Gallery : public ComponentOf<Gallery> {
-public:
+  public:
     std::string_view typeName() const override { return "Gallery"; }
     std::vector<GameObject*> pages;
     std::vector<std::string> titles;
@@ -26,7 +26,7 @@ public:
     void awake() override { ShowPage(0); }
     void describe(FieldWriter& out) const override { out.field("page", current_); }
 
-private:
+  private:
     int current_ = 0;
 };
 

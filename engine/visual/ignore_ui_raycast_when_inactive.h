@@ -9,10 +9,12 @@
 namespace gw {
 
 class IgnoreUiRaycastWhenInactive : public ComponentOf<IgnoreUiRaycastWhenInactive> {
-public:
+  public:
     std::string_view typeName() const override { return "IgnoreUiRaycastWhenInactive"; }
     /// Whether a touch at the screen point may hit the object.
-    bool isRaycastLocationValid(Vec2 /*screenPoint*/) const { return gameObject().activeInHierarchy(); }
+    bool isRaycastLocationValid(Vec2 /*screenPoint*/) const {
+        return gameObject().activeInHierarchy();
+    }
 };
 
 }  // namespace gw

@@ -8,8 +8,10 @@ namespace gw {
 
 void MenuMemoryCard::ChangePic(const std::string& s) {
     if (!memoObj) return;
-    if (auto* sr = memoObj->getComponent<SpriteRenderer>()) sr->sprite = s;
-    else if (auto* img = memoObj->getComponent<Image>()) img->sprite = s;
+    if (auto* sr = memoObj->getComponent<SpriteRenderer>())
+        sr->sprite = s;
+    else if (auto* img = memoObj->getComponent<Image>())
+        img->sprite = s;
 }
 
 }  // namespace gw

@@ -10,10 +10,10 @@ namespace gw {
 class GameObject;
 
 class MenuMemoryCard : public ComponentOf<MenuMemoryCard> {
-public:
+  public:
     std::string_view typeName() const override { return "MenuMemoryCard"; }
-    std::string memoSymbol;          ///< the picture
-    GameObject* memoObj = nullptr;   ///< the object whose picture renderer shows it
+    std::string memoSymbol;         ///< the picture
+    GameObject* memoObj = nullptr;  ///< the object whose picture renderer shows it
 
     void awake() override { ChangePic(memoSymbol); }
     /// Shows s on memoObj.

@@ -19,7 +19,8 @@ std::vector<std::vector<std::string>> rows(const Resources& resources, const std
         std::size_t start = 0;
         for (;;) {
             const std::size_t bar = line.find('|', start);
-            cols.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            cols.push_back(
+                line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
             if (bar == std::string::npos) break;
             start = bar + 1;
         }
@@ -40,7 +41,8 @@ std::vector<NamedPicture> named(const Resources& resources, const std::string& n
 std::vector<MemoSet> loadPack(const Resources& resources, const std::string& name) {
     std::vector<MemoSet> out;
     for (auto& r : rows(resources, "Packs/" + name))
-        if (r.size() == 3 && !r[0].empty() && !r[1].empty() && !r[2].empty()) out.push_back({r[0], r[1], r[2]});
+        if (r.size() == 3 && !r[0].empty() && !r[1].empty() && !r[2].empty())
+            out.push_back({r[0], r[1], r[2]});
     return out;
 }
 
@@ -54,7 +56,11 @@ std::vector<std::string> flatPack(const std::vector<MemoSet>& sets) {
     return out;
 }
 
-std::vector<NamedPicture> loadAvatars(const Resources& resources) { return named(resources, "Pictures/avatars"); }
-std::vector<NamedPicture> loadFlags(const Resources& resources) { return named(resources, "Pictures/flags"); }
+std::vector<NamedPicture> loadAvatars(const Resources& resources) {
+    return named(resources, "Pictures/avatars");
+}
+std::vector<NamedPicture> loadFlags(const Resources& resources) {
+    return named(resources, "Pictures/flags");
+}
 
 }  // namespace gw::pictures

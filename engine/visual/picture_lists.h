@@ -13,7 +13,8 @@ namespace gw::pictures {
 
 /// The three memo packs in product order: resource names and titles.
 inline constexpr std::array<const char*, 3> packNames{"standard", "cartoon1", "cartoon2"};
-inline constexpr std::array<const char*, 3> packTitles{"Standard", "Cartoon Pack 1", "Cartoon Pack 2"};
+inline constexpr std::array<const char*, 3> packTitles{"Standard", "Cartoon Pack 1",
+                                                       "Cartoon Pack 2"};
 
 struct MemoSet {
     std::string first, second, combined;

@@ -23,7 +23,10 @@ void PopIn::onEnable() {
 
 void PopIn::update(float /*dt*/) {
     if (t_ >= 1) return;
-    t_ = seconds > 0 ? std::clamp(static_cast<float>(engine().unscaledTime() - startedAt_) / seconds, 0.0f, 1.0f) : 1.0f;
+    t_ = seconds > 0
+             ? std::clamp(static_cast<float>(engine().unscaledTime() - startedAt_) / seconds, 0.0f,
+                          1.0f)
+             : 1.0f;
     const float e = easeOutBack(t_);
     const float s = fromScale + (1 - fromScale) * e;
     gameObject().transform.localScale = {s, s};

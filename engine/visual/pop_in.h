@@ -9,11 +9,11 @@
 namespace gw {
 
 class PopIn : public ComponentOf<PopIn> {
-public:
+  public:
     std::string_view typeName() const override { return "PopIn"; }
-    float fromScale = 0.85f;                     ///< the size it starts at
+    float fromScale = 0.85f;  ///< the size it starts at
     float seconds = look::panelOpenSeconds;
-    float slide = 0;                             ///< canvas units it rises by on the way in
+    float slide = 0;  ///< canvas units it rises by on the way in
 
     void onEnable() override;
     void update(float dt) override;
@@ -22,7 +22,7 @@ public:
     /// Ease-out with a small overshoot: 0 at 0, 1 at 1, a touch above 1 just before the end.
     static float easeOutBack(float t);
 
-private:
+  private:
     float t_ = 1;
     double startedAt_ = 0;
     float baseY_ = 0;

@@ -6,7 +6,7 @@
 namespace gw {
 
 class Rotate : public ComponentOf<Rotate> {
-public:
+  public:
     std::string_view typeName() const override { return "Rotate"; }
     float rotateSpeed = 360;  ///< degrees per second, counter-clockwise
     float _rotate = 0;        ///< the turn per second, set on creation

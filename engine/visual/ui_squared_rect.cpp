@@ -45,6 +45,8 @@ void UISquaredRect::Square() {
     }
 }
 
-void UISquaredRect::describe(FieldWriter& out) const { out.field("site", site == left ? "left" : "right"); }
+void UISquaredRect::describe(FieldWriter& out) const {
+    out.field("site", site == left ? "left" : "right");
+}
 
 }  // namespace gw

@@ -10,7 +10,7 @@ namespace gw {
 class GameObject;
 
 class UISquaredRect : public ComponentOf<UISquaredRect> {
-public:
+  public:
     enum sites { left = 0, right = 1 };
 
     std::string_view typeName() const override { return "UISquaredRect"; }
@@ -23,7 +23,7 @@ public:
     void Square();
     void describe(FieldWriter& out) const override;
 
-private:
+  private:
     bool squared_ = false;
 };
 

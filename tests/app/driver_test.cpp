@@ -12,7 +12,8 @@
 namespace {
 
 std::vector<std::string> drive(const std::string& script, const std::string& extra = "") {
-    const auto dir = std::filesystem::temp_directory_path() / ("gw-driver-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("gw-driver-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "data");
     {
         // A player who has finished the tutorial, so the game opens on the title screen.
@@ -22,7 +23,8 @@ std::vector<std::string> drive(const std::string& script, const std::string& ext
     }
     const auto input = dir / "commands.txt";
     std::ofstream(input) << script;
-    const std::string cmd = std::string("\"") + GALLOWIND_BIN + "\" --headless --drive --log-level off " + extra + " --data-dir \"" +
+    const std::string cmd = std::string("\"") + GALLOWIND_BIN +
+                            "\" --headless --drive --log-level off " + extra + " --data-dir \"" +
                             (dir / "data").string() + "\" < \"" + input.string() + "\"";
     std::vector<std::string> lines;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -42,7 +44,9 @@ std::vector<std::string> drive(const std::string& script, const std::string& ext
     return lines;
 }
 
-bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+bool has(const std::string& line, const std::string& part) {
+    return line.find(part) != std::string::npos;
+}
 
 TEST(Driver, AnswersEveryCommandWithOneJsonLine) {
     const auto out = drive(
@@ -60,10 +64,12 @@ TEST(Driver, AnswersEveryCommandWithOneJsonLine) {
         "advance 1\n");
     ASSERT_EQ(out.size(), 11u) << "quit ends the session; nothing after it runs";
     EXPECT_TRUE(has(out[0], R"("ok":true)") && has(out[0], R"("time":2)")) << out[0];
-    EXPECT_TRUE(has(out[1], R"("difficulty":1)")) << "the main scene reset the board to medium: " << out[1];
+    EXPECT_TRUE(has(out[1], R"("difficulty":1)"))
+        << "the main scene reset the board to medium: " << out[1];
     EXPECT_TRUE(has(out[2], R"("text":"Gallowind")") && has(out[2], R"("rect":[)")) << out[2];
     EXPECT_TRUE(has(out[3], R"("type":"Settings")")) << out[3];
-    EXPECT_TRUE(has(out[4], R"("scene":"Main Scene")") && has(out[4], "title_Screen_Panel")) << out[4];
+    EXPECT_TRUE(has(out[4], R"("scene":"Main Scene")") && has(out[4], "title_Screen_Panel"))
+        << out[4];
     EXPECT_TRUE(has(out[5], R"("ok":false)") && has(out[5], "unknown command 'warp'")) << out[5];
     EXPECT_TRUE(has(out[6], "no object 'nowhere'")) << out[6];
     EXPECT_TRUE(has(out[7], R"("ok":false)")) << out[7];
@@ -73,15 +79,20 @@ TEST(Driver, AnswersEveryCommandWithOneJsonLine) {
 }
 
 TEST(Driver, OnlineButtonsSayOnlinePlayIsNotThereYet) {
-    const auto out = drive("advance 3\ntap onlineButton\nadvance 1\ntap randomMatchButton\nadvance 0.2\nfind meldungTxt\n");
+    const auto out = drive(
+        "advance 3\ntap onlineButton\nadvance 1\ntap randomMatchButton\nadvance 0.2\nfind "
+        "meldungTxt\n");
     ASSERT_EQ(out.size(), 6u);
     EXPECT_TRUE(has(out[3], R"("hit":"randomMatchButton")")) << out[3];
-    EXPECT_TRUE(has(out[5], "Online play is coming soon!") && has(out[5], R"("active":true)")) << out[5];
+    EXPECT_TRUE(has(out[5], "Online play is coming soon!") && has(out[5], R"("active":true)"))
+        << out[5];
 }
 
 TEST(Driver, CaptionKeysChangeTheStoreScreenshotCaption) {
-    const auto out = drive("advance 3\nkey 3\nfind screenshotText\nkey right\nfind screenshotText\nkey 7\nfind screenshotText\n",
-                           "--screenshots");
+    const auto out = drive(
+        "advance 3\nkey 3\nfind screenshotText\nkey right\nfind screenshotText\nkey 7\nfind "
+        "screenshotText\n",
+        "--screenshots");
     ASSERT_EQ(out.size(), 7u);
     const auto text = [](const std::string& line) { return line.substr(line.find("\"text\"")); };
     const std::string english = text(out[2]), french = text(out[4]);

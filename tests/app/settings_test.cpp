@@ -1,14 +1,15 @@
+#include "match/settings.h"
+
 #include <gtest/gtest.h>
 
 #include "app/scenes.h"
 #include "engine/headless/headless_backend.h"
-#include "match/settings.h"
 
 namespace gw {
 namespace {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Settings::ResetProcessState(); }
     void TearDown() override { Settings::ResetProcessState(); }
 };
@@ -65,8 +66,9 @@ TEST_F(SettingsTest, SetDifficultyTakesOnlyBoardSizes) {
         Settings::difficulties expected;
     };
     Settings::difficulty = Settings::hard;
-    for (Case c : {Case{4, Settings::hard}, Case{-1, Settings::hard}, Case{0, Settings::easy},
-                   Case{3, Settings::expert}, Case{100, Settings::expert}, Case{1, Settings::medium}}) {
+    for (Case c :
+         {Case{4, Settings::hard}, Case{-1, Settings::hard}, Case{0, Settings::easy},
+          Case{3, Settings::expert}, Case{100, Settings::expert}, Case{1, Settings::medium}}) {
         Settings::SetDifficulty(c.d);
         EXPECT_EQ(Settings::difficulty, c.expected) << "SetDifficulty(" << c.d << ")";
     }

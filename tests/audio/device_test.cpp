@@ -15,18 +15,21 @@ namespace {
 
 // Captures what is logged while it lives.
 class LogCapture {
-public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)), previous_(spdlog::default_logger()) {
+  public:
+    LogCapture()
+        : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)),
+          previous_(spdlog::default_logger()) {
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink_));
     }
     ~LogCapture() { spdlog::set_default_logger(previous_); }
     int count(const std::string& text) const {
         int n = 0;
-        for (const auto& line : sink_->last_formatted()) n += line.find(text) != std::string::npos ? 1 : 0;
+        for (const auto& line : sink_->last_formatted())
+            n += line.find(text) != std::string::npos ? 1 : 0;
         return n;
     }
 
-private:
+  private:
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
     std::shared_ptr<spdlog::logger> previous_;
 };
@@ -68,7 +71,7 @@ TEST(AudioDeviceTest, MixerPlaysEffectsOverMusicOnTheDummyDriver) {
     backend->stopMusic();
     EXPECT_FALSE(backend->isMusicPlaying());
     EXPECT_TRUE(backend->isEffectPlaying());  // stopping the music leaves the effects
-    backend->playMusic(song);                  // the cached chunk plays again
+    backend->playMusic(song);                 // the cached chunk plays again
     EXPECT_TRUE(backend->isMusicPlaying());
 }
 

@@ -13,7 +13,7 @@ namespace {
 using Kind = RecordingAudioBackend::Kind;
 
 class MusicPlayerTest : public ::testing::Test {
-protected:
+  protected:
     MusicPlayerTest() : headless(engine) {
         engine.registerScene("Main Scene", [this](Scene& scene) {
             GameObject& obj = scene.create("MusicPlayer");

@@ -35,7 +35,9 @@ float rmsOf(const std::vector<float>& s, std::size_t from, std::size_t to) {
     return static_cast<float>(std::sqrt(sum / static_cast<double>(to - from)));
 }
 
-std::size_t samplesIn(const AudioClip& c, float seconds) { return static_cast<std::size_t>(seconds * static_cast<float>(c.sampleRate)); }
+std::size_t samplesIn(const AudioClip& c, float seconds) {
+    return static_cast<std::size_t>(seconds * static_cast<float>(c.sampleRate));
+}
 
 // Crossings per second over the first window: rises and falls with the pitch heard.
 float brightness(const AudioClip& c, float seconds = 0.15f) {
@@ -61,10 +63,10 @@ TEST(SoundBankTest, CatalogueListsEveryClipAndWiringFillsEveryField) {
     RecordingAudioBackend backend;
     SoundController s(&backend, {});
     bank().wire(s);
-    for (const AudioClipPtr* field : {&s.clickSound, &s.clickBackSound, &s.itemGekauftSound, &s.explosionSound,
-                                      &s.vsSound, &s.shopItemAufgerufenSound, &s.itemChooseSound, &s.levelUpSound,
-                                      &s.earnXPSound, &s.earnCoinsSound, &s.playerInTurnSound,
-                                      &s.playersTimeOverSound, &s.uiNotice}) {
+    for (const AudioClipPtr* field :
+         {&s.clickSound, &s.clickBackSound, &s.itemGekauftSound, &s.explosionSound, &s.vsSound,
+          &s.shopItemAufgerufenSound, &s.itemChooseSound, &s.levelUpSound, &s.earnXPSound,
+          &s.earnCoinsSound, &s.playerInTurnSound, &s.playersTimeOverSound, &s.uiNotice}) {
         EXPECT_TRUE(*field);
     }
     EXPECT_EQ(s.menuSwitchedSounds.size(), 3u);
@@ -75,7 +77,8 @@ TEST(SoundBankTest, CatalogueListsEveryClipAndWiringFillsEveryField) {
 
     MusicPlayer m(&backend, {});
     bank().wire(m);
-    for (const AudioClipPtr* field : {&m.menuMusic, &m.gameMusic, &m.winMusic, &m.loseMusic, &m.levelUpMusic}) {
+    for (const AudioClipPtr* field :
+         {&m.menuMusic, &m.gameMusic, &m.winMusic, &m.loseMusic, &m.levelUpMusic}) {
         EXPECT_TRUE(*field);
     }
 }
@@ -91,7 +94,8 @@ TEST(SoundBankTest, EveryClipIsAudibleNeverClipsAndHasItsIntendedLength) {
         EXPECT_GT(rmsOf(c.samples, 0, c.samples.size()), 0.02f) << "nearly silent";
         double sum = 0;
         for (float v : c.samples) sum += v;
-        EXPECT_LT(std::abs(sum / static_cast<double>(c.samples.size())), 0.01) << "off-centre (thumps, less headroom)";
+        EXPECT_LT(std::abs(sum / static_cast<double>(c.samples.size())), 0.01)
+            << "off-centre (thumps, less headroom)";
         if (info.isLoop) {
             EXPECT_GE(c.length(), 10.0f);
             EXPECT_LE(c.length(), 25.0f);
@@ -113,7 +117,8 @@ TEST(SoundBankTest, EffectsSoundAtOnceAndFadeOutCleanly) {
         EXPECT_LT(std::abs(c.samples.front()), 1e-3f);
         EXPECT_LT(std::abs(c.samples.back()), 1e-3f);
         // The last few milliseconds are already quiet, so the ending is no cut-off.
-        EXPECT_LT(rmsOf(c.samples, c.samples.size() - samplesIn(c, 0.005f), c.samples.size()), 0.02f * peak + 1e-3f);
+        EXPECT_LT(rmsOf(c.samples, c.samples.size() - samplesIn(c, 0.005f), c.samples.size()),
+                  0.02f * peak + 1e-3f);
         if (!info.isMusic) {
             // A touch is answered at once: the effect is clearly there within 40 ms.
             EXPECT_GT(peakOf(c.samples, 0, samplesIn(c, 0.04f)), 0.05f * peak);
@@ -129,14 +134,19 @@ TEST(SoundBankTest, LoopsEndWhereTheyStart) {
         // Played back to back the seam joins two near-silent ends: no jump, no click, even
         // when the restart comes a frame late. The last notes die away by themselves.
         EXPECT_LT(std::abs(c.samples.back() - c.samples.front()), 1e-3f);
-        EXPECT_LT(rmsOf(c.samples, c.samples.size() - samplesIn(c, 0.005f), c.samples.size()), 0.01f);
+        EXPECT_LT(rmsOf(c.samples, c.samples.size() - samplesIn(c, 0.005f), c.samples.size()),
+                  0.01f);
         // Across the seam, played back to back, the wave moves smoothly into the next
         // round's first beat: no step between neighbouring samples is a jump.
-        std::vector<float> seam(c.samples.end() - static_cast<long>(samplesIn(c, 0.002f)), c.samples.end());
-        seam.insert(seam.end(), c.samples.begin(), c.samples.begin() + static_cast<long>(samplesIn(c, 0.0003f)));
-        for (std::size_t i = 1; i < seam.size(); ++i) EXPECT_LT(std::abs(seam[i] - seam[i - 1]), 0.01f) << i;
+        std::vector<float> seam(c.samples.end() - static_cast<long>(samplesIn(c, 0.002f)),
+                                c.samples.end());
+        seam.insert(seam.end(), c.samples.begin(),
+                    c.samples.begin() + static_cast<long>(samplesIn(c, 0.0003f)));
+        for (std::size_t i = 1; i < seam.size(); ++i)
+            EXPECT_LT(std::abs(seam[i] - seam[i - 1]), 0.01f) << i;
         // And the piece plays to its end: the last beat is not a long hole.
-        EXPECT_GT(rmsOf(c.samples, c.samples.size() - samplesIn(c, 1.0f), c.samples.size()), 0.005f);
+        EXPECT_GT(rmsOf(c.samples, c.samples.size() - samplesIn(c, 1.0f), c.samples.size()),
+                  0.005f);
     }
 }
 
@@ -145,13 +155,15 @@ TEST(SoundBankTest, FindsRiseWithTheComboMissesSoundLowerAndTicIsHigherThanTac) 
     SoundController s(&backend, {});
     bank().wire(s);
     for (std::size_t i = 1; i < s.comboRightAufgedecktSounds.size(); ++i) {
-        EXPECT_GT(brightness(*s.comboRightAufgedecktSounds[i]), brightness(*s.comboRightAufgedecktSounds[i - 1]))
+        EXPECT_GT(brightness(*s.comboRightAufgedecktSounds[i]),
+                  brightness(*s.comboRightAufgedecktSounds[i - 1]))
             << "combo " << i;
     }
     EXPECT_GT(brightness(*s.ticTacSounds[0], 0.02f), brightness(*s.ticTacSounds[1], 0.02f));
     // A miss is gentle and low: darker than any find, so the two never get confused.
     for (const auto& miss : s.memoCardZudeckenSounds) {
-        EXPECT_LT(brightness(*miss, miss->length()), 0.8f * brightness(*s.comboRightAufgedecktSounds[0], 0.3f))
+        EXPECT_LT(brightness(*miss, miss->length()),
+                  0.8f * brightness(*s.comboRightAufgedecktSounds[0], 0.3f))
             << miss->name;
     }
 }
@@ -187,7 +199,8 @@ TEST(SoundBankTest, SceneGetsBothTaggedObjectsAndTheMenuMusicStarts) {
     RecordingAudioBackend backend;
     Engine engine;
     HeadlessBackend headless(engine);
-    engine.registerScene("Main Scene", [&](Scene& scene) { addAudioObjects(scene, bank(), backend, {}); });
+    engine.registerScene("Main Scene",
+                         [&](Scene& scene) { addAudioObjects(scene, bank(), backend, {}); });
     engine.loadScene("Main Scene");
     headless.stepFrame();
     GameObject* soundObject = engine.scene().findWithTag(kSoundControllerTag);

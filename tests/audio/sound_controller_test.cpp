@@ -20,7 +20,7 @@ std::vector<AudioClipPtr> fakeList(const std::string& prefix, int count) {
 }
 
 class SoundControllerTest : public ::testing::Test {
-protected:
+  protected:
     SoundControllerTest() : sounds(&backend, settings.reader()) {
         sounds.clickSound = fakeClip("click");
         sounds.clickBackSound = fakeClip("clickBack");
@@ -103,7 +103,8 @@ TEST_F(SoundControllerTest, TicTacAlternatesStartingWithTic) {
 
 TEST_F(SoundControllerTest, ComboPicksItsClipClampedToTheList) {
     const std::vector<std::pair<int, std::string>> cases{
-        {-5, "combo0"}, {-1, "combo0"}, {0, "combo0"}, {1, "combo1"}, {3, "combo3"}, {4, "combo3"}, {1000, "combo3"}};
+        {-5, "combo0"}, {-1, "combo0"}, {0, "combo0"},   {1, "combo1"},
+        {3, "combo3"},  {4, "combo3"},  {1000, "combo3"}};
     for (const auto& [combo, clip] : cases) {
         backend.clear();
         sounds.PlayRightAufgedecktSound(combo);

@@ -1,12 +1,12 @@
 #include "audio/sound_export.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "audio/sound_bank.h"
 
@@ -16,14 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
-    TempDir() : path_(fs::temp_directory_path() / ("gw-audio-export-" + std::to_string(::getpid()))) {
+  public:
+    TempDir()
+        : path_(fs::temp_directory_path() / ("gw-audio-export-" + std::to_string(::getpid()))) {
         fs::remove_all(path_);
     }
     ~TempDir() { fs::remove_all(path_); }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -33,7 +34,8 @@ std::vector<unsigned char> readBytes(const fs::path& file) {
 }
 
 std::uint32_t le32(const std::vector<unsigned char>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 std::uint16_t le16(const std::vector<unsigned char>& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));

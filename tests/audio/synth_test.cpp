@@ -11,8 +11,8 @@ TEST(SynthTest, NoteTextGivesPitchesLengthsChordsAndRests) {
     const auto notes = parseNotes("A4:1 F#5:.5@0.6 r:1 C4+E4+G4:2 Bb3:.25", 4.0f);
     ASSERT_EQ(notes.size(), 6u);
     const std::vector<std::tuple<float, float, float, float>> expected{
-        {4.0f, 1.0f, 69.0f, 1.0f},  {5.0f, 0.5f, 78.0f, 0.6f}, {6.5f, 2.0f, 60.0f, 1.0f},
-        {6.5f, 2.0f, 64.0f, 1.0f},  {6.5f, 2.0f, 67.0f, 1.0f}, {8.5f, 0.25f, 58.0f, 1.0f}};
+        {4.0f, 1.0f, 69.0f, 1.0f}, {5.0f, 0.5f, 78.0f, 0.6f}, {6.5f, 2.0f, 60.0f, 1.0f},
+        {6.5f, 2.0f, 64.0f, 1.0f}, {6.5f, 2.0f, 67.0f, 1.0f}, {8.5f, 0.25f, 58.0f, 1.0f}};
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const auto [beat, beats, midi, velocity] = expected[i];
         EXPECT_FLOAT_EQ(notes[i].beat, beat) << i;
@@ -26,14 +26,15 @@ TEST(SynthTest, NoteTextGivesPitchesLengthsChordsAndRests) {
 
 TEST(SynthTest, PieceIsExactlyItsBeatsLongAndNotesStayInside) {
     Sequencer s(120.0f, 8.0f);  // 4 s
-    s.add([](Mix& m, float at, float seconds, float f, float v) {
-              Tone t;
-              t.frequency = f;
-              t.hold = seconds - t.envelope.release;
-              t.gain = v;
-              m.addTone(at, t);
-          },
-          parseNotes("C5:2 E5:2 G5:4"));
+    s.add(
+        [](Mix& m, float at, float seconds, float f, float v) {
+            Tone t;
+            t.frequency = f;
+            t.hold = seconds - t.envelope.release;
+            t.gain = v;
+            m.addTone(at, t);
+        },
+        parseNotes("C5:2 E5:2 G5:4"));
     const Mix mix = s.render();
     EXPECT_EQ(mix.samples().size(), static_cast<std::size_t>(4 * kSampleRate));
     // The last note ends with the piece: the final sample has faded to nothing.

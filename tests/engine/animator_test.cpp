@@ -1,6 +1,7 @@
+#include "engine/animator.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/animator.h"
 #include "test_scene.h"
 
 namespace gw {
@@ -14,15 +15,21 @@ std::shared_ptr<AnimatorController> cardController(std::vector<float>* scales = 
     auto c = std::make_shared<AnimatorController>();
     c->clip({"Idle", 1.0f, true, {}, {}});
     AnimationClip turn{"Turn", 0.5f, false, {{0.25f, "Flipped"}, {0.5f, "TurnDone"}}, {}};
-    if (scales) turn.apply = [scales](GameObject& o, float t) {
-        o.transform.localScale.x = std::abs(1.0f - 4.0f * t);
-        scales->push_back(t);
-    };
+    if (scales)
+        turn.apply = [scales](GameObject& o, float t) {
+            o.transform.localScale.x = std::abs(1.0f - 4.0f * t);
+            scales->push_back(t);
+        };
     c->clip(turn);
     c->clip({"Shown", 1.0f, true, {}, {}});
     c->clip({"Pulse", 0.2f, true, {{0.0f, "Beat"}}, {}});
-    c->state("idle", "Idle").state("turning", "Turn").state("shown", "Shown").state("pulse", "Pulse");
-    c->onTrigger("idle", "Turn", "turning").onEnd("turning", "shown").onTrigger("shown", "Cover", "idle");
+    c->state("idle", "Idle")
+        .state("turning", "Turn")
+        .state("shown", "Shown")
+        .state("pulse", "Pulse");
+    c->onTrigger("idle", "Turn", "turning")
+        .onEnd("turning", "shown")
+        .onTrigger("shown", "Cover", "idle");
     c->onTrigger("", "Pulse", "pulse");
     return c;
 }

@@ -86,7 +86,8 @@ TEST(Scene, DestroyTakesEffectAtTheEndOfTheFrame) {
     EXPECT_TRUE(log.empty());  // still there until the frame ends
     EXPECT_TRUE(ref);
     world.backend.stepFrame();
-    EXPECT_EQ(log, (std::vector<std::string>{"a:disable", "a:destroy", "ac:disable", "ac:destroy"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a:disable", "a:destroy", "ac:disable", "ac:destroy"}));
     EXPECT_FALSE(ref);
     EXPECT_TRUE(world.scene().objects().empty());
 }
@@ -129,9 +130,8 @@ TEST(Scene, ReloadDestroysEveryObjectAndRunsTheWiringAgain) {
     world.scene().find("controller")->getComponent<Counter>()->perInstance = 42;
     world.scene().find("controller")->getComponent<Probe>();
     // A reload asked for during a frame happens at its end.
-    world.scene().find("probe")->getComponent<Probe>()->invoke("reload", 0.0f, [&] {
-        world.engine.loadScene("Test");
-    });
+    world.scene().find("probe")->getComponent<Probe>()->invoke(
+        "reload", 0.0f, [&] { world.engine.loadScene("Test"); });
     world.backend.stepFrame();
     world.backend.stepFrame();
     EXPECT_EQ(Counter::loads, 2);

@@ -1,6 +1,7 @@
+#include "engine/scheduler.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/scheduler.h"
 #include "test_scene.h"
 
 namespace gw {
@@ -36,62 +37,74 @@ auto rec(std::vector<std::string>& ran, std::string what) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scheduler, DelayedCalls,
-    ::testing::Values(
-        DelayedCase{"equal due times keep scheduling order",
-                    [](Component& h, auto& r) {
-                        h.invoke("b", 0.5f, rec(r, "b"));
-                        h.invoke("a", 0.5f, rec(r, "a"));
-                        h.invoke("c", 0.2f, rec(r, "c"));
-                    },
-                    1.0, {"c", "b", "a"}},
-        DelayedCase{"not before its time",
-                    [](Component& h, auto& r) { h.invoke("late", 1.0f, rec(r, "late")); }, 0.9, {}},
-        DelayedCase{"exactly at its time",
-                    [](Component& h, auto& r) { h.invoke("x", 1.0f, rec(r, "x")); }, 1.0, {"x"}},
-        DelayedCase{"cancel by name leaves the others",
-                    [](Component& h, auto& r) {
-                        h.invoke("keep", 0.3f, rec(r, "keep"));
-                        h.invoke("drop", 0.2f, rec(r, "drop"));
-                        h.invoke("drop", 0.4f, rec(r, "drop2"));
-                        h.cancelInvoke("drop");
-                    },
-                    1.0, {"keep"}},
-        DelayedCase{"cancel all of the component",
-                    [](Component& h, auto& r) {
-                        h.invoke("a", 0.1f, rec(r, "a"));
-                        h.invokeRepeating("b", 0.1f, 0.1f, rec(r, "b"));
-                        h.cancelInvoke();
-                    },
-                    1.0, {}},
-        DelayedCase{"repeating calls catch up within one frame",
-                    [](Component& h, auto& r) {
-                        // Every 5 ms: about three occurrences fall into each 1/60 s frame.
-                        h.invokeRepeating("tick", 0.0f, 0.005f, [&r] { r.push_back("t"); });
-                    },
-                    0.1, std::vector<std::string>(21, "t")},
-        DelayedCase{"a repeating call interleaves with one-shots by due time",
-                    [](Component& h, auto& r) {
-                        h.invokeRepeating("rep", 0.1f, 0.2f, rec(r, "rep"));
-                        h.invoke("once", 0.2f, rec(r, "once"));
-                    },
-                    0.55, {"rep", "once", "rep", "rep"}},
-        DelayedCase{"a call may cancel itself while repeating",
-                    [](Component& h, auto& r) {
-                        auto count = std::make_shared<int>(0);
-                        h.invokeRepeating("rep", 0.1f, 0.1f, [&h, &r, count] {
-                            r.push_back("rep");
-                            if (++*count == 2) h.cancelInvoke("rep");
-                        });
-                    },
-                    1.0, {"rep", "rep"}},
-        DelayedCase{"a call scheduled from a call waits for its own time",
-                    [](Component& h, auto& r) {
-                        h.invoke("first", 0.1f, [&h, &r] {
-                            r.push_back("first");
-                            h.invoke("second", 0.0f, rec(r, "second"));
-                        });
-                    },
-                    0.2, {"first", "second"}}),
+    ::testing::Values(DelayedCase{"equal due times keep scheduling order",
+                                  [](Component& h, auto& r) {
+                                      h.invoke("b", 0.5f, rec(r, "b"));
+                                      h.invoke("a", 0.5f, rec(r, "a"));
+                                      h.invoke("c", 0.2f, rec(r, "c"));
+                                  },
+                                  1.0,
+                                  {"c", "b", "a"}},
+                      DelayedCase{
+                          "not before its time",
+                          [](Component& h, auto& r) { h.invoke("late", 1.0f, rec(r, "late")); },
+                          0.9,
+                          {}},
+                      DelayedCase{"exactly at its time",
+                                  [](Component& h, auto& r) { h.invoke("x", 1.0f, rec(r, "x")); },
+                                  1.0,
+                                  {"x"}},
+                      DelayedCase{"cancel by name leaves the others",
+                                  [](Component& h, auto& r) {
+                                      h.invoke("keep", 0.3f, rec(r, "keep"));
+                                      h.invoke("drop", 0.2f, rec(r, "drop"));
+                                      h.invoke("drop", 0.4f, rec(r, "drop2"));
+                                      h.cancelInvoke("drop");
+                                  },
+                                  1.0,
+                                  {"keep"}},
+                      DelayedCase{"cancel all of the component",
+                                  [](Component& h, auto& r) {
+                                      h.invoke("a", 0.1f, rec(r, "a"));
+                                      h.invokeRepeating("b", 0.1f, 0.1f, rec(r, "b"));
+                                      h.cancelInvoke();
+                                  },
+                                  1.0,
+                                  {}},
+                      DelayedCase{"repeating calls catch up within one frame",
+                                  [](Component& h, auto& r) {
+                                      // Every 5 ms: about three occurrences fall into each 1/60 s
+                                      // frame.
+                                      h.invokeRepeating("tick", 0.0f, 0.005f,
+                                                        [&r] { r.push_back("t"); });
+                                  },
+                                  0.1, std::vector<std::string>(21, "t")},
+                      DelayedCase{"a repeating call interleaves with one-shots by due time",
+                                  [](Component& h, auto& r) {
+                                      h.invokeRepeating("rep", 0.1f, 0.2f, rec(r, "rep"));
+                                      h.invoke("once", 0.2f, rec(r, "once"));
+                                  },
+                                  0.55,
+                                  {"rep", "once", "rep", "rep"}},
+                      DelayedCase{"a call may cancel itself while repeating",
+                                  [](Component& h, auto& r) {
+                                      auto count = std::make_shared<int>(0);
+                                      h.invokeRepeating("rep", 0.1f, 0.1f, [&h, &r, count] {
+                                          r.push_back("rep");
+                                          if (++*count == 2) h.cancelInvoke("rep");
+                                      });
+                                  },
+                                  1.0,
+                                  {"rep", "rep"}},
+                      DelayedCase{"a call scheduled from a call waits for its own time",
+                                  [](Component& h, auto& r) {
+                                      h.invoke("first", 0.1f, [&h, &r] {
+                                          r.push_back("first");
+                                          h.invoke("second", 0.0f, rec(r, "second"));
+                                      });
+                                  },
+                                  0.2,
+                                  {"first", "second"}}),
     [](const auto& param_info) {
         std::string n = param_info.param.name;
         for (char& ch : n) {
@@ -163,7 +176,8 @@ TEST(Scheduler, NothingRunsOnADestroyedComponent) {
 TEST(Scheduler, ThousandPendingCallsStayOrdered) {
     Scheduler s;
     std::vector<int> order;
-    for (int i = 999; i >= 0; --i) s.schedule(1, "n", 0.0, i * 0.001, [&order, i] { order.push_back(i); });
+    for (int i = 999; i >= 0; --i)
+        s.schedule(1, "n", 0.0, i * 0.001, [&order, i] { order.push_back(i); });
     s.runDue(2.0);
     ASSERT_EQ(order.size(), 1000u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));

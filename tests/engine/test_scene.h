@@ -28,7 +28,8 @@ struct TestWorld {
 struct Probe : ComponentOf<Probe> {
     std::vector<std::string>* log = nullptr;
     std::string label;
-    Probe(std::vector<std::string>* l = nullptr, std::string name = "") : log(l), label(std::move(name)) {}
+    Probe(std::vector<std::string>* l = nullptr, std::string name = "")
+        : log(l), label(std::move(name)) {}
     std::string_view typeName() const override { return "Probe"; }
     void put(const std::string& what) const {
         if (log) log->push_back(label + ":" + what);

@@ -7,7 +7,8 @@ namespace {
 
 using testing::TestWorld;
 
-GameObject& panel(Scene& s, const std::string& name, GameObject* parent, Rect r, bool image = true) {
+GameObject& panel(Scene& s, const std::string& name, GameObject* parent, Rect r,
+                  bool image = true) {
     GameObject& o = s.create(name, parent);
     o.addComponent<RectTransform>().place({0, 0}, {r.w, r.h}, {r.x + r.w / 2, r.y + r.h / 2});
     if (image) o.addComponent<Image>();

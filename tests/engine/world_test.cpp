@@ -1,6 +1,7 @@
+#include "engine/world.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/world.h"
 #include "test_scene.h"
 
 namespace gw {

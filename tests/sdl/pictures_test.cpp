@@ -14,7 +14,7 @@ namespace gw {
 namespace {
 
 class PicturesTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         FontFiles files;
         std::string error;
@@ -33,7 +33,8 @@ protected:
         long painted = 0;
         SDL_LockSurface(s);
         for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const char*>(s->pixels) + y * s->pitch);
+            const auto* row =
+                reinterpret_cast<const Uint32*>(static_cast<const char*>(s->pixels) + y * s->pitch);
             for (int x = 0; x < s->w; ++x) painted += (row[x] >> 24) > 32;
         }
         SDL_UnlockSurface(s);
@@ -41,7 +42,8 @@ protected:
     }
 
     static void expectOnePicture(const std::string& what, const std::string& picture) {
-        EXPECT_TRUE(glyphs_->isSinglePicture(picture)) << what << " '" << picture << "' shapes to more than one picture";
+        EXPECT_TRUE(glyphs_->isSinglePicture(picture))
+            << what << " '" << picture << "' shapes to more than one picture";
         SurfacePtr s = glyphs_->renderEmoji(picture);
         ASSERT_TRUE(s) << what << " '" << picture << "' does not render";
         EXPECT_GT(coverage(s.get()), 0.10) << what << " '" << picture << "' renders (nearly) empty";
@@ -72,7 +74,8 @@ TEST_F(PicturesTest, EveryPackHasItsSetsAsSinglePicturesWithoutRepeats) {
             const std::string where = std::string(pack) + " set " + std::to_string(i + 1);
             for (const std::string* p : {&sets[i].first, &sets[i].second, &sets[i].combined}) {
                 expectOnePicture(where, *p);
-                EXPECT_TRUE(seen.insert(*p).second) << where << ": '" << *p << "' appears twice in the pack";
+                EXPECT_TRUE(seen.insert(*p).second)
+                    << where << ": '" << *p << "' appears twice in the pack";
             }
         }
         // The flat list keeps the order the board deals from.
@@ -117,7 +120,8 @@ TEST(PaintedPictures, EachIsPaintedAndTheCardBacksDiffer) {
     std::set<std::vector<std::uint32_t>> backs;
     const auto names = painted::allNames();
     std::vector<std::future<std::optional<PaintCanvas>>> jobs;
-    for (const std::string& name : names) jobs.push_back(std::async(std::launch::async, [name] { return painted::paint(name); }));
+    for (const std::string& name : names)
+        jobs.push_back(std::async(std::launch::async, [name] { return painted::paint(name); }));
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         auto cv = jobs[i].get();
@@ -126,7 +130,8 @@ TEST(PaintedPictures, EachIsPaintedAndTheCardBacksDiffer) {
         for (std::uint32_t px : cv->pixels()) visible += (px >> 24) > 32;
         // Table objects sit at the table's corners and leave the rest clear.
         const long share = name.rfind("@tableObjects/", 0) == 0 ? 200 : 50;
-        EXPECT_GT(visible, static_cast<long>(cv->pixels().size()) / share) << name << " is (nearly) empty";
+        EXPECT_GT(visible, static_cast<long>(cv->pixels().size()) / share)
+            << name << " is (nearly) empty";
         if (name.rfind("@back/", 0) == 0) backs.insert(cv->pixels());
     }
     EXPECT_EQ(backs.size(), 5u);

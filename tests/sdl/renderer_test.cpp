@@ -1,9 +1,8 @@
 // The window backend drawing off-screen (dummy video driver, software renderer): panels,
 // clipping, fill amounts, pressed and disabled buttons, world sprites with scale, flip,
 // rotation and sorting order; and SDL events turned into the engine's input.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +21,7 @@ struct Rgb {
 };
 
 class RendererTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -33,7 +32,8 @@ protected:
         std::string error;
         ASSERT_TRUE(backend_.open(wo, true, error)) << error;
         engine_.setBackend(&backend_);
-        dir_ = std::filesystem::temp_directory_path() / ("gw-renderer-" + std::to_string(::getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("gw-renderer-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
@@ -60,12 +60,15 @@ protected:
         ASSERT_EQ(shot_->h, 720);
     }
     Rgb at(int x, int y) const {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const char*>(shot_->pixels) + y * shot_->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const char*>(shot_->pixels) +
+                                                          y * shot_->pitch);
         const Uint32 p = row[x];
-        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                static_cast<int>(p & 0xff)};
     }
     static bool near(Rgb a, Rgb b, int tol = 12) {
-        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
+               std::abs(a.b - b.b) <= tol;
     }
 
     static GameObject& canvas(Scene& s) {
@@ -180,7 +183,8 @@ TEST_F(RendererTest, WorldSpritesScaleFlipRotateAndSort) {
     load([](Scene& s) {
         GameObject& cam = s.create("Main Camera");
         cam.addComponent<Camera>().background = Color::hex(0x336699);  // 5 units up: 72 px per unit
-        auto sprite = [&](const char* name, Vec2 pos, Vec2 size, std::uint32_t rgb, int order) -> GameObject& {
+        auto sprite = [&](const char* name, Vec2 pos, Vec2 size, std::uint32_t rgb,
+                          int order) -> GameObject& {
             GameObject& o = s.create(name);
             o.transform.position = pos;
             auto& sr = o.addComponent<SpriteRenderer>();
@@ -224,14 +228,16 @@ TEST_F(RendererTest, UnchangedSpritesAreKeptInALayerThatFollowsChanges) {
         sr.color = Color::hex(0xff0000);
         sr.sprite = "@card/face";
     });
-    for (int i = 0; i < 3; ++i) backend_.frame(engine_, 1.0f / 60);  // the ground and the card now come from the layer
+    for (int i = 0; i < 3; ++i)
+        backend_.frame(engine_, 1.0f / 60);  // the ground and the card now come from the layer
     shoot();
     EXPECT_TRUE(near(at(100, 100), green));
     card->transform.position = {3, 0};
     ground->color = Color::hex(0xffff00);
     backend_.frame(engine_, 1.0f / 60);
     shoot();
-    EXPECT_TRUE(near(at(100, 100), yellow)) << "a changed sprite under the others redraws the layer";
+    EXPECT_TRUE(near(at(100, 100), yellow))
+        << "a changed sprite under the others redraws the layer";
     EXPECT_TRUE(near(at(640, 360), yellow)) << "the card left its old place";
     EXPECT_TRUE(near(at(640 + 216, 360), red, 40));
 }

@@ -20,7 +20,7 @@ using gw::test::distinctColours;
 using gw::test::environmentWith;
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("gw-window-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -31,13 +31,16 @@ protected:
 };
 
 TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
-    if (gw::test::which("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    if (gw::test::which("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     gw::test::VirtualScreen screen("1920x1080x24");
     const std::string& display = screen.display();
-    if (display.empty()) GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
+    if (display.empty())
+        GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
 
     Child game;
-    ASSERT_TRUE(game.start({GW_GAME_BINARY, "--gallery", "--drive"}, screen.gameEnvironment(), true));
+    ASSERT_TRUE(
+        game.start({GW_GAME_BINARY, "--gallery", "--drive"}, screen.gameEnvironment(), true));
     ASSERT_NE(game.command("advance 0.2").find("\"ok\":true"), std::string::npos);
     const std::string first = (dir_ / "first.png").string();
     ASSERT_NE(game.command("screenshot " + first).find("\"ok\":true"), std::string::npos);
@@ -54,7 +57,8 @@ TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
     game.command("advance 0.1");
     screen.xdotool({"click", "1"});
     ASSERT_NE(game.command("advance 0.3").find("\"ok\":true"), std::string::npos);
-    EXPECT_NE(game.command("inspect gallery_Title").find("2 / 7"), std::string::npos) << "the click turned the page";
+    EXPECT_NE(game.command("inspect gallery_Title").find("2 / 7"), std::string::npos)
+        << "the click turned the page";
 
     // The driver's own tap turns the page too.
     EXPECT_NE(game.command("tap gallery_Next").find("\"ok\":true"), std::string::npos);
@@ -81,8 +85,9 @@ TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
 TEST_F(WindowTest, ScreenshotWithoutAnyDisplay) {
     const std::string file = (dir_ / "offscreen.png").string();
     Child game;
-    ASSERT_TRUE(game.start({GW_GAME_BINARY, "--gallery", "--screenshot", file},
-                           environmentWith({childAsan}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}), false));
+    ASSERT_TRUE(game.start(
+        {GW_GAME_BINARY, "--gallery", "--screenshot", file},
+        environmentWith({childAsan}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}), false));
     ASSERT_EQ(game.wait(30s), 0);
     EXPECT_GT(distinctColours(file), 200u);
 }

@@ -17,7 +17,7 @@ namespace gw {
 namespace {
 
 class VisualTest : public ::testing::Test {
-protected:
+  protected:
     void load(std::function<void(Scene&)> wiring) {
         engine_.registerScene("Test", std::move(wiring));
         engine_.loadScene("Test");
@@ -82,7 +82,8 @@ TEST_F(VisualTest, SquaredRectKeepsItsLeftOrRightEdge) {
     RectTransform *left = nullptr, *right = nullptr, *after = nullptr, *normal = nullptr;
     load([&](Scene& s) {
         GameObject& c = canvas(s);
-        auto make = [&](const char* name, float x0, float x1, float y0, float y1) -> RectTransform& {
+        auto make = [&](const char* name, float x0, float x1, float y0,
+                        float y1) -> RectTransform& {
             GameObject& o = s.create(name, &c);
             auto& rt = o.addComponent<RectTransform>();
             rt.anchorMin = {x0, y0};
