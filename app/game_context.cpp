@@ -17,14 +17,16 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     if (ctx->saved.store) {
         ctx->antiCheat = std::make_unique<AntiCheatSystem>();
         ctx->antiCheat->attach(*ctx->saved.store, ctx->saved.device.identifier);
+        ctx->savedData = std::make_shared<StoreProfileData>(*ctx->saved.store, *ctx->antiCheat);
+    } else {
+        // Without a store the profile lives as long as the process, across scene loads.
+        ctx->savedData = std::make_shared<MemoryProfileData>();
     }
     ctx->pendingSounds_ = std::async(std::launch::async, [] { return SoundBank::synthesize(); });
     const std::filesystem::path resources = options.resourceDir.empty()
                                                 ? defaultResourceRoot()
                                                 : std::filesystem::path(options.resourceDir);
     ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
-    ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english")
-                                         : "english");
     if (!options.server.empty()) {
         ctx->relayAddress = options.server;
     } else {

@@ -47,7 +47,7 @@ std::string Stats::GetStatsName(int i) const {
 }
 
 std::string Stats::GetStatsDataString(int i) const {
-    ScreenSaveData& saved = *hooks().saved;
+    ProfileData& saved = *hooks().saved;
     switch (i) {
         case 3:
             return Quotient(saved.GetInt("Wins", 0), saved.GetInt("PlayedGames", 0), 100.0f) + "%";
@@ -82,7 +82,7 @@ void Stats::SetPlayersName() {
 }
 
 void Stats::SetLevelBar() {
-    ScreenSaveData& saved = *hooks().saved;
+    ProfileData& saved = *hooks().saved;
     const int level = saved.GetInt("Level", 1);
     const float ratio = static_cast<float>(saved.GetInt("XP", 0)) /
                         static_cast<float>(LevelManager::GetMaxXpForLevel(level));

@@ -119,10 +119,10 @@ void AvatarsPanel::ChooseAvatar(int productNr) {
     } else {
         hooks.menus->ShowSetupAvatar(slot, sprite);
     }
-    hooks.Choose(categories::avatars, productNr, AvatarKey(online, slot), slot, online);
+    (void)hooks.Choose(categories::avatars, productNr, AvatarKey(online, slot), slot, online);
     if (!hooks.sound->IsPlaying()) hooks.sound->PlayItemChooseSound();
     if (hooks.menus->IsTutorial()) {
-        hooks.Choose(categories::avatars, productNr, AvatarKey(true, 0), 0, true);
+        (void)hooks.Choose(categories::avatars, productNr, AvatarKey(true, 0), 0, true);
         hooks.menus->ShowTutorialAvatar(sprite);
     }
     CloseAvatarsPanel();
@@ -162,9 +162,10 @@ void AvatarObj::SetData(int _productNr) {
     if (Text* t = partOf<Text>(gameObject(), kTitleTxt)) t->text = EntryTitle(title);
     int slot = 0;
     if (auto* panel = OnController<AvatarsPanel>(scene())) slot = panel->currentPlayerChosen;
-    const bool inUse = hooks.GetInt(AvatarKey(hooks.menus->IsOnline(), slot), -1) == productNr;
+    const bool inUse =
+        hooks.saved->GetInt(AvatarKey(hooks.menus->IsOnline(), slot), -1) == productNr;
     if (Text* t = partOf<Text>(gameObject(), kInUseTxt))
-        t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
+        t->text = hooks.translator->Translate(inUse ? "In use!" : "Not in use!");
     if (Image* img = partOf<Image>(gameObject(), kInUsePanel))
         img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
 }

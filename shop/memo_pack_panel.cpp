@@ -81,7 +81,8 @@ void MemoPackPanel::RefreshMemoPackPanel() {
 
 int MemoPackPanel::PackInUse() const {
     const ShopContext& hooks = ShopContext::of(scene());
-    return hooks.menus->IsOnlineGame() ? hooks.menus->MemoPack() : hooks.GetInt(ProductTag(0), 0);
+    return hooks.menus->IsOnlineGame() ? hooks.menus->MemoPack()
+                                       : hooks.saved->GetInt(ProductTag(0), 0);
 }
 
 void MemoPackPanel::OpenMemoPackPanel() {
@@ -103,7 +104,7 @@ void MemoPackPanel::ChooseMemoPack(int productNr) {
         spdlog::warn("MemoPackPanel: {} is no memo pack", productNr);
         return;
     }
-    ShopContext::of(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
+    (void)ShopContext::of(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
     CloseMemoPackPanel();
 }
 
@@ -132,11 +133,11 @@ void MemoPackObj::SetData(int _productNr) {
             img->sprite = data->memo_Images[k];
     }
     if (Text* t = partOf<Text>(gameObject(), kTitleTxt)) t->text = EntryTitle(title);
-    int inUsePack = hooks.GetInt(ProductTag(0), 0);
+    int inUsePack = hooks.saved->GetInt(ProductTag(0), 0);
     if (auto* panel = OnController<MemoPackPanel>(scene())) inUsePack = panel->PackInUse();
     const bool inUse = inUsePack == productNr && !hooks.menus->IsRandomMode();
     if (Text* t = partOf<Text>(gameObject(), kInUseTxt))
-        t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
+        t->text = hooks.translator->Translate(inUse ? "In use!" : "Not in use!");
     if (Image* img = partOf<Image>(gameObject(), kInUsePanel))
         img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
 }

@@ -52,7 +52,7 @@ void Shop::ErsterSet() {
     LoadProductsPanel(1, data->ProductCount(categories::backgrounds), categories::backgrounds);
     LoadProductsPanel(1, data->ProductCount(categories::chats), categories::chats);
     ChangeShopCategory(static_cast<int>(categories::memo_Packs));
-    coins = shouldCoins = ShopContext::of(scene()).GetInt("Coins", 0);
+    coins = shouldCoins = ShopContext::of(scene()).saved->GetInt("Coins", 0);
     showCoins();
 }
 
@@ -131,7 +131,7 @@ void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) 
         const bool online = hooks.menus->IsOnline();
         std::string key = *c == categories::avatars ? AvatarKey(online, optionalPlayerNr)
                                                     : GetTag(static_cast<int>(*c));
-        hooks.Choose(*c, _productNr, std::move(key), optionalPlayerNr, online);
+        (void)hooks.Choose(*c, _productNr, std::move(key), optionalPlayerNr, online);
     }
     RefreshShop(true);
 
@@ -150,8 +150,8 @@ void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) 
 
 void Shop::RewardCoins(int _addCoins) {
     ShopContext& hooks = ShopContext::of(scene());
-    const int saved = hooks.GetInt("Coins", 0);
-    if (hooks.SaveData("Coins", saved + _addCoins) != SaveOutcome::written) return;
+    const int saved = hooks.saved->GetInt("Coins", 0);
+    if (!hooks.saved->SaveData("Coins", saved + _addCoins).ok()) return;
     hooks.sound->PlayEarnCoinsSound();
     shouldCoins += _addCoins;
     if (isCounting() || _addCoins <= 0) {

@@ -54,22 +54,23 @@ void ShopData::GetProductData(int _productNr) {
         }
         case categories::back_Cards: {
             static constexpr float kPrices[] = {1000, 1000, 1000, 1500, 2500};
-            _title = hooks.GetShopTranslation("Backcard") + " " + std::to_string(i + 1);
+            _title = hooks.translator->TranslateShop("Backcard") + " " + std::to_string(i + 1);
             _price = i < 5 ? kPrices[i] : 1000;
             _image = at(memo_Backcards, i);
             break;
         }
         case categories::avatars: {
-            std::string name = hooks.GetShopTranslation("Avatar") + " " + std::to_string(i + 1);
+            std::string name =
+                hooks.translator->TranslateShop("Avatar") + " " + std::to_string(i + 1);
             if (i < static_cast<int>(kAvatarNames.size())) name = kAvatarNames[i];
-            _title = hooks.GetShopTranslation(name);
+            _title = hooks.translator->TranslateShop(name);
             _price = 500;
             _image = at(avatar_Images, i);
             break;
         }
         case categories::backgrounds: {
             static constexpr float kPrices[] = {0, 5000, 5000};
-            _title = hooks.GetShopTranslation("Background") + " " + std::to_string(i + 1);
+            _title = hooks.translator->TranslateShop("Background") + " " + std::to_string(i + 1);
             _price = i < 3 ? kPrices[i] : 5000;
             background_Images = {at(backgrounds, i), at(tables, i), at(table_Objects, i)};
             break;

@@ -2,8 +2,10 @@
 
 #include <sstream>
 
+#include "audio/game_sound.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "engine/expect.h"
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -18,6 +20,7 @@
 #include "shop/shop_data.h"
 #include "shop/shop_product.h"
 #include "shop/sponsor_screen.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -233,14 +236,18 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
 
 ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     GameObject* controller = ControllerObject(scene);
-    if (!controller) {
+    if (!GW_EXPECT(controller,
+                   "wireShopData: the scene has no controller object (tag "
+                   "\"GameController\"); wire it first")) {
         controller = &scene.create("GameController");
         controller->setTag("GameController");
     }
     auto* hooks = controller->getComponent<ShopContext>();
     if (!hooks) hooks = &controller->addComponent<ShopContext>();
-    hooks->store = services.store;
-    hooks->antiCheat = services.antiCheat;
+    GW_EXPECT(services.saved && services.sound && services.translator,
+              "wireShopData without saved data, sound or translator: give the scene's seam");
+    hooks->saved = services.saved;
+    hooks->sound = services.sound;
     hooks->translator = services.translator;
     hooks->chat = services.chat;
     hooks->ads = services.ads;
@@ -259,11 +266,13 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
         data = &controller->addComponent<ShopData>();
         data->LoadDefaultLists(scene.engine().resources());
     }
-    if (services.antiCheat) {
-        services.antiCheat->productTables.backCards = data->ProductCount(categories::back_Cards);
-        services.antiCheat->productTables.avatars = data->ProductCount(categories::avatars);
-        services.antiCheat->productTables.backgrounds = data->ProductCount(categories::backgrounds);
-        services.antiCheat->productTables.chats = data->ProductCount(categories::chats);
+    if (services.saved) {
+        ProductTableSizes tables;
+        tables.backCards = data->ProductCount(categories::back_Cards);
+        tables.avatars = data->ProductCount(categories::avatars);
+        tables.backgrounds = data->ProductCount(categories::backgrounds);
+        tables.chats = data->ProductCount(categories::chats);
+        services.saved->SetProductTables(tables);
     }
     if (!controller->getComponent<AdsInitialize>()) {
         auto& init = controller->addComponent<AdsInitialize>();
@@ -273,11 +282,28 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     return *hooks;
 }
 
+namespace {
+
+/// The controller that wireShopData prepared.
+GameObject* shopController(Scene& scene) {
+    GameObject* controller = ControllerObject(scene);
+    if (GW_EXPECT(controller && controller->getComponent<ShopContext>(),
+                  "the shop's screens need wireShopData first"))
+        return controller;
+    // Release builds: a shop that saves nothing, so the wiring goes on.
+    ShopServices inert;
+    inert.saved = std::make_shared<MemoryProfileData>();
+    inert.sound = std::make_shared<GameSound>();
+    inert.translator = std::make_shared<Translator>(ResourceLoader{});
+    return &wireShopData(scene, inert).gameObject();
+}
+
+}  // namespace
+
 // ---- Shop screen ----------------------------------------------------------------------
 
 GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& shop = controller->addComponent<Shop>();
 
     // The host screen (shop_Panel of the menus) brings the title and the back button.
@@ -452,8 +478,7 @@ GameObject& notAvailable(Scene& scene, GameObject& entry, bool withPrice) {
 }  // namespace
 
 GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& panel = controller->addComponent<AvatarsPanel>();
     PickerParts p = picker(scene, "avatarsPanel", parent, "Choose your avatar");
     panel.avatarsPanel = p.root;
@@ -481,8 +506,7 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
 }
 
 GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& panel = controller->addComponent<MemoPackPanel>();
     PickerParts p = picker(scene, "memoPackPanel", parent, "Choose a memo pack");
     panel.memoPackPanel = p.root;
@@ -516,8 +540,7 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
 // ---- Sponsor screen -------------------------------------------------------------------
 
 GameObject& wireSponsorScreen(Scene& scene) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& sponsor = controller->addComponent<SponsorScreen>();
 
     GameObject& canvas = scene.create("sponsorCanvas");
