@@ -67,7 +67,8 @@ StoreResult StoreProfileData::Set(std::string_view key, const Value& value) {
     if (r.ok()) {
         if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
     } else {
-        spdlog::warn("'{}' kept for this session only: {}", key, r.message);
+        if (r.status != StoreStatus::writesHeld)
+            spdlog::warn("'{}' kept for this session only: {}", key, r.message);
         keepUnsaved(key, value);
     }
     return reported(std::move(r));

@@ -101,13 +101,14 @@ class StoreProfileData final : public ProfileData {
 /// Saved data that lives as long as the object: tests, and a game without a profile file.
 class MemoryProfileData final : public ProfileData {
   public:
+    // Writes always succeed; hashed ones are plain here.
+    [[nodiscard]] StoreResult Set(std::string_view key, const Value& value) override;
+    [[nodiscard]] StoreResult SaveData(std::initializer_list<Entry> entries) override;
+    using ProfileData::SaveData;
     int GetInt(std::string_view key, int defaultValue = 0) const override;
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const override;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const override;
     bool HasKey(std::string_view key) const override;
-    [[nodiscard]] StoreResult Set(std::string_view key, const Value& value) override;
-    [[nodiscard]] StoreResult SaveData(std::initializer_list<Entry> entries) override;
-    using ProfileData::SaveData;
 
   private:
     std::map<std::string, Value, std::less<>> values_;

@@ -110,5 +110,16 @@ TEST_F(ProfileStartUpTest, ADeletedHashIsNoWayToKeepChangedCoins) {
     EXPECT_FALSE(store->hasKey("Hash"));
 }
 
+TEST_F(ProfileStartUpTest, AFirstStartTheDiskRefusesSaysSoAndNeverLocksTheProfile) {
+    outsideChange(
+        "CREATE TRIGGER refuse BEFORE INSERT ON saved_data BEGIN "
+        "SELECT RAISE(FAIL, 'database or disk is full'); END;");
+    const ProfileStartUpResult r = RunProfileStartUp(antiCheat, "de", 77);
+    EXPECT_EQ(r.saved.status, StoreStatus::writeFailed);
+    EXPECT_FALSE(r.locked) << "our own failed write is no outside change";
+    EXPECT_FALSE(store->writesHeld());
+    EXPECT_EQ(store->keyCount(), 0);
+}
+
 }  // namespace
 }  // namespace gw
