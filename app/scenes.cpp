@@ -2,13 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/gallery.h"
 #include "app/sound_page.h"
 #include "audio/audio_objects.h"
 #include "audio/game_sound.h"
 #include "engine/driver.h"
 #include "engine/json.h"
 #include "engine/ui.h"
-#include "engine/visual/gallery.h"
 #include "match/match_scene.h"
 #include "match/settings.h"
 #include "profile/splash_wiring.h"

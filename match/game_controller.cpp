@@ -18,6 +18,7 @@
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
 #include "match/memory_card_movement.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 
 namespace gw {
@@ -213,7 +214,7 @@ void GameController::SetMemosPack() {
         spdlog::error("no memo packs on the controller object");
         return;
     }
-    const int packCount = static_cast<int>(packs->memoPackNames.size());
+    const int packCount = static_cast<int>(pictures::packNames.size());
     auto ownedPacks = [&] {
         std::vector<int> owned;
         for (int n = 0; n < packCount; ++n) {

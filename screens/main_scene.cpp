@@ -19,6 +19,7 @@
 #include "match/match_screen.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 #include "profile/profile_data.h"
 #include "screens/back_button_handler.h"
@@ -100,18 +101,7 @@ std::string slotSuffix(int n) {
 
 std::vector<std::string> loadAvatars(Engine& engine) {
     std::vector<std::string> out;
-    if (auto text = engine.resources().loadText("Pictures/avatars")) {
-        std::size_t start = 0;
-        while (start < text->size()) {
-            std::size_t end = text->find('\n', start);
-            if (end == std::string::npos) end = text->size();
-            std::string line = text->substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (auto bar = line.find('|'); bar != std::string::npos)
-                out.push_back(line.substr(bar + 1));
-            start = end + 1;
-        }
-    }
+    for (const auto& a : pictures::loadAvatars(engine.resources())) out.push_back(a.picture);
     if (out.empty()) out = {"🦊", "🐼", "🐸", "🦉"};
     return out;
 }

@@ -10,6 +10,7 @@
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
 #include "match/memo_cards.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 #include "screens/menu.h"
 #include "screens/screen_hooks.h"
@@ -429,7 +430,7 @@ void PrepareMenu::ChangeToRandomMode(bool isRandom) {
 
 void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
     int owned = 0;
-    const int packs = memoCards_ ? static_cast<int>(memoCards_->memoPackNames.size()) : 3;
+    const int packs = static_cast<int>(pictures::packNames.size());
     for (int k = 0; k < packs; ++k) {
         if (k == 0 || hooks_->saved->GetInt("Gekauft: " + std::to_string(k), 0) == 1) ++owned;
     }

@@ -3,10 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "engine/resources.h"
 #include "engine/scene.h"
+#include "match/picture_lists.h"
 #include "text/chat.h"
 
 namespace gw {
@@ -38,9 +38,9 @@ void ShopData::GetProductData(int _productNr) {
     _currency = at(currencies, 0);
     switch (*c) {
         case categories::memo_Packs: {
-            static constexpr const char* kPackTitles[] = {"Standard", "Cartoon Pack 1",
-                                                          "Cartoon Pack 2"};
-            _title = i < 3 ? kPackTitles[i] : "Memo Pack " + std::to_string(i + 1);
+            _title = i < static_cast<int>(pictures::packTitles.size())
+                         ? pictures::packTitles[static_cast<std::size_t>(i)]
+                         : "Memo Pack " + std::to_string(i + 1);
             _image.clear();
             const std::vector<std::string> pack =
                 hooks.GetMemoPack ? hooks.GetMemoPack(i) : std::vector<std::string>{};
@@ -137,18 +137,8 @@ std::string ShopData::BackCardSprite(int productNr) const {
 
 void ShopData::LoadDefaultLists(const Resources& resources) {
     avatar_Images.clear();
-    if (auto text = resources.loadText("Pictures/avatars")) {
-        std::istringstream in(*text);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const auto bar = line.find('|');
-            if (bar == std::string::npos || bar + 1 >= line.size()) continue;
-            avatar_Images.push_back(line.substr(bar + 1));
-        }
-    } else {
-        spdlog::warn("ShopData: the avatar pictures are missing");
-    }
+    for (const auto& a : pictures::loadAvatars(resources)) avatar_Images.push_back(a.picture);
+    if (avatar_Images.empty()) spdlog::warn("ShopData: the avatar pictures are missing");
     memo_Backcards.clear();
     for (int k = 0; k < 5; ++k) memo_Backcards.push_back("@back/" + std::to_string(k));
     backgrounds.clear();

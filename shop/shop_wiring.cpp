@@ -1,7 +1,5 @@
 #include "shop/shop_wiring.h"
 
-#include <sstream>
-
 #include "audio/game_sound.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
@@ -9,6 +7,7 @@
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "match/picture_lists.h"
 #include "platform/advertising_service.h"
 #include "shop/ads_initialize.h"
 #include "shop/avatars_panel.h"
@@ -113,26 +112,6 @@ GameObject& modal(Scene& s, const std::string& name, GameObject& parent, Vec2 ca
     card = &placed(s, name + "_Card", root, {0.5f, 0.5f}, cardSize);
     panelImage(*card, look::panel, look::radiusLarge, true).outline = look::panelOutline;
     return root;
-}
-
-std::vector<std::string> readPack(const Resources& resources, std::string_view name) {
-    std::vector<std::string> out;
-    const auto text = resources.loadText(name);
-    if (!text) return out;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> parts;
-        std::size_t from = 0;
-        for (std::size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1) {
-            parts.push_back(line.substr(from, bar - from));
-        }
-        parts.push_back(line.substr(from));
-        if (parts.size() == 3 && !parts[0].empty())
-            out.insert(out.end(), parts.begin(), parts.end());
-    }
-    return out;
 }
 
 std::shared_ptr<const AnimatorController> popupController() {
@@ -255,8 +234,8 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     if (!hooks->GetMemoPack) {
         const Resources& resources = scene.engine().resources();
         auto packs = std::make_shared<std::vector<std::vector<std::string>>>();
-        for (const char* name : {"Packs/standard", "Packs/cartoon1", "Packs/cartoon2"})
-            packs->push_back(readPack(resources, name));
+        for (const char* name : pictures::packNames)
+            packs->push_back(pictures::flatPack(pictures::loadPack(resources, name)));
         hooks->GetMemoPack = [packs](int pack) {
             return pack == 1 || pack == 2 ? (*packs)[pack] : (*packs)[0];
         };

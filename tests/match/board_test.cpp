@@ -209,7 +209,7 @@ TEST(MemoPacks, ParsesOneSetPerLine) {
     packs.cartoon_01 = {"a"};
     EXPECT_EQ(packs.GetMemoPack(1).size(), 1u);
     EXPECT_EQ(&packs.GetMemoPack(7), &packs.standard_Memos);
-    EXPECT_EQ(packs.GetMemoPackageName(2), "Cartoon 2");
+    EXPECT_EQ(packs.GetMemoPackageName(2), "Cartoon Pack 2");
 }
 
 }  // namespace gw::testing
