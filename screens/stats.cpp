@@ -24,7 +24,10 @@ constexpr const char* kKeys[10] = {
 
 }  // namespace
 
-ScreenHooks& Stats::hooks() const { return ScreenHooks::of(scene()); }
+ScreenHooks& Stats::hooks() const {
+    if (!hooks_) hooks_ = &ScreenHooks::of(scene());
+    return *hooks_;
+}
 
 void Stats::describe(FieldWriter& out) const { out.field("isOpen", IsPanelOpened()); }
 

@@ -59,11 +59,11 @@ void AvatarsPanel::LoadProductsPanel(int _count) {
 }
 
 std::string AvatarsPanel::SlotKey(int slot) const {
-    return AvatarKey(ShopContext::of(scene()).menus->IsOnline(), slot);
+    return AvatarKey(shopContext(scene()).menus->IsOnline(), slot);
 }
 
 std::vector<int> AvatarsPanel::GetOrderOfProducts() const {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     std::vector<int> owned, others;
     for (int k = 0; k < static_cast<int>(avatarObjs.size()); ++k) {
         (hooks.IsOwned(FirstProductNr(categories::avatars) + k) ? owned : others).push_back(k);
@@ -73,7 +73,7 @@ std::vector<int> AvatarsPanel::GetOrderOfProducts() const {
 }
 
 void AvatarsPanel::RefreshAvatarPanel() {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     const auto order = GetOrderOfProducts();
     for (std::size_t i = 0; i < avatarObjs.size() && i < order.size(); ++i) {
         AvatarObj* obj = avatarObjs[i].get();
@@ -90,14 +90,14 @@ void AvatarsPanel::OpenAvatarsPanel(int _player) {
         return;
     }
     currentPlayerChosen = _player;
-    ShopContext::of(scene()).sound->PlayClickSound();
+    shopContext(scene()).sound->PlayClickSound();
     if (avatarsPanel) avatarsPanel->setActive(true);
     RefreshAvatarPanel();
 }
 
 void AvatarsPanel::CloseAvatarsPanel() {
     if (avatarsPanel) avatarsPanel->setActive(false);
-    ShopContext::of(scene()).sound->PlayClickBackSound();
+    shopContext(scene()).sound->PlayClickBackSound();
 }
 
 bool AvatarsPanel::IsAvatarsPanelIsOpen() const {
@@ -109,7 +109,7 @@ void AvatarsPanel::ChooseAvatar(int productNr) {
         spdlog::warn("AvatarsPanel: {} is no avatar", productNr);
         return;
     }
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     auto* data = OnController<ShopData>(scene());
     const std::string sprite = data ? data->AvatarSprite(productNr) : std::string();
     const int slot = currentPlayerChosen;
@@ -153,7 +153,7 @@ void AvatarObj::SetData(int _productNr) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     productNr = _productNr;
     data->GetProductData(productNr);
     title = data->_title;
@@ -173,7 +173,7 @@ void AvatarObj::SetData(int _productNr) {
 void AvatarObj::ChooseAvatar() {
     if (isVorlage) return;
     // A not-owned avatar is covered by its overlay, which opens the shop instead.
-    if (!ShopContext::of(scene()).IsOwned(productNr)) {
+    if (!shopContext(scene()).IsOwned(productNr)) {
         OpenShop();
         return;
     }

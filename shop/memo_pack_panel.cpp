@@ -58,7 +58,7 @@ void MemoPackPanel::LoadProductsPanel(int _count) {
 }
 
 std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     std::vector<int> owned, others;
     for (int k = 0; k < static_cast<int>(memoPackObjs.size()); ++k)
         (hooks.IsOwned(k) ? owned : others).push_back(k);
@@ -67,7 +67,7 @@ std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
 }
 
 void MemoPackPanel::RefreshMemoPackPanel() {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     const auto order = GetOrderOfProducts();
     for (std::size_t i = 0; i < memoPackObjs.size() && i < order.size(); ++i) {
         MemoPackObj* obj = memoPackObjs[i].get();
@@ -80,7 +80,7 @@ void MemoPackPanel::RefreshMemoPackPanel() {
 }
 
 int MemoPackPanel::PackInUse() const {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     return hooks.menus->IsOnlineGame() ? hooks.menus->MemoPack()
                                        : hooks.saved->GetInt(ProductTag(0), 0);
 }
@@ -92,7 +92,7 @@ void MemoPackPanel::OpenMemoPackPanel() {
 
 void MemoPackPanel::CloseMemoPackPanel() {
     if (memoPackPanel) memoPackPanel->setActive(false);
-    ShopContext::of(scene()).sound->PlayClickBackSound();
+    shopContext(scene()).sound->PlayClickBackSound();
 }
 
 bool MemoPackPanel::IsMemoPackPanelIsOpen() const {
@@ -104,7 +104,7 @@ void MemoPackPanel::ChooseMemoPack(int productNr) {
         spdlog::warn("MemoPackPanel: {} is no memo pack", productNr);
         return;
     }
-    (void)ShopContext::of(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
+    (void)shopContext(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
     CloseMemoPackPanel();
 }
 
@@ -124,7 +124,7 @@ void MemoPackObj::SetData(int _productNr) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     productNr = _productNr;
     data->GetProductData(productNr);
     title = data->_title;
@@ -144,7 +144,7 @@ void MemoPackObj::SetData(int _productNr) {
 
 void MemoPackObj::ChooseMemoPack() {
     if (isVorlage) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     if (auto* panel = OnController<MemoPackPanel>(scene())) panel->ChooseMemoPack(productNr);
     hooks.menus->RefreshMemoPreviews(-1);
     hooks.menus->ChangeToRandomMode(false);

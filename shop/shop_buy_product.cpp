@@ -30,7 +30,7 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel,
         spdlog::warn("ShopBuyProduct: cannot offer product {}", _productNr);
         return;
     }
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     show(shopBuyProductPanel, true);
     hooks.sound->PlayShopItemAufgerufenSound();
     isAvatarPanel = _isAvatarPanel;
@@ -72,7 +72,7 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel,
 
 void ShopBuyProduct::BuyProduct() {
     if (!IsShopBuyProductIsOpen()) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     // The coins count as they are saved now, not as the panel showed them when it opened.
     const int coins = hooks.saved->GetInt("Coins", 0);
     if (price > static_cast<float>(coins)) {
@@ -106,7 +106,7 @@ void ShopBuyProduct::BuyProduct() {
 
 void ShopBuyProduct::CloseBuyProductPanel() {
     show(shopBuyProductPanel, false);
-    ShopContext::of(scene()).sound->PlayClickBackSound();
+    shopContext(scene()).sound->PlayClickBackSound();
 }
 
 bool ShopBuyProduct::IsShopBuyProductIsOpen() const {

@@ -70,6 +70,11 @@ ShopContext& ShopContext::of(Scene& scene) {
     return inert;
 }
 
+ShopContext& FindsShopContext::shopContext(Scene& scene) const {
+    if (!context_) context_ = Ref<ShopContext>(&ShopContext::of(scene));
+    return *context_.get();
+}
+
 void ShopContext::TranslateText(Text& t, std::string key) {
     t.text = translator->Translate(key);
     translatedTexts_.push_back({&t, std::move(key)});

@@ -153,6 +153,16 @@ class ShopContext : public ComponentOf<ShopContext> {
     std::uint64_t retranslation_ = 0;  // the translator's registration, 0 when none
 };
 
+/// For the shop's components: the scene's ShopContext, found the first time it is asked for
+/// and kept, so a component still reaches it while its scene is torn down.
+class FindsShopContext {
+  protected:
+    ShopContext& shopContext(Scene& scene) const;
+
+  private:
+    mutable Ref<ShopContext> context_;
+};
+
 /// The controller object (tag "GameController"), or nullptr.
 GameObject* ControllerObject(Scene& scene);
 /// A component of the controller object, or nullptr.

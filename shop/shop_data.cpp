@@ -24,7 +24,7 @@ std::string at(const std::vector<std::string>& list, int i) {
 }  // namespace
 
 void ShopData::GetProductData(int _productNr) {
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     const auto c = CategoryOf(_productNr);
     if (c != categories::memo_Packs) memo_Images.fill({});
     if (c != categories::backgrounds) background_Images.fill({});

@@ -63,7 +63,7 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     Parts& p = parts();
 
     productNr = _productNr;
@@ -130,7 +130,7 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
 
 void ShopProduct::BuyProduct() {
     if (isVorlage) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     if (hooks.IsOwned(productNr)) {
         const bool online = hooks.menus->IsOnline();
         if (category == categories::memo_Packs) {
