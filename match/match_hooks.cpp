@@ -23,27 +23,14 @@ void MatchResultScreen::OpenPauseMenu(Component& caller) {
 }
 
 void MatchHooks::awake() {
-    GW_EXPECT(saved && sound && translator,
-              "MatchHooks on '" + gameObject().name() +
-                  "' without saved data, sound or translator: wire the controller with "
-                  "WireMatchController");
+    GW_EXPECT(complete(), "MatchHooks on '" + gameObject().name() +
+                              "' without saved data, sound or translator: wire the controller with "
+                              "WireMatchController");
 }
 
 MatchHooks& MatchHooks::of(Scene& scene) {
-    if (GameObject* gc = scene.findWithTag(match_names::kTagGameController)) {
-        if (auto* h = gc->getComponent<MatchHooks>()) return *h;
-    }
-    GW_EXPECT(false,
-              "no MatchHooks on the scene's GameController: wire it with WireMatchController");
-    // Release builds: an inert set, so the caller returns safely; nothing it writes is kept.
-    static MatchHooks inert = [] {
-        MatchHooks h;
-        h.saved = std::make_shared<MemoryProfileData>();
-        h.sound = std::make_shared<GameSound>();
-        h.translator = std::make_shared<Translator>(ResourceLoader{});
-        return h;
-    }();
-    return inert;
+    return ControllerHooks<MatchHooks>(
+        scene, "no MatchHooks on the scene's GameController: wire it with WireMatchController");
 }
 
 }  // namespace gw

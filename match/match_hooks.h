@@ -16,6 +16,7 @@
 
 #include "audio/game_sound.h"
 #include "engine/component.h"
+#include "match/scene_seam.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
 
@@ -146,14 +147,11 @@ class MatchOnline {
 // ---------------------------------------------------------------------------------------
 
 /// On the controller object. Owners are shared, so copies of the object share them.
-class MatchHooks : public ComponentOf<MatchHooks> {
+class MatchHooks : public ComponentOf<MatchHooks>, public SceneSeam {
   public:
     std::string_view typeName() const override { return "MatchHooks"; }
 
-    // ---- The seam (set by the wiring, shared with the other subsystems; never null) ----
-    std::shared_ptr<ProfileData> saved;
-    std::shared_ptr<GameSound> sound;
-    std::shared_ptr<Translator> translator;
+    // The seam (saved, sound, translator) comes from the wiring; never null after it.
 
     // ---- Owners ----
     std::shared_ptr<MatchRandom> random = std::make_shared<MatchRandom>();

@@ -140,9 +140,7 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
     controller.setTag(std::string(match_names::kTagGameController));
     controller.addComponent<Settings>();
     auto& hooks = controller.addComponent<MatchHooks>();
-    hooks.saved = seam.saved;
-    hooks.sound = seam.sound;
-    hooks.translator = seam.translator;
+    static_cast<SceneSeam&>(hooks) = seam;
     if (options.seed) hooks.random->seed(*options.seed);
     auto& packs = controller.addComponent<MemoCards>();
     if (!options.pack.empty()) {

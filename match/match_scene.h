@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "match/scene_seam.h"
 
 namespace gw {
 
 class GameObject;
-class GameSound;
-class ProfileData;
 class Scene;
-class Translator;
 
 struct MatchSetup {
     int difficulty = 1;  ///< board size 0-3 (easy, medium, hard, expert)
@@ -34,15 +32,9 @@ struct MatchSetup {
 /// in `error` when the text does not fit.
 std::optional<MatchSetup> ParseMatchSetup(std::string_view text, std::string* error = nullptr);
 
-/// The seam every subsystem of a scene shares. Empty pointers are filled when the controller
-/// is wired: saved data in memory, silent sound, a translator over the scene's resources.
-struct SceneSeam {
-    std::shared_ptr<ProfileData> saved;
-    std::shared_ptr<GameSound> sound;
-    std::shared_ptr<Translator> translator;
-};
-
 struct MatchSceneOptions {
+    /// Empty pointers are filled when the controller is wired: saved data in memory, silent
+    /// sound, a translator over the scene's resources.
     SceneSeam seam;
     std::optional<std::uint32_t> seed;  ///< a fixed seed deals the same match every time
     bool loadPacks = true;              ///< read the packs from the resources

@@ -675,9 +675,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     GameObject& controller = WireMatchController(scene, wiring);
     const SceneSeam& seam = wiring.seam;
     auto& hooks = controller.addComponent<ScreenHooks>();
-    hooks.saved = seam.saved;
-    hooks.sound = seam.sound;
-    hooks.translator = seam.translator;
+    static_cast<SceneSeam&>(hooks) = seam;
     auto& matchHooks = *controller.getComponent<MatchHooks>();
     auto& menu = controller.addComponent<Menu>();
     auto& prepare = controller.addComponent<PrepareMenu>();

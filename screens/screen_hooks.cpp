@@ -21,23 +21,12 @@ void RewardHooks::CallPlayerRewardPanel(Component& caller, const std::string& /*
 // ---- ScreenHooks -------------------------------------------------------------------------
 
 ScreenHooks& ScreenHooks::of(Scene& scene) {
-    if (GameObject* gc = scene.findWithTag(screen_names::kTagGameController)) {
-        if (auto* h = gc->getComponent<ScreenHooks>()) return *h;
-    }
-    GW_EXPECT(false, "no ScreenHooks on the scene's GameController: wire it with wireMainScene");
-    // Release builds: an inert set, so the caller returns safely; nothing it writes is kept.
-    static ScreenHooks inert = [] {
-        ScreenHooks h;
-        h.saved = std::make_shared<MemoryProfileData>();
-        h.sound = std::make_shared<GameSound>();
-        h.translator = std::make_shared<Translator>(ResourceLoader{});
-        return h;
-    }();
-    return inert;
+    return ControllerHooks<ScreenHooks>(
+        scene, "no ScreenHooks on the scene's GameController: wire it with wireMainScene");
 }
 
 void ScreenHooks::awake() {
-    GW_EXPECT(saved && sound && translator,
+    GW_EXPECT(complete(),
               "ScreenHooks without saved data, sound or translator: wire them with wireMainScene");
 }
 

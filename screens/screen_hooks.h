@@ -11,6 +11,7 @@
 
 #include "audio/game_sound.h"
 #include "engine/component.h"
+#include "match/scene_seam.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
 
@@ -101,14 +102,11 @@ class ChatHooks {
 // ---------------------------------------------------------------------------------------
 
 /// On the controller object. Owners are shared, so copies of the object share them.
-class ScreenHooks : public ComponentOf<ScreenHooks> {
+class ScreenHooks : public ComponentOf<ScreenHooks>, public SceneSeam {
   public:
     std::string_view typeName() const override { return "ScreenHooks"; }
 
-    // ---- The seam (set by the wiring, shared with the other subsystems; never null) ----
-    std::shared_ptr<ProfileData> saved;
-    std::shared_ptr<GameSound> sound;
-    std::shared_ptr<Translator> translator;
+    // The seam (saved, sound, translator) comes from the wiring; never null after it.
 
     // ---- Owners ----
     std::shared_ptr<OnlineHooks> online = std::make_shared<OnlineHooks>();

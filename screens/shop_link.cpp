@@ -111,9 +111,7 @@ class ShopMenusLink final : public ShopMenus {
 void wireShopIntoMenus(Scene& scene, ShopServices services) {
     ScreenHooks& hooks = ScreenHooks::of(scene);
     // The shop shares the menus' seam.
-    services.saved = hooks.saved;
-    services.sound = hooks.sound;
-    services.translator = hooks.translator;
+    services.seam = hooks;
     ShopContext& context = wireShopData(scene, services);
     context.menus = std::make_shared<ShopMenusLink>(scene);
     hooks.shop = std::make_shared<MenusShopLink>(scene);

@@ -55,19 +55,8 @@ StoreResult ShopContext::Choose(categories c, int productNr, std::string key, in
 GameObject* ControllerObject(Scene& scene) { return scene.findWithTag(kTagGameController); }
 
 ShopContext& ShopContext::of(Scene& scene) {
-    if (GameObject* gc = scene.findWithTag(kTagGameController)) {
-        if (auto* h = gc->getComponent<ShopContext>()) return *h;
-    }
-    GW_EXPECT(false, "no ShopContext on the scene's GameController: wire it with wireShopData");
-    // Release builds: an inert context, so the caller returns safely; nothing it writes is kept.
-    static ShopContext inert = [] {
-        ShopContext c;
-        c.saved = std::make_shared<MemoryProfileData>();
-        c.sound = std::make_shared<GameSound>();
-        c.translator = std::make_shared<Translator>(ResourceLoader{});
-        return c;
-    }();
-    return inert;
+    return ControllerHooks<ShopContext>(
+        scene, "no ShopContext on the scene's GameController: wire it with wireShopData");
 }
 
 ShopContext& FindsShopContext::shopContext(Scene& scene) const {
@@ -93,7 +82,7 @@ void ShopContext::onDestroy() {
 }
 
 void ShopContext::awake() {
-    if (!GW_EXPECT(saved && sound && translator,
+    if (!GW_EXPECT(complete(),
                    "ShopContext without saved data, sound or translator: wire it with "
                    "wireShopData"))
         return;

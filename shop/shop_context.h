@@ -15,6 +15,7 @@
 #include "audio/game_sound.h"
 #include "engine/component.h"
 #include "engine/ui.h"
+#include "match/scene_seam.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
 
@@ -102,14 +103,11 @@ class ShopMenus {
 // The component
 // ---------------------------------------------------------------------------------------
 
-class ShopContext : public ComponentOf<ShopContext> {
+class ShopContext : public ComponentOf<ShopContext>, public SceneSeam {
   public:
     std::string_view typeName() const override { return "ShopContext"; }
 
-    // ---- The seam (set by the wiring, shared with the other subsystems; never null) ----
-    std::shared_ptr<ProfileData> saved;
-    std::shared_ptr<GameSound> sound;
-    std::shared_ptr<Translator> translator;
+    // The seam (saved, sound, translator) comes from the wiring; never null after it.
 
     // ---- Services (not owned; they outlive the scene) ----
     const Chat* chat = nullptr;         ///< nullptr: chat packs without titles or phrases

@@ -223,11 +223,9 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     }
     auto* hooks = controller->getComponent<ShopContext>();
     if (!hooks) hooks = &controller->addComponent<ShopContext>();
-    GW_EXPECT(services.saved && services.sound && services.translator,
+    GW_EXPECT(services.seam.complete(),
               "wireShopData without saved data, sound or translator: give the scene's seam");
-    hooks->saved = services.saved;
-    hooks->sound = services.sound;
-    hooks->translator = services.translator;
+    static_cast<SceneSeam&>(*hooks) = services.seam;
     hooks->chat = services.chat;
     hooks->ads = services.ads;
     hooks->GetMemoPack = services.GetMemoPack;
@@ -245,13 +243,13 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
         data = &controller->addComponent<ShopData>();
         data->LoadDefaultLists(scene.engine().resources());
     }
-    if (services.saved) {
+    if (services.seam.saved) {
         ProductTableSizes tables;
         tables.backCards = data->ProductCount(categories::back_Cards);
         tables.avatars = data->ProductCount(categories::avatars);
         tables.backgrounds = data->ProductCount(categories::backgrounds);
         tables.chats = data->ProductCount(categories::chats);
-        services.saved->SetProductTables(tables);
+        services.seam.saved->SetProductTables(tables);
     }
     if (!controller->getComponent<AdsInitialize>()) {
         auto& init = controller->addComponent<AdsInitialize>();
@@ -271,9 +269,7 @@ GameObject* shopController(Scene& scene) {
         return controller;
     // Release builds: a shop that saves nothing, so the wiring goes on.
     ShopServices inert;
-    inert.saved = std::make_shared<MemoryProfileData>();
-    inert.sound = std::make_shared<GameSound>();
-    inert.translator = std::make_shared<Translator>(ResourceLoader{});
+    inert.seam = SceneSeam::Inert();
     return &wireShopData(scene, inert).gameObject();
 }
 

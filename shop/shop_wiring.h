@@ -8,23 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "match/scene_seam.h"
+
 namespace gw {
 
 class AdvertisingService;
 class Chat;
 class GameObject;
-class GameSound;
-class ProfileData;
 class Scene;
 class ShopContext;
-class Translator;
 
 /// What the shop is given by the game. The seam (saved data, sound, translator) is required;
 /// raw pointers are not owned and outlive the scene.
 struct ShopServices {
-    std::shared_ptr<ProfileData> saved;
-    std::shared_ptr<GameSound> sound;
-    std::shared_ptr<Translator> translator;  ///< its language changes re-translate the shop
+    SceneSeam seam;  ///< its translator's language changes re-translate the shop
     const Chat* chat = nullptr;
     AdvertisingService* ads = nullptr;
     /// The pictures of memo pack 0-2; empty: read from the "Packs/..." resources.

@@ -96,9 +96,7 @@ class ShopFixture : public ::testing::Test {
         GameObject& controller = s.create("GameController");
         controller.setTag("GameController");
         ShopServices services;
-        services.saved = saved;
-        services.sound = std::make_shared<GameSound>();
-        services.translator = translator;
+        services.seam = {saved, std::make_shared<GameSound>(), translator};
         services.chat = &chat;
         services.ads = &ads;
         services.adsGameId = "test-game";
