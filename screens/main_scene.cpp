@@ -775,7 +775,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     seam.saved->SetWriteFailureListener(
         [panel = Ref<MessagePanel>(&messages), translator = seam.translator](const StoreResult&) {
             if (!panel) return false;
-            panel->ShowWarningMeldePanel(translator->TranslateMelde(kCannotSaveNotice));
+            panel->ShowWarningMeldePanel(translator->TranslateMelde(kCannotSaveNotice), 6.0f);
             return true;
         });
     // Until online play lands, its buttons say so rather than doing nothing.

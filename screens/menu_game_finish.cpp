@@ -81,15 +81,11 @@ void MenuGameFinish::touchGuard() {
 void MenuGameFinish::SetButtonHasBeenTouchedToFalse() { Settings::buttonHasBeenTouched = false; }
 
 void MenuGameFinish::playWin() {
-    if (GameObject* o = scene().findWithTag(kTagMusicPlayer)) {
-        if (auto* m = o->getComponent<MusicPlayer>()) m->PlayWinMusic();
-    }
+    if (auto* m = ScreenHooks::of(scene()).sound->music()) m->PlayWinMusic();
 }
 
 void MenuGameFinish::playLose() {
-    if (GameObject* o = scene().findWithTag(kTagMusicPlayer)) {
-        if (auto* m = o->getComponent<MusicPlayer>()) m->PlayLoseMusic();
-    }
+    if (auto* m = ScreenHooks::of(scene()).sound->music()) m->PlayLoseMusic();
 }
 
 // ---- Showing the panel -------------------------------------------------------------------

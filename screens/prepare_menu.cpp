@@ -133,9 +133,7 @@ void PrepareMenu::recount() {
 }
 
 void PrepareMenu::playClick() {
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickSound();
 }
 
 int PrepareMenu::GiveKIAnzahl() const {

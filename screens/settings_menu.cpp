@@ -19,10 +19,7 @@ void setSprite(GameObject* o, const std::string& s) {
     if (auto* img = o ? o->getComponent<Image>() : nullptr) img->sprite = s;
 }
 
-MusicPlayer* musicOf(Scene& scene) {
-    GameObject* o = scene.findWithTag(screen_names::kTagMusicPlayer);
-    return o ? o->getComponent<MusicPlayer>() : nullptr;
-}
+MusicPlayer* musicOf(Scene& scene) { return ScreenHooks::of(scene).sound->music(); }
 
 }  // namespace
 
@@ -55,9 +52,7 @@ std::string SettingsMenu::flagOf(Language l) const {
 }
 
 void SettingsMenu::playBack() {
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
 }
 
 void SettingsMenu::RefreshSettings() {

@@ -108,9 +108,7 @@ void Stats::CallStatsPanel() {
 
 void Stats::CloseStatsPanel() {
     ui_kit::setActive(statsPanel, false);
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
 }
 
 bool Stats::IsPanelOpened() const { return ui_kit::isShown(statsPanel); }

@@ -159,7 +159,9 @@ TEST_F(SeamTest, AWriteTheDiskRefusesIsToldOnceInThePlayersLanguageAndPlayGoesOn
               "Fortschritt wird nicht gespeichert: Datenträger voll oder Profil schreibgeschützt.");
     EXPECT_EQ(store->getInt("Sound", 1), 1);
     EXPECT_EQ(saved->GetInt("Sound", 1), 0) << "the switch holds for the session";
-    backend.advance(10.0);
+    backend.advance(3.0);
+    EXPECT_FALSE(notice().empty()) << "long enough to read";
+    backend.advance(5.0);
     ASSERT_TRUE(notice().empty());
     tap("soundButton");
     EXPECT_TRUE(notice().empty()) << "told once";
