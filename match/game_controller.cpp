@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -19,18 +18,13 @@
 #include "match/memory_card.h"
 #include "match/memory_card_movement.h"
 #include "match/settings.h"
+#include "text/unicode_text.h"
 
 namespace gw {
 
 using namespace match_names;
 
 namespace {
-
-std::string upper(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 void setActive(GameObject* o, bool on) {
     if (o) o->setActive(on);
@@ -359,6 +353,11 @@ void GameController::SpawnKIs() {
         spdlog::error("no computer-opponent template");
         return;
     }
+    // A rematch deals in place: the last match's opponents remember its destroyed cards.
+    for (Ref<gw::KI>& old : spieler) {
+        if (gw::KI* ki = old.get()) scene().destroy(&ki->gameObject());
+        old = {};
+    }
     for (int s = 0; s < Settings::players && s < 4; ++s) {
         if (!Settings::isKI[static_cast<std::size_t>(s)]) continue;
         GameObject& obj = scene().instantiate(*KI, KI->transform.position, &gameObject());
@@ -396,7 +395,7 @@ void GameController::SelectMultiplayer() {
     for (GameObject* o : player_Panels) setActive(o, false);
     for (int s = 0; s < Settings::players && s < 4; ++s) {
         player_Names[static_cast<std::size_t>(s)] =
-            upper(Settings::playerNamen[static_cast<std::size_t>(s)]);
+            unicode::toUpper(Settings::playerNamen[static_cast<std::size_t>(s)]);
     }
     const auto& exited = h.resultScreen->playersIsExited;
     for (std::size_t s = 0; s < 4; ++s) {
@@ -641,6 +640,8 @@ void GameController::update(float /*dt*/) {
 // ---------------------------------------------------------------------------------------
 
 void GameController::StartTimer() {
+    // Counts on from the shared clock, which the setup and the rematch put back to 0.
+    timerHundredths = std::llround(static_cast<double>(Settings::timer) * 100.0);
     invokeRepeating(kTimer, 0.01f, 0.01f, [this] { Timer(); });
 }
 
@@ -676,7 +677,12 @@ std::string GameController::FormatTimer(float seconds) {
 
 void GameController::Timer() {
     if (Settings::isAnimationOnStartingGame) return;
-    Settings::timer += 0.01f;
+    // Offline the question whether to leave holds the match like the pause; online the
+    // others play on.
+    if (!isOnlineGame && reallyExitGamePanel && reallyExitGamePanel->activeInHierarchy()) return;
+    // Whole hundredths: adding 0.01f drifts by a quarter of a second in ten minutes.
+    ++timerHundredths;
+    Settings::timer = static_cast<float>(static_cast<double>(timerHundredths) / 100.0);
     if (timer_Txt) timer_Txt->text = FormatTimer(Settings::timer);
 }
 

@@ -58,6 +58,10 @@ class GameController : public ComponentOf<GameController> {
     Text* points_Txt = nullptr;
     Text* versuche_Txt = nullptr;
     Text* timer_Txt = nullptr;
+    /// The leave-match question (set in the scene); offline the clock stands while it is open.
+    GameObject* reallyExitGamePanel = nullptr;
+    /// The felt under the board, placed with the board at each deal.
+    GameObject* table = nullptr;
 
     // ---- Turn state ----
     int currentChosen = 0;
@@ -71,6 +75,8 @@ class GameController : public ComponentOf<GameController> {
     bool isGameFinished = false;
     std::array<bool, 4> timeOutPlayer{};
     bool hasStartedGame = false;
+    /// The clock in whole hundredths; `Settings::timer` is derived from it on every tick.
+    long long timerHundredths = 0;
     std::array<std::array<int, 3>, 4> zuege{};
     int rightCombo = 0;
 

@@ -826,6 +826,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.startGameBackgrounds =
         &buildStartAnimation(scene, canvas, static_cast<int>(menu.backgrounds.size()));
     buildResult(scene, canvas, finish);
+    controller.getComponent<GameController>()->reallyExitGamePanel = finish.reallyExitGamePanel;
     buildVsPanel(scene, canvas, vs);
 
     GameObject* qcard = nullptr;
