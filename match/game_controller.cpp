@@ -94,9 +94,6 @@ Vec2 GameController::MarkerWorld(const GameObject* marker) const {
 
 void GameController::awake() {
     hooks_ = getComponent<MatchHooks>();
-    const float xL = MarkerWorld(leftSide).x;
-    const float xR = MarkerWorld(rightSide).x;
-    screenSizePercentageX = (std::fabs(xL) + xR) / 20.0f;
     resetZuege();
     ResetAll();
 }
@@ -184,20 +181,34 @@ void GameController::SelectDifficulty() {
             anzahlY = 4;
             break;
     }
-    const float S = screenSizePercentageX;
-    const float xL = MarkerWorld(leftSide).x;
-    const float xR = MarkerWorld(rightSide).x;
-    const float xRS = MarkerWorld(rightScreenSide).x;
-    const float yT = MarkerWorld(topSide).y;
-    const float yB = MarkerWorld(bottomSide).y;
-    const float cx = (xL + xRS) / 2.0f;
-    const float cy = (yT + yB) / 2.0f;
-    startPos = {cx - static_cast<float>(anzahlX - 1) * S, cy + static_cast<float>(anzahlY - 1) * S};
-    if (startPos.x + 2.0f * S * static_cast<float>(anzahlX) >= xR - 1.0f) {
-        startPos.x = xR - 2.0f * S * static_cast<float>(anzahlX) + 0.5f;
-    }
+    // The cards (1.7S x 1.9S in cells of 2S) fill the table's felt as far as it allows.
+    const Vec2 tableSize = FitTable(Settings::players);
+    const Vec2 felt = tableSize.mul(Vec2{1, 1} - kFeltInset * 2.0f);
+    const float nx = static_cast<float>(anzahlX), ny = static_cast<float>(anzahlY);
+    const float S = std::max(0.0f, std::min(felt.x / (2 * nx - 0.3f), felt.y / (2 * ny - 0.1f)));
+    screenSizePercentageX = S;
+    const Vec2 c = table ? table->transform.position : Vec2{};
+    startPos = {c.x - (nx - 1) * S, c.y + (ny - 1) * S};
     spdlog::info("board {}: {} sets, {}x{}", toString(Settings::difficulty), chooseCount, anzahlX,
                  anzahlY);
+}
+
+Vec2 GameController::FitTable(int players) {
+    // The board area runs from the left marker to the score cards' edge when several play,
+    // else to the right edge of the screen, between the top bar and the bottom marker.
+    const float xL = MarkerWorld(leftSide).x;
+    const float xEnd = players > 1 ? MarkerWorld(rightSide).x : MarkerWorld(rightScreenSide).x;
+    const float yT = MarkerWorld(topSide).y;
+    const float yB = MarkerWorld(bottomSide).y;
+    const Vec2 area{std::max(0.0f, xEnd - xL), std::max(0.0f, yT - yB)};
+    // The table picture keeps its shape, so the largest table of that shape fits the area.
+    const float width = std::min(area.x, area.y * kTableAspect);
+    const Vec2 size{width, width / kTableAspect};
+    if (table) {
+        table->transform.position = {(xL + xEnd) / 2.0f, (yT + yB) / 2.0f};
+        if (auto* felt = table->getComponent<SpriteRenderer>()) felt->size = size;
+    }
+    return size;
 }
 
 void GameController::SetMemosPack() {

@@ -35,7 +35,12 @@ class GameController : public ComponentOf<GameController> {
     std::array<std::string, 63> allMemos{};
     Vec2 startPos;
     std::vector<int> remainedMemos, selectedMemos;
-    float screenSizePercentageX = 0;  ///< card size unit S (world units)
+    float screenSizePercentageX = 0;  ///< card size unit S (world units), set by each deal
+    /// The table picture's width to height; it is drawn in that shape whatever its size.
+    static constexpr float kTableAspect = 1024.0f / 576.0f;
+    /// Per side, the part of the table's width and height that its wooden rim takes, with
+    /// a little room: the cards stay on the felt inside it.
+    static constexpr Vec2 kFeltInset{0.06f, 0.11f};
     int anzahlX = 0, anzahlY = 0;
     int chooseCount = 12;
     GameObject* KI = nullptr;  ///< computer-opponent template (inactive)
@@ -85,6 +90,9 @@ class GameController : public ComponentOf<GameController> {
     void Rematch();
     void StartGame();
     void SelectDifficulty();
+    /// Places `table` as large as the board area for this many players allows, centred in
+    /// it; its size in world units.
+    Vec2 FitTable(int players);
     void SetMemosPack();
     void ChooseRandomMemos();
     void SpawnMemos();

@@ -110,7 +110,6 @@ void MatchStarter::ApplySetup(const MatchSetup& setup) {
 
 void MatchStarter::start() {
     ApplySetup(setup);
-    UseMatchLayout(scene(), Settings::players);
     if (GameController* gc = getComponent<GameController>()) gc->StartGame();
 }
 

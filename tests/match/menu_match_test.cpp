@@ -153,6 +153,27 @@ std::string describe(const Box& b) {
     return s.str();
 }
 
+TEST_F(MenuMatch, PauseAndResultLeaveTheMatchBarWhole) {
+    // The clock and the turn banner show through the dim: the panel starts below the bar.
+    for (const char* seats : {"single", "several"}) {
+        SCOPED_TRACE(seats);
+        SetUp();
+        openSetup();
+        if (std::string(seats) == "several") tap("kiButtons_1");
+        startMatch();
+        tap("pauseButton");
+        advance(0.5);
+        ASSERT_TRUE(shown("menuGameFinishCard"));
+        const Box bar = uiBox(*gc().topPanel), card = uiBox(*find("menuGameFinishCard"));
+        EXPECT_GE(card.y0, bar.y1);
+        tap("rematchButton");  // continue
+        advance(0.5);
+        playThrough();
+        ASSERT_TRUE(shown("menuGameFinishCard"));
+        EXPECT_GE(uiBox(*find("menuGameFinishCard")).y0, bar.y1);
+    }
+}
+
 struct LayoutCase {
     Vec2 screen;
     int difficulty;  // 0-3
@@ -208,10 +229,9 @@ void expectGoodLayout(const BoardPicture& p, const LayoutCase& c) {
     const float byHeight = p.table.h() / (p.screen.y - p.topBar.y1);
     const float byWidth = p.table.w() / freeRight;
     EXPECT_GT(std::max(byHeight, byWidth), 0.9f) << "height " << byHeight << " width " << byWidth;
-    // The cards fill most of the table.
-    float cardArea = 0;
-    for (const Box& b : p.cardBoxes) cardArea += b.w() * b.h();
-    EXPECT_GT(cardArea / (p.table.w() * p.table.h()), 0.5f);
+    // The cards fill the table's felt from rim to rim, across or from top to bottom.
+    EXPECT_GT(std::max(p.cards.w() / p.table.w(), p.cards.h() / p.table.h()), 0.75f)
+        << describe(p.cards) << " on " << describe(p.table);
 }
 
 /// The same match started directly, as `--match` does.
