@@ -651,8 +651,6 @@ void GameController::update(float /*dt*/) {
 // ---------------------------------------------------------------------------------------
 
 void GameController::StartTimer() {
-    // Counts on from the shared clock, which the setup and the rematch put back to 0.
-    timerHundredths = std::llround(static_cast<double>(Settings::timer) * 100.0);
     invokeRepeating(kTimer, 0.01f, 0.01f, [this] { Timer(); });
 }
 
@@ -691,7 +689,10 @@ void GameController::Timer() {
     // Offline the question whether to leave holds the match like the pause; online the
     // others play on.
     if (!isOnlineGame && reallyExitGamePanel && reallyExitGamePanel->activeInHierarchy()) return;
-    // Whole hundredths: adding 0.01f drifts by a quarter of a second in ten minutes.
+    // Whole hundredths: adding 0.01f drifts by a quarter of a second in ten minutes. The
+    // shared clock may have been set meanwhile (a rematch puts it back to 0).
+    if (Settings::timer != static_cast<float>(static_cast<double>(timerHundredths) / 100.0))
+        timerHundredths = std::llround(static_cast<double>(Settings::timer) * 100.0);
     ++timerHundredths;
     Settings::timer = static_cast<float>(static_cast<double>(timerHundredths) / 100.0);
     if (timer_Txt) timer_Txt->text = FormatTimer(Settings::timer);
@@ -811,6 +812,7 @@ void GameController::describe(FieldWriter& out) const {
     out.field("isMemoryTouchable", isMemoryTouchable);
     out.field("isGameFinished", isGameFinished);
     out.field("hasStartedGame", hasStartedGame);
+    out.field("timerHundredths", timerHundredths);
     out.field("rightCombo", rightCombo);
     out.field("isGameFinish", isGameFinish());
     for (std::size_t s = 0; s < 4; ++s) {
