@@ -17,6 +17,14 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     if (ctx->saved.store) {
         ctx->antiCheat = std::make_unique<AntiCheatSystem>();
         ctx->antiCheat->attach(*ctx->saved.store, ctx->saved.device.identifier);
+        if (ctx->saved.device.identifierReplaced && ctx->saved.store->hasKey("Hash") &&
+            !ctx->antiCheat->CheckSavedData()) {
+            // Our new identifier, not the player, changed the hash input: seal it again
+            // instead of locking the profile as changed outside the game.
+            const StoreResult sealed = ctx->saved.store->setString(
+                "Hash", ctx->antiCheat->GetHashOfString(ctx->antiCheat->BuildSaveString()));
+            if (sealed) spdlog::warn("the profile was sealed again for the new device identifier");
+        }
     }
     ctx->pendingSounds_ = std::async(std::launch::async, [] { return SoundBank::synthesize(); });
     const std::filesystem::path resources = options.resourceDir.empty()
