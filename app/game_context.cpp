@@ -33,30 +33,33 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
     ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english")
                                          : "english");
-    if (!options.server.empty()) {
-        ctx->relayAddress = options.server;
-    } else {
-        ctx->relayAddress = "ws://127.0.0.1:" + std::to_string(options.relayPort);
-        // The first window on the machine serves; later ones find the port taken and use it.
-        if (!options.headless) {
-            relay::ServerOptions ro;
-            ro.host = "127.0.0.1";
-            ro.port = static_cast<uint16_t>(options.relayPort);
-            ro.appId = options.appId;
-            ctx->embeddedRelay = std::make_unique<relay::RelayServer>(ro);
-            if (ctx->embeddedRelay->start() == 0) {
-                spdlog::info("relay at {} is served by another process", ctx->relayAddress);
-                ctx->embeddedRelay.reset();
-            } else {
-                spdlog::info("embedded relay listening at {}", ctx->relayAddress);
-            }
-        }
-    }
+    ctx->relayAddress = options.server.empty()
+                            ? "ws://127.0.0.1:" + std::to_string(options.relayPort)
+                            : options.server;
     // Headless runs are tests and bots: they never start the system browser.
     if (options.headless) ctx->webPage = std::make_shared<RecordingWebPage>();
     ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend)
                                   : createAudioBackend();
     return ctx;
+}
+
+const std::string& GameContext::relayForOnlinePlay() {
+    // Headless runs are tests and bots: they name their relay with --server.
+    if (!options.server.empty() || options.headless || relayTried_) return relayAddress;
+    relayTried_ = true;
+    // The first window on the machine serves; later ones find the port taken and use it.
+    relay::ServerOptions ro;
+    ro.host = "127.0.0.1";
+    ro.port = static_cast<uint16_t>(options.relayPort);  // 1-65535, checked on the command line
+    ro.appId = options.appId;
+    embeddedRelay = std::make_unique<relay::RelayServer>(ro);
+    if (embeddedRelay->start() == 0) {
+        spdlog::info("relay at {} is served by another process", relayAddress);
+        embeddedRelay.reset();
+    } else {
+        spdlog::info("embedded relay listening at {}", relayAddress);
+    }
+    return relayAddress;
 }
 
 const SoundBank* GameContext::sounds() {
