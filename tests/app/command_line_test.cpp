@@ -122,10 +122,7 @@ TEST_F(CommandLine, AScreenshotThatCannotBeWrittenFailsAndLeavesNoFile) {
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_NE(r.output.find("shot.png"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir / "shot.png")) << "a cut picture was left";
-
-    r = run("--gallery --screenshot shot.png");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_GT(fs::file_size(dir / "shot.png"), 10000u);
+    // A picture written to the end is checked by the window tests (ScreenshotWithoutAnyDisplay).
 }
 #endif
 
