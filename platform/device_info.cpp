@@ -33,9 +33,12 @@ std::string readIdentifier(const std::filesystem::path& file) {
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    // The first line that holds anything, as the game writes it.
     const auto first = std::find_if_not(text.begin(), text.end(), isSpace);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
-    return first < last ? std::string(first, last) : std::string();
+    const auto end = std::find(first, text.end(), '\n');
+    std::string line(first, end);
+    while (!line.empty() && isSpace(line.back())) line.pop_back();
+    return line;
 }
 
 // The damaged file is kept beside the data for whoever wants to look at it.

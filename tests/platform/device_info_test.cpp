@@ -79,6 +79,7 @@ TEST(DeviceIdentifier, ReadsPastEditorMarksAndKeepsADamagedFileAside) {
         {"byte-order mark", "\xEF\xBB\xBF" + id + "\n", false},
         {"Windows line end", id + "\r\n", false},
         {"white space around", "\n  " + id + "\t\n\n", false},
+        {"a second line", id + "\nsomething else\n", false},
         {"empty", "", true},
         {"only a byte-order mark", "\xEF\xBB\xBF", true},
         {"control bytes", "\x01\x02 not an id", true},
