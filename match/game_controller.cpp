@@ -181,11 +181,13 @@ void GameController::SelectDifficulty() {
             anzahlY = 4;
             break;
     }
-    // The cards (1.7S x 1.9S in cells of 2S) fill the table's felt as far as it allows.
+    // The cards fill the table's felt as far as it allows: from the first card's edge to the
+    // last one's, a board is 2S per card less the gap at its ends.
     const Vec2 tableSize = FitTable(Settings::players);
     const Vec2 felt = tableSize.mul(Vec2{1, 1} - kFeltInset * 2.0f);
     const float nx = static_cast<float>(anzahlX), ny = static_cast<float>(anzahlY);
-    const float S = std::max(0.0f, std::min(felt.x / (2 * nx - 0.3f), felt.y / (2 * ny - 0.1f)));
+    const Vec2 board{2 * nx - (2 - kCardSize.x), 2 * ny - (2 - kCardSize.y)};  // in S
+    const float S = std::max(0.0f, std::min(felt.x / board.x, felt.y / board.y));
     screenSizePercentageX = S;
     const Vec2 c = table ? table->transform.position : Vec2{};
     startPos = {c.x - (nx - 1) * S, c.y + (ny - 1) * S};

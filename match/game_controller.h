@@ -36,6 +36,8 @@ class GameController : public ComponentOf<GameController> {
     Vec2 startPos;
     std::vector<int> remainedMemos, selectedMemos;
     float screenSizePercentageX = 0;  ///< card size unit S (world units), set by each deal
+    /// A card's size before the deal scales it by S; cards lie 2S apart.
+    static constexpr Vec2 kCardSize{1.7f, 1.9f};
     /// The table picture's width to height; it is drawn in that shape whatever its size.
     static constexpr float kTableAspect = 1024.0f / 576.0f;
     /// Per side, the part of the table's width and height that its wooden rim takes, with

@@ -23,7 +23,7 @@ using namespace match_names;
 
 namespace {
 
-constexpr Vec2 kCardSize{1.7f, 1.9f};  // local units; the deal scales a card by S
+constexpr Vec2 kCardSize = GameController::kCardSize;
 constexpr float kTurnHalf = look::cardTurnSeconds / 2;
 // The score cards' width leaves "COMPUTER 1" room at full size beside the avatar.
 constexpr float kScoreCardWidth = 280;
