@@ -35,7 +35,10 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
                                                 ? defaultResourceRoot()
                                                 : std::filesystem::path(options.resourceDir);
     ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
-    // The main scene loads the quick chat in the language it shows.
+    // Read once at start so a bad resource is reported at once; the main scene reads it again
+    // in the language it shows (the first start sets that later) and on every switch.
+    ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english")
+                                         : "english");
     ctx->relayAddress = options.server.empty()
                             ? "ws://127.0.0.1:" + std::to_string(options.relayPort)
                             : options.server;
