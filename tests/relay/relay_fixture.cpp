@@ -45,21 +45,29 @@ RelayProcess::RelayProcess(std::vector<std::string> extraArgs) {
     }
     close(out[1]);
 
-    // The first line names the port: "gallowind-relay listening on 127.0.0.1:PORT".
-    std::string line;
+    // A line names the port: "gallowind-relay listening on 127.0.0.1:PORT".
+    const std::string marker = "gallowind-relay listening on ";
+    std::string text;
     const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-    while (line.find('\n') == std::string::npos && SteadyClock::now() < deadline) {
+    auto portLine = [&]() -> std::string {
+        const auto at = text.find(marker);
+        if (at == std::string::npos) return {};
+        const auto end = text.find('\n', at);
+        return end == std::string::npos ? std::string() : text.substr(at, end - at);
+    };
+    while (portLine().empty() && SteadyClock::now() < deadline) {
         pollfd p{out[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[256];
         const ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;
-        line.append(buf, size_t(n));
+        text.append(buf, size_t(n));
     }
     close(out[0]);
+    const std::string line = portLine();
     const auto colon = line.rfind(':');
     if (colon == std::string::npos)
-        throw std::runtime_error("gallowind-relay printed no port: " + line);
+        throw std::runtime_error("gallowind-relay printed no port: " + text);
     port_ = uint16_t(std::stoi(line.substr(colon + 1)));
 }
 
@@ -251,6 +259,15 @@ std::vector<ServerMessage> RawSocket::readMessages(std::chrono::milliseconds lim
         for (auto& m : decodeServerFrame(payload).messages) out.push_back(std::move(m));
     }
     return out;
+}
+
+bool RawSocket::awaitCloseFrame(std::chrono::milliseconds limit) {
+    const auto deadline = SteadyClock::now() + limit;
+    int opcode = 0;
+    std::string payload;
+    while (readFrame(opcode, payload, deadline))
+        if (opcode == 8) return true;
+    return false;
 }
 
 bool RawSocket::closedByPeer(std::chrono::milliseconds limit) {

@@ -80,6 +80,8 @@ class RawSocket {
     /// Reads frames until a Bye message or a close frame arrives, or the time is up.
     /// Returns the reason text (the Bye's, else the close frame's); nullopt when none came.
     std::optional<std::string> readGoodbye(std::chrono::milliseconds limit = kWait);
+    /// Reads until the server's WebSocket close frame; false when none came in time.
+    bool awaitCloseFrame(std::chrono::milliseconds limit = kWait);
     /// True when the peer closed the TCP connection within the time.
     bool closedByPeer(std::chrono::milliseconds limit = kWait);
     /// Everything decoded from server frames until the time is up or the socket closes.
