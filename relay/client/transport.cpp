@@ -100,7 +100,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
         timeout.idle_timeout = websocket::stream_base::none();     // heartbeats watch the server
         timeout.keep_alive_pings = false;
         ws.set_option(timeout);
-        ws.read_message_max(64 * 1024 * 1024);
+        ws.read_message_max(Limits::kMaxFrameBytes);
         ws.auto_fragment(false);
         ws.binary(true);
         const std::string host = settings.host + ":" + std::to_string(settings.port);
