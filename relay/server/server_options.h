@@ -31,8 +31,8 @@ struct ServerOptions {
     double messageBurst = 400;          ///< messages a client may send at once
     double maxBytesPerSecond = 256 * 1024;
     double byteBurst = 512 * 1024;
-    size_t maxBufferedCalls = 20000;            ///< per room
-    size_t maxBufferedBytes = 4 * 1024 * 1024;  ///< per room
+    size_t maxBufferedCalls = 20000;        ///< per room
+    size_t maxBufferedBytes = 1024 * 1024;  ///< per room; a 30-minute match of four keeps ~130 KB
     size_t maxOutboundBytes = 4 * 1024 * 1024;  ///< unsent data a slow client may pile up
     size_t maxMemoryBytes = size_t(1) << 30;    ///< sockets, queues and room buffers together
 };
