@@ -154,8 +154,10 @@ std::string frameOf(std::initializer_list<ClientMessage> messages) {
 
 // ---- RawSocket ----
 
-RawSocket::RawSocket(uint16_t port) {
+RawSocket::RawSocket(uint16_t port, int receiveBuffer) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);

@@ -80,7 +80,8 @@ bool connectReady(TestClient& c, uint16_t port, const std::string& user,
 /// A plain TCP socket speaking just enough WebSocket to misbehave.
 class RawSocket {
   public:
-    explicit RawSocket(uint16_t port);
+    /// `receiveBuffer` > 0 shrinks the socket's receive buffer (a client that reads slowly).
+    explicit RawSocket(uint16_t port, int receiveBuffer = 0);
     ~RawSocket();
     bool handshake();
     /// One client frame (masked). opcode 2 binary, 1 text.

@@ -136,6 +136,32 @@ TEST(RelayLimits, TheBufferedReplayToAJoinerComesInFramesWithinTheLimit) {
     EXPECT_EQ(a.count<event::Disconnected>(), 0);
 }
 
+TEST(RelayLimits, AClientThatStopsReadingLosesItsSocketAfterTheWriteTimeoutAndItIsLogged) {
+    RelayProcess relay({"--write-timeout-ms", "300", "--log-level", "info", "--byte-burst",
+                        "8000000", "--max-bytes-per-second", "8000000", "--message-burst", "4000"});
+    TestClient a;
+    ASSERT_TRUE(connectReady(a, relay.port(), "u-a", "anna"));
+    ASSERT_TRUE(a.client.createRoom("Friends SLOW", RoomOptions{}));
+    ASSERT_TRUE(pumpUntil({&a}, [&] { return a.client.inRoom(); }));
+    RawSocket sleeper(relay.port(), 4096);
+    ASSERT_TRUE(sleeper.handshake());
+    ASSERT_TRUE(sleeper.sendFrame(
+        frameOf({Hello{kProtocolVersion, kAppId, "test", "u-s", "s"}, JoinRoom{"Friends SLOW"}})));
+    ASSERT_TRUE(pumpUntil({&a}, [&] { return a.count<event::PlayerEntered>() == 1; }));
+
+    // Within the sender's rate limits, far more than the sleeper's socket takes in.
+    for (int i = 0; i < 800; ++i)
+        a.client.raiseCall(Target::ToOthers, "SendChat", {std::string(4000, 'c'), i});
+    const bool logged = pumpUntil({&a}, [&] {
+        return relay.output().find("not reading") != std::string::npos &&
+               a.count<event::PlayerLeft>() == 1;
+    });
+    EXPECT_TRUE(logged) << relay.output();
+    EXPECT_EQ(a.count<event::Disconnected>(), 0);
+    TestClient late;
+    EXPECT_TRUE(connectReady(late, relay.port(), "u-l", "late"));
+}
+
 TEST(RelayLimits, TheClientCutsTextsAtAWholeLetterWithinTheProtocolLimit) {
     RelayProcess relay;
     TestClient host;
