@@ -129,9 +129,10 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
 
     void handshake() {
         websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout =
-            std::chrono::milliseconds(settings.connectTimeoutMs);  // and close
-        timeout.idle_timeout = websocket::stream_base::none();     // heartbeats watch the server
+        // Beast's own timeouts abort the debug build when a close times out with a read
+        // pending; the session's timer gives up a handshake or a silent server instead.
+        timeout.handshake_timeout = websocket::stream_base::none();
+        timeout.idle_timeout = websocket::stream_base::none();  // heartbeats watch the server
         timeout.keep_alive_pings = false;
         ws.set_option(timeout);
         ws.read_message_max(Limits::kMaxFrameBytes);

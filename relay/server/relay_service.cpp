@@ -277,7 +277,6 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     p->nickname = c.nickname;
     c.room = room;
     c.actor = actor;
-    if (!room->hasInactive()) roomsWithInactive_.erase(room->name());
     rooms_->update(*room);
     const bool masterChanged = room->electMaster();
     send(c, RoomJoined{false, true, actor, p->rejoinToken, room->state()});
@@ -397,7 +396,6 @@ void RelayService::removePlayer(Room& room, int actor) {
     rooms_->update(room);
     broadcast(room, PlayerLeft{actor});
     electMaster(room);
-    if (!room.hasInactive()) roomsWithInactive_.erase(room.name());
     lobby_.roomChanged(room);
     closeRoomIfEmpty(room);
 }
@@ -415,7 +413,7 @@ void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
     p->client = 0;
     p->peer = nullptr;
     p->inactiveUntil = now + std::chrono::milliseconds(ttl);
-    roomsWithInactive_.insert(room->name());
+    expiries_.emplace(p->inactiveUntil, Expiry{room->name(), room->serial(), p->actor});
     broadcast(*room, PlayerInactive{p->actor});
     electMaster(*room);
 }
@@ -429,27 +427,21 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     if (room.playerCount() > 0) return;
     const std::string name = room.name();
     const std::string version = room.appVersion();
-    roomsWithInactive_.erase(name);
     rooms_->remove(name);
     lobby_.roomRemoved(name, version);
 }
 
 void RelayService::expireInactive(Clock::time_point now) {
-    if (roomsWithInactive_.empty()) return;
-    std::vector<std::string> names(roomsWithInactive_.begin(), roomsWithInactive_.end());
-    for (const auto& name : names) {
-        Room* room = rooms_->find(name);
-        if (!room) {
-            roomsWithInactive_.erase(name);
-            continue;
-        }
-        std::vector<int> expired;
-        for (const auto& p : room->players())
-            if (!p.active && p.inactiveUntil <= now) expired.push_back(p.actor);
-        for (int actor : expired) {
-            if (!rooms_->find(name)) break;
-            removePlayer(*room, actor);
-        }
+    // Only places that are due are looked at, however many rooms keep inactive players.
+    while (!expiries_.empty() && expiries_.begin()->first <= now) {
+        const Expiry e = expiries_.begin()->second;
+        expiries_.erase(expiries_.begin());
+        Room* room = rooms_->find(e.room);
+        if (!room || room->serial() != e.serial) continue;  // gone, or a new room of that name
+        const RoomPlayer* p = room->findActor(e.actor);
+        // A player that came back, or dropped again later, has another time or none.
+        if (!p || p->active || p->inactiveUntil > now) continue;
+        removePlayer(*room, e.actor);
     }
 }
 

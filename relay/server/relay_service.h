@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -130,7 +131,12 @@ class RelayService {
     std::unique_ptr<RoomDirectory> rooms_;
     Lobby lobby_;
     std::unordered_map<ClientId, Client> clients_;
-    std::unordered_set<std::string> roomsWithInactive_;
+    struct Expiry {
+        std::string room;
+        uint64_t serial = 0;
+        int actor = 0;
+    };
+    std::multimap<Clock::time_point, Expiry> expiries_;  ///< inactive places by removal time
     ClientId nextClient_ = 1;
     uint64_t nextRoomSerial_ = 1;
     int playersOnline_ = 0;

@@ -117,6 +117,26 @@ TEST(RelayService, SilentClientTurnsInactiveAndLeavesWhenItsTimeToLiveRunsOut) {
     EXPECT_FALSE(host.peer->closed);
 }
 
+TEST(RelayService, APlayerWhoComesBackAndDropsAgainKeepsItsPlaceForTheNewTimeToLive) {
+    Relay r;
+    auto host = r.createRoom("u-h", "Friends BACK", withTtl(10000));
+    auto guest = r.connect("u-g");
+    r.send(guest, {JoinRoom{"Friends BACK"}});
+    const std::string token = guest.peer->last<RoomJoined>()->rejoinToken;
+    const auto keepAlive = [&] { r.send(host, {Ping{1}}); };
+
+    r.service.disconnected(guest.id, r.now);  // inactive until 10 s from now
+    r.advance(std::chrono::seconds(6), keepAlive);
+    auto back = r.connect("u-g");
+    r.send(back, {RejoinRoom{"Friends BACK", token}});
+    ASSERT_TRUE(back.peer->last<RoomJoined>()->rejoined);
+    r.service.disconnected(back.id, r.now);  // inactive until 16 s
+    r.advance(std::chrono::seconds(9), keepAlive);
+    EXPECT_TRUE(host.peer->all<PlayerLeft>().empty());  // the first time is past, not the second
+    r.advance(std::chrono::seconds(2), keepAlive);
+    EXPECT_EQ(host.peer->all<PlayerLeft>().size(), 1u);
+}
+
 TEST(RelayService, EachKindOfFloodIsCutOffWithItsOwnReason) {
     struct Case {
         const char* name;
