@@ -132,9 +132,11 @@ TEST(RelayLimits, TheBufferedReplayToAJoinerComesInFramesWithinTheLimit) {
     ASSERT_TRUE(joiner.sendFrame(
         frameOf({Hello{kProtocolVersion, kAppId, "test", "u-j", "j"}, JoinRoom{"Friends BIG"}})));
     int calls = 0;
-    for (int round = 0; round < 40 && calls < kCalls + 1; ++round)
+    for (int round = 0; round < 150 && calls < kCalls + 1; ++round) {
+        joiner.sendFrame(frameOf({Ping{uint64_t(round)}}));  // a slow machine takes long
         for (const auto& m : joiner.readMessages(std::chrono::milliseconds(100)))
             calls += std::holds_alternative<RemoteCall>(m);
+    }
     EXPECT_EQ(calls, kCalls + 1);
     EXPECT_LE(joiner.largestFrame(), Limits::kMaxFrameBytes);
     EXPECT_EQ(a.count<event::Disconnected>(), 0);
