@@ -139,6 +139,9 @@ class MenuMatchTexts final : public MatchTexts {
 
 // ---- Small helpers ------------------------------------------------------------------------
 
+/// Height of the match screen's top bar (points, attempts, clock, pause) in canvas units.
+constexpr float kMatchTopBarHeight = 88;
+
 /// "_" and the slot's digits, the suffix of per-slot object names.
 std::string slotSuffix(int n) {
     std::string s(1, '_');
@@ -544,8 +547,11 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     root.addComponent<MenuUIs>();
     f.menuGameFinish = &root;
     GameObject& c = blocker(scene, root, "menuGameFinish_Content", look::dim);
+    // The match's top bar stays clear: the clock stays readable and the pause button in
+    // reach, so pressing it again continues.
+    c.getComponent<RectTransform>()->offsetMin.y = kMatchTopBarHeight;
     c.setActive(false);
-    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 620));
+    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 600));
 
     GameObject& banner =
         panel(scene, card, "winnerPanel", at(0.5f, 0, 960, 96, 0, 48), ui_kit::rgba(53, 53, 53));

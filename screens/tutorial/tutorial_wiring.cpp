@@ -207,6 +207,8 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
         Button& replay = button(scene, *title, "tutorialButton", "Replay Tutorial",
                                 at(0, 1, 320, 64, 190, -50), look::quietButton);
         replay.onClick.addListener(t, [&t] { t.StartTutorial(); });
+        // Under the title's panels (settings, credits), which cover it when they open.
+        replay.gameObject().setAsFirstSibling();
     } else {
         spdlog::warn("no title screen: the tutorial has no replay button");
     }
