@@ -565,7 +565,9 @@ void PrepareMenu::commitOwnName(GameObject* field, bool tutorial) {
     auto* f = fieldOf(field);
     if (!f) return;
     const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
-    if (!nameAllowed(typed, -1)) {
+    // An empty name (or only spaces) would leave the player nameless everywhere.
+    const bool blank = typed.find_first_not_of(" \t") == std::string::npos;
+    if (blank || !nameAllowed(typed, -1)) {
         f->setTextWithoutNotify(lower(hooks_->saved->GetString("OnlineName", "Player 1")));
         return;
     }

@@ -218,12 +218,15 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     ASSERT_TRUE(shown("nameInputPanel"));
     EXPECT_EQ(text("speechText"), "Now tell me: what's your name?");
     EXPECT_EQ(text("nameInputField"), "player 1");
-    tap("nameInputField");
-    for (int i = 0; i < 12; ++i) driver.execute("backspace");
-    driver.execute("type 2346789");
-    driver.execute("enter");
-    EXPECT_EQ(text("nameInputField"), "player 1") << "too many digits: back to the saved name";
-    EXPECT_EQ(saved->GetString("OnlineName", "unset"), "unset");
+    // Too many digits, nothing, only spaces: back to the saved name, nothing saved.
+    for (const char* refused : {"type 2346789", "", "type \"   \""}) {
+        tap("nameInputField");
+        for (int i = 0; i < 12; ++i) driver.execute("backspace");
+        if (*refused) driver.execute(refused);
+        driver.execute("enter");
+        EXPECT_EQ(text("nameInputField"), "player 1") << refused;
+        EXPECT_EQ(saved->GetString("OnlineName", "unset"), "unset") << refused;
+    }
     tap("nameInputField");
     for (int i = 0; i < 12; ++i) driver.execute("backspace");
     driver.execute("type Mi_re!la");
