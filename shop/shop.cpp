@@ -186,6 +186,10 @@ void Shop::SubtractCoins() {
             anim->resetTrigger(std::string(kTriggerOpen));
             anim->setTrigger(std::string(kTriggerClose));
         }
+        // Shrunk to nothing its text would still be drawn: it leaves the screen instead.
+        invoke(kHidePopup, kPopupClosingSeconds + kCounterStep, [this] {
+            if (minusCashPanel) minusCashPanel->setActive(false);
+        });
     }
 }
 
@@ -200,6 +204,8 @@ void Shop::showPopup(const std::string& text, Color color) {
 }
 
 void Shop::openPopup() {
+    cancelInvoke(kHidePopup);
+    if (minusCashPanel) minusCashPanel->setActive(true);
     if (Animator* anim = popupAnimator()) anim->setTrigger(std::string(kTriggerOpen));
 }
 

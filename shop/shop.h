@@ -25,6 +25,9 @@ class Shop : public ComponentOf<Shop> {
     static constexpr std::string_view kSubtractCoins = "SubtractCoins";
     static constexpr std::string_view kTriggerOpen = "isOpen";
     static constexpr std::string_view kTriggerClose = "isClose";
+    static constexpr std::string_view kHidePopup = "HidePopup";
+    /// The pop-up's closing animation; after it the pop-up leaves the screen.
+    static constexpr float kPopupClosingSeconds = 0.2f;
     static constexpr float kErsterSetDelay = 0.1f;
     static constexpr float kCounterStep = 0.01f;
 

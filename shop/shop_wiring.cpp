@@ -144,7 +144,11 @@ std::shared_ptr<const AnimatorController> popupController() {
     c->clip({"hidden", 0.1f, true, {}, scaled(0, 0, 0)});
     c->clip({"opening", 0.2f, false, {}, scaled(0, 1, 0.2f)});
     c->clip({"shown", 0.1f, true, {}, scaled(1, 1, 0)});
-    c->clip({"closing", 0.2f, false, {}, scaled(1, 0, 0.2f)});
+    c->clip({"closing",
+             Shop::kPopupClosingSeconds,
+             false,
+             {},
+             scaled(1, 0, Shop::kPopupClosingSeconds)});
     c->state("closed", "hidden")
         .state("opening", "opening")
         .state("open", "shown")
@@ -333,6 +337,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     label(minusTxt, "", look::textButton, look::inkWarning, true);
     minus.addComponent<Animator>().controller = popupController();
     minus.transform.localScale = {0, 0};
+    minus.setActive(false);  // until the first amount
     shop.minusCashPanel = &minus;
     shop.minusCashTxt = minusTxt.getComponent<Text>();
 

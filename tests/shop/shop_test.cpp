@@ -162,6 +162,13 @@ TEST_F(ShopTest, CounterRunsDownAfterAPurchaseAndThePopupShowsTheAmount) {
     EXPECT_EQ(popup(), "-1500");
     backend.advance(0.5);
     EXPECT_EQ(popupState(), "closed");
+    // Closed, nothing of it stays on screen (its text over the tabs did); the next amount
+    // opens it again.
+    EXPECT_FALSE(shop().minusCashPanel->activeInHierarchy());
+    shop().RewardCoins(100);
+    backend.stepFrame();
+    EXPECT_TRUE(shop().minusCashPanel->activeInHierarchy());
+    EXPECT_EQ(popup(), "+100");
 }
 
 TEST_F(ShopTest, SecondPurchaseDuringTheCountAddsToTheLabelWithoutRestarting) {
