@@ -38,6 +38,8 @@ class Shop : public ComponentOf<Shop> {
     std::array<GameObject*, 2> products_Images{};  ///< the picture area of each template
     std::array<GameObject*, kCategoryCount> scrollViewPanels{};
     std::array<GameObject*, kCategoryCount> productsPanel{};  ///< grid container per category
+    std::array<GameObject*, kCategoryCount>
+        shopTabs{};  ///< the tab buttons; the open one stands out
     GameObject* panel_Bottom = nullptr;
     GameObject* minusCashPanel = nullptr;  ///< the pop-up; its Animator takes "isOpen"/"isClose"
     Ref<Text> minusCashTxt;
