@@ -405,6 +405,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
               at(0.5f, 0.5f, 170, 56, 24, 0), look::textSmall, look::inkOnDark, true);
         pm.humanImagesSchaffriert[n] =
             &blocker(scene, human.gameObject(), "humanImagesSchaffriert" + i, look::dim);
+        pm.humanImagesSchaffriert[n]->getComponent<Image>()->cornerRadius = look::radiusPill;
         onClick(human, pm, [&pm, n] { pm.AddPlayer(n); });
         Button& ki = button(scene, add, "kiButtons" + i, "", at(0.5f, 0, 240, 64, 0, 240),
                             look::secondaryButton);
@@ -418,6 +419,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         // Hatched over the add panel while the slot before is empty; it takes the touches.
         pm.addPanelsSchaffriert[n] =
             &blocker(scene, add, "addPanelsSchaffriert" + i, Color(0.55f, 0.5f, 0.45f, 0.55f));
+        pm.addPanelsSchaffriert[n]->getComponent<Image>()->cornerRadius = look::radiusLarge;
 
         // Occupied slot.
         GameObject& pic = group(scene, slot, "playerPicPanels" + i);
@@ -456,39 +458,40 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     }
 
     // ---- Board size and memo pack, on a card of their own ----
-    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 230, 0, 530),
+    // Between the slots (down to 400) and the start button (from 614).
+    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 200, 0, 510),
           look::panel.withAlpha(0.94f));
-    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 440), look::textBody,
+    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 448), look::textBody,
           look::ink, true);
     const char* sizes[] = {"Easy", "Medium", "Hard", "Expert"};
     for (int s = 0; s < 4; ++s) {
         Button& b = button(scene, c, "gameSizeButtons_" + std::to_string(s), sizes[s],
-                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 440),
+                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 448),
                            look::quietButton);
         pm.gameSizeButtons[s] = &b.gameObject();
         onClick(b, pm, [&pm, s] { pm.ChangeGameSize(s + 1); });
     }
 
     // ---- Memo pack ----
-    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 420, 50, 250, 520),
+    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 420, 50, 250, 512),
                             look::textBody);
     packTitle.align = TextAlign::left;
     pm.memoPackTitle = &packTitle.gameObject();
     for (int k = 0; k < 6; ++k) {
         Image& img = picture(
             scene, c, "memoPreviews_" + std::to_string(k), "",
-            at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 600));
+            at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 572));
         pm.memoPreviews[k] = &img.gameObject();
     }
-    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 190, 56, 620, 580),
+    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 190, 56, 620, 568),
                             look::secondaryButton);
     pm.memoPackChangeButton = &change.gameObject();
     onClick(change, pm, [&scene] { ScreenHooks::of(scene).shop->OpenMemoPackPanel(); });
-    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 190, 56, 820, 580),
+    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 190, 56, 820, 568),
                          look::quietButton);
     pm.randomMemosButton = &rnd.gameObject();
     onClick(rnd, pm, [&pm] { pm.ChangeToRandomMode(true); });
-    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 190, 56, 820, 580),
+    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 190, 56, 820, 568),
                            look::quietButton);
     pm.nornmalMemosButton = &fixed.gameObject();
     onClick(fixed, pm, [&pm] { pm.ChangeToRandomMode(false); });
@@ -504,12 +507,12 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
 
     // ---- Start and back ----
     Button& playB =
-        button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -70),
+        button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -62),
                look::confirmButton, false, "playButtonTxt");
     pm.playButtonPanel = &playB.gameObject();
     pm.playButtonTxt = playB.gameObject().child("playButtonTxt");
     onClick(playB, pm, [&pm] { pm.StartGame(); });
-    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -70),
+    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -62),
                           look::quietButton);
     onClick(back, menu, [&menu, &pm, &scene] {
         if (pm.isOnlineGame)
@@ -852,12 +855,13 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.dontTouchPanel = &blocker(scene, canvas, "dontTouchPanel", Color::clear());
     menu.dontTouchPanel->setActive(false);
 
-    // Notices over every screen and the match; they never take a touch.
+    // Notices over every screen and the match; they never take a touch. At the top between
+    // the corner buttons, where they cover a title but no button.
     auto& messages = controller.addComponent<MessagePanel>();
-    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 1, 900, 80, 0, -70),
+    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 0, 660, 72, 0, 54),
                               ui_kit::rgba(0, 0, 0, 103), look::radiusPill);
     melde.getComponent<Image>()->raycastTarget = false;
-    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 860, 70), look::textBody,
+    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 620, 64), look::textBody,
                            look::inkOnDark);
     meldeTxt.bold = true;
     messages.meldungPanel = &melde;

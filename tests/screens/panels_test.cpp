@@ -3,6 +3,7 @@
 // the pickers and the tutorial over a real saved-data store.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,52 +15,25 @@
 #include "screens/main_scene.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
+#include "screens/message_panel.h"
 #include "screens/news.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/settings_menu.h"
 #include "screens/stats.h"
 #include "screens/tutorial/tutorial.h"
-#include "tests/shop/shop_fixture.h"
+#include "tests/screens/whole_scene_fixture.h"
 
 namespace gw::test {
 namespace {
 
-class PanelsTest : public ShopFixture {
+class PanelsTest : public WholeSceneFixture {
   protected:
-    PanelsTest() {
-        EXPECT_TRUE(store->setInt("Tutorial", 1).ok());
-        engine.registerScene("Main Scene", [this](Scene& s) {
-            MainSceneDeps deps;
-            deps.store = store.get();
-            deps.antiCheat = &antiCheat;
-            deps.seed = 11;
-            deps.withShop = true;
-            deps.withTutorial = true;
-            deps.chat = &chat;
-            deps.ads = &ads;
-            wireMainScene(s, deps);
-        });
-    }
-    void TearDown() override { engine.setTimeScale(1); }
-
-    Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
-    void driverKey(const std::string& line) { driver.execute(line); }
     static bool inside(const GameObject* o, const GameObject& panel) {
         for (; o; o = o->parent()) {
             if (o == &panel) return true;
         }
         return false;
-    }
-
-    template <class T>
-    T& on() {
-        return *OnController<T>(scene());
-    }
-    Menu& menu() { return on<Menu>(); }
-    void open(GameObject* screen) {
-        menu().OpenOfflineScreen(screen);
-        backend.advance(1);
     }
 
     /// The buttons outside `panel` that a touch on their centre does not bring to the panel.
@@ -98,7 +72,7 @@ TEST_F(PanelsTest, EveryPanelOverAScreenTakesTheTouchesOfTheButtonsBelow) {
              on<SettingsMenu>().OpenMenu();
              on<Tutorial>().OpenPrivacyPolicy();
          }},
-        {"reallyWantsToExitApplicationPanel", [&] { driverKey("key back"); }},
+        {"reallyWantsToExitApplicationPanel", [&] { execute("key back"); }},
         {"statsPanel",
          [&] {
              open(menu().online_Menu_Panel);
@@ -138,15 +112,12 @@ TEST_F(PanelsTest, EveryPanelOverAScreenTakesTheTouchesOfTheButtonsBelow) {
              open(menu().game_Prepare_Panel);
              OnController<PrepareMenu>(scene())->StartGame();
              backend.advance(3);
-             driverKey("key back");
+             execute("key back");
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panel);
-        Settings::ResetProcessState();
-        engine.setTimeScale(1);
-        load();
-        backend.advance(1);
+        launch();
         c.openIt();
         backend.advance(1);
         GameObject* panel = scene().find(c.panel, true);
@@ -155,6 +126,53 @@ TEST_F(PanelsTest, EveryPanelOverAScreenTakesTheTouchesOfTheButtonsBelow) {
             continue;
         }
         EXPECT_EQ(reachableBelow(*panel, c.allowed), std::vector<std::string>{});
+    }
+}
+
+namespace {
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+}  // namespace
+
+TEST_F(PanelsTest, NoticesAndOverlaysLeaveTheButtonsAndCardsAsTheyAre) {
+    const std::vector<std::pair<const char*, std::function<void()>>> screens = {
+        {"title", [] {}},
+        {"setup", [&] { open(menu().game_Prepare_Panel); }},
+        {"shop", [&] { open(menu().shop_Panel); }},
+        {"online", [&] { open(menu().online_Menu_Panel); }},
+    };
+    for (const auto& [where, openIt] : screens) {
+        SCOPED_TRACE(where);
+        launch();
+        openIt();
+        // A notice (bought, coming soon ...) covers no button.
+        MessagePanel::of(scene())->ShowMeldePanel("Successfully bought Owl!");
+        backend.stepFrame();
+        const Rect notice =
+            scene().find("meldungPanel")->getComponent<RectTransform>()->screenRect();
+        for (Button* b : scene().findComponents<Button>()) {
+            GameObject& o = b->gameObject();
+            if (!o.activeInHierarchy() || !o.getComponent<RectTransform>()) continue;
+            EXPECT_FALSE(overlaps(notice, o.getComponent<RectTransform>()->screenRect()))
+                << o.name();
+        }
+        // A layer laid over a whole rounded card keeps the card's corners.
+        for (Image* img : scene().findComponents<Image>()) {
+            GameObject& o = img->gameObject();
+            if (!o.activeInHierarchy() || img->color.a <= 0 || !img->sprite.empty()) continue;
+            const Rect r = o.getComponent<RectTransform>()->screenRect();
+            for (GameObject* p = o.parent(); p; p = p->parent()) {
+                const Image* under = p->getComponent<Image>();
+                if (!under) continue;
+                const Rect u = p->getComponent<RectTransform>()->screenRect();
+                const bool same = std::abs(u.x - r.x) < 1 && std::abs(u.y - r.y) < 1 &&
+                                  std::abs(u.w - r.w) < 1 && std::abs(u.h - r.h) < 1;
+                EXPECT_FALSE(same && img->cornerRadius < under->cornerRadius)
+                    << o.name() << " over " << p->name();
+                break;
+            }
+        }
     }
 }
 

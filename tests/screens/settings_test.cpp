@@ -227,8 +227,9 @@ TEST_F(GermanTest, EveryScreenShowsGermanAfterTheSwitch) {
     EXPECT_EQ(text("prepareMenuTitle"), "Spieleinstellungen");
     EXPECT_GT(checkVisibleTexts(tables, "setup"), 5);
     tap("randomMemosButton");
-    EXPECT_EQ(text("memoPackTitle"), "Memo Pack: Zufällig");
+    EXPECT_EQ(text("memoPackTitle"), "Memo-Pack: Zufällig");
     tap("nornmalMemosButton");
+    EXPECT_EQ(text("memoPackTitle"), "Memo-Pack: Standard");
     tapAndSettle("prepareBackButton");
 
     tapAndSettle("onlineButton");
@@ -248,6 +249,8 @@ TEST_F(GermanTest, EveryScreenShowsGermanAfterTheSwitch) {
 
     tapAndSettle("playOfflineButton");
     startMatch();
+    EXPECT_EQ(text("points_Caption"), "Punkte");
+    EXPECT_EQ(text("versuche_Caption"), "Versuche");
     tap("pauseButton");
     advance(0.2);
     EXPECT_EQ(text("winnerTxt"), "Pause");

@@ -39,7 +39,7 @@ TEST_F(VisualTest, ANewerNoticeReplacesTheOlderAndRestartsItsTime) {
     EXPECT_FALSE(shown("meldungPanel"));
     // A notice never takes a touch meant for the screen below.
     m.ShowMeldePanel("over the screen");
-    const std::string answer = driver.execute("touch 640 650");
+    const std::string answer = driver.execute("touch 640 54");
     EXPECT_EQ(answer.find("meldung"), std::string::npos) << answer;
     m.ShowPermanentlyPanel("stays");
     m.ShowMeldePanel("ignored");
