@@ -473,7 +473,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     }
 
     // ---- Memo pack ----
-    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 420, 50, 250, 512),
+    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 460, 50, 270, 512),
                             look::textBody);
     packTitle.align = TextAlign::left;
     pm.memoPackTitle = &packTitle.gameObject();
@@ -483,15 +483,15 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
             at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 572));
         pm.memoPreviews[k] = &img.gameObject();
     }
-    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 190, 56, 620, 568),
+    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 200, 56, 610, 568),
                             look::secondaryButton);
     pm.memoPackChangeButton = &change.gameObject();
     onClick(change, pm, [&scene] { ScreenHooks::of(scene).shop->OpenMemoPackPanel(); });
-    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 190, 56, 820, 568),
+    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 240, 56, 845, 568),
                          look::quietButton);
     pm.randomMemosButton = &rnd.gameObject();
     onClick(rnd, pm, [&pm] { pm.ChangeToRandomMode(true); });
-    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 190, 56, 820, 568),
+    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 240, 56, 845, 568),
                            look::quietButton);
     pm.nornmalMemosButton = &fixed.gameObject();
     onClick(fixed, pm, [&pm] { pm.ChangeToRandomMode(false); });

@@ -296,14 +296,14 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     shop.coinsTxt = coinsTxt.getComponent<Text>();
 
     // What the button does, over the amount it pays.
-    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {240, 72}, {150, 52},
+    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {270, 72}, {160, 52},
                                    look::confirmButton, "");
     GameObject& adsCaption =
-        spanned(scene, "rewardedAdsCaptionTxt", adsButton, {0.06f, 0.06f}, {0.76f, 0.44f});
+        spanned(scene, "rewardedAdsCaptionTxt", adsButton, {0.05f, 0.06f}, {0.8f, 0.44f});
     label(adsCaption, "", look::textTiny, look::inkOnDark);
     translated(scene, adsCaption, "Watch a sponsor");
     GameObject& adsTxt =
-        spanned(scene, "rewarededCoinsTxt", adsButton, {0.06f, 0.4f}, {0.76f, 0.98f});
+        spanned(scene, "rewarededCoinsTxt", adsButton, {0.05f, 0.4f}, {0.8f, 0.98f});
     label(adsTxt, "+100", look::textBody, look::inkOnDark, true);
     picture(placed(scene, "rewardedCoinImage", adsButton, {1, 0.5f}, {40, 40}, {-40, 0}), "@coin");
     auto& rewarded = controller->addComponent<RewardedAds>();

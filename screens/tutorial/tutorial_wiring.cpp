@@ -73,7 +73,7 @@ void buildPrivacyPanel(Scene& scene, GameObject& canvas, Tutorial& t) {
           look::textHeading, look::ink, true)
         .bold = true;
     Button& web = button(scene, *card, "privacyPolicyWebButton", "Read the privacy policy",
-                         at(0.5f, 0, 520, 72, 0, 150), look::secondaryButton);
+                         at(0.5f, 0, 680, 72, 0, 150), look::secondaryButton);
     web.onClick.addListener(t, [&t] { t.SeePrivacyPolicyInWeb(); });
 
     // The tick box, and the accept text beside it, which toggles the tick as well.
@@ -90,7 +90,7 @@ void buildPrivacyPanel(Scene& scene, GameObject& canvas, Tutorial& t) {
     t.privacyPolicyHaken = &tick.gameObject();
     t.privacyPolicyHaken->setActive(false);
     Text& accept = label(scene, *card, "acceptTxt", "I accept the privacy policy",
-                         at(0, 0, 560, 60, 440, 260), look::textBody, look::ink, true);
+                         at(0, 0, 560, 84, 440, 260), look::textBody, look::ink, true);
     accept.align = TextAlign::left;
     accept.raycastTarget = true;
     accept.gameObject().addComponent<Button>().onClick.addListener(
@@ -158,7 +158,7 @@ void buildTutor(Scene& scene, GameObject& canvas, Tutorial& t) {
 
 void buildSkip(Scene& scene, GameObject& canvas, Tutorial& t) {
     Button& skip =
-        button(scene, canvas, "skipButton", "Skip", at(0, 0, 180, 60, 110, 48), look::quietButton);
+        button(scene, canvas, "skipButton", "Skip", at(0, 0, 220, 60, 130, 48), look::quietButton);
     skip.onClick.addListener(t, [&t] { t.OpenSkipTutorialPanel(); });
     t.skipButton = &skip.gameObject();
     t.skipButton->setActive(false);
