@@ -216,7 +216,7 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     Button& shop = button(scene, c, "shopButton", "Shop", at(0.5f, 0.8f, 440, look::buttonHeight),
                           look::confirmButton);
     onClick(shop, menu, [&menu] { menu.OpenOfflineScreen(menu.shop_Panel); });
-    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 240, 64, -140, 56),
+    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 280, 64, -160, 56),
                           look::quietButton);
     onClick(open, settings, [&settings] { settings.OpenMenu(); });
 
@@ -287,13 +287,13 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 480, look::buttonHeight));
+                            at(0.5f, 0.35f, 580, look::buttonHeight));
     onClick(random, menu, [&scene] { ScreenHooks::of(scene).online->StartRandomGame(); });
     Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 480, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.5f, 580, look::buttonHeight), look::secondaryButton);
     onClick(host, menu, [&scene] { ScreenHooks::of(scene).online->HostFriendsRoom(); });
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 480, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.65f, 580, look::buttonHeight), look::secondaryButton);
     onClick(join, menu, [&scene] { ScreenHooks::of(scene).online->OpenJoinRoomPanel(); });
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);

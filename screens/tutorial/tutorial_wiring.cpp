@@ -158,7 +158,7 @@ void buildTutor(Scene& scene, GameObject& canvas, Tutorial& t) {
 
 void buildSkip(Scene& scene, GameObject& canvas, Tutorial& t) {
     Button& skip =
-        button(scene, canvas, "skipButton", "Skip", at(0, 0, 220, 60, 130, 48), look::quietButton);
+        button(scene, canvas, "skipButton", "Skip", at(0, 0, 260, 60, 150, 48), look::quietButton);
     skip.onClick.addListener(t, [&t] { t.OpenSkipTutorialPanel(); });
     t.skipButton = &skip.gameObject();
     t.skipButton->setActive(false);
@@ -205,7 +205,7 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
     // The title screen's replay button.
     if (GameObject* title = scene.find("title_Screen_Panel_Content", true)) {
         Button& replay = button(scene, *title, "tutorialButton", "Replay Tutorial",
-                                at(0, 1, 320, 64, 190, -50), look::quietButton);
+                                at(0, 1, 380, 64, 220, -50), look::quietButton);
         replay.onClick.addListener(t, [&t] { t.StartTutorial(); });
         // Under the title's panels (settings, credits), which cover it when they open.
         replay.gameObject().setAsFirstSibling();

@@ -51,6 +51,8 @@ class TextFitTest : public WholeSceneFixture {
         Rect box, ink;
         std::string text, name;
         const GameObject* card = nullptr;
+        bool pill = false;  ///< the label of a pill-shaped button
+        Rect pillRect;
     };
 
     /// The nearest ancestor that draws a panel (an image without a picture).
@@ -84,8 +86,16 @@ class TextFitTest : public WholeSceneFixture {
             float x = box.x + (box.w - w) * 0.5f;
             if (align == 0) x = box.x;
             if (align == 2) x = box.x + box.w - w;
-            out.push_back(
-                {box, {x, box.y + (box.h - h) * 0.5f, w, h}, t->text, o.name(), cardOf(o)});
+            Drawn d{box, {x, box.y + (box.h - h) * 0.5f, w, h}, t->text, o.name(), cardOf(o)};
+            if (const GameObject* p = o.parent(); p && p->getComponent<Button>()) {
+                const Image* img = p->getComponent<Image>();
+                const Rect pr = p->getComponent<RectTransform>()->screenRect();
+                if (img && img->sprite.empty() && img->cornerRadius * k >= pr.h * 0.5f - 1) {
+                    d.pill = true;
+                    d.pillRect = pr;
+                }
+            }
+            out.push_back(d);
         }
         return out;
     }
@@ -103,6 +113,13 @@ class TextFitTest : public WholeSceneFixture {
                                    std::to_string(static_cast<int>(d.box.w)) + "x" +
                                    std::to_string(static_cast<int>(d.box.h)));
             }
+        }
+        // On a pill the rounded ends take half its height: a label running into them
+        // touches the edge.
+        for (const Drawn& d : texts) {
+            if (d.pill && d.ink.w > d.pillRect.w - d.pillRect.h * 0.5f)
+                faults.emplace(language + ": '" + d.text + "' on " + d.name,
+                               where + ": runs into the rounded ends of its button");
         }
         for (std::size_t i = 0; i < texts.size(); ++i) {
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
