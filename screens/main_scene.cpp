@@ -260,19 +260,32 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     onClick(close, settings, [&settings] { settings.CloseMenu(); });
 
     GameObject* ccard = nullptr;
-    GameObject& cp = modal(scene, c, "creditsPanel", {720, 480}, &ccard);
+    GameObject& cp = modal(scene, c, "creditsPanel", {760, 580}, &ccard);
     settings.creditsPanel = &cp;
     ScreenHooks& hooks = ScreenHooks::of(scene);
     label(scene, *ccard, "creditsTitle", "Credits", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
           look::ink, true)
         .bold = true;
-    const char* lines[] = {"Idea and programming", "Pictures", "Music and sounds",
-                           "Thank you for playing Gallowind!"};
+    // Each part with who made it: the pictures and the font are works of others.
+    const char* parts[][2] = {
+        {"Idea and programming", "The Gallowind team"},
+        {"Pictures", "Noto Color Emoji (SIL Open Font License)"},
+        {"Font", "Comfortaa by Johan Aakerlund (SIL Open Font License)"},
+        {"Music and sounds", "Made by the game's own synthesiser"},
+    };
     for (int i = 0; i < 4; ++i) {
-        Text& t = label(scene, *ccard, "creditsTxt_" + std::to_string(i), lines[i],
-                        at(0.5f, 0, 640, 50, 0, 130 + 60.0f * i));
-        registerTranslated(hooks, t, true);
+        const float y = 112 + 80.0f * static_cast<float>(i);
+        Text& heading = label(scene, *ccard, "creditsTxt_" + std::to_string(i), parts[i][0],
+                              at(0.5f, 0, 700, 30, 0, y), look::textSmall, look::inkMuted);
+        registerTranslated(hooks, heading, true);
+        Text& names = label(scene, *ccard, "creditsNames_" + std::to_string(i), parts[i][1],
+                            at(0.5f, 0, 700, 36, 0, y + 32), look::textSmall, look::ink);
+        names.bold = true;
+        registerTranslated(hooks, names, true);
     }
+    Text& thanks = label(scene, *ccard, "creditsTxt_4", "Thank you for playing Gallowind!",
+                         at(0.5f, 0, 700, 44, 0, 448));
+    registerTranslated(hooks, thanks, true);
     Button& cclose =
         button(scene, *ccard, "creditsCloseButton", "Close", at(0.5f, 1, 240, 64, 0, -50));
     onClick(cclose, settings, [&settings] { settings.CloseCreditsPanel(); });

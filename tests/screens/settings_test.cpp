@@ -100,6 +100,21 @@ TEST_F(SettingsTest, WithoutPlayedGamesTheQuotientsAreZero) {
     EXPECT_EQ(text("statsTxts_7"), "Average Score: 0");
 }
 
+TEST_F(SettingsTest, TheCreditsNameWhoMadeEachPartAndTheWorksOfOthers) {
+    tap("settingsButton");
+    tap("creditsButton");
+    ASSERT_TRUE(shown("creditsPanel"));
+    std::string all;
+    for (int i = 0; i < 4; ++i) {
+        const std::string names = text("creditsNames_" + std::to_string(i));
+        EXPECT_TRUE(shown("creditsNames_" + std::to_string(i)) && !names.empty())
+            << "nobody under " << text("creditsTxt_" + std::to_string(i));
+        all += names + "\n";
+    }
+    EXPECT_NE(all.find("Noto Color Emoji"), std::string::npos) << all;
+    EXPECT_NE(all.find("Comfortaa"), std::string::npos) << all;
+}
+
 TEST_F(SettingsTest, NewsShowsOneItemAtATime) {
     tapAndSettle("onlineButton");
     tap("newsButton");
