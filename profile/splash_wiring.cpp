@@ -114,6 +114,8 @@ void wireSplashScene(Scene& scene, const SplashWiring& wiring) {
     if (!wiring.store && splash.storeProblem.empty())
         splash.storeProblem = "The saved data is missing.";
     splash.notice = &notice;
+    notice.translate = wiring.translate;
+    splash.startFreshProfile = wiring.startFreshProfile;
     splash.onStartUp = wiring.onStartUp;
     splash.onFinished = wiring.onFinished;
     startUp.addComponent<Animator>().controller = splashController(wiring.splashSeconds);
