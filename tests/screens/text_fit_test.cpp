@@ -14,6 +14,8 @@
 #include "engine/sdl/glyph_cache.h"
 #include "match/game_controller.h"
 #include "match/memory_card.h"
+#include "profile/saved_data_notice.h"
+#include "profile/splash_wiring.h"
 #include "screens/menu_game_finish.h"
 #include "screens/news.h"
 #include "screens/prepare_menu.h"
@@ -230,6 +232,25 @@ class TextFitTest : public WholeSceneFixture {
         }
         on<Tutorial>().OpenSkipTutorialPanel();
         check("skip question");
+
+        // The splash's notice, before the menus: a file that cannot be opened, a tampered one.
+        engine.registerScene("Splash", [this](Scene& s) {
+            SplashWiring w;
+            w.storeProblem =
+                "The saved data in /home/player/.local/share/gallowind/profile.db is damaged (file "
+                "is not a database). It was left unchanged. Restore it from a backup, or move it "
+                "away to start a new profile.";
+            w.startFreshProfile = [] { return StoreResult{}; };
+            w.translate = [this](std::string_view text) {
+                return translator.GetMeldeTranslation(text);
+            };
+            wireSplashScene(s, w);
+        });
+        translator.SetLanguageName(language);
+        engine.loadScene("Splash");
+        check("saved data cannot be opened");
+        scene().find("savedDataNoticePanel", true)->getComponent<SavedDataNotice>()->OpenLocked();
+        check("progress cannot be saved");
     }
 
     /// Finds the triples of a single-player board by reading the cards' sets.
