@@ -871,6 +871,12 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     // Notices over every screen and the match; they never take a touch. At the top between
     // the corner buttons, where they cover a title but no button.
     auto& messages = controller.addComponent<MessagePanel>();
+    GameObject& plate = panel(scene, canvas, "meldungPlate", at(0.5f, 0, 660, 72, 0, 54), look::ink,
+                              look::radiusPill);
+    plate.getComponent<Image>()->raycastTarget = false;
+    plate.getComponent<Image>()->shadow = true;
+    messages.meldungPlate = &plate;
+    plate.setActive(false);
     GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 0, 660, 72, 0, 54),
                               ui_kit::rgba(0, 0, 0, 103), look::radiusPill);
     melde.getComponent<Image>()->raycastTarget = false;
