@@ -73,6 +73,12 @@ TEST_F(PanelsTest, EveryPanelOverAScreenTakesTheTouchesOfTheButtonsBelow) {
              on<Tutorial>().OpenPrivacyPolicy();
          }},
         {"reallyWantsToExitApplicationPanel", [&] { execute("key back"); }},
+        {"skipTutorialPanel",
+         [&] {
+             on<Tutorial>().StartTutorial();
+             backend.advance(2);
+             on<Tutorial>().OpenSkipTutorialPanel();
+         }},
         {"statsPanel",
          [&] {
              open(menu().online_Menu_Panel);
