@@ -567,7 +567,8 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     // reach, so pressing it again continues.
     c.getComponent<RectTransform>()->offsetMin.y = kMatchTopBarHeight;
     c.setActive(false);
-    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 600));
+    // Within the dim below the match bar, so the clock digits are never cut.
+    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 580));
 
     GameObject& banner =
         panel(scene, card, "winnerPanel", at(0.5f, 0, 960, 96, 0, 48), ui_kit::rgba(53, 53, 53));
@@ -848,6 +849,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.startGameBackgrounds =
         &buildStartAnimation(scene, canvas, static_cast<int>(menu.backgrounds.size()));
     buildResult(scene, canvas, finish);
+    controller.getComponent<GameController>()->reallyExitGamePanel = finish.reallyExitGamePanel;
     buildVsPanel(scene, canvas, vs);
 
     GameObject* qcard = nullptr;
