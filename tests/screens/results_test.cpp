@@ -173,8 +173,11 @@ TEST_F(ResultsTest, ThePauseButtonPressedAgainContinuesAndThePanelLeavesTheTopBa
     const Rect bar = find("topPanel")->getComponent<RectTransform>()->screenRect();
     const Rect card = find("menuGameFinishCard")->getComponent<RectTransform>()->screenRect();
     EXPECT_GE(card.y, bar.y + bar.h);
+    Image& icon = *find("pauseIcon")->getComponent<Image>();
+    EXPECT_EQ(icon.sprite, "▶️") << "paused, the button offers to play on";
     EXPECT_EQ(tap("pauseButton"), "pauseButton");
     advance(0.3);
+    EXPECT_EQ(icon.sprite, "⏸️");
     EXPECT_FALSE(Settings::isPause);
     EXPECT_EQ(engine.timeScale(), 1.0f);
     EXPECT_FALSE(finish().CheckIfMenuIsSchonOpen());
