@@ -29,6 +29,7 @@ bool MessagePanel::IsShown() const { return ui_kit::isShown(meldungPanel); }
 
 void MessagePanel::show(const std::string& message, bool warning, float seconds) {
     if (isPermanentlyPanelOn) return;
+    ui_kit::setActive(meldungPlate, true);
     ui_kit::setActive(meldungPanel, true);
     ui_kit::setText(meldungTxt, message);
     ui_kit::setColor(meldungPanel, warning ? kWarning : kNormal);
@@ -44,6 +45,7 @@ void MessagePanel::ShowWarningMeldePanel(const std::string& message, float secon
 }
 
 void MessagePanel::ShowPermanentlyPanel(const std::string& message) {
+    ui_kit::setActive(meldungPlate, true);
     ui_kit::setActive(meldungPanel, true);
     ui_kit::setText(meldungTxt, message);
     ui_kit::setColor(meldungPanel, kNormal);
@@ -54,6 +56,7 @@ void MessagePanel::ShowPermanentlyPanel(const std::string& message) {
 void MessagePanel::HideMeldePanel() {
     if (isPermanentlyPanelOn) return;
     ui_kit::setActive(meldungPanel, false);
+    ui_kit::setActive(meldungPlate, false);
 }
 
 }  // namespace gw

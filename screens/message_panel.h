@@ -15,6 +15,9 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     static constexpr float kShownSeconds = 1.5f;
 
     GameObject* meldungPanel = nullptr;
+    /// An opaque plate under the see-through panel, so the screen below never shows
+    /// through the notice's text; shown and hidden with it.
+    GameObject* meldungPlate = nullptr;
     GameObject* meldungTxt = nullptr;
     bool isPermanentlyPanelOn = false;
 
