@@ -159,6 +159,9 @@ void priceTag(Scene& s, GameObject& entry, float width) {
     sold.setActive(false);
 }
 
+/// The phrases previewed on a chat pack's entry; the buy panel shows them at full size.
+constexpr float kChatPreviewText = 15;
+
 void entryTitle(Scene& s, GameObject& entry, float y, float width) {
     GameObject& title =
         placed(s, std::string(ShopProduct::kTitleTxt), entry, {0.5f, 0}, {width, 30}, {0, y});
@@ -205,7 +208,8 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
         GameObject& t = spanned(s, std::string(ShopProduct::kChatText) + std::to_string(k), chats,
                                 {x, y}, {x + 0.5f, y + 1 / 3.0f}, 2);
         panelImage(t, look::panel, look::radiusSmall).raycastTarget = false;
-        label(t, "", look::textTiny, look::ink);
+        // A preview of the pack's phrases: two lines of the longest (French, German) fit.
+        label(t, "", kChatPreviewText, look::ink);
         // Text and its bubble share the object: the text draws over the panel.
     }
     entryTitle(s, e, 196, 340);
@@ -386,7 +390,8 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         GameObject& t = spanned(scene, "chatTexts_" + std::to_string(k), chats, {x, y},
                                 {x + 0.5f, y + 1 / 3.0f}, 4);
         panelImage(t, look::panelHeader, look::radiusSmall).raycastTarget = false;
-        buy.chatTexts[k] = &label(t, "", look::textSmall, look::ink);
+        // Three lines of the longest phrase (German) fit at this size.
+        buy.chatTexts[k] = &label(t, "", look::textTiny, look::ink);
     }
     GameObject& buyButton = button(scene, "buyButton", *card, {0.5f, 1}, {300, 80}, {-90, -70},
                                    look::confirmButton, "");
