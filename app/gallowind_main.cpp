@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     // An installed game reads the resources installed beside it; one run from its build
     // tree keeps the source tree's.
     if (opt.resourceDir.empty()) {
-        if (const auto installed = gw::installedResourceDir())
+        if (const auto installed = gw::installedResourceDir(argc > 0 ? argv[0] : nullptr))
             opt.resourceDir = installed->string();
     }
     spdlog::debug("resources from {}",

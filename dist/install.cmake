@@ -16,7 +16,7 @@ add_custom_target(gw_changelog ALL DEPENDS ${GW_CHANGELOG_GZ})
 
 # ---- the game ----
 if(TARGET gallowind)
-  install(TARGETS gallowind RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+  install(TARGETS gallowind RUNTIME DESTINATION ${GW_INSTALL_GAMEDIR} COMPONENT game)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${GW_INSTALL_DATADIR}/resources
           COMPONENT game)
   install(FILES ${GW_DIST}/org.gallowind.Gallowind.desktop
@@ -70,18 +70,18 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME gallowind)
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-comfortaa, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_GAME_DESCRIPTION "casual card game of triples
- Gallowind is a casual card game: turn face-down cards to find triples, two
- single pictures and the picture that combines them. Play alone against the
- clock, with up to four players on one device (computer opponents among them),
- or online through the game's own relay server. In English, French, German,
- Italian and Spanish.")
+Gallowind is a casual card game: turn face-down cards to find triples, two
+single pictures and the picture that combines them. Play alone against the
+clock, with up to four players on one device (computer opponents among them),
+or online through the game's own relay server. In English, French, German,
+Italian and Spanish.")
 
 set(CPACK_DEBIAN_RELAY_PACKAGE_NAME gallowind-relay)
 set(CPACK_DEBIAN_RELAY_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_RELAY_DESCRIPTION "relay server for Gallowind's online matches
- A room-based real-time relay over WebSocket with MessagePack payloads, for
- online matches of the card game Gallowind. It runs as a systemd service
- without privileges (the unit gallowind-relay.service is not enabled by
- default).")
+A room-based real-time relay over WebSocket with MessagePack payloads, for
+online matches of the card game Gallowind. It runs as a systemd service
+without privileges (the unit gallowind-relay.service is not enabled by
+default).")
 
 include(CPack)

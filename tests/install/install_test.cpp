@@ -67,7 +67,7 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, GameStartsFromThePrefixWithItsOwnResourcesAndShowsTheTitle) {
-    const fs::path game = prefix / "bin" / "gallowind";
+    const fs::path game = prefix / "games" / "gallowind";
     ASSERT_TRUE(fs::is_regular_file(game));
     const std::string data = " --data-dir " + quoted(root / "data");
     const Outcome shot =
