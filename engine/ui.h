@@ -280,14 +280,32 @@ class ScrollView : public ComponentOf<ScrollView>, public PointerHandler {
 // Event system
 // ---------------------------------------------------------------------------------------
 
+/// One UI object as the screen shows it. Drawing and the hit test share this, so what a
+/// scroll view hides is neither drawn nor touched.
+struct UiItem {
+    GameObject* object = nullptr;
+    Rect rect;             ///< screen pixels
+    bool clipped = false;  ///< inside a scroll view: only `clip` of it shows
+    Rect clip;             ///< the enclosing scroll views' common rectangle, screen pixels
+    /// True when the point lies on the shown part of the rectangle.
+    bool shows(Vec2 p) const { return rect.contains(p) && (!clipped || clip.contains(p)); }
+};
+
 class UiSystem {
   public:
+    // ---- What the screen shows ----
     /// Topmost active raycast target under a screen point, or nullptr.
-    GameObject* raycast(Scene& scene, Vec2 screenPoint) const;
-    /// Every UI object in draw order (back to front), for renderers and the driver.
-    std::vector<GameObject*> drawOrder(Scene& scene) const;
-    /// True while touch fingerId started on a UI raycast target.
-    bool isPointerOverUi(int fingerId) const;
+    [[nodiscard]] GameObject* raycast(Scene& scene, Vec2 screenPoint) const;
+    /// Every shown UI object in draw order (back to front); objects that their scroll views
+    /// hide entirely are left out.
+    [[nodiscard]] std::vector<UiItem> visibleItems(Scene& scene) const;
+    /// Every active UI object in draw order, hidden or not (the driver's dump).
+    [[nodiscard]] std::vector<GameObject*> drawOrder(Scene& scene) const;
+
+    // ---- Touches ----
+    /// This frame's touches that the UI did not take: those that began over no raycast
+    /// target, in frame order. The world (the board) reads only these.
+    const std::vector<Touch>& worldTouches() const { return worldTouches_; }
     InputField* focused() const;
     void setFocus(InputField* field);
 
@@ -305,6 +323,7 @@ class UiSystem {
         bool dragging = false;
     };
     std::unordered_map<int, Press> presses_;
+    std::vector<Touch> worldTouches_;
     Ref<InputField> focused_;
 };
 

@@ -325,40 +325,30 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
 
 void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {
     const double time = engine.unscaledTime();
-    for (GameObject* obj : engine.ui().drawOrder(engine.scene()))
-        drawObject(engine, *obj, screen, time);
+    for (const UiItem& item : engine.ui().visibleItems(engine.scene()))
+        drawObject(item, screen, time);
 }
 
-void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, double time) {
+void SceneRenderer::drawObject(const UiItem& item, Vec2 screen, double time) {
+    GameObject& obj = *item.object;
     auto* rt = obj.getComponent<RectTransform>();
     if (!rt) return;
-    const Rect sr = rt->screenRect();
-    SDL_FRect r{sr.x, sr.y, sr.w, sr.h};
+    SDL_FRect r{item.rect.x, item.rect.y, item.rect.w, item.rect.h};
     const Canvas* canvas = rt->canvas();
     const float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
 
-    // What the object inherits: clipping by scroll views, the state of the nearest button.
+    // Scroll views clip what they hold; the nearest button lends its state.
     std::optional<SDL_FRect> clip;
+    if (item.clipped) clip = SDL_FRect{item.clip.x, item.clip.y, item.clip.w, item.clip.h};
     float alpha = 1;
     bool pressedSelf = false, buttonSeen = false;
-    for (GameObject* o = &obj; o; o = o->parent()) {
-        if (o != &obj) {
-            if (auto* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) {
-                if (auto* vrt = o->getComponent<RectTransform>()) {
-                    const Rect v = vrt->screenRect();
-                    const SDL_FRect vr{v.x, v.y, v.w, v.h};
-                    clip = clip ? intersect(*clip, vr) : vr;
-                }
-            }
-        }
-        if (!buttonSeen) {
-            if (auto* b = o->getComponent<Button>(); b && b->enabled()) {
-                buttonSeen = true;
-                if (!b->interactable) alpha *= look::disabledAlpha;
-                if (b->pressed()) {
-                    r.y += look::buttonPressOffset * scale;
-                    pressedSelf = o == &obj;
-                }
+    for (GameObject* o = &obj; o && !buttonSeen; o = o->parent()) {
+        if (auto* b = o->getComponent<Button>(); b && b->enabled()) {
+            buttonSeen = true;
+            if (!b->interactable) alpha *= look::disabledAlpha;
+            if (b->pressed()) {
+                r.y += look::buttonPressOffset * scale;
+                pressedSelf = o == &obj;
             }
         }
     }
@@ -497,7 +487,6 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             }
         }
     }
-    (void)engine;
 }
 
 }  // namespace gw

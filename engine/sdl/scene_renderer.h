@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/look.h"
 #include "engine/sdl/glyph_cache.h"
+#include "engine/ui.h"
 
 namespace gw {
 
@@ -28,7 +29,7 @@ class SceneRenderer {
     void ensureShapes();
     void drawWorld(Engine& engine, Vec2 screen);
     void drawUi(Engine& engine, Vec2 screen);
-    void drawObject(Engine& engine, GameObject& obj, Vec2 screen, double time);
+    void drawObject(const UiItem& item, Vec2 screen, double time);
     void drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect,
                      float angle, SDL_RendererFlip flip);
     void nineSlice(SDL_Texture* tex, int texSize, SDL_FRect r, float corner, Color c);
