@@ -219,6 +219,93 @@ void SceneRenderer::draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen) {
     glyphs_.endFrame();
 }
 
+namespace {
+std::size_t mix(std::size_t h, std::size_t v) { return (h ^ v) * 1099511628211ull; }
+std::size_t mixf(std::size_t h, float f) { return mix(h, std::hash<float>{}(f)); }
+std::size_t mixRect(std::size_t h, const Rect& r) {
+    return mixf(mixf(mixf(mixf(h, r.x), r.y), r.w), r.h);
+}
+std::size_t mixColor(std::size_t h, Color c) { return mixf(mixf(mixf(mixf(h, c.r), c.g), c.b), c.a); }
+}  // namespace
+
+std::vector<SceneRenderer::WorldItem> SceneRenderer::worldItems(Engine& engine,
+                                                                 std::vector<std::size_t>& sigs) {
+    std::vector<WorldItem> items;
+    sigs.clear();
+    Scene& scene = engine.scene();
+    Camera* cam = Camera::main(scene);
+    if (!cam) return items;
+    std::vector<SpriteRenderer*> sprites;
+    for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>())
+        if (s->isActiveAndEnabled()) sprites.push_back(s);
+    std::stable_sort(sprites.begin(), sprites.end(),
+                     [](const SpriteRenderer* a, const SpriteRenderer* b) {
+                         return a->sortingOrder < b->sortingOrder;
+                     });
+    const float u = cam->unitsPerPixel();
+    for (SpriteRenderer* s : sprites) {
+        const GameObject& obj = s->gameObject();
+        const Vec2 p = cam->worldToScreen(obj.worldPosition());
+        const Vec2 sc = obj.lossyScale();
+        const float w = s->size.x * std::abs(sc.x) / u, h = s->size.y * std::abs(sc.y) / u;
+        if (w < 0.5f || h < 0.5f || s->color.a <= 0) continue;
+        WorldItem it{&s->sprite,
+                     {p.x - w * 0.5f, p.y - h * 0.5f, w, h},
+                     s->color,
+                     -obj.worldRotation(),
+                     (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0)};
+        std::size_t sig = std::hash<std::string>{}(s->sprite);
+        for (float f : {it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color.r, it.color.g, it.color.b,
+                        it.color.a, it.angle, static_cast<float>(it.flip)})
+            sig = sig * 1000003u ^ std::hash<float>{}(f);
+        items.push_back(it);
+        sigs.push_back(sig);
+    }
+    return items;
+}
+
+std::size_t SceneRenderer::signature(Engine& engine, Vec2 screen) {
+    std::size_t h = mixf(mixf(1469598103934665603ull, screen.x), screen.y);
+    Camera* cam = Camera::main(engine.scene());
+    h = mixColor(h, cam ? cam->background : look::backgroundBottom);
+    std::vector<std::size_t> sigs;
+    (void)worldItems(engine, sigs);
+    for (std::size_t s : sigs) h = mix(h, s);
+    const double time = engine.unscaledTime();
+    for (const UiItem& item : engine.ui().visibleItems(engine.scene())) {
+        h = mixRect(mix(h, item.object->id()), item.rect);
+        if (item.clipped) h = mixRect(h, item.clip);
+        for (const auto& comp : item.object->components()) {
+            if (!comp->enabled()) continue;
+            h = mix(h, std::hash<std::string_view>{}(comp->typeName()));
+            if (auto* img = dynamic_cast<Image*>(comp.get())) {
+                h = mix(h, std::hash<std::string>{}(img->sprite));
+                h = mixColor(mixColor(h, img->color), img->outline);
+                h = mixf(mixf(h, img->cornerRadius), img->fillAmount);
+                h = mix(mix(h, img->shadow), img->preserveAspect);
+                h = mixf(h, item.object->worldRotation());
+            } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
+                h = mix(h, std::hash<std::string>{}(text->text));
+                h = mixColor(mixf(h, text->fontSize), text->color);
+                h = mix(mix(mix(h, static_cast<std::size_t>(text->align)), text->bold), text->wrap);
+                h = mixf(h, item.object->transform.localScale.x);
+            } else if (auto* field = dynamic_cast<InputField*>(comp.get())) {
+                h = mix(h, std::hash<std::string>{}(field->text()));
+                h = mix(h, std::hash<std::string>{}(field->placeholder));
+                h = mix(h, field->isFocused());
+                h = mix(h, field->isFocused() && caretShown(time));
+            } else if (auto* slider = dynamic_cast<Slider*>(comp.get())) {
+                h = mixf(h, slider->normalizedValue());
+            } else if (auto* toggle = dynamic_cast<Toggle*>(comp.get())) {
+                h = mix(h, toggle->isOn());
+            } else if (auto* button = dynamic_cast<Button*>(comp.get())) {
+                h = mix(mix(h, button->pressed()), button->interactable);
+            }
+        }
+    }
+    return h;
+}
+
 void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
     Scene& scene = engine.scene();
     Camera* cam = Camera::main(scene);
@@ -229,42 +316,9 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
         layerCount_ = 0;
         return;
     }
-    std::vector<SpriteRenderer*> sprites;
-    for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>())
-        if (s->isActiveAndEnabled()) sprites.push_back(s);
-    std::stable_sort(sprites.begin(), sprites.end(),
-                     [](const SpriteRenderer* a, const SpriteRenderer* b) {
-                         return a->sortingOrder < b->sortingOrder;
-                     });
-
-    struct Item {
-        const std::string* sprite;
-        SDL_FRect dst;
-        Color color;
-        float angle;
-        int flip;
-    };
-    std::vector<Item> items;
     std::vector<std::size_t> sigs;
-    const float u = cam->unitsPerPixel();
-    for (SpriteRenderer* s : sprites) {
-        const GameObject& obj = s->gameObject();
-        const Vec2 p = cam->worldToScreen(obj.worldPosition());
-        const Vec2 sc = obj.lossyScale();
-        const float w = s->size.x * std::abs(sc.x) / u, h = s->size.y * std::abs(sc.y) / u;
-        if (w < 0.5f || h < 0.5f || s->color.a <= 0) continue;
-        Item it{&s->sprite,
-                {p.x - w * 0.5f, p.y - h * 0.5f, w, h},
-                s->color,
-                -obj.worldRotation(),
-                (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0)};
-        std::size_t sig = std::hash<std::string>{}(s->sprite);
-        for (float f : {it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color.r, it.color.g, it.color.b,
-                        it.color.a, it.angle, static_cast<float>(it.flip)})
-            sig = sig * 1000003u ^ std::hash<float>{}(f);
-        items.push_back(it);
-        sigs.push_back(sig);
-    }
+    const std::vector<WorldItem> items = worldItems(engine, sigs);
+    using Item = WorldItem;
 
     auto drawItem = [&](const Item& it) {
         const auto flip = static_cast<SDL_RendererFlip>(it.flip);
@@ -451,7 +505,7 @@ void SceneRenderer::drawObject(const UiItem& item, Vec2 screen, double time) {
                     }
                 }
             }
-            if (field->isFocused() && std::fmod(time, 1.0) < 0.55) {
+            if (field->isFocused() && caretShown(time)) {
                 fillRoundedRect(
                     {caretX + 1, r.y + r.h * 0.22f, std::max(2.0f, 2 * scale), r.h * 0.56f}, 0,
                     look::ink.withAlpha(alpha));

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/engine.h"
@@ -20,12 +21,26 @@ class SceneRenderer {
     explicit SceneRenderer(GlyphCache& glyphs) : glyphs_(glyphs) {}
     /// Draws the current scene of engine into the renderer's target of size screen (pixels).
     void draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen);
+    /// A hash of everything that draw() would show (sprites, UI rectangles, colours, texts,
+    /// the caret's blink): equal signatures draw the same picture, so the frame need not be
+    /// drawn again.
+    [[nodiscard]] std::size_t signature(Engine& engine, Vec2 screen);
 
     // ---- Building blocks, also used by painted panels ----
     void fillRoundedRect(SDL_FRect r, float radius, Color c);
     void shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale, float alpha);
 
   private:
+    struct WorldItem {
+        const std::string* sprite;
+        SDL_FRect dst;
+        Color color;
+        float angle;
+        int flip;
+    };
+    /// The world's sprites as drawn, back to front, each with a hash of how it looks.
+    std::vector<WorldItem> worldItems(Engine& engine, std::vector<std::size_t>& sigs);
+    static bool caretShown(double time) { return std::fmod(time, 1.0) < 0.55; }
     void ensureShapes();
     void drawWorld(Engine& engine, Vec2 screen);
     void drawUi(Engine& engine, Vec2 screen);

@@ -4,8 +4,49 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace gw {
+
+namespace {
+
+// A software renderer presents its pixels straight to the window, not through GL.
+void useSoftwareRenderer() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+}
+
+// Whether the machine has a graphics device that OpenGL could use. Without one, Mesa draws
+// OpenGL on the CPU with a thread per core, which costs far more than SDL's own software
+// renderer for the same picture.
+bool hasGpuDevice() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return fs::exists("/dev/nvidia0", ec);
+}
+
+// The OpenGL renderer's name when the current renderer draws through OpenGL.
+std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool isSoftwareRasteriser(const std::string& glName) {
+    for (const char* s : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (glName.find(s) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 SdlBackend::SdlBackend() = default;
 
@@ -22,10 +63,9 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // A software renderer presents its pixels straight to the window, not through GL.
     if (const char* driver = std::getenv("SDL_RENDER_DRIVER");
         driver && std::string(driver) == "software")
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        useSoftwareRenderer();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string first = SDL_GetError();
         bool ok = false;
@@ -73,13 +113,7 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 480, 270);
-    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        error = std::string("cannot create a renderer: ") + SDL_GetError();
-        return false;
-    }
+    if (!createRenderer(options, error)) return false;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     glyphs_.setRenderer(renderer_);
     if (options.prepaint) glyphs_.prepaint();
@@ -87,6 +121,41 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     spdlog::info("window {}x{} on the {} video driver with the {} renderer", options.width,
                  options.height, video ? video : "unknown", rendererName());
     return true;
+}
+
+bool SdlBackend::createRenderer(const WindowOptions& options, std::string& error) {
+    // A choice made in the environment stands; otherwise a machine without a GPU draws in
+    // software from the start.
+    const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (!chosen && !hasGpuDevice()) {
+        spdlog::debug("no GPU device: drawing with the software renderer");
+        useSoftwareRenderer();
+    }
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (renderer_ && !chosen && rendererName().rfind("opengl", 0) == 0) {
+        // A GPU device that OpenGL does not use (a virtual machine, a missing driver).
+        if (const std::string gl = glRendererName(); isSoftwareRasteriser(gl)) {
+            spdlog::debug("OpenGL draws on the CPU ({}): using the software renderer", gl);
+            SDL_DestroyRenderer(renderer_);
+            useSoftwareRenderer();
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        }
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+int SdlBackend::refreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0)
+        return 60;
+    return mode.refresh_rate;
 }
 
 std::string SdlBackend::rendererName() const {
@@ -146,6 +215,10 @@ bool SdlBackend::pollEvents(Engine& engine) {
         switch (e.type) {
             case SDL_QUIT:
                 open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                // Shown again, uncovered or resized: what the window held may be gone.
+                invalidate();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)
@@ -238,18 +311,29 @@ void SdlBackend::prepareInput(Engine& engine) {
     }
 }
 
-void SdlBackend::present(Engine& engine) {
-    sceneRenderer_.draw(engine, renderer_, screenSize());
+bool SdlBackend::present(Engine& engine) {
+    const Vec2 size = screenSize();
+    const std::size_t sig = sceneRenderer_.signature(engine, size);
+    if (!dirty_ && sig == lastSignature_ && presented_ > 0) return false;
+    sceneRenderer_.draw(engine, renderer_, size);
     SDL_RenderPresent(renderer_);
+    lastSignature_ = sig;
+    dirty_ = false;
     ++presented_;
+    return true;
+}
+
+bool SdlBackend::step(Engine& engine, float dt) {
+    const bool open = pollEvents(engine);
+    prepareInput(engine);
+    engine.step(dt);
+    return open;
 }
 
 bool SdlBackend::frame(Engine& engine, float dt) {
-    if (!pollEvents(engine)) return false;
-    prepareInput(engine);
-    engine.step(dt);
+    const bool open = step(engine, dt);
     present(engine);
-    return true;
+    return open;
 }
 
 void SdlBackend::toggleFullscreen() {

@@ -229,12 +229,12 @@ TEST_F(RendererTest, UnchangedSpritesAreKeptInALayerThatFollowsChanges) {
         sr.sprite = "@card/face";
     });
     for (int i = 0; i < 3; ++i)
-        backend_.frame(engine_, 1.0f / 60);  // the ground and the card now come from the layer
+        (void)backend_.frame(engine_, 1.0f / 60);  // the ground and the card now come from the layer
     shoot();
     EXPECT_TRUE(near(at(100, 100), green));
     card->transform.position = {3, 0};
     ground->color = Color::hex(0xffff00);
-    backend_.frame(engine_, 1.0f / 60);
+    (void)backend_.frame(engine_, 1.0f / 60);
     shoot();
     EXPECT_TRUE(near(at(100, 100), yellow))
         << "a changed sprite under the others redraws the layer";

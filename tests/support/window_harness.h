@@ -50,6 +50,8 @@ class Child {
     /// Waits up to `limit` for the process to end by itself; its exit code, or -1.
     int wait(std::chrono::milliseconds limit);
     void stop();
+    /// The process id, -1 before start().
+    pid_t pid() const { return pid_; }
 
   private:
     /// Takes the next whole line from the output; false at `until` or at its end.
