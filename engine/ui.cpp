@@ -98,6 +98,32 @@ Rect RectTransform::screenRect() const {
     return {r.x * s, r.y * s, r.w * s, r.h * s};
 }
 
+// ---- Text fitting -------------------------------------------------------------------
+
+int fitTextSize(int wanted, int smallest, const std::function<bool(int px)>& fits) {
+    smallest = std::max(1, std::min(smallest, wanted));
+    if (wanted <= smallest || fits(wanted)) return wanted;
+    // The largest size in [smallest, wanted) that fits.
+    int lo = smallest, hi = wanted - 1;
+    if (!fits(lo)) return smallest;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+bool textFitsBox(Vec2 size, Vec2 box, float lineHeight) {
+    constexpr float slack = 0.5f;  // pixels lost to rounding
+    if (size.x > box.x + slack) return false;
+    const bool oneLine = size.y <= lineHeight * 1.5f;
+    return oneLine || size.y <= box.y + slack;
+}
+
 // ---- Describe ------------------------------------------------------------------------
 
 void Image::describe(FieldWriter& out) const {

@@ -142,8 +142,21 @@ class Text : public Graphic {
     TextAlign align = TextAlign::center;
     bool bold = false;
     bool wrap = true;
+    /// A text that does not fit its box is shown smaller, down to this share of fontSize.
+    float minFontScale = 0.5f;
     void describe(FieldWriter& out) const override;
 };
+
+/// The rule for every text box: the pixel size at which a text is shown. `wanted` when the
+/// text fits its box there, else the largest smaller size at which it fits, never below
+/// `smallest` (a text that does not fit even then is shown at `smallest`). `fits(px)` lays
+/// the text out at px and says whether it stays inside the box; it must only turn false
+/// as px grows.
+[[nodiscard]] int fitTextSize(int wanted, int smallest, const std::function<bool(int px)>& fits);
+
+/// Whether a laid-out text of `size` (width, height) fits `box`: no wider, and when it takes
+/// more than one line of `lineHeight`, no taller (one line may use the font's line gap).
+[[nodiscard]] bool textFitsBox(Vec2 size, Vec2 box, float lineHeight);
 
 // ---------------------------------------------------------------------------------------
 // Pointer events

@@ -299,19 +299,16 @@ int GlyphCache::textWidth(const std::string& utf8, int pixelSize, bool bold) {
     return width;
 }
 
-SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold,
-                                  int wrapWidth, int align, Color color) {
-    TTF_Font* f = font(pixelSize, bold);
-    if (!f) return nullptr;
+namespace {
+struct Line {
+    std::vector<Atom> atoms;
+    int width = 0;
+};
+
+// Splits at line breaks, and where a line would pass wrapWidth pixels (0: never).
+std::vector<Line> breakLines(TTF_Font* f, const std::string& utf8In, int emojiSize, int wrapWidth) {
     std::u32string all = utf8::decode(utf8In);
     std::erase(all, U'\u200B');
-    const int lineSkip = TTF_FontLineSkip(f);
-    const int emojiSize = pixelSize * 6 / 5;
-
-    struct Line {
-        std::vector<Atom> atoms;
-        int width = 0;
-    };
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start <= all.size()) {
@@ -337,6 +334,32 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
         lines.push_back(std::move(line));
         start = end + 1;
     }
+    return lines;
+}
+}  // namespace
+
+int GlyphCache::lineHeight(int pixelSize, bool bold) {
+    TTF_Font* f = font(pixelSize, bold);
+    return f ? TTF_FontLineSkip(f) : pixelSize;
+}
+
+Vec2 GlyphCache::measureText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth) {
+    TTF_Font* f = font(pixelSize, bold);
+    if (!f || utf8.empty()) return {};
+    const std::vector<Line> lines = breakLines(f, utf8, pixelSize * 6 / 5, wrapWidth);
+    int maxWidth = 0;
+    for (const Line& l : lines) maxWidth = std::max(maxWidth, l.width);
+    return {static_cast<float>(maxWidth),
+            static_cast<float>(TTF_FontLineSkip(f) * static_cast<int>(lines.size()))};
+}
+
+SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold,
+                                  int wrapWidth, int align, Color color) {
+    TTF_Font* f = font(pixelSize, bold);
+    if (!f) return nullptr;
+    const int lineSkip = TTF_FontLineSkip(f);
+    const int emojiSize = pixelSize * 6 / 5;
+    const std::vector<Line> lines = breakLines(f, utf8In, emojiSize, wrapWidth);
     int maxWidth = 0;
     for (const Line& l : lines) maxWidth = std::max(maxWidth, l.width);
     if (maxWidth == 0) return nullptr;

@@ -66,6 +66,10 @@ class GlyphCache {
     /// `align` 0 left, 1 centre, 2 right; colour is baked in except its alpha.
     TextTexture text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align,
                      Color color);
+    /// Width and height in pixels of a text laid out as text() lays it out.
+    Vec2 measureText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth);
+    /// Pixels from one line of text to the next.
+    int lineHeight(int pixelSize, bool bold);
     /// Width in pixels of a single-line text (for the caret of input fields).
     int textWidth(const std::string& utf8, int pixelSize, bool bold);
 

@@ -114,6 +114,7 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     }
     SDL_SetWindowMinimumSize(window_, 480, 270);
     if (!createRenderer(options, error)) return false;
+    keepsFrame_ = rendererName() == "software";
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     glyphs_.setRenderer(renderer_);
     if (options.prepaint) glyphs_.prepaint();
@@ -313,12 +314,20 @@ void SdlBackend::prepareInput(Engine& engine) {
 
 bool SdlBackend::present(Engine& engine) {
     const Vec2 size = screenSize();
-    const std::size_t sig = sceneRenderer_.signature(engine, size);
-    if (!dirty_ && sig == lastSignature_ && presented_ > 0) return false;
-    sceneRenderer_.draw(engine, renderer_, size);
+    SceneRenderer::Shape now = sceneRenderer_.shape(engine, size);
+    std::optional<Rect> region;  // nothing: the whole frame
+    if (!dirty_ && presented_ > 0) {
+        region = SceneRenderer::changedRegion(lastShape_, now);
+        if (region && (region->w <= 0 || region->h <= 0)) return false;  // looks the same
+        // Only the software renderer keeps the last frame in the window to draw over; a
+        // large change is drawn whole.
+        if (region && (!keepsFrame_ || region->w * region->h > 0.5f * size.x * size.y))
+            region.reset();
+    }
+    sceneRenderer_.draw(engine, renderer_, size, region ? &*region : nullptr);
     SDL_RenderPresent(renderer_);
-    lastSignature_ = sig;
-    dirty_ = false;
+    lastShape_ = std::move(now);
+    dirty_ = sceneRenderer_.spilled();
     ++presented_;
     return true;
 }

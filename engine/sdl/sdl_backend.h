@@ -32,8 +32,7 @@ class SdlBackend : public Backend {
 
     /// Starts SDL (falling back to an off-screen video driver when there is no display and
     /// allowOffscreen is set), opens the window, the renderer and the fonts.
-    [[nodiscard]] bool open(const WindowOptions& options, bool allowOffscreen,
-                            std::string& error);
+    [[nodiscard]] bool open(const WindowOptions& options, bool allowOffscreen, std::string& error);
 
     // ---- Backend ----
     Vec2 screenSize() const override;
@@ -79,7 +78,8 @@ class SdlBackend : public Backend {
     bool textInput_ = false;
     bool sdlStarted_ = false;
     std::uint64_t presented_ = 0;
-    std::size_t lastSignature_ = 0;
+    SceneRenderer::Shape lastShape_;  // of the frame last presented
+    bool keepsFrame_ = false;         // the window holds the last frame: parts may be drawn
     bool dirty_ = true;
 };
 

@@ -166,6 +166,57 @@ TEST(Layout, AnchorsOffsetsAndScaleComposeDownTheTree) {
     EXPECT_EQ(inner.getComponent<RectTransform>()->screenRect(), (Rect{1710, 920, 100, 50}));
 }
 
+TEST(TextFitting, ATextShrinksToTheLargestSizeThatFitsItsBoxAndNoFurther) {
+    // A monospaced stand-in for the font: each character half as wide as the size, lines
+    // as high as the size, wrapping at the box's width.
+    struct Case {
+        const char* text;
+        Vec2 box;
+        bool wrap;
+        int wanted, smallest, shown;
+    };
+    const Case cases[] = {
+        {"COMPUTER 1", {200, 40}, false, 40, 20, 40},            // fits: stays
+        {"COMPUTER 1", {150, 40}, false, 40, 20, 30},            // 10 chars * 15 = 150
+        {"COMPUTER 1", {50, 40}, false, 40, 20, 20},             // not even at its smallest
+        {"Tutorial wiederholen", {200, 50}, true, 40, 10, 25},   // two lines of 25 in 50
+        {"Tutorial wiederholen", {200, 200}, true, 40, 10, 36},  // long word "wiederholen"
+    };
+    for (const Case& c : cases) {
+        auto measure = [&](int px) {
+            const float ch = px * 0.5f;
+            float lineW = 0, widest = 0;
+            int lines = 1;
+            std::string word;
+            std::vector<float> words;
+            for (const char* p = c.text;; ++p) {
+                if (*p == ' ' || *p == 0) {
+                    words.push_back(static_cast<float>(word.size()) * ch);
+                    word.clear();
+                    if (!*p) break;
+                } else {
+                    word += *p;
+                }
+            }
+            for (float w : words) {
+                const float add = lineW > 0 ? w + ch : w;
+                if (c.wrap && lineW > 0 && lineW + add > c.box.x) {
+                    widest = std::max(widest, lineW);
+                    lineW = w;
+                    ++lines;
+                } else {
+                    lineW += add;
+                }
+            }
+            return Vec2{std::max(widest, lineW), static_cast<float>(lines * px)};
+        };
+        const int shown = fitTextSize(c.wanted, c.smallest, [&](int px) {
+            return textFitsBox(measure(px), c.box, static_cast<float>(px));
+        });
+        EXPECT_EQ(shown, c.shown) << c.text << " in " << c.box.x << "x" << c.box.y;
+    }
+}
+
 TEST(InputFields, TypingGoesToTheFocusedFieldThroughItsFilter) {
     Menu m;
     GameObject& canvas = *m.scene().find("Canvas");
