@@ -29,13 +29,6 @@ AnimatorController& AnimatorController::onEnd(std::string_view from, std::string
     return *this;
 }
 
-const AnimatorController::State* AnimatorController::findState(std::string_view name) const {
-    for (const auto& s : states) {
-        if (s.name == name) return &s;
-    }
-    return nullptr;
-}
-
 const AnimationClip* AnimatorController::findClip(std::string_view name) const {
     for (const auto& c : clips) {
         if (c.name == name) return &c;
@@ -122,11 +115,6 @@ std::string Animator::currentClipName() const {
     return c ? c->name : std::string();
 }
 
-float Animator::normalizedTime() const {
-    const AnimationClip* c = clipOfState();
-    return c && c->length > 0 ? time_ / c->length : 0.0f;
-}
-
 void Animator::setTrigger(std::string_view name) {
     const auto* r = tables();
     const int i = r ? r->triggerIndex(name) : -1;
@@ -142,12 +130,6 @@ void Animator::resetTrigger(std::string_view name) {
     const auto* r = tables();
     const int i = r ? r->triggerIndex(name) : -1;
     if (i >= 0) triggers_[static_cast<std::size_t>(i)] = false;
-}
-
-bool Animator::isTriggerSet(std::string_view name) const {
-    if (!controller || tablesFor_ != controller.get()) return false;
-    const int i = controller->resolved().triggerIndex(name);
-    return i >= 0 && triggers_[static_cast<std::size_t>(i)];
 }
 
 void Animator::enter(int state) {

@@ -51,7 +51,6 @@ struct AnimatorController {
                                   std::string_view to);
     AnimatorController& onEnd(std::string_view from, std::string_view to);
 
-    [[nodiscard]] const State* findState(std::string_view name) const;
     [[nodiscard]] const AnimationClip* findClip(std::string_view name) const;
 
     /// The names resolved to indices; built on first use, so the lists above must not change
@@ -87,15 +86,12 @@ class Animator : public ComponentOf<Animator> {
     /// Sets a trigger; it waits until a state that it leaves is current.
     void setTrigger(std::string_view name);
     void resetTrigger(std::string_view name);
-    [[nodiscard]] bool isTriggerSet(std::string_view name) const;
     /// Jumps to a state from its start; its time-0 events fire.
     void play(std::string_view state);
     /// The current state's name; empty before the first state.
     [[nodiscard]] const std::string& currentStateName() const;
     [[nodiscard]] std::string currentClipName() const;
     [[nodiscard]] float stateTime() const { return time_; }
-    /// Time in the state divided by the clip's length.
-    [[nodiscard]] float normalizedTime() const;
     /// Advances by dt seconds (called by update; public for tools).
     void advance(float dt);
 

@@ -104,24 +104,11 @@ GameObject* GameObject::findDescendant(std::string_view name) const {
     return nullptr;
 }
 
-int GameObject::siblingIndex() const {
-    if (!parent_) return 0;
-    const auto& sib = parent_->children_;
-    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
-}
-
 void GameObject::setAsLastSibling() {
     if (!parent_) return;
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     sib.push_back(this);
-}
-
-void GameObject::setAsFirstSibling() {
-    if (!parent_) return;
-    auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-    sib.insert(sib.begin(), this);
 }
 
 Vec2 GameObject::worldPosition() const {

@@ -32,8 +32,6 @@ class Event {
     void addListener(const Component& owner, std::function<void(Args...)> fn) {
         items_.push_back({owner.lifeToken(), true, std::move(fn)});
     }
-    void removeAllListeners() { items_.clear(); }
-    std::size_t listenerCount() const { return items_.size(); }
     void invoke(Args... args) const {
         auto copy = items_;  // a listener may change the list
         for (const auto& it : copy) {
@@ -210,7 +208,6 @@ class Toggle : public ComponentOf<Toggle>, public PointerHandler {
     Event<bool> onValueChanged;
     bool isOn() const { return isOn_; }
     void setIsOn(bool on);  ///< notifies listeners when it changes
-    void setIsOnWithoutNotify(bool on) { isOn_ = on; }
     void onPointerClick(const PointerEvent&) override;
     void describe(FieldWriter& out) const override;
 

@@ -125,8 +125,6 @@ void GlyphCache::setRenderer(SDL_Renderer* renderer) {
     renderer_ = renderer;
 }
 
-int GlyphCache::emojiStrikeHeight() const { return emoji_ ? TTF_FontHeight(emoji_) : 0; }
-
 TTF_Font* GlyphCache::font(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 4, 512);
     auto key = std::make_pair(pixelSize, bold);
@@ -283,20 +281,6 @@ GlyphCache::TextTexture GlyphCache::scaledPicture(const std::string& name, int w
     SurfacePtr out = argbSurface(w, h);
     if (SDL_SoftStretchLinear(from, nullptr, out.get(), nullptr) != 0) return picture(name);
     return upload(key, out.get(), false);
-}
-
-int GlyphCache::textWidth(const std::string& utf8, int pixelSize, bool bold) {
-    int width = 0;
-    for (Atom& a : atomize(utf8::decode(utf8))) {
-        if (a.emoji) {
-            width += pixelSize * 6 / 5;
-        } else if (TTF_Font* f = font(pixelSize, bold)) {
-            int w = 0, h = 0;
-            TTF_SizeUTF8(f, a.utf8.c_str(), &w, &h);
-            width += w;
-        }
-    }
-    return width;
 }
 
 namespace {

@@ -50,7 +50,6 @@ class GlyphCache {
     SurfacePtr renderEmoji(const std::string& sequence) const;
     /// True when the sequence shapes to one picture (not two side by side).
     bool isSinglePicture(const std::string& sequence) const;
-    int emojiStrikeHeight() const;
 
     struct TextTexture {
         SDL_Texture* texture = nullptr;
@@ -70,8 +69,6 @@ class GlyphCache {
     Vec2 measureText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth);
     /// Pixels from one line of text to the next.
     int lineHeight(int pixelSize, bool bold);
-    /// Width in pixels of a single-line text (for the caret of input fields).
-    int textWidth(const std::string& utf8, int pixelSize, bool bold);
 
     /// A shape painted at its exact size (rounded panels, shadows), cached under key. A
     /// shape is only painted once it was asked for in two frames in a row, so shapes that

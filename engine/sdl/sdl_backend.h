@@ -59,7 +59,6 @@ class SdlBackend : public Backend {
     void toggleFullscreen();
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
-    GlyphCache& glyphs() { return glyphs_; }
     [[nodiscard]] std::string rendererName() const;
     [[nodiscard]] std::uint64_t framesPresented() const { return presented_; }
 
