@@ -1,6 +1,7 @@
 // What the game costs while nothing happens: the still title screen and a match waiting
 // for the player's touch, in a real window on a virtual X screen (Xvfb), with the renderer
-// that the game picks itself. Reports a core's share of CPU, resident memory and threads.
+// that the game picks itself. Reports a core's share of CPU, resident memory and threads;
+// and how long the windowed driver takes for ten seconds of game time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -116,6 +117,40 @@ BENCHMARK_CAPTURE(BM_Idle, two_player_match_between_turns,
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// Wall time of `advance 10` in the windowed driver: ten seconds of game time stepped
+// without drawing each step, one frame presented at the end.
+void BM_WindowedAdvance10(benchmark::State& state) {
+    test::VirtualScreen screen("1920x1080x24");
+    if (screen.display().empty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("gw-advance-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    test::Child game;
+    if (!game.start(
+            {GW_GAME_BINARY, "--drive", "--data-dir", dir.string(), "--match", "easy human"},
+            screen.gameEnvironment(), true) ||
+        !test::ok(game.command("advance 1"))) {
+        state.SkipWithError("the game did not answer");
+        fs::remove_all(dir);
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!test::ok(game.command("advance 10"))) {
+            state.SkipWithError("advance failed");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    game.send("quit");
+    game.wait(5000ms);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_WindowedAdvance10)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gw

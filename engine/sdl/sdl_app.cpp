@@ -91,8 +91,10 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
     }
 
     bool open = true;
+    bool firstLogged = false;
     auto firstFrame = [&] {
-        if (backend.framesPresented() != 1) return;
+        if (firstLogged || backend.framesPresented() == 0) return;
+        firstLogged = true;
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         spdlog::info("first frame presented {:.1f} ms after the window began", ms);
     };

@@ -112,7 +112,10 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 480, 270);
+    // Smaller, or narrower in portrait, the canvas scale would take texts below a readable
+    // size: three quarters of the 1280x720 layout is the least.
+    SDL_SetWindowMinimumSize(window_, std::min(options.width, kMinimumWidth),
+                             std::min(options.height, kMinimumHeight));
     if (!createRenderer(options, error)) return false;
     keepsFrame_ = rendererName() == "software";
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

@@ -25,6 +25,9 @@ struct WindowOptions {
 
 class SdlBackend : public Backend {
   public:
+    /// The window's least size in pixels (unless it was opened smaller on purpose).
+    static constexpr int kMinimumWidth = 960, kMinimumHeight = 540;
+
     SdlBackend();
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
