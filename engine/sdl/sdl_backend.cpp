@@ -1,6 +1,7 @@
 #include "engine/sdl/sdl_backend.h"
 
 #include <SDL2/SDL_image.h>
+#include <SDL2/SDL_syswm.h>
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
@@ -11,6 +12,11 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#ifdef GW_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace gw {
 
@@ -418,9 +424,56 @@ bool SdlBackend::frame(Engine& engine, float dt) {
     return open;
 }
 
+bool SdlBackend::hasWindowManager() const {
+#ifdef GW_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* d = info.info.x11.display;
+    // A window manager that follows the desktop conventions names its window here.
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                      &format, &count, &after, &data);
+    const bool found = rc == Success && data && count == 1;
+    if (data) XFree(data);
+    return found;
+#else
+    return true;
+#endif
+}
+
 void SdlBackend::toggleFullscreen() {
+    if (!hasWindowManager()) {
+        // Nobody would carry out SDL's fullscreen request (it asks the window manager), yet
+        // SDL would draw for the whole screen into the small window: cover the display by
+        // moving and sizing the window, which the X server does at once.
+        if (!fullscreenByHand_) {
+            SDL_GetWindowPosition(window_, &windowedRect_.x, &windowedRect_.y);
+            SDL_GetWindowSize(window_, &windowedRect_.w, &windowedRect_.h);
+            SDL_Rect display{};
+            if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) !=
+                0)
+                return;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        } else {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowedRect_.w, windowedRect_.h);
+            SDL_SetWindowPosition(window_, windowedRect_.x, windowedRect_.y);
+        }
+        fullscreenByHand_ = !fullscreenByHand_;
+        invalidate();
+        return;
+    }
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    invalidate();
 }
 
 bool SdlBackend::screenshot(Engine& engine, const std::string& file, std::string& error) {

@@ -59,6 +59,7 @@ class SdlBackend : public Backend {
     /// Frames per second that the display shows (60 when it does not say).
     [[nodiscard]] int refreshRate() const;
 
+    /// F11: the whole display, or back to the window it was.
     void toggleFullscreen();
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
@@ -66,6 +67,8 @@ class SdlBackend : public Backend {
     [[nodiscard]] std::uint64_t framesPresented() const { return presented_; }
 
   private:
+    /// False on an X server where no window manager runs (a bare Xvfb, a kiosk).
+    bool hasWindowManager() const;
     bool createRenderer(const WindowOptions& options, std::string& error);
     Vec2 toPixels(float wx, float wy) const;
     void touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase);
@@ -83,6 +86,8 @@ class SdlBackend : public Backend {
     SceneRenderer::Shape lastShape_;  // of the frame last presented
     bool keepsFrame_ = false;         // the window holds the last frame: parts may be drawn
     bool dirty_ = true;
+    bool fullscreenByHand_ = false;  // covering the display without a window manager
+    SDL_Rect windowedRect_{};        // where the window was before
 };
 
 }  // namespace gw
