@@ -118,8 +118,10 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
                 continue;
             }
             if (eof) break;
+            // Between commands the game stands still: only the window itself (uncovered,
+            // resized) asks for a frame.
             open = backend.pollEvents(engine) && open;
-            backend.present(engine);
+            if (backend.needsRedraw()) backend.present(engine);
             firstFrame();
             SDL_WaitEventTimeout(nullptr, 10);
         }

@@ -56,6 +56,8 @@ class SdlBackend : public Backend {
     [[nodiscard]] bool frame(Engine& engine, float dt);
     /// The next present() draws even when nothing changed.
     void invalidate() { dirty_ = true; }
+    /// True when the window asked to be drawn again (or nothing was presented yet).
+    [[nodiscard]] bool needsRedraw() const { return dirty_; }
     /// Frames per second that the display shows (60 when it does not say).
     [[nodiscard]] int refreshRate() const;
 
