@@ -111,6 +111,13 @@ void GameObject::setAsLastSibling() {
     sib.push_back(this);
 }
 
+void GameObject::setAsFirstSibling() {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    sib.insert(sib.begin(), this);
+}
+
 Vec2 GameObject::worldPosition() const {
     if (!parent_) return transform.position;
     return parent_->worldPosition() +

@@ -55,6 +55,7 @@ class GameObject {
     /// Descendant with this name (depth first), or nullptr.
     [[nodiscard]] GameObject* findDescendant(std::string_view name) const;
     void setAsLastSibling();
+    void setAsFirstSibling();
 
     // ---- Transform ----
     Transform transform;
