@@ -61,10 +61,10 @@ TEST_F(ResultsTest, TheFifthResultEntersRowTwoAndTheLastRowDropsOut) {
     const int scores[] = {900, 500, 400, 300};
     for (int k = 0; k < 4; ++k) {
         const std::string i = std::to_string(k);
-        saved->SetString("HighscoreName" + i, "old" + i);
-        saved->SaveData("HighscoreScore" + i, scores[k]);
+        (void)saved->SetString("HighscoreName" + i, "old" + i);
+        (void)saved->SaveData("HighscoreScore" + i, scores[k]);
     }
-    saved->SetInt("HighscoreAnzahl", 4);
+    (void)saved->SetInt("HighscoreAnzahl", 4);
     Settings::points = 600;
     Settings::versuche = 3;
     Settings::timer = 12.345f;

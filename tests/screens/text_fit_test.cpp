@@ -243,11 +243,11 @@ class TextFitTest : public WholeSceneFixture {
                 "away to start a new profile.";
             w.startFreshProfile = [] { return StoreResult{}; };
             w.translate = [this](std::string_view text) {
-                return translator.GetMeldeTranslation(text);
+                return translator->GetMeldeTranslation(text);
             };
             wireSplashScene(s, w);
         });
-        translator.SetLanguageName(language);
+        translator->SetLanguageName(language);
         engine.loadScene("Splash");
         check("saved data cannot be opened");
         scene().find("savedDataNoticePanel", true)->getComponent<SavedDataNotice>()->OpenLocked();
