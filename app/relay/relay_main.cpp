@@ -2,6 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -39,6 +40,19 @@ int main(int argc, char** argv) {
     app.add_option("--max-buffered-bytes", o.maxBufferedBytes, "Per room")->capture_default_str();
     app.add_option("--max-outbound-bytes", o.maxOutboundBytes, "Unsent data allowed per client")
         ->capture_default_str();
+    o.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    app.add_option("--threads", o.threads, "Event loops (default: one per core; 1: a single loop)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 256));
+    app.add_option("--redis", o.redis, "HOST:PORT of the Redis a cluster of nodes shares");
+    app.add_option("--node-id", o.nodeId,
+                   "This node's id in the cluster (default: address and pid)");
+    app.add_option("--public-address", o.publicAddress,
+                   "ws://HOST:PORT clients reach this node at (default: --host and the port)");
+    app.add_option("--node-ttl-ms", o.nodeTtlMs,
+                   "A node silent this long leaves the cluster, with its rooms")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 3600000));
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);

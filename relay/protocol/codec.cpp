@@ -248,6 +248,14 @@ struct ServerPacker {
         packString(p, m.name);
         packValues(p, m.args);
     }
+    void operator()(const MoveToServer& m) {
+        packHead(p, 5, uint8_t(Ev::MoveToServer));
+        p.pack_uint8(uint8_t(m.op));
+        packString(p, m.room);
+        packString(p, m.host);
+        p.pack_int32(m.port);
+        packString(p, m.path);
+    }
 };
 
 // ---- Reading ----
@@ -556,6 +564,16 @@ ServerMessage readServerMessage(const msgpack::object& a) {
             m.args = readValues(field(a, 5));
             return m;
         }
+        case Ev::MoveToServer: {
+            expectFields(a, 5);
+            MoveToServer m;
+            m.op = readEnum<Op>(field(a, 1), 255);
+            m.room = readName(field(a, 2));
+            m.host = readString(field(a, 3), 255);
+            m.port = int(readInt(field(a, 4), 0, 65535));
+            m.path = readString(field(a, 5), Limits::kMaxNameBytes);
+            return m;
+        }
     }
     fail("unknown event " + std::to_string(code));
 }
@@ -726,6 +744,8 @@ const char* toString(ErrorCode code) {
             return "server is full";
         case ErrorCode::NotReady:
             return "not ready";
+        case ErrorCode::DirectoryUnavailable:
+            return "the room directory is unavailable; try again";
     }
     return "unknown error";
 }

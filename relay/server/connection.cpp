@@ -1,6 +1,7 @@
 #include "relay/server/connection.h"
 
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -68,8 +69,12 @@ class WriteBatcher {
 class Connection final : public Peer, public std::enable_shared_from_this<Connection> {
   public:
     Connection(tcp::socket socket, RelayService& service, const ServerOptions& options,
-               WriteBatcher& batcher)
-        : ws_(std::move(socket)), service_(service), options_(options), batcher_(batcher) {}
+               WriteBatcher& batcher, std::string head = {})
+        : ws_(std::move(socket)),
+          service_(service),
+          options_(options),
+          batcher_(batcher),
+          head_(std::move(head)) {}
 
     /// Called by the batcher.
     void flushNow() {
@@ -86,7 +91,11 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         ws_.read_message_max(options_.maxFrameBytes);
         ws_.auto_fragment(false);
         ws_.binary(true);
-        ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+        auto done = [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); };
+        if (head_.empty())
+            ws_.async_accept(std::move(done));
+        else
+            ws_.async_accept(net::buffer(head_), std::move(done));
     }
 
     // ---- Peer ----
@@ -204,6 +213,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     bool finished_ = false;
     websocket::close_code closeCode_ = websocket::close_code::normal;
     std::string closeReason_;
+    std::string head_;  ///< upgrade bytes read before this connection took the socket
 };
 
 void WriteBatcher::flush() {
@@ -273,7 +283,37 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     uint16_t port_ = 0;
 };
 
+class SocketAdopter final : public Adopter {
+  public:
+    SocketAdopter(net::io_context& io, RelayService& service, const ServerOptions& options)
+        : io_(io), service_(service), options_(options), batcher_(io, options.writeWindowUs) {}
+
+    void adopt(int fd, std::string head) override {
+        tcp::socket socket(io_);
+        beast::error_code ec;
+        socket.assign(tcp::v4(), fd, ec);
+        if (ec) {
+            ::close(fd);
+            return;
+        }
+        std::make_shared<Connection>(std::move(socket), service_, options_, batcher_,
+                                     std::move(head))
+            ->start();
+    }
+
+  private:
+    net::io_context& io_;
+    RelayService& service_;
+    const ServerOptions& options_;
+    WriteBatcher batcher_;
+};
+
 }  // namespace
+
+std::shared_ptr<Adopter> Adopter::create(net::io_context& io, RelayService& service,
+                                         const ServerOptions& options) {
+    return std::make_shared<SocketAdopter>(io, service, options);
+}
 
 std::shared_ptr<Listener> Listener::start(net::io_context& io, RelayService& service,
                                           const ServerOptions& options, std::string& error) {

@@ -36,6 +36,17 @@ void Lobby::roomRemoved(const std::string& name, const std::string& appVersion) 
     pending_[appVersion][name] = std::move(info);
 }
 
+void Lobby::roomListed(const std::string& appVersion, RoomInfo info) {
+    if (!members_.contains(appVersion)) return;
+    std::string name = info.name;
+    pending_[appVersion][std::move(name)] = std::move(info);
+}
+
+void Lobby::forEachMember(const std::function<void(ClientId, const std::string&)>& visit) const {
+    for (const auto& [version, set] : members_)
+        for (ClientId c : set) visit(c, version);
+}
+
 RoomList Lobby::fullList(RoomDirectory& rooms, const std::string& appVersion) {
     RoomList list;
     list.full = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "relay/protocol/codec.h"
+#include "relay/server/shared_directory.h"
 
 namespace gw::relay {
 namespace {
@@ -151,9 +152,8 @@ void RelayService::onHello(Client& c, const Hello& m) {
     c.appVersion = m.appVersion;
     c.userId = m.userId;
     c.nickname = m.nickname;
-    ++playersOnline_;
-    send(c,
-         Welcome{kProtocolVersion, options_.clientTimeoutMs, playersOnline_, int(rooms_->size())});
+    countPlayer(1);
+    send(c, Welcome{kProtocolVersion, options_.clientTimeoutMs, onlineFigure(), roomFigure()});
 }
 
 void RelayService::onSetNickname(Client& c, const SetNickname& m) {
@@ -168,8 +168,8 @@ void RelayService::onJoinLobby(Client& c) {
     if (!c.inLobby) lobby_.add(c.id, c.appVersion);
     c.inLobby = true;
     send(c, LobbyJoined{});
-    send(c, Lobby::fullList(*rooms_, c.appVersion));
-    send(c, LobbyStats{playersOnline_, int(rooms_->size())});
+    send(c, shared_ ? shared_->fullList(c.appVersion) : Lobby::fullList(*rooms_, c.appVersion));
+    send(c, LobbyStats{onlineFigure(), roomFigure()});
 }
 
 void RelayService::onLeaveLobby(Client& c) {
@@ -185,6 +185,12 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
     if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
     if (rooms_->size() >= options_.maxRooms)
         return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
+    if (shared_) {
+        const Lookup claimed = shared_->claim(m.name, c.appVersion, loop_);
+        if (claimed == Lookup::Missing) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
+        if (claimed == Lookup::Unavailable)
+            return joinFailed(c, Op::CreateRoom, ErrorCode::DirectoryUnavailable);
+    }
     Room& room =
         rooms_->add(std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++));
     enterRoom(c, room, true);
@@ -193,6 +199,14 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
 void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
     if (c.room) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
+    if (!room && shared_) {
+        RoomPlace place;
+        const Lookup found = shared_->locate(m.name, c.appVersion, place);
+        if (found == Lookup::Found && !(place.here && place.loop == loop_))
+            return moveTo(c, Op::JoinRoom, m.name, place);
+        if (found == Lookup::Unavailable)
+            return joinFailed(c, Op::JoinRoom, ErrorCode::DirectoryUnavailable);
+    }
     if (!room || room->appVersion() != c.appVersion)
         return joinFailed(c, Op::JoinRoom, ErrorCode::RoomMissing);
     // A player the room still keeps comes back through RejoinRoom with its token.
@@ -211,6 +225,16 @@ void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
                matches(m.expectedProperties, o.properties) &&
                !const_cast<Room&>(r).findUser(c.userId);
     });
+    if (!room && shared_) {
+        // This loop's rooms first (no move needed), then the oldest match anywhere else.
+        std::string name;
+        RoomPlace place;
+        const Lookup found = shared_->findRandom(c.appVersion, m.expectedProperties,
+                                                 m.expectedMaxPlayers, loop_, name, place);
+        if (found == Lookup::Found) return moveTo(c, Op::JoinRandomRoom, name, place);
+        if (found == Lookup::Unavailable)
+            return joinFailed(c, Op::JoinRandomRoom, ErrorCode::DirectoryUnavailable);
+    }
     if (!room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::NoMatchFound);
     enterRoom(c, *room, false);
 }
@@ -218,6 +242,14 @@ void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
 void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     if (c.room) return joinFailed(c, Op::RejoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
+    if (!room && shared_) {
+        RoomPlace place;
+        const Lookup found = shared_->locate(m.name, c.appVersion, place);
+        if (found == Lookup::Found && !(place.here && place.loop == loop_))
+            return moveTo(c, Op::RejoinRoom, m.name, place);
+        if (found == Lookup::Unavailable)
+            return joinFailed(c, Op::RejoinRoom, ErrorCode::DirectoryUnavailable);
+    }
     if (!room || room->appVersion() != c.appVersion)
         return joinFailed(c, Op::RejoinRoom, ErrorCode::RoomMissing);
     RoomPlayer* p = room->findUser(c.userId);
@@ -233,7 +265,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
             o.actor = 0;
             Peer* peer = o.peer;
             if (o.inLobby) lobby_.remove(o.id, o.appVersion);
-            if (o.greeted) --playersOnline_;
+            if (o.greeted) countPlayer(-1);
             clients_.erase(old);
             peer->close(DisconnectCause::Kicked, "signed in again from another connection");
         }
@@ -266,7 +298,7 @@ void RelayService::enterRoom(Client& c, Room& room, bool created) {
     send(c, RoomJoined{created, false, c.actor, token, room.state()});
     broadcast(room, PlayerEntered{{c.actor, c.nickname, true}, false}, c.id);
     replayBuffered(c, room);
-    lobby_.roomChanged(room);
+    listingChanged(room);
 }
 
 void RelayService::replayBuffered(Client& c, Room& room) {
@@ -294,7 +326,7 @@ void RelayService::onRoomSetting(Client& c, const ClientMessage& m) {
     if (const auto* t = std::get_if<SetPlayerTtl>(&m)) room.setPlayerTtl(t->playerTtlMs);
     const auto& o = room.options();
     broadcast(room, RoomChanged{o.isOpen, o.isVisible, o.playerTtlMs});
-    lobby_.roomChanged(room);
+    listingChanged(room);
 }
 
 void RelayService::onKickPlayer(Client& c, const KickPlayer& m) {
@@ -348,7 +380,7 @@ void RelayService::removePlayer(Room& room, int actor) {
     broadcast(room, PlayerLeft{actor});
     electMaster(room);
     if (!room.hasInactive()) roomsWithInactive_.erase(room.name());
-    lobby_.roomChanged(room);
+    if (room.playerCount() > 0) listingChanged(room);
     closeRoomIfEmpty(room);
 }
 
@@ -381,7 +413,10 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     const std::string version = room.appVersion();
     roomsWithInactive_.erase(name);
     rooms_->remove(name);
-    lobby_.roomRemoved(name, version);
+    if (shared_)
+        shared_->release(name);
+    else
+        lobby_.roomRemoved(name, version);
 }
 
 void RelayService::expireInactive(Clock::time_point now) {
@@ -430,7 +465,8 @@ void RelayService::tick(Clock::time_point now) {
 
     if (now >= nextLobbyFlush_) {
         nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
-        lobby_.flush(playersOnline_, int(rooms_->size()),
+        if (shared_) pullListingChanges();
+        lobby_.flush(onlineFigure(), roomFigure(),
                      [this](ClientId id, std::string_view bytes) { sendEncoded(id, bytes); });
     }
 }
@@ -485,7 +521,7 @@ void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& r
 void RelayService::forget(Client& c, Clock::time_point now) {
     if (c.inLobby) lobby_.remove(c.id, c.appVersion);
     if (c.room) dropFromRoom(c, now);
-    if (c.greeted) --playersOnline_;
+    if (c.greeted) countPlayer(-1);
     clients_.erase(c.id);
 }
 
@@ -498,6 +534,65 @@ std::string RelayService::newRejoinToken() {
         token += part;
     }
     return token;
+}
+
+}  // namespace gw::relay
+
+namespace gw::relay {
+
+// ---- Shared with other loops and nodes ----
+
+void RelayService::attach(SharedDirectory* shared, int loop) {
+    shared_ = shared;
+    loop_ = loop;
+    if (shared_) feedCursor_ = shared_->cursorNow();
+}
+
+void RelayService::moveTo(Client& c, Op op, const std::string& room, const RoomPlace& place) {
+    MoveToServer m;
+    m.op = op;
+    m.room = room;
+    if (!place.here) {
+        m.host = place.host;
+        m.port = place.port;
+    }
+    m.path = "/loop/" + std::to_string(place.loop);
+    send(c, m);
+}
+
+void RelayService::listingChanged(Room& room) {
+    if (shared_)
+        shared_->publish(room, loop_);
+    else
+        lobby_.roomChanged(room);
+}
+
+void RelayService::countPlayer(int delta) {
+    playersOnline_ += delta;
+    if (shared_) shared_->addPlayers(delta);
+}
+
+int RelayService::onlineFigure() { return shared_ ? shared_->playersOnline() : playersOnline_; }
+
+int RelayService::roomFigure() { return shared_ ? shared_->roomCount() : int(rooms_->size()); }
+
+void RelayService::pullListingChanges() {
+    if (lobby_.memberCount() == 0) {
+        feedCursor_ = shared_->cursorNow();
+        return;
+    }
+    std::map<std::string, std::vector<RoomInfo>> changes;
+    if (!shared_->changesSince(feedCursor_, changes)) {
+        // Too far behind the feed: the watchers get the whole list again.
+        lobby_.forEachMember([this](ClientId id, const std::string& version) {
+            scratch_.clear();
+            encode(ServerMessage{shared_->fullList(version)}, scratch_);
+            sendEncoded(id, scratch_);
+        });
+        return;
+    }
+    for (auto& [version, infos] : changes)
+        for (auto& info : infos) lobby_.roomListed(version, std::move(info));
 }
 
 }  // namespace gw::relay

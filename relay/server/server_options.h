@@ -33,6 +33,13 @@ struct ServerOptions {
     size_t maxBufferedCalls = 20000;            ///< per room
     size_t maxBufferedBytes = 4 * 1024 * 1024;  ///< per room
     size_t maxOutboundBytes = 4 * 1024 * 1024;  ///< unsent data a slow client may pile up
+
+    // ---- Scale ----
+    int threads = 1;            ///< event loops; each owns the rooms created on it
+    std::string redis;          ///< HOST:PORT of the cluster's Redis; empty: a single node
+    std::string nodeId;         ///< unique per node; empty: made from the address and the process
+    std::string publicAddress;  ///< ws://HOST:PORT clients reach this node at; empty: host:port
+    int nodeTtlMs = 10000;      ///< a node silent this long leaves the cluster
 };
 
 }  // namespace gw::relay

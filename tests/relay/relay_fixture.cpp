@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,6 +27,9 @@ RelayProcess::RelayProcess(std::vector<std::string> extraArgs) {
     std::vector<std::string> args = {GW_RELAY_EXE, "--port",      "0",    "--app-id",
                                      kAppId,       "--log-level", "warn", "--lobby-interval-ms",
                                      "20"};
+    // One event loop unless a test asks for more: raw sockets there expect no moves.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--threads") == extraArgs.end())
+        extraArgs.insert(extraArgs.begin(), {"--threads", "1"});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
