@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <vector>
 
 #include "relay/protocol/codec.h"
@@ -106,6 +107,7 @@ struct Cluster::Redis {
     void drop() {
         if (ctx) redisFree(ctx);
         ctx = nullptr;
+        queued = 0;  // answers of a lost connection never come
     }
     bool connect() {
         drop();
@@ -140,7 +142,7 @@ struct Cluster::Redis {
     }
     Reply reply() {
         if (!ctx) return nullptr;
-        --queued;
+        if (queued > 0) --queued;
         void* r = nullptr;
         if (redisGetReply(ctx, &r) != REDIS_OK || !r) {
             drop();
@@ -174,13 +176,14 @@ Cluster::Cluster(ClusterOptions options, SharedDirectory& directory)
 Cluster::~Cluster() { stop(); }
 
 void Cluster::start() {
+    // hiredis writes with plain send(): a Redis that went away must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     heartbeat_ = std::thread([this] { heartbeatLoop(); });
     reader_ = std::thread([this] { readerLoop(); });
 }
 
 void Cluster::stop() {
     if (stopping_.exchange(true)) return;
-    writeReady_.notify_all();
     if (heartbeat_.joinable()) heartbeat_.join();
     if (reader_.joinable()) reader_.join();
 }
@@ -282,6 +285,18 @@ void Cluster::sweepNodes(Redis& r) {
     r.drain();
 }
 
+void Cluster::idleUntil(std::chrono::steady_clock::time_point until, bool wakeForWrites) {
+    // Short sleeps rather than a timed wait on a condition variable: timed waits on the
+    // monotonic clock were seen to overrun by seconds in the debug build.
+    while (!stopping_ && std::chrono::steady_clock::now() < until) {
+        if (wakeForWrites) {
+            std::lock_guard lock(writeMutex_);
+            if (!writes_.empty()) return;
+        }
+        std::this_thread::sleep_for(Millis(5));
+    }
+}
+
 void Cluster::heartbeatLoop() {
     Redis r(options_.redisHost, options_.redisPort, 1000);
     const auto beat = Millis(std::max(50, options_.ttlMs / 3));
@@ -298,9 +313,11 @@ void Cluster::heartbeatLoop() {
                 if (available_.exchange(false))
                     spdlog::warn("relay cluster: Redis unreachable; rooms of other nodes refused");
                 r.drop();
-                std::unique_lock lock(writeMutex_);
-                writes_.clear();  // registering again records every room anew
-                writeReady_.wait_for(lock, beat, [this] { return bool(stopping_); });
+                {
+                    std::lock_guard lock(writeMutex_);
+                    writes_.clear();  // registering again records every room anew
+                }
+                idleUntil(std::chrono::steady_clock::now() + beat, false);
                 continue;
             }
         }
@@ -324,13 +341,13 @@ void Cluster::heartbeatLoop() {
                 ok = registerNode(r);
             if (ok) sweepNodes(r);
             ok = ok && r.connected();
+            if (ok) available_ = true;
         }
         if (!ok) {
             r.drop();
             continue;
         }
-        std::unique_lock lock(writeMutex_);
-        writeReady_.wait_until(lock, nextBeat, [this] { return stopping_ || !writes_.empty(); });
+        idleUntil(nextBeat, true);
     }
     if (r.connected()) {
         r.append({"DEL", nodeKey(options_.nodeId)});
@@ -370,6 +387,9 @@ void Cluster::readerLoop() {
     while (!stopping_) {
         if (!r.connected()) {
             if (!r.connect() || !reloadMirror(r, lastId)) {
+                // This connection is the first to hear Redis go: refuse lookups at once.
+                if (available_.exchange(false))
+                    spdlog::warn("relay cluster: Redis unreachable; rooms of other nodes refused");
                 r.drop();
                 std::this_thread::sleep_for(Millis(100));
                 continue;
@@ -484,7 +504,6 @@ void Cluster::published(const DirectoryEntry& entry) {
         std::lock_guard lock(writeMutex_);
         writes_.push_back(Write{false, entry});
     }
-    writeReady_.notify_one();
 }
 
 void Cluster::released(const DirectoryEntry& entry) {
@@ -492,7 +511,6 @@ void Cluster::released(const DirectoryEntry& entry) {
         std::lock_guard lock(writeMutex_);
         writes_.push_back(Write{true, entry});
     }
-    writeReady_.notify_one();
 }
 
 }  // namespace gw::relay

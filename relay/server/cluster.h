@@ -7,7 +7,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -70,6 +70,7 @@ class Cluster {
     };
 
     void heartbeatLoop();
+    void idleUntil(std::chrono::steady_clock::time_point until, bool wakeForWrites);
     void readerLoop();
     bool registerNode(Redis& r);
     void writeRoom(Redis& r, const Write& w);
@@ -87,7 +88,6 @@ class Cluster {
     std::unique_ptr<Redis> lookup_;
 
     std::mutex writeMutex_;
-    std::condition_variable writeReady_;
     std::deque<Write> writes_;
 
     std::mutex nodesMutex_;

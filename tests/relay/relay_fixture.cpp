@@ -82,6 +82,11 @@ RelayProcess::~RelayProcess() {
 void RelayProcess::pause() { kill(pid_, SIGSTOP); }
 void RelayProcess::resume() { kill(pid_, SIGCONT); }
 bool RelayProcess::alive() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+void RelayProcess::crash() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
 
 // ---- TestClient ----
 
@@ -162,9 +167,10 @@ bool RawSocket::sendRaw(const std::string& bytes) {
     return true;
 }
 
-bool RawSocket::handshake() {
+bool RawSocket::handshake(const std::string& path) {
     const std::string request =
-        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "GET " + path +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     if (!sendRaw(request)) return false;
     std::string response;
