@@ -31,7 +31,12 @@ struct GameContext {
     /// Where online play connects: --server, or the relay embedded in this or another
     /// window on this machine.
     std::string relayAddress;
-    std::unique_ptr<relay::RelayServer> embeddedRelay;  ///< null when another process serves
+    /// Null until online play first needs it, and when another process serves.
+    std::unique_ptr<relay::RelayServer> embeddedRelay;
+    /// The relay address for online play; without --server the first call of a window starts
+    /// the embedded relay on 127.0.0.1 (or finds another window's there). Call it when online
+    /// play opens, not before: most sessions never go online. Main thread only.
+    const std::string& relayForOnlinePlay();
 
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.
@@ -41,6 +46,7 @@ struct GameContext {
     // Synthesis runs while the window opens and the splash shows.
     std::future<SoundBank> pendingSounds_;
     std::optional<SoundBank> sounds_;
+    bool relayTried_ = false;  ///< the embedded relay is started at most once
 };
 
 }  // namespace gw

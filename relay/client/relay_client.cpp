@@ -96,7 +96,8 @@ struct RelayClient::Impl {
         return true;
     }
 
-    void send(const ClientMessage& m) {
+    void send(ClientMessage m) {
+        fitToLimits(m);  // a text cut mid-letter or past its limit would cost the connection
         std::string bytes;
         encode(m, bytes);
         transport.send(bytes);
@@ -221,9 +222,10 @@ struct RelayClient::Impl {
         moveHost = t.host;
         movePort = t.port;
         std::string first;
-        encode(ClientMessage{Hello{kProtocolVersion, settings.appId, settings.appVersion,
-                                   settings.userId, nickname}},
-               first);
+        ClientMessage greeting =
+            Hello{kProtocolVersion, settings.appId, settings.appVersion, settings.userId, nickname};
+        fitToLimits(greeting);
+        encode(greeting, first);
         if (m.op == Op::RejoinRoom)
             encode(ClientMessage{RejoinRoom{m.room, rejoinToken}}, first);
         else
@@ -293,6 +295,7 @@ struct RelayClient::Impl {
         return event::RoomChanged{};
     }
     std::optional<RelayEvent> onMessage(RemoteCall& m) { return event::CallReceived{std::move(m)}; }
+    std::optional<RelayEvent> onMessage(RoomBufferCleared&) { return event::RoomBufferCleared{}; }
 };
 
 RelayClient::RelayClient() : impl_(std::make_unique<Impl>()) {}
@@ -302,7 +305,7 @@ RelayClient::~RelayClient() = default;
 
 void RelayClient::connect(const ClientSettings& settings) {
     impl_->settings = settings;
-    impl_->nickname = settings.nickname;
+    impl_->nickname = fitText(settings.nickname, Limits::kMaxNicknameBytes);
     impl_->state = ClientState::Connecting;
     impl_->inLobby = false;
     impl_->rejoinAfterConnect = false;
@@ -313,9 +316,10 @@ void RelayClient::connect(const ClientSettings& settings) {
     impl_->leaveRoomState();
     impl_->roomList.clear();
     std::string hello;
-    encode(ClientMessage{Hello{kProtocolVersion, settings.appId, settings.appVersion,
-                               settings.userId, impl_->nickname}},
-           hello);
+    ClientMessage greeting = Hello{kProtocolVersion, settings.appId, settings.appVersion,
+                                   settings.userId, impl_->nickname};
+    fitToLimits(greeting);
+    encode(greeting, hello);
     TransportSettings t{settings.host,        settings.port,      "/",
                         settings.heartbeatMs, settings.timeoutMs, settings.connectTimeoutMs};
     impl_->generation = impl_->transport.open(t, std::move(hello));
@@ -398,7 +402,7 @@ bool RelayClient::leaveRoom() {
 }
 
 bool RelayClient::setNickname(const std::string& nickname) {
-    impl_->nickname = nickname.substr(0, Limits::kMaxNicknameBytes);
+    impl_->nickname = fitText(nickname, Limits::kMaxNicknameBytes);
     if (!impl_->ready()) return true;  // given to the server with the next connection
     impl_->send(SetNickname{impl_->nickname});
     return true;
@@ -452,6 +456,12 @@ bool RelayClient::kickPlayer(int actor) {
 bool RelayClient::raiseCall(Target target, const std::string& name, std::vector<Value> args) {
     if (!inRoom()) return false;
     impl_->send(RaiseCall{target, name, std::move(args)});
+    return true;
+}
+
+bool RelayClient::clearRoomBuffer() {
+    if (!inRoom()) return false;
+    impl_->send(ClearRoomBuffer{});
     return true;
 }
 

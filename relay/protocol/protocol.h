@@ -64,7 +64,8 @@ enum class ErrorCode : uint8_t {
     NoSuchPlayer = 10,          ///< kick: no player with that actor number
     ServerFull = 11,            ///< the room limit is reached
     NotReady = 12,              ///< the client's connection is not ready for this
-    DirectoryUnavailable = 13,  ///< the rooms of other servers cannot be looked up right now
+    RoomBufferFull = 13,        ///< the call was not sent: the room keeps no more buffered calls
+    DirectoryUnavailable = 14,  ///< the rooms of other servers cannot be looked up right now
 };
 
 // ---- Limits ----
@@ -80,6 +81,9 @@ struct Limits {
     static constexpr size_t kMaxProperties = 16;
     static constexpr int kMaxPlayersPerRoom = 16;
     static constexpr int kMaxPlayerTtlMs = 300000;
+    /// Encoded size of the properties a room shows in the lobby, so a room list entry
+    /// stays small.
+    static constexpr size_t kMaxLobbyPropertyBytes = 1024;
 };
 
 // ---- Shared records ----
@@ -140,6 +144,7 @@ enum class Op : uint8_t {
     SetPlayerTtl = 13,
     KickPlayer = 14,
     RaiseCall = 15,
+    ClearRoomBuffer = 16,
 };
 
 struct Hello {
@@ -190,10 +195,12 @@ struct RaiseCall {
     std::string name;
     std::vector<Value> args;
 };
+struct ClearRoomBuffer {};  ///< master only: the room forgets every buffered call
 
-using ClientMessage = std::variant<Hello, Ping, SetNickname, JoinLobby, LeaveLobby, CreateRoom,
-                                   JoinRoom, JoinRandomRoom, RejoinRoom, LeaveRoom, SetRoomOpen,
-                                   SetRoomVisible, SetPlayerTtl, KickPlayer, RaiseCall>;
+using ClientMessage =
+    std::variant<Hello, Ping, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom,
+                 JoinRandomRoom, RejoinRoom, LeaveRoom, SetRoomOpen, SetRoomVisible, SetPlayerTtl,
+                 KickPlayer, RaiseCall, ClearRoomBuffer>;
 
 // ---- Server to client ----
 
@@ -216,7 +223,8 @@ enum class Ev : uint8_t {
     NicknameChanged = 115,
     RoomChanged = 116,
     RemoteCall = 117,
-    MoveToServer = 118,
+    RoomBufferCleared = 118,
+    MoveToServer = 119,
 };
 
 struct Welcome {
@@ -292,6 +300,8 @@ struct RemoteCall {
     std::vector<Value> args;
 };
 
+struct RoomBufferCleared {};
+
 /// The room asked for lives on another server (another node, or another event loop of this
 /// one): connect there, send Hello, then the operation again for that room by name.
 struct MoveToServer {
@@ -305,7 +315,8 @@ struct MoveToServer {
 using ServerMessage =
     std::variant<Welcome, Bye, Pong, OperationFailed, LobbyJoined, LobbyLeft, RoomList, LobbyStats,
                  JoinFailed, RoomJoined, RoomLeft, PlayerEntered, PlayerLeft, PlayerInactive,
-                 MasterSwitched, NicknameChanged, RoomChanged, RemoteCall, MoveToServer>;
+                 MasterSwitched, NicknameChanged, RoomChanged, RemoteCall, RoomBufferCleared,
+                 MoveToServer>;
 
 // ---- Names ----
 

@@ -38,6 +38,8 @@ class Adopter {
                                            const ServerOptions& options);
     /// Call on the adopter's own loop.
     virtual void adopt(int fd, std::string head) = 0;
+    /// Stops its deadline sweep; the loop is ending.
+    virtual void stop() = 0;
 };
 
 }  // namespace gw::relay

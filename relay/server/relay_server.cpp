@@ -1,6 +1,7 @@
 #include "relay/server/relay_server.h"
 
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,22 @@
 namespace gw::relay {
 
 namespace net = boost::asio;
+
+size_t raiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 1024;
+    if (r.rlim_cur < r.rlim_max) {
+        rlimit raised = r;
+        raised.rlim_cur = r.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+    }
+    return r.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : size_t(r.rlim_cur);
+}
+
+size_t connectionsForDescriptors(size_t limit) {
+    constexpr size_t kKept = 64;
+    return limit > 2 * kKept ? limit - kKept : limit / 2;
+}
 
 namespace {
 
@@ -46,6 +63,7 @@ struct Loop {
         stopping = true;
         if (listener) listener->stop();
         if (routing) routing->stop();
+        if (adopter) adopter->stop();
         ticker.cancel();
         service.shutdown();
         // Give the goodbyes a moment to leave, then end the loop.
@@ -99,6 +117,7 @@ struct RelayServer::Impl {
     }
 
     ServerOptions options;
+    ServerOptions loopOptions;  ///< what each loop's service runs with
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<SharedDirectory> directory;
     std::unique_ptr<Cluster> cluster;

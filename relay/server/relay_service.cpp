@@ -16,12 +16,17 @@ int64_t millisBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
-bool matches(const Properties& expected, const Properties& actual) {
-    for (const auto& [key, value] : expected) {
-        auto it = actual.find(key);
-        if (it == actual.end() || it->second != value) return false;
+/// Encoded size of the properties a room shows in the lobby.
+size_t lobbyPropertyBytes(const RoomOptions& o) {
+    RoomInfo info;
+    info.name = "x";
+    for (const auto& key : o.lobbyProperties) {
+        auto it = o.properties.find(key);
+        if (it != o.properties.end()) info.properties.insert(*it);
     }
-    return true;
+    std::string bytes;
+    encode(ServerMessage{RoomList{false, {info}}}, bytes);
+    return bytes.size();
 }
 
 bool isBuffered(Target t) {
@@ -32,7 +37,9 @@ bool isBuffered(Target t) {
 }  // namespace
 
 RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms)
-    : options_(std::move(options)), rooms_(std::move(rooms)) {
+    : options_(std::move(options)),
+      budget_(std::make_shared<MemoryBudget>(options_.maxMemoryBytes)),
+      rooms_(std::move(rooms)) {
     options_.maxFrameBytes = std::min(options_.maxFrameBytes, Limits::kMaxFrameBytes);
     options_.maxPlayersPerRoom =
         std::clamp(options_.maxPlayersPerRoom, 1, Limits::kMaxPlayersPerRoom);
@@ -45,6 +52,7 @@ RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory>
 // ---- Connections ----
 
 ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
+    now_ = now;
     if (clients_.size() >= options_.maxConnections) return 0;
     Client c;
     c.id = nextClient_++;
@@ -52,6 +60,7 @@ ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
     c.connectedAt = c.lastHeard = c.lastRefill = now;
     c.messageTokens = options_.messageBurst;
     c.byteTokens = options_.byteBurst;
+    c.roomOpTokens = kRoomOpBurst;
     const ClientId id = c.id;
     clients_.emplace(id, std::move(c));
     return id;
@@ -61,9 +70,10 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
     Client& c = it->second;
+    now_ = now;
     c.lastHeard = now;
     if (!withinRate(c, frame.size(), now)) {
-        cutOff(c, DisconnectCause::ClosedByServer, "too many messages");
+        cutOff(c, DisconnectCause::ClosedByServer, "too many bytes");
         return;
     }
     auto decoded = decodeClientFrame(frame, options_.maxMessagesPerFrame);
@@ -84,6 +94,7 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
 }
 
 void RelayService::disconnected(ClientId id, Clock::time_point now) {
+    now_ = now;
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
     forget(it->second, now);
@@ -96,8 +107,16 @@ bool RelayService::withinRate(Client& c, size_t frameBytes, Clock::time_point no
         std::min(options_.messageBurst, c.messageTokens + seconds * options_.maxMessagesPerSecond);
     c.byteTokens =
         std::min(options_.byteBurst, c.byteTokens + seconds * options_.maxBytesPerSecond);
+    c.roomOpTokens = std::min(kRoomOpBurst, c.roomOpTokens + seconds * kRoomOpsPerSecond);
     c.byteTokens -= double(frameBytes);
     return c.byteTokens >= 0;
+}
+
+bool RelayService::takeRoomOp(Client& c) {
+    c.roomOpTokens -= 1;
+    if (c.roomOpTokens >= 0) return true;
+    cutOff(c, DisconnectCause::ClosedByServer, "too many room operations");
+    return false;
 }
 
 // ---- Dispatch ----
@@ -134,6 +153,8 @@ void RelayService::handle(Client& c, const ClientMessage& message) {
                 onKickPlayer(c, m);
             else if constexpr (std::is_same_v<M, RaiseCall>)
                 onRaiseCall(c, m);
+            else if constexpr (std::is_same_v<M, ClearRoomBuffer>)
+                onClearRoomBuffer(c);
             else
                 onRoomSetting(c, message);
         },
@@ -164,11 +185,19 @@ void RelayService::onSetNickname(Client& c, const SetNickname& m) {
 }
 
 void RelayService::onJoinLobby(Client& c) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return fail(c, Op::JoinLobby, ErrorCode::AlreadyInRoom);
     if (!c.inLobby) lobby_.add(c.id, c.appVersion);
     c.inLobby = true;
     send(c, LobbyJoined{});
-    send(c, shared_ ? shared_->fullList(c.appVersion) : Lobby::fullList(*rooms_, c.appVersion));
+    const ClientId id = c.id;
+    const auto pages =
+        shared_ ? Lobby::pages(shared_->fullList(c.appVersion).rooms, true, options_.maxFrameBytes)
+                : Lobby::fullList(*rooms_, c.appVersion, options_.maxFrameBytes);
+    for (const auto& page : pages) {
+        c.peer->send(page);
+        if (!clients_.contains(id)) return;  // it could not take the list
+    }
     send(c, LobbyStats{onlineFigure(), roomFigure()});
 }
 
@@ -179,8 +208,12 @@ void RelayService::onLeaveLobby(Client& c) {
 }
 
 void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::CreateRoom, ErrorCode::AlreadyInRoom);
     if (m.options.maxPlayers > options_.maxPlayersPerRoom)
+        return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
+    // Every lobby member gets each room's entry: it stays small.
+    if (lobbyPropertyBytes(m.options) > Limits::kMaxLobbyPropertyBytes)
         return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
     if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
     if (rooms_->size() >= options_.maxRooms)
@@ -191,12 +224,13 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
         if (claimed == Lookup::Unavailable)
             return joinFailed(c, Op::CreateRoom, ErrorCode::DirectoryUnavailable);
     }
-    Room& room =
-        rooms_->add(std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++));
+    Room& room = rooms_->add(
+        std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++, budget_.get()));
     enterRoom(c, room, true);
 }
 
 void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
     if (!room && shared_) {
@@ -217,14 +251,12 @@ void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
 }
 
 void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::AlreadyInRoom);
-    Room* room = rooms_->findFirst([&](const Room& r) {
-        const auto& o = r.options();
-        return r.appVersion() == c.appVersion && o.isOpen && o.isVisible && !r.isFull() &&
-               (m.expectedMaxPlayers == 0 || o.maxPlayers == m.expectedMaxPlayers) &&
-               matches(m.expectedProperties, o.properties) &&
-               !const_cast<Room&>(r).findUser(c.userId);
-    });
+    const RandomQuery query{c.appVersion, m.expectedProperties, m.expectedMaxPlayers};
+    Room* room = rooms_->findRandom(
+        query, [&](const Room& r) { return !const_cast<Room&>(r).findUser(c.userId); },
+        kMaxRandomCandidates);
     if (!room && shared_) {
         // This loop's rooms first (no move needed), then the oldest match anywhere else.
         std::string name;
@@ -240,6 +272,7 @@ void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
 }
 
 void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::RejoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
     if (!room && shared_) {
@@ -279,7 +312,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     p->nickname = c.nickname;
     c.room = room;
     c.actor = actor;
-    if (!room->hasInactive()) roomsWithInactive_.erase(room->name());
+    rooms_->update(*room);
     const bool masterChanged = room->electMaster();
     send(c, RoomJoined{false, true, actor, p->rejoinToken, room->state()});
     broadcast(*room, PlayerEntered{{actor, p->nickname, true}, true}, c.id);
@@ -295,6 +328,7 @@ void RelayService::enterRoom(Client& c, Room& room, bool created) {
     c.actor = p.actor;
     const std::string token = p.rejoinToken;
     room.electMaster();
+    rooms_->update(room);
     send(c, RoomJoined{created, false, c.actor, token, room.state()});
     broadcast(room, PlayerEntered{{c.actor, c.nickname, true}, false}, c.id);
     replayBuffered(c, room);
@@ -324,6 +358,7 @@ void RelayService::onRoomSetting(Client& c, const ClientMessage& m) {
     if (const auto* o = std::get_if<SetRoomOpen>(&m)) room.setOpen(o->isOpen);
     if (const auto* v = std::get_if<SetRoomVisible>(&m)) room.setVisible(v->isVisible);
     if (const auto* t = std::get_if<SetPlayerTtl>(&m)) room.setPlayerTtl(t->playerTtlMs);
+    rooms_->update(room);
     const auto& o = room.options();
     broadcast(room, RoomChanged{o.isOpen, o.isVisible, o.playerTtlMs});
     listingChanged(room);
@@ -354,14 +389,30 @@ void RelayService::onRaiseCall(Client& c, const RaiseCall& m) {
     const uint32_t sequence = m.target == Target::ToAllViaServerBuffered ? room.nextSequence() : 0;
     scratch_.clear();
     encodeRemoteCall(m, c.actor, sequence, scratch_);
+    // Every server frame stays within the frame limit; the stamp makes a call a little
+    // longer than the client's own message.
+    if (scratch_.size() > options_.maxFrameBytes) {
+        if (sequence != 0) room.cancelSequence();
+        return fail(c, Op::RaiseCall, ErrorCode::InvalidRequest);
+    }
     if (isBuffered(m.target) && !room.buffer(c.actor, m.target, scratch_, options_.maxBufferedCalls,
                                              options_.maxBufferedBytes)) {
-        cutOff(c, DisconnectCause::ClosedByServer, "room buffer limit reached");
-        return;
+        // What others filled must not cost this player the connection: the call is not
+        // sent, and the sender learns why.
+        if (sequence != 0) room.cancelSequence();
+        return fail(c, Op::RaiseCall, ErrorCode::RoomBufferFull);
     }
     const ClientId except = m.target == Target::ToAllViaServerBuffered ? 0 : c.id;
     for (const auto& p : room.players())
         if (p.peer && p.client != except) p.peer->send(scratch_);
+}
+
+void RelayService::onClearRoomBuffer(Client& c) {
+    if (!c.room) return fail(c, Op::ClearRoomBuffer, ErrorCode::NotInRoom);
+    Room& room = *c.room;
+    if (room.masterActor() != c.actor) return fail(c, Op::ClearRoomBuffer, ErrorCode::NotMaster);
+    room.clearBuffer();
+    broadcast(room, RoomBufferCleared{});
 }
 
 // ---- Rooms ----
@@ -377,9 +428,9 @@ void RelayService::removeFromRoom(Client& c) {
 
 void RelayService::removePlayer(Room& room, int actor) {
     room.removePlayer(actor);
+    rooms_->update(room);
     broadcast(room, PlayerLeft{actor});
     electMaster(room);
-    if (!room.hasInactive()) roomsWithInactive_.erase(room.name());
     if (room.playerCount() > 0) listingChanged(room);
     closeRoomIfEmpty(room);
 }
@@ -397,7 +448,7 @@ void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
     p->client = 0;
     p->peer = nullptr;
     p->inactiveUntil = now + std::chrono::milliseconds(ttl);
-    roomsWithInactive_.insert(room->name());
+    expiries_.emplace(p->inactiveUntil, Expiry{room->name(), room->serial(), p->actor});
     broadcast(*room, PlayerInactive{p->actor});
     electMaster(*room);
 }
@@ -411,7 +462,6 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     if (room.playerCount() > 0) return;
     const std::string name = room.name();
     const std::string version = room.appVersion();
-    roomsWithInactive_.erase(name);
     rooms_->remove(name);
     if (shared_)
         shared_->release(name);
@@ -420,27 +470,23 @@ void RelayService::closeRoomIfEmpty(Room& room) {
 }
 
 void RelayService::expireInactive(Clock::time_point now) {
-    if (roomsWithInactive_.empty()) return;
-    std::vector<std::string> names(roomsWithInactive_.begin(), roomsWithInactive_.end());
-    for (const auto& name : names) {
-        Room* room = rooms_->find(name);
-        if (!room) {
-            roomsWithInactive_.erase(name);
-            continue;
-        }
-        std::vector<int> expired;
-        for (const auto& p : room->players())
-            if (!p.active && p.inactiveUntil <= now) expired.push_back(p.actor);
-        for (int actor : expired) {
-            if (!rooms_->find(name)) break;
-            removePlayer(*room, actor);
-        }
+    // Only places that are due are looked at, however many rooms keep inactive players.
+    while (!expiries_.empty() && expiries_.begin()->first <= now) {
+        const Expiry e = expiries_.begin()->second;
+        expiries_.erase(expiries_.begin());
+        Room* room = rooms_->find(e.room);
+        if (!room || room->serial() != e.serial) continue;  // gone, or a new room of that name
+        const RoomPlayer* p = room->findActor(e.actor);
+        // A player that came back, or dropped again later, has another time or none.
+        if (!p || p->active || p->inactiveUntil > now) continue;
+        removePlayer(*room, e.actor);
     }
 }
 
 // ---- Time ----
 
 void RelayService::tick(Clock::time_point now) {
+    now_ = now;
     ++tickCount_;
     expireInactive(now);
 
@@ -466,7 +512,7 @@ void RelayService::tick(Clock::time_point now) {
     if (now >= nextLobbyFlush_) {
         nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
         if (shared_) pullListingChanges();
-        lobby_.flush(onlineFigure(), roomFigure(),
+        lobby_.flush(onlineFigure(), roomFigure(), options_.maxFrameBytes,
                      [this](ClientId id, std::string_view bytes) { sendEncoded(id, bytes); });
     }
 }
@@ -514,7 +560,7 @@ void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& r
     Peer* peer = c.peer;
     // A rule breaker loses its place at once; only silence keeps a player inactive.
     if (c.room) removeFromRoom(c);
-    forget(c, Clock::now());
+    forget(c, now_);
     peer->close(cause, reason);
 }
 
@@ -585,9 +631,9 @@ void RelayService::pullListingChanges() {
     if (!shared_->changesSince(feedCursor_, changes)) {
         // Too far behind the feed: the watchers get the whole list again.
         lobby_.forEachMember([this](ClientId id, const std::string& version) {
-            scratch_.clear();
-            encode(ServerMessage{shared_->fullList(version)}, scratch_);
-            sendEncoded(id, scratch_);
+            for (const auto& page :
+                 Lobby::pages(shared_->fullList(version).rooms, true, options_.maxFrameBytes))
+                sendEncoded(id, page);
         });
         return;
     }
