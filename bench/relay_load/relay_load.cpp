@@ -764,6 +764,7 @@ struct ScaleRow {
     double deliveredAtBest = 0;
     double perClientKbAtBest = 0;
     double p99At250 = 0;
+    double deliveredAt250 = 0;
 };
 
 ScaleRow measureScale(const std::string& what, int cores, const std::string& relayExe,
@@ -772,6 +773,7 @@ ScaleRow measureScale(const std::string& what, int cores, const std::string& rel
     const Result base = runLoad(relayExe, "", 250 * cores, 10, seconds, clientThreads);
     print(base);
     row.p99At250 = base.ok ? base.p99 : -1;
+    row.deliveredAt250 = base.deliveredPerSecond;
     if (!base.ok || base.p99 >= 50) return row;
     row.bestRooms = 250 * cores;
     row.deliveredAtBest = base.deliveredPerSecond;
@@ -816,15 +818,16 @@ void runScale(const std::string& relayExe, double seconds, int clientThreads, in
     }
     topology = Topology{};
     std::printf(
-        "\n| setup | cores | rooms of 4 at 10 Hz before p99 > 50 ms | deliveries/s there | "
-        "p99 at 250 rooms per core | memory per client | vs 1 core |\n"
-        "|---|---|---|---|---|---|---|\n");
+        "\n| setup | cores | rooms of 4 at 10 Hz before p99 > 50 ms | vs 1 core | "
+        "deliveries/s there | p99 at 250 rooms per core | deliveries/s at 250 per core | "
+        "memory per client |\n|---|---|---|---|---|---|---|---|\n");
     for (size_t i = 0; i < rows.size(); ++i) {
         const ScaleRow& r = rows[i];
         const ScaleRow& one = rows[i < 3 ? 0 : 3];
-        std::printf("| %s | %d | %d | %.0fk | %.1f ms | %.1f KB | %.2fx |\n", r.what.c_str(),
-                    r.cores, r.bestRooms, r.deliveredAtBest / 1000, r.p99At250, r.perClientKbAtBest,
-                    one.deliveredAtBest > 0 ? r.deliveredAtBest / one.deliveredAtBest : 0);
+        std::printf(
+            "| %s | %d | %d | %.2fx | %.0fk | %.1f ms | %.0fk | %.1f KB |\n", r.what.c_str(),
+            r.cores, r.bestRooms, one.bestRooms > 0 ? double(r.bestRooms) / one.bestRooms : 0,
+            r.deliveredAtBest / 1000, r.p99At250, r.deliveredAt250 / 1000, r.perClientKbAtBest);
     }
     std::fflush(stdout);
 }

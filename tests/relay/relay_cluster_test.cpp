@@ -130,11 +130,10 @@ TEST(RelayCluster, AFriendsRoomOnOneNodeIsJoinedByNameThroughAnother) {
     // The guest's connection moves to the room's node and joins there; the game hears of
     // the room only, not of a second connection.
     const size_t eventsBefore = guest.events.size();
-    std::vector<ClientState> states;
     ASSERT_TRUE(guest.client.joinRoom("Friends 7"));
+    std::vector<ClientState> states{guest.client.state()};
     ASSERT_TRUE(pumpUntil({&host, &guest}, [&] {
-        if (states.empty() || states.back() != guest.client.state())
-            states.push_back(guest.client.state());
+        if (states.back() != guest.client.state()) states.push_back(guest.client.state());
         return guest.client.inRoom();
     }));
     ASSERT_GE(states.size(), 3u);
