@@ -220,7 +220,12 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     void cutOffForNotReading() {
         const std::string reason = "not reading its messages";
         spdlog::info("relay: client {} cut off: {} ({} bytes waiting)", id_, reason, queued_);
-        if (id_ != 0) hub_.service.disconnected(id_, Clock::now());
+        // We are inside the service (a send of a broadcast, say): it hears of the loss once
+        // it is done.
+        if (id_ != 0)
+            net::post(ws_.get_executor(), [self = shared_from_this(), id = id_] {
+                self->hub_.service.disconnected(id, Clock::now());
+            });
         id_ = 0;
         // What waits would never be read: only the Bye is left to go after the frame
         // already on its way.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -88,6 +89,12 @@ std::string RelayProcess::output() const {
 }
 
 RelayProcess::~RelayProcess() {
+    // A relay that ended before it was asked to shows what it printed (a sanitizer report).
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+        ADD_FAILURE() << "gallowind-relay ended on its own:\n" << output();
+        pid_ = -1;
+    }
     if (!logPath_.empty()) unlink(logPath_.c_str());
     if (pid_ <= 0) return;
     kill(pid_, SIGCONT);

@@ -122,16 +122,22 @@ TEST(RelayLimits, TheBufferedReplayToAJoinerComesInFramesWithinTheLimit) {
     constexpr int kCalls = 200;  // about 800 KB kept
     for (int i = 0; i < kCalls; ++i)
         a.client.raiseCall(Target::ToAllBuffered, "GetMemories", {std::string(4000, 'm'), i});
+    // Its own via-server call comes back after the server has kept all the others.
+    a.client.raiseCall(Target::ToAllViaServerBuffered, "StartGame");
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.calls().size() == 1; }, std::chrono::seconds(20)));
 
     RawSocket joiner(relay.port());
     ASSERT_TRUE(joiner.handshake());
     ASSERT_TRUE(joiner.sendFrame(
         frameOf({Hello{kProtocolVersion, kAppId, "test", "u-j", "j"}, JoinRoom{"Friends BIG"}})));
     int calls = 0;
-    for (int round = 0; round < 50 && calls < kCalls; ++round)
+    for (int round = 0; round < 150 && calls < kCalls + 1; ++round) {
+        joiner.sendFrame(frameOf({Ping{uint64_t(round)}}));  // a slow machine takes long
         for (const auto& m : joiner.readMessages(std::chrono::milliseconds(100)))
             calls += std::holds_alternative<RemoteCall>(m);
-    EXPECT_EQ(calls, kCalls);
+    }
+    EXPECT_EQ(calls, kCalls + 1);
     EXPECT_LE(joiner.largestFrame(), Limits::kMaxFrameBytes);
     EXPECT_EQ(a.count<event::Disconnected>(), 0);
 }
