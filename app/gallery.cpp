@@ -34,14 +34,6 @@ Text& label(Scene& s, const std::string& name, GameObject* parent, const std::st
     return t;
 }
 
-Image& panel(GameObject& o, Color c, float radius, bool shadow = false) {
-    auto& img = o.addComponent<Image>();
-    img.color = c;
-    img.cornerRadius = radius;
-    img.shadow = shadow;
-    return img;
-}
-
 // A small card: the white face with the picture large in the middle.
 void card(Scene& s, const std::string& name, GameObject* parent, const std::string& picture,
           Vec2 pos, float size) {
@@ -71,7 +63,7 @@ void packPage(Scene& s, GameObject& p, const std::vector<pictures::MemoSet>& set
         GameObject& setRow =
             node(s, prefix + "_Set" + std::to_string(i), &p, {0, 0}, {colWidth - 20, cell + 10},
                  at + Vec2{(colWidth - 20) / 2, (cell + 10) / 2});
-        panel(setRow, look::panel.withAlpha(0.85f), look::radiusMedium);
+        Image::addPanel(setRow, look::panel.withAlpha(0.85f), look::radiusMedium);
         const auto& set = sets[i];
         const std::string id = prefix + std::to_string(i);
         label(s, id + "_No", &setRow, std::to_string(i + 1), {0, 0.5f}, {36, cell}, {26, 0},
@@ -93,7 +85,7 @@ void avatarPage(Scene& s, GameObject& p, const Resources& res) {
         const Vec2 at{40 + col * 152.0f, 90 + row * 150.0f};
         GameObject& tile =
             node(s, "avatar_" + std::to_string(i), &p, {0, 0}, {140, 140}, at + Vec2{70, 70});
-        panel(tile, look::panel, look::radiusMedium, true);
+        Image::addPanel(tile, look::panel, look::radiusMedium, true);
         GameObject& pic =
             node(s, "avatar_" + std::to_string(i) + "_Picture", &tile, {0.5f, 0.4f}, {84, 84});
         pic.addComponent<Image>().sprite = avatars[i].picture;
@@ -106,7 +98,7 @@ void avatarPage(Scene& s, GameObject& p, const Resources& res) {
     for (std::size_t i = 0; i < flags.size(); ++i) {
         GameObject& f =
             node(s, "flag_" + flags[i].name, &p, {0, 0}, {110, 110}, {400 + i * 130.0f, 590});
-        panel(f, look::panel, look::radiusMedium, true);
+        Image::addPanel(f, look::panel, look::radiusMedium, true);
         GameObject& pic =
             node(s, "flag_" + flags[i].name + "_Picture", &f, {0.5f, 0.42f}, {70, 70});
         pic.addComponent<Image>().sprite = flags[i].picture;
@@ -157,7 +149,7 @@ void backPage(Scene& s, GameObject& p) {
 
 void lookPage(Scene& s, GameObject& p) {
     GameObject& card = node(s, "look_Panel", &p, {0, 0}, {560, 520}, {330, 370});
-    panel(card, look::panel, look::radiusLarge, true).outline = look::panelOutline;
+    Image::addPanel(card, look::panel, look::radiusLarge, true).outline = look::panelOutline;
     label(s, "look_Title", &card, "Settings", {0.5f, 0}, {500, 60}, {0, 46}, look::textHeading,
           look::ink, true);
     struct Kind {
@@ -173,8 +165,9 @@ void lookPage(Scene& s, GameObject& p) {
         const Vec2 at{-130.0f + (i % 2) * 260.0f, 140.0f + (i / 2) * 100.0f};
         GameObject& b = node(s, std::string("look_Button_") + kinds[i].name, &card, {0.5f, 0},
                              {240, look::buttonHeight}, at);
-        auto& img = panel(b, kinds[i].on ? kinds[i].colors.normal : kinds[i].colors.disabled,
-                          look::radiusLarge, true);
+        auto& img =
+            Image::addPanel(b, kinds[i].on ? kinds[i].colors.normal : kinds[i].colors.disabled,
+                            look::radiusLarge, true);
         (void)img;
         auto& btn = b.addComponent<Button>();
         btn.interactable = kinds[i].on;
@@ -182,13 +175,13 @@ void lookPage(Scene& s, GameObject& p) {
               {0.5f, 0.5f}, {220, 60}, {}, look::textButton, kinds[i].colors.text, true);
     }
     GameObject& field = node(s, "look_InputField", &card, {0.5f, 1}, {500, 64}, {0, -100});
-    panel(field, Color::white(), look::radiusSmall).outline = look::panelOutline;
+    Image::addPanel(field, Color::white(), look::radiusSmall).outline = look::panelOutline;
     field.addComponent<InputField>().placeholder = "Your name";
     GameObject& slider = node(s, "look_Slider", &card, {0.5f, 1}, {500, 36}, {0, -40});
     slider.addComponent<Slider>().setValue(0.6f);
 
     GameObject& type = node(s, "look_Type", &p, {0, 0}, {560, 520}, {950, 370});
-    panel(type, look::panel.withAlpha(0.92f), look::radiusLarge, true);
+    Image::addPanel(type, look::panel.withAlpha(0.92f), look::radiusLarge, true);
     const float sizes[] = {look::textTitle, look::textHeading, look::textButton,
                            look::textBody,  look::textSmall,   look::textTiny};
     float y = 50;
@@ -201,7 +194,8 @@ void lookPage(Scene& s, GameObject& p) {
     for (int i = 0; i < 4; ++i) {
         GameObject& chip = node(s, "look_Player_" + std::to_string(i), &type, {0, 1}, {110, 48},
                                 {80 + i * 125.0f, -60});
-        panel(chip, look::playerColors[static_cast<std::size_t>(i)], look::radiusPill, true);
+        Image::addPanel(chip, look::playerColors[static_cast<std::size_t>(i)], look::radiusPill,
+                        true);
         label(s, "look_Player_" + std::to_string(i) + "_Text", &chip, "P" + std::to_string(i + 1),
               {0.5f, 0.5f}, {100, 40}, {}, look::textSmall, look::inkOnDark, true);
     }
@@ -232,7 +226,7 @@ void wireGallery(Scene& s) {
     bgi.raycastTarget = false;
 
     GameObject& header = node(s, "gallery_Header", &root, {0.5f, 0}, {1240, 64}, {0, 42});
-    panel(header, look::panel.withAlpha(0.92f), look::radiusLarge, true);
+    Image::addPanel(header, look::panel.withAlpha(0.92f), look::radiusLarge, true);
     Text& title = label(s, "gallery_Title", &header, "", {0.5f, 0.5f}, {900, 56}, {},
                         look::textHeading, look::ink, true);
 
@@ -262,7 +256,7 @@ void wireGallery(Scene& s) {
 
     auto navButton = [&](const std::string& name, const std::string& text, float x, bool next) {
         GameObject& b = node(s, name, &header, {next ? 1.0f : 0.0f, 0.5f}, {150, 48}, {x, 0});
-        panel(b, look::primaryButton.normal, look::radiusPill, true);
+        Image::addPanel(b, look::primaryButton.normal, look::radiusPill, true);
         b.addComponent<Button>().onClick.addListener(gallery, [&gallery, next] {
             if (next)
                 gallery.NextPage();

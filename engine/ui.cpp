@@ -126,6 +126,14 @@ bool textFitsBox(Vec2 size, Vec2 box, float lineHeight) {
 
 // ---- Describe ------------------------------------------------------------------------
 
+Image& Image::addPanel(GameObject& o, Color color, float radius, bool shadow) {
+    auto& img = o.addComponent<Image>();
+    img.color = color;
+    img.cornerRadius = radius;
+    img.shadow = shadow;
+    return img;
+}
+
 void Image::describe(FieldWriter& out) const {
     out.field("sprite", sprite);
     out.field("color", toHexString(color));

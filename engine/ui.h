@@ -126,6 +126,9 @@ class Image : public Graphic {
     bool preserveAspect = true;
     Color outline = Color::clear();
     void describe(FieldWriter& out) const override;
+
+    /// Adds a plain panel of `color` to `o`: rounded by `radius` (canvas units), shadowed.
+    static Image& addPanel(GameObject& o, Color color, float radius, bool shadow = false);
 };
 
 enum class TextAlign { left, center, right };

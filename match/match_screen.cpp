@@ -74,11 +74,13 @@ void FitMatchTable(Scene& scene) {
     if (GameController* g = GameController::of(scene)) g->FitTable(1);
 }
 
+void MatchScreen::awake() { hooks_ = &MatchHooks::of(scene()); }
+
 void MatchScreen::OnPauseButton() {
     Settings::buttonHasBeenTouched = true;
     cancelInvoke(kClearButtonTouched);
     invoke(kClearButtonTouched, 0.2f, [] { Settings::buttonHasBeenTouched = false; });
-    MatchHooks::of(scene()).resultScreen->OpenPauseMenu(*this);
+    if (hooks_) hooks_->resultScreen->OpenPauseMenu(*this);
 }
 
 std::shared_ptr<const AnimatorController> MakeCardAnimator() {

@@ -12,6 +12,7 @@
 namespace gw {
 
 class GameController;
+class MatchHooks;
 
 /// The pause button's owner on the match canvas.
 class MatchScreen : public ComponentOf<MatchScreen> {
@@ -19,6 +20,10 @@ class MatchScreen : public ComponentOf<MatchScreen> {
     std::string_view typeName() const override { return "MatchScreen"; }
     /// Guards the board against the same touch, then asks for the pause menu.
     void OnPauseButton();
+    void awake() override;
+
+  private:
+    MatchHooks* hooks_ = nullptr;
 };
 
 /// The card's animation: face down, turning up (squeeze to the edge, open on the face),

@@ -43,7 +43,8 @@ void BackButtonHandler::OnBackKey() {
 }
 
 void BackButtonHandler::playBack() {
-    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
+    if (!fetched_) fetch();
+    if (auto* s = hooks_->sound->effects()) s->PlayClickBackSound();
 }
 
 void BackButtonHandler::BackButtonWasPressed() {

@@ -243,13 +243,13 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
                             at(0.5f, 0.35f, 580, look::buttonHeight));
-    onClick(random, menu, [&scene] { ScreenHooks::of(scene).online->StartRandomGame(); });
+    onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
     Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
                           at(0.5f, 0.5f, 580, look::buttonHeight), look::secondaryButton);
-    onClick(host, menu, [&scene] { ScreenHooks::of(scene).online->HostFriendsRoom(); });
+    onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
                           at(0.5f, 0.65f, 580, look::buttonHeight), look::secondaryButton);
-    onClick(join, menu, [&scene] { ScreenHooks::of(scene).online->OpenJoinRoomPanel(); });
+    onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
     onClick(st, stats, [&stats] { stats.CallStatsPanel(); });
@@ -258,9 +258,9 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     onClick(nw, news, [&news] { news.OpenNewsPanel(0); });
     Button& back = button(scene, c, "onlineBackButton", "Back", at(0, 1, 200, 64, 130, -50),
                           look::quietButton);
-    onClick(back, menu, [&menu, &scene] {
+    onClick(back, menu, [&menu, h = &hooks] {
         menu.OpenOnlineScreen(menu.title_Screen_Panel);
-        ScreenHooks::of(scene).sound->PlayClickBackSound();
+        h->sound->PlayClickBackSound();
     });
 
     // ---- Statistics panel ----

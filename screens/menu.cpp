@@ -26,8 +26,6 @@ namespace {
 
 Animator* animatorOf(GameObject* obj) { return obj ? obj->getComponent<Animator>() : nullptr; }
 
-SoundController* soundOf(Scene& scene) { return ScreenHooks::of(scene).sound->effects(); }
-
 }  // namespace
 
 // ---- Component ---------------------------------------------------------------------------
@@ -67,7 +65,7 @@ void Menu::describe(FieldWriter& out) const {
 // ---- Helpers -----------------------------------------------------------------------------
 
 void Menu::playSound(void (*play)(SoundController&)) {
-    if (SoundController* s = soundOf(scene())) play(*s);
+    if (SoundController* s = hooks_ ? hooks_->sound->effects() : nullptr) play(*s);
 }
 
 void Menu::resetTrigger(GameObject* screen, const char* trigger) {
@@ -259,6 +257,7 @@ void Menu::FinishAnimStartGame() {
 GameObject* MenuUIs::controller() const { return scene().findWithTag(kTagGameController); }
 
 void MenuUIs::awake() {
+    hooks_ = &ScreenHooks::of(scene());
     GameObject& o = gameObject();
     o.addMessageHandler(std::string(kObjectClosed), *this, [this] { ObjectClosed(); });
     o.addMessageHandler(std::string(kObjectOpened), *this, [this] { ObjectOpened(); });
@@ -311,7 +310,7 @@ void MenuUIs::StartExplosionAnim() {
     if (GameObject* c = controller()) {
         if (auto* v = c->getComponent<VSPanel>()) v->StartExplosion();
     }
-    if (SoundController* s = soundOf(scene())) s->PlayExplosionSound();
+    if (SoundController* s = hooks_ ? hooks_->sound->effects() : nullptr) s->PlayExplosionSound();
 }
 
 void MenuUIs::CloseVSPanel() {

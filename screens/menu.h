@@ -106,6 +106,7 @@ class MenuUIs : public ComponentOf<MenuUIs> {
     void awake() override;
 
   private:
+    ScreenHooks* hooks_ = nullptr;  ///< found when it wakes
     GameObject* controller() const;
 };
 

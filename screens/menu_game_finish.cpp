@@ -81,11 +81,11 @@ void MenuGameFinish::touchGuard() {
 void MenuGameFinish::SetButtonHasBeenTouchedToFalse() { Settings::buttonHasBeenTouched = false; }
 
 void MenuGameFinish::playWin() {
-    if (auto* m = ScreenHooks::of(scene()).sound->music()) m->PlayWinMusic();
+    if (auto* m = hooks_->sound->music()) m->PlayWinMusic();
 }
 
 void MenuGameFinish::playLose() {
-    if (auto* m = ScreenHooks::of(scene()).sound->music()) m->PlayLoseMusic();
+    if (auto* m = hooks_->sound->music()) m->PlayLoseMusic();
 }
 
 // ---- Showing the panel -------------------------------------------------------------------

@@ -25,6 +25,8 @@ void MessagePanel::describe(FieldWriter& out) const {
     out.field("isPermanentlyPanelOn", isPermanentlyPanelOn);
 }
 
+void MessagePanel::awake() { hooks_ = &ScreenHooks::of(scene()); }
+
 bool MessagePanel::IsShown() const { return ui_kit::isShown(meldungPanel); }
 
 void MessagePanel::show(const std::string& message, bool warning, float seconds) {
@@ -35,7 +37,7 @@ void MessagePanel::show(const std::string& message, bool warning, float seconds)
     ui_kit::setColor(meldungPanel, warning ? kWarning : kNormal);
     cancelInvoke(kHideMeldePanel);
     invoke(kHideMeldePanel, seconds, [this] { HideMeldePanel(); });
-    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayUINoticeSound();
+    if (auto* s = hooks_ ? hooks_->sound->effects() : nullptr) s->PlayUINoticeSound();
 }
 
 void MessagePanel::ShowMeldePanel(const std::string& message) { show(message, false); }

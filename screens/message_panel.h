@@ -9,6 +9,8 @@
 
 namespace gw {
 
+class ScreenHooks;
+
 class MessagePanel : public ComponentOf<MessagePanel> {
   public:
     std::string_view typeName() const override { return "MessagePanel"; }
@@ -31,8 +33,10 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     /// The panel of the scene's controller object, or nullptr.
     static MessagePanel* of(Scene& scene);
     void describe(FieldWriter& out) const override;
+    void awake() override;
 
   private:
+    ScreenHooks* hooks_ = nullptr;
     void show(const std::string& message, bool warning, float seconds = kShownSeconds);
 };
 

@@ -8,16 +8,18 @@
 
 namespace gw {
 
+void News::awake() { hooks_ = &ScreenHooks::of(scene()); }
+
 std::string News::GetTitleOfNews(int _news) const {
     const char* t = kTitles[_news != 0 ? 1 : 0];
-    ScreenHooks& h = ScreenHooks::of(scene());
-    return h.translator ? h.translator->GetNewsTranslation(t) : std::string(t);
+    return hooks_ && hooks_->translator ? hooks_->translator->GetNewsTranslation(t)
+                                        : std::string(t);
 }
 
 std::string News::GetDescription(int _news) const {
     const char* d = kDescriptions[_news != 0 ? 1 : 0];
-    ScreenHooks& h = ScreenHooks::of(scene());
-    return h.translator ? h.translator->GetNewsTranslation(d) : std::string(d);
+    return hooks_ && hooks_->translator ? hooks_->translator->GetNewsTranslation(d)
+                                        : std::string(d);
 }
 
 void News::OpenNewsPanel(int _news) {
@@ -38,7 +40,7 @@ void News::CloseNewsPanel() {
     ui_kit::setActive(newsPanel, false);
     for (GameObject* o : {news_01_Panel, news_02_Panel, news_01_Pic, news_02_Pic})
         ui_kit::setActive(o, false);
-    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
+    if (auto* s = hooks_ ? hooks_->sound->effects() : nullptr) s->PlayClickBackSound();
 }
 
 bool News::IsNewsPanelOpen() const { return ui_kit::isShown(newsPanel); }

@@ -7,6 +7,8 @@
 
 namespace gw {
 
+class ScreenHooks;
+
 class News : public ComponentOf<News> {
   public:
     std::string_view typeName() const override { return "News"; }
@@ -25,6 +27,7 @@ class News : public ComponentOf<News> {
     void ChooseNews(int _news);
     void CloseNewsPanel();
     bool IsNewsPanelOpen() const;
+    void awake() override;
     std::string GetTitleOfNews(int _news) const;
     std::string GetDescription(int _news) const;
 
@@ -33,6 +36,9 @@ class News : public ComponentOf<News> {
         "Gallowind is just a new game and will be updated every few weeks with brand new content "
         "such as new memory cards, backgrounds ...",
         "In the next coming weeks a new mode for playing online will be available!"};
+
+  private:
+    ScreenHooks* hooks_ = nullptr;
 };
 
 }  // namespace gw

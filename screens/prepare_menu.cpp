@@ -140,7 +140,7 @@ void PrepareMenu::recount() {
 }
 
 void PrepareMenu::playClick() {
-    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickSound();
+    if (auto* s = hooks_->sound->effects()) s->PlayClickSound();
 }
 
 int PrepareMenu::GiveKIAnzahl() const {

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "screens/screen_hooks.h"
+#include "screens/screen_names.h"
 #include "screens/settings_menu.h"
 #include "screens/ui_kit.h"
 #include "text/translator.h"
@@ -14,9 +15,15 @@ void ScreenshotController::describe(FieldWriter& out) const {
 }
 
 void ScreenshotController::ShowCaption() {
-    ScreenHooks& h = ScreenHooks::of(scene());
-    if (h.translator)
-        ui_kit::setText(screenshotText, h.translator->GetScreenshotTranslation(screenshotNumber));
+    if (hooks_ && hooks_->translator)
+        ui_kit::setText(screenshotText,
+                        hooks_->translator->GetScreenshotTranslation(screenshotNumber));
+}
+
+void ScreenshotController::awake() {
+    hooks_ = &ScreenHooks::of(scene());
+    if (GameObject* c = scene().findWithTag(screen_names::kTagGameController))
+        settings_ = c->getComponent<SettingsMenu>();
 }
 
 void ScreenshotController::start() { ShowCaption(); }
@@ -36,9 +43,7 @@ void ScreenshotController::update(float /*dt*/) {
     pendingNumberKey = 0;
     pendingRightArrow = false;
     if (right) {
-        if (GameObject* c = scene().findWithTag("GameController")) {
-            if (auto* s = c->getComponent<SettingsMenu>()) s->ChangeLanguage(true);
-        }
+        if (settings_) settings_->ChangeLanguage(true);
         ShowCaption();
     } else if (key >= 1 && key <= 6) {
         screenshotNumber = key;

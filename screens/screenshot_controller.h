@@ -6,6 +6,9 @@
 
 namespace gw {
 
+class ScreenHooks;
+class SettingsMenu;
+
 class ScreenshotController : public ComponentOf<ScreenshotController> {
   public:
     std::string_view typeName() const override { return "ScreenshotController"; }
@@ -18,9 +21,14 @@ class ScreenshotController : public ComponentOf<ScreenshotController> {
     static inline bool pendingRightArrow = false;
 
     void ShowCaption();
+    void awake() override;
     void start() override;
     void update(float dt) override;
     void describe(FieldWriter& out) const override;
+
+  private:
+    ScreenHooks* hooks_ = nullptr;
+    SettingsMenu* settings_ = nullptr;  ///< steps the language on the right arrow
 };
 
 }  // namespace gw

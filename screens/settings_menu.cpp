@@ -19,8 +19,6 @@ void setSprite(GameObject* o, const std::string& s) {
     if (auto* img = o ? o->getComponent<Image>() : nullptr) img->sprite = s;
 }
 
-MusicPlayer* musicOf(Scene& scene) { return ScreenHooks::of(scene).sound->music(); }
-
 }  // namespace
 
 void SettingsMenu::start() {
@@ -52,7 +50,8 @@ std::string SettingsMenu::flagOf(Language l) const {
 }
 
 void SettingsMenu::playBack() {
-    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
+    if (!hooks_) hooks_ = &ScreenHooks::of(scene());
+    if (auto* s = hooks_->sound->effects()) s->PlayClickBackSound();
 }
 
 void SettingsMenu::RefreshSettings() {
@@ -77,7 +76,7 @@ void SettingsMenu::MusicOnOff(bool isToggle) {
     setSprite(musicIcon, on ? musicOnSprite : musicOffSprite);
     ui_kit::setColor(musicButton, on ? kOn : kOff);
     if (isToggle) {
-        if (MusicPlayer* m = musicOf(scene())) {
+        if (MusicPlayer* m = hooks_->sound->music()) {
             if (on)
                 m->PlayMenuMusic();
             else

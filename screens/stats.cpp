@@ -108,7 +108,7 @@ void Stats::CallStatsPanel() {
 
 void Stats::CloseStatsPanel() {
     ui_kit::setActive(statsPanel, false);
-    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
+    if (auto* s = hooks().sound->effects()) s->PlayClickBackSound();
 }
 
 bool Stats::IsPanelOpened() const { return ui_kit::isShown(statsPanel); }

@@ -58,14 +58,6 @@ GameObject& spanned(Scene& s, const std::string& name, GameObject& parent, Vec2 
     return o;
 }
 
-Image& panelImage(GameObject& o, Color color, float radius, bool shadow = false) {
-    auto& img = o.addComponent<Image>();
-    img.color = color;
-    img.cornerRadius = radius;
-    img.shadow = shadow;
-    return img;
-}
-
 Image& picture(GameObject& o, std::string sprite = {}) {
     auto& img = o.addComponent<Image>();
     img.sprite = std::move(sprite);
@@ -88,7 +80,7 @@ GameObject& button(Scene& s, const std::string& name, GameObject& parent, Vec2 a
                    Vec2 offset, const look::ButtonColors& colors, std::string text,
                    float textSize = look::textButton) {
     GameObject& o = placed(s, name, parent, anchor, size, offset);
-    panelImage(o, colors.normal, look::radiusPill, true);
+    Image::addPanel(o, colors.normal, look::radiusPill, true);
     o.addComponent<Button>();
     GameObject& t = stretched(s, name + "_Txt", o);
     label(t, std::move(text), textSize, colors.text, true);
@@ -108,9 +100,9 @@ void translated(Scene& scene, GameObject& obj, std::string key) {
 GameObject& modal(Scene& s, const std::string& name, GameObject& parent, Vec2 cardSize,
                   GameObject*& card) {
     GameObject& root = stretched(s, name, parent);
-    panelImage(root, look::dim, 0);
+    Image::addPanel(root, look::dim, 0);
     card = &placed(s, name + "_Card", root, {0.5f, 0.5f}, cardSize);
-    panelImage(*card, look::panel, look::radiusLarge, true).outline = look::panelOutline;
+    Image::addPanel(*card, look::panel, look::radiusLarge, true).outline = look::panelOutline;
     return root;
 }
 
@@ -149,7 +141,7 @@ std::shared_ptr<const AnimatorController> popupController() {
 void priceTag(Scene& s, GameObject& entry, float width) {
     GameObject& tag = placed(s, std::string(ShopProduct::kPriceImageImg), entry, {0.5f, 1},
                              {width, 40}, {0, -28});
-    panelImage(tag, kPriceTagNotOwned, look::radiusPill).raycastTarget = false;
+    Image::addPanel(tag, kPriceTagNotOwned, look::radiusPill).raycastTarget = false;
     GameObject& price = spanned(s, std::string(ShopProduct::kPriceTxt), tag, {0, 0}, {0.7f, 1});
     label(price, "0", look::textSmall, look::ink, true).align = TextAlign::right;
     GameObject& coin = placed(s, std::string(ShopProduct::kCurrency), tag, {0.84f, 0.5f}, {30, 30});
@@ -170,7 +162,7 @@ void entryTitle(Scene& s, GameObject& entry, float y, float width) {
 
 GameObject& smallTemplate(Scene& s, GameObject& parent) {
     GameObject& e = placed(s, "product_Small", parent, {0, 0}, {200, 250}, {100, 125});
-    panelImage(e, look::panelHeader, look::radiusMedium, true);
+    Image::addPanel(e, look::panelHeader, look::radiusMedium, true);
     e.addComponent<Button>();
     e.addComponent<ShopProduct>().isVorlage = true;
     GameObject& area = placed(s, "products_Image", e, {0.5f, 0}, {150, 150}, {0, 88});
@@ -182,7 +174,7 @@ GameObject& smallTemplate(Scene& s, GameObject& parent) {
 
 GameObject& largeTemplate(Scene& s, GameObject& parent) {
     GameObject& e = placed(s, "product_Large", parent, {0, 0}, {360, 270}, {180, 135});
-    panelImage(e, look::panelHeader, look::radiusMedium, true);
+    Image::addPanel(e, look::panelHeader, look::radiusMedium, true);
     e.addComponent<Button>();
     e.addComponent<ShopProduct>().isVorlage = true;
     // A square marker: the grid rule measures the picture area's proportions.
@@ -207,7 +199,7 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
         const float x = (k % 2) * 0.5f, y = (k / 2) / 3.0f;
         GameObject& t = spanned(s, std::string(ShopProduct::kChatText) + std::to_string(k), chats,
                                 {x, y}, {x + 0.5f, y + 1 / 3.0f}, 2);
-        panelImage(t, look::panel, look::radiusSmall).raycastTarget = false;
+        Image::addPanel(t, look::panel, look::radiusSmall).raycastTarget = false;
         // A preview of the pack's phrases: two lines of the longest (French, German) fit.
         label(t, "", kChatPreviewText, look::ink);
         // Text and its bubble share the object: the text draws over the panel.
@@ -294,7 +286,8 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
 
     // Coins, the pop-up label under them and the rewarded-advert button beside them.
     GameObject& coinsPanel = placed(scene, "coinsPanel", root, {1, 0}, {220, 64}, {-150, 56});
-    panelImage(coinsPanel, look::quietButton.normal, look::radiusPill, true).raycastTarget = false;
+    Image::addPanel(coinsPanel, look::quietButton.normal, look::radiusPill, true).raycastTarget =
+        false;
     picture(placed(scene, "coinImage", coinsPanel, {0, 0.5f}, {44, 44}, {36, 0}), "@coin");
     GameObject& coinsTxt = spanned(scene, "coinsTxt", coinsPanel, {0.3f, 0}, {0.95f, 1});
     label(coinsTxt, "0", look::textButton, look::ink, true);
@@ -334,7 +327,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         rt->anchorMax = {1, 1};
         rt->offsetMin = {48, 172};
         rt->offsetMax = {-48, -104};  // clear of the host's back button
-        panelImage(view, Color::clear(), 0);
+        Image::addPanel(view, Color::clear(), 0);
         auto& scroll = view.addComponent<ScrollView>();
         GameObject& content = stretched(scene, "productsPanel_" + std::to_string(c), view);
         scroll.content = &content;
@@ -344,7 +337,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
 
     // The pop-up label draws over the tabs and the grid.
     GameObject& minus = placed(scene, "minusCashPanel", root, {1, 0}, {200, 48}, {-150, 116});
-    panelImage(minus, look::panel, look::radiusPill, true).raycastTarget = false;
+    Image::addPanel(minus, look::panel, look::radiusPill, true).raycastTarget = false;
     GameObject& minusTxt = stretched(scene, "minusCashTxt", minus);
     label(minusTxt, "", look::textButton, look::inkWarning, true);
     minus.addComponent<Animator>().controller = popupController();
@@ -389,7 +382,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         const float x = (k % 2) * 0.5f, y = (k / 2) / 3.0f;
         GameObject& t = spanned(scene, "chatTexts_" + std::to_string(k), chats, {x, y},
                                 {x + 0.5f, y + 1 / 3.0f}, 4);
-        panelImage(t, look::panelHeader, look::radiusSmall).raycastTarget = false;
+        Image::addPanel(t, look::panelHeader, look::radiusSmall).raycastTarget = false;
         // Three lines of the longest phrase (German) fit at this size.
         buy.chatTexts[k] = &label(t, "", look::textTiny, look::ink);
     }
@@ -434,7 +427,7 @@ PickerParts picker(Scene& scene, const std::string& name, GameObject& parent,
     rt->anchorMax = {1, 1};
     rt->offsetMin = {40, 96};
     rt->offsetMax = {-40, -96};
-    panelImage(view, Color::clear(), 0);
+    Image::addPanel(view, Color::clear(), 0);
     auto& scroll = view.addComponent<ScrollView>();
     p.container = &stretched(scene, "products_Panel", view);
     scroll.content = p.container;
@@ -449,17 +442,17 @@ void markPanel(Scene& scene, GameObject& entry, std::string_view panelName,
                std::string_view textName, float y) {
     GameObject& mark = placed(scene, std::string(panelName), entry, {0.5f, 1},
                               {entry.getComponent<RectTransform>()->size().x - 20, 34}, {0, y});
-    panelImage(mark, kPriceTagOwned, look::radiusPill).raycastTarget = false;
+    Image::addPanel(mark, kPriceTagOwned, look::radiusPill).raycastTarget = false;
     label(stretched(scene, std::string(textName), mark), "", look::textTiny, look::inkOnDark, true);
 }
 
 GameObject& notAvailable(Scene& scene, GameObject& entry, bool withPrice) {
     GameObject& overlay = stretched(scene, std::string(AvatarObj::kNotAvailableObj), entry);
-    panelImage(overlay, look::dim, look::radiusMedium);
+    Image::addPanel(overlay, look::dim, look::radiusMedium);
     overlay.addComponent<Button>();
     if (withPrice) {
         GameObject& price = placed(scene, "notAvailablePrice", overlay, {0.5f, 0.5f}, {130, 44});
-        panelImage(price, kPriceTagNotOwned, look::radiusPill).raycastTarget = false;
+        Image::addPanel(price, kPriceTagNotOwned, look::radiusPill).raycastTarget = false;
         label(spanned(scene, "notAvailablePriceTxt", price, {0, 0}, {0.65f, 1}), "500",
               look::textSmall, look::ink, true);
         picture(placed(scene, "notAvailableCoin", price, {0.82f, 0.5f}, {28, 28}), "@coin");
@@ -478,7 +471,7 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
     panel.panel_Buttom = p.templates;
 
     GameObject& e = placed(scene, "avatarObj", *p.templates, {0, 0}, {150, 200}, {75, 100});
-    panelImage(e, look::panelHeader, look::radiusMedium, true);
+    Image::addPanel(e, look::panelHeader, look::radiusMedium, true);
     e.addComponent<Button>();
     e.addComponent<AvatarObj>().isVorlage = true;
     GameObject& area = placed(scene, "products_Image", e, {0.5f, 0}, {110, 110}, {0, 64});
@@ -506,7 +499,7 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
     panel.panel_Buttom = p.templates;
 
     GameObject& e = placed(scene, "memoPackObj", *p.templates, {0, 0}, {400, 210}, {200, 105});
-    panelImage(e, look::panelHeader, look::radiusMedium, true);
+    Image::addPanel(e, look::panelHeader, look::radiusMedium, true);
     e.addComponent<Button>();
     e.addComponent<MemoPackObj>().isVorlage = true;
     placed(scene, "products_Image", e, {0.5f, 0}, {180, 180}, {0, 100});
@@ -539,11 +532,11 @@ GameObject& wireSponsorScreen(Scene& scene) {
     canvas.addComponent<Canvas>().sortingOrder = 100;
     canvas.addComponent<RectTransform>().stretch();
     GameObject& panel = stretched(scene, "sponsorPanel", canvas);
-    panelImage(panel, look::ink, 0);
+    Image::addPanel(panel, look::ink, 0);
     sponsor.sponsorPanel = &panel;
 
     GameObject& card = placed(scene, "sponsorCard", panel, {0.5f, 0.5f}, {760, 460});
-    panelImage(card, look::backgroundTop, look::radiusLarge, true);
+    Image::addPanel(card, look::backgroundTop, look::radiusLarge, true);
     label(placed(scene, "sponsorTitleTxt", card, {0.5f, 0}, {700, 60}, {0, 60}), "Gallowind",
           look::textTitle, look::ink, true);
     picture(placed(scene, "sponsorImage", card, {0.5f, 0.5f}, {180, 180}, {0, -10}), "🃏");
@@ -553,7 +546,7 @@ GameObject& wireSponsorScreen(Scene& scene) {
 
     GameObject& countdown =
         placed(scene, "sponsorCountdownTxt", panel, {1, 0}, {80, 80}, {-60, 60});
-    panelImage(countdown, look::panel, look::radiusPill).raycastTarget = false;
+    Image::addPanel(countdown, look::panel, look::radiusPill).raycastTarget = false;
     sponsor.countdownTxt = &label(countdown, "5", look::textHeading, look::ink, true);
     GameObject& close = button(scene, "sponsorCloseButton", panel, {0, 0}, {200, 64}, {130, 60},
                                look::quietButton, "", look::textSmall);

@@ -545,7 +545,9 @@ void SceneRenderer::drawObject(const UiItem& item, Vec2 screen, double time) {
             // Laid out at the unscaled size; a panel scaling in scales its text as a
             // picture instead of laying it out anew every frame.
             const Vec2 ls = rt->layout().scale;
-            const float k = std::abs(ls.y) > 1e-4f ? std::abs(ls.y) : 1.0f;
+            // Scaled to nothing (a pop-up closing): gone, like an image of no size.
+            if (std::abs(ls.x) <= 1e-4f || std::abs(ls.y) <= 1e-4f) continue;
+            const float k = std::abs(ls.y);
             const int align = text->align == TextAlign::left     ? 0
                               : text->align == TextAlign::center ? 1
                                                                  : 2;

@@ -246,7 +246,7 @@ void Tutorial::MemoCardRightAufgedeckt() {
     }
     // A bigger board may hold a fourth triple, found while the tutor talks on: only praise.
     Translator* t = hooks_->translator.get();
-    MatchRandom& random = *MatchHooks::of(scene()).random;
+    MatchRandom& random = *random_;
     std::string_view key;
     if (memosRightAufgedecktCounter == 2) {
         key = kSecondCompliments[static_cast<std::size_t>(
@@ -271,7 +271,7 @@ void Tutorial::scheduleHint(float delay) {
 }
 
 void Tutorial::GetHinweisForDeckeAufMemory() {
-    MatchRandom& random = *MatchHooks::of(scene()).random;
+    MatchRandom& random = *random_;
     GetSpeechBubble(0, true);
     const std::string_view hint =
         kHints[static_cast<std::size_t>(random.Range(0, static_cast<int>(kHints.size())))];
@@ -395,6 +395,7 @@ void Tutorial::showAvatar() {
 
 void Tutorial::awake() {
     hooks_ = &ScreenHooks::of(scene());
+    random_ = MatchHooks::of(scene()).random;
     prepareMenu_ = getComponent<PrepareMenu>();
     gc_ = getComponent<GameController>();
     menuGameFinish_ = getComponent<MenuGameFinish>();

@@ -15,6 +15,7 @@
 namespace gw {
 
 class GameController;
+class MatchRandom;
 class MenuGameFinish;
 class PrepareMenu;
 class ScreenHooks;
@@ -131,6 +132,8 @@ class Tutorial : public ComponentOf<Tutorial> {
     Ref<GameController> gc_;
     Ref<MenuGameFinish> menuGameFinish_;
     ScreenHooks* hooks_ = nullptr;
+    /// The match's seeded source: a seeded run repeats its praise and hints too.
+    std::shared_ptr<MatchRandom> random_;
 };
 
 }  // namespace gw

@@ -177,6 +177,45 @@ TEST_F(RendererTest, TextShrinksWithAPanelScalingIn) {
     EXPECT_NEAR(litWidth(), full / 2, full / 10);
 }
 
+TEST_F(RendererTest, ATextUnderAScaleOfNothingIsNotDrawn) {
+    GameObject *outer = nullptr, *inner = nullptr;
+    load([&](Scene& s) {
+        GameObject& c = canvas(s);
+        outer = &s.create("Outer", &c);
+        outer->addComponent<RectTransform>().place({0.5f, 0.5f}, {800, 200});
+        inner = &s.create("Inner", outer);
+        inner->addComponent<RectTransform>().stretch();
+        GameObject& label = s.create("Label", inner);
+        label.addComponent<RectTransform>().stretch();
+        auto& t = label.addComponent<Text>();
+        t.text = "+100";
+        t.fontSize = 60;
+        t.color = Color::white();
+    });
+    auto lit = [&] {
+        int n = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) n += !near(at(x, y), blue, 40);
+        return n;
+    };
+    struct Case {
+        Vec2 outer, inner;
+        bool drawn;
+    };
+    // The scale that counts is the product down the parents, on either axis.
+    for (const Case& k : {Case{{1, 1}, {0, 0}, false}, Case{{0, 0}, {1, 1}, false},
+                          Case{{1, 0}, {1, 1}, false}, Case{{0.5f, 0.5f}, {2, 2}, true}}) {
+        outer->transform.localScale = k.outer;
+        inner->transform.localScale = k.inner;
+        engine_.step(1.0f / 60);
+        shoot();
+        if (k.drawn)
+            EXPECT_GT(lit(), 500) << k.outer.x << " x " << k.inner.x;
+        else
+            EXPECT_EQ(lit(), 0) << k.outer.x << "," << k.outer.y << " x " << k.inner.x;
+    }
+}
+
 TEST_F(RendererTest, PressedButtonsDarkenAndSinkDisabledOnesFade) {
     Button* pressedButton = nullptr;
     load([&](Scene& s) {
