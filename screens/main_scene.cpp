@@ -327,6 +327,7 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
 }
 
 void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm) {
+    ScreenHooks& hooks = ScreenHooks::of(scene);
     GameObject& screen = screenRoot(scene, menuPanel, "game_Prepare_Panel", false);
     menu.game_Prepare_Panel = &screen;
     GameObject& c = contentOf(screen);
@@ -380,7 +381,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         Image& avatar =
             picture(scene, pic, "avatarImages" + i, "🙂", at(0.5f, 0, 110, 110, 0, 70));
         avatar.gameObject().addComponent<Button>().onClick.addListener(
-            pm, [&scene, n] { ScreenHooks::of(scene).shop->OpenAvatarsPanel(n); });
+            pm, [h = &hooks, n] { h->shop->OpenAvatarsPanel(n); });
         pm.avatarImages[n] = &avatar.gameObject();
         GameObject& namePanel = group(scene, slot, "playerNamePanels" + i);
         pm.playerNamePanels[n] = &namePanel;
@@ -439,7 +440,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 200, 56, 610, 568),
                             look::secondaryButton);
     pm.memoPackChangeButton = &change.gameObject();
-    onClick(change, pm, [&scene] { ScreenHooks::of(scene).shop->OpenMemoPackPanel(); });
+    onClick(change, pm, [h = &hooks] { h->shop->OpenMemoPackPanel(); });
     Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 240, 56, 845, 568),
                          look::quietButton);
     pm.randomMemosButton = &rnd.gameObject();
@@ -467,12 +468,12 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     onClick(playB, pm, [&pm] { pm.StartGame(); });
     Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -62),
                           look::quietButton);
-    onClick(back, menu, [&menu, &pm, &scene] {
+    onClick(back, menu, [&menu, &pm, h = &hooks] {
         if (pm.isOnlineGame)
             menu.OpenOnlineScreen(menu.online_Menu_Panel);
         else
             menu.OpenOfflineScreen(menu.title_Screen_Panel);
-        ScreenHooks::of(scene).sound->PlayClickBackSound();
+        h->sound->PlayClickBackSound();
     });
 }
 

@@ -195,7 +195,7 @@ void Shop::SubtractCoins() {
             anim->resetTrigger(std::string(kTriggerOpen));
             anim->setTrigger(std::string(kTriggerClose));
         }
-        // Shrunk to nothing its text would still be drawn: it leaves the screen instead.
+        // Closed, it leaves the hierarchy: nothing lays it out or runs its animator.
         invoke(kHidePopup, kPopupClosingSeconds + kCounterStep, [this] {
             if (minusCashPanel) minusCashPanel->setActive(false);
         });
