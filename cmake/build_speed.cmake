@@ -1,4 +1,4 @@
-# Build speed: a faster linker and precompiled third-party headers. Nothing here changes what
+# Build speed: a faster linker, precompiled third-party headers and unity builds. Nothing here changes what
 # is compiled or tested; a machine without the linker or with GW_PCH=OFF builds as before.
 
 # A faster linker when the system has one (scripts/bootstrap installs mold).
@@ -23,6 +23,12 @@ else()
   set(gw_pch_default OFF)
 endif()
 option(GW_PCH "Precompile the heavy third-party headers" ${gw_pch_default})
+
+# Unity builds (one compiler run for up to eight files of a target) for the debug build too.
+# These targets keep one run per file: their files give helpers of the same name in anonymous
+# namespaces, which a joined file would see twice.
+option(GW_UNITY "Compile the files of a target together" ${gw_pch_default})
+set(GW_UNITY_SKIP gw_audio gw_shop gw_screens gw_text_tests)
 
 # All build targets below DIR, recursively.
 function(gw_targets_below dir out)
@@ -61,10 +67,18 @@ endfunction()
 # (libraries and programs, test executables; each with and without SDL's flags, which define
 # _REENTRANT), each compiled once and reused by every target of its kind.
 function(gw_precompile_headers)
+  gw_targets_below(${CMAKE_SOURCE_DIR} targets)
+  if(GW_UNITY)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$" AND NOT t IN_LIST GW_UNITY_SKIP)
+        set_target_properties(${t} PROPERTIES UNITY_BUILD ON)
+      endif()
+    endforeach()
+  endif()
   if(NOT GW_PCH)
     return()
   endif()
-  gw_targets_below(${CMAKE_SOURCE_DIR} targets)
 
   set(pch_dir ${CMAKE_BINARY_DIR}/pch)
   file(WRITE ${pch_dir}/pch.cpp "// The precompiled headers are built with this empty file.\n")
