@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/check.h"
 #include "engine/engine.h"
 
 namespace gw {
@@ -69,7 +70,13 @@ void Scene::collectSubtree(GameObject& obj, std::vector<GameObject*>& out) {
 }
 
 void Scene::destroy(GameObject* obj) {
-    if (!obj || obj->destroyed_ || &obj->scene() != this) return;
+    if (!obj || obj->destroyed_) return;
+    if (&obj->scene() != this) {
+        programmerError(
+            "an object of another scene was destroyed: destroy it through its own "
+            "scene (obj->scene().destroy)");
+        return;
+    }
     std::vector<GameObject*> subtree;
     collectSubtree(*obj, subtree);
     for (GameObject* o : subtree) {
@@ -214,14 +221,6 @@ void Scene::updateAll(float dt) {
     }
 }
 
-void Scene::fixedUpdateAll(float dt) {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate(dt);
-    }
-}
-
 void Scene::flushDestroyed() {
     if (toDestroy_.empty()) return;
     while (!toDestroy_.empty()) {
@@ -229,10 +228,16 @@ void Scene::flushDestroyed() {
         batch.swap(toDestroy_);
         std::vector<GameObject*> dead;
         for (GameObject* root : batch) collectSubtree(*root, dead);
+        // Every component is disabled before any is destroyed: what a disable sends (an input
+        // field ending its edit) still reaches its listeners on the other objects.
+        for (GameObject* o : dead) {
+            for (auto& c : o->components_) {
+                if (!c->destroyed_) disable(*c);
+            }
+        }
         for (GameObject* o : dead) {
             for (auto& c : o->components_) {
                 if (c->destroyed_) continue;
-                disable(*c);
                 c->onDestroy();
                 c->destroyed_ = true;
                 c->life_.reset();
