@@ -28,12 +28,18 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
                 "Hash", ctx->antiCheat->GetHashOfString(ctx->antiCheat->BuildSaveString()));
             if (sealed) spdlog::warn("the profile was sealed again for the new device identifier");
         }
+        ctx->savedData = std::make_shared<StoreProfileData>(*ctx->saved.store, *ctx->antiCheat);
+    } else {
+        // Without a store the profile lives as long as the process, across scene loads.
+        ctx->savedData = std::make_shared<MemoryProfileData>();
     }
     ctx->pendingSounds_ = std::async(std::launch::async, [] { return SoundBank::synthesize(); });
     const std::filesystem::path resources = options.resourceDir.empty()
                                                 ? defaultResourceRoot()
                                                 : std::filesystem::path(options.resourceDir);
     ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
+    // Read once at start so a bad resource is reported at once; the main scene reads it again
+    // in the language it shows (the first start sets that later) and on every switch.
     ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english")
                                          : "english");
     ctx->relayAddress = options.server.empty()
@@ -72,6 +78,7 @@ StoreResult GameContext::startFreshProfile() {
     saved = std::move(fresh);
     antiCheat = std::make_unique<AntiCheatSystem>();
     antiCheat->attach(*saved.store, saved.device.identifier);
+    savedData = std::make_shared<StoreProfileData>(*saved.store, *antiCheat);
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include "platform/data_directory.h"
 #include "platform/web_page.h"
 #include "profile/anti_cheat_system.h"
+#include "profile/profile_data.h"
 #include "relay/server/relay_server.h"
 #include "text/chat.h"
 
@@ -24,11 +25,13 @@ struct GameContext {
     std::filesystem::path dataDir;               ///< the folder of the saved data
     SavedData saved;                             ///< store may be null: the splash says why
     std::unique_ptr<AntiCheatSystem> antiCheat;  ///< hashed writes over saved.store
+    /// What every scene reads and writes: the profile, or memory when it could not be opened.
+    std::shared_ptr<ProfileData> savedData;
     /// The synthesised clips; the first call waits for the synthesis started by create().
     const SoundBank* sounds();
     std::unique_ptr<AudioBackend> audio;
     LocalAdvertisingService ads;  ///< the sponsor screens behind rewarded adverts
-    std::unique_ptr<Chat> chat;   ///< quick-chat packs, in the saved language
+    std::unique_ptr<Chat> chat;   ///< quick-chat packs; the main scene loads its language
     std::shared_ptr<WebPage> webPage = std::make_shared<SystemWebPage>();
     /// Where online play connects: --server, or the relay embedded in this or another
     /// window on this machine.

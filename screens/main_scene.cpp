@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "audio/audio_backend.h"
+#include "audio/game_sound.h"
 #include "audio/music_player.h"
 #include "audio/sound_bank.h"
 #include "audio/sound_controller.h"
@@ -18,7 +19,9 @@
 #include "match/match_screen.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
+#include "profile/profile_data.h"
 #include "screens/back_button_handler.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
@@ -34,6 +37,7 @@
 #include "screens/tutorial/tutorial_wiring.h"
 #include "screens/ui_kit.h"
 #include "screens/vs_panel.h"
+#include "text/chat.h"
 #include "text/language.h"
 #include "text/translator.h"
 
@@ -44,46 +48,11 @@ using namespace screen_names;
 
 namespace {
 
+/// The notice of a write the disk refused (a line of the message table).
+constexpr std::string_view kCannotSaveNotice =
+    "Progress cannot be saved: the disk is full or the profile is read-only.";
+
 // ---- What the match asks of the menus --------------------------------------------------
-
-class ScreenMatchSaveData final : public MatchSaveData {
-  public:
-    explicit ScreenMatchSaveData(std::shared_ptr<ScreenSaveData> saved)
-        : saved_(std::move(saved)) {}
-    int GetInt(std::string_view key, int defaultValue) override {
-        return saved_->GetInt(key, defaultValue);
-    }
-    void SetInt(std::string_view key, int value) override { saved_->SetInt(key, value); }
-    void SaveData(std::string_view key, int value) override { saved_->SaveData(key, value); }
-
-  private:
-    std::shared_ptr<ScreenSaveData> saved_;
-};
-
-class MenuMatchSound final : public MatchSound {
-  public:
-    explicit MenuMatchSound(Scene& scene) : scene_(scene) {}
-    void PlayMemoAufgedecktSound() override {
-        if (auto* s = sound()) s->PlayMemoAufgedecktSound();
-    }
-    void PlayMemoZudeckenSound() override {
-        if (auto* s = sound()) s->PlayMemoZudeckenSound();
-    }
-    void PlayRightAufgedecktSound(int combo) override {
-        if (auto* s = sound()) s->PlayRightAufgedecktSound(combo);
-    }
-    void PlayGameMusic() override {
-        GameObject* o = scene_.findWithTag(kTagMusicPlayer);
-        if (auto* m = o ? o->getComponent<MusicPlayer>() : nullptr) m->PlayGameMusic();
-    }
-
-  private:
-    SoundController* sound() const {
-        GameObject* o = scene_.findWithTag(kTagSoundController);
-        return o ? o->getComponent<SoundController>() : nullptr;
-    }
-    Scene& scene_;
-};
 
 class MenuMatchPrepare final : public MatchPrepareMenu {
   public:
@@ -121,22 +90,6 @@ class MenuMatchMenu final : public MatchMenu {
     Ref<BackButtonHandler> back_;
 };
 
-class MenuMatchTexts final : public MatchTexts {
-  public:
-    explicit MenuMatchTexts(std::shared_ptr<Translator> t) : t_(std::move(t)) {}
-    std::string GetTranslation(std::string_view key) override {
-        std::string s = t_->GetTranslation(key);
-        return s.empty() ? std::string(key) : s;
-    }
-    std::string GetMeldeTranslation(std::string_view key) override {
-        std::string s = t_->GetMeldeTranslation(key);
-        return s.empty() ? std::string(key) : s;
-    }
-
-  private:
-    std::shared_ptr<Translator> t_;
-};
-
 // ---- Small helpers ------------------------------------------------------------------------
 
 /// Height of the match screen's top bar (points, attempts, clock, pause) in canvas units.
@@ -151,18 +104,7 @@ std::string slotSuffix(int n) {
 
 std::vector<std::string> loadAvatars(Engine& engine) {
     std::vector<std::string> out;
-    if (auto text = engine.resources().loadText("Pictures/avatars")) {
-        std::size_t start = 0;
-        while (start < text->size()) {
-            std::size_t end = text->find('\n', start);
-            if (end == std::string::npos) end = text->size();
-            std::string line = text->substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (auto bar = line.find('|'); bar != std::string::npos)
-                out.push_back(line.substr(bar + 1));
-            start = end + 1;
-        }
-    }
+    for (const auto& a : pictures::loadAvatars(engine.resources())) out.push_back(a.picture);
     if (out.empty()) out = {"🦊", "🐼", "🐸", "🦉"};
     return out;
 }
@@ -318,9 +260,7 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
                           look::quietButton);
     onClick(back, menu, [&menu, &scene] {
         menu.OpenOnlineScreen(menu.title_Screen_Panel);
-        if (GameObject* o = scene.findWithTag(kTagSoundController)) {
-            if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-        }
+        ScreenHooks::of(scene).sound->PlayClickBackSound();
     });
 
     // ---- Statistics panel ----
@@ -532,9 +472,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
             menu.OpenOnlineScreen(menu.online_Menu_Panel);
         else
             menu.OpenOfflineScreen(menu.title_Screen_Panel);
-        if (GameObject* o = scene.findWithTag(kTagSoundController)) {
-            if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-        }
+        ScreenHooks::of(scene).sound->PlayClickBackSound();
     });
 }
 
@@ -753,39 +691,15 @@ void buildOpening(Scene& scene, GameObject& canvas) {
 void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     Engine& engine = scene.engine();
 
-    // ---- Controller object ----
-    GameObject& controller = scene.create("GameController");
-    controller.setTag(std::string(kTagGameController));
-    controller.addComponent<Settings>();
+    // ---- Controller object and the seam ----
+    MatchSceneOptions wiring;
+    wiring.seam.saved = deps.saved;
+    wiring.seed = deps.seed;
+    GameObject& controller = WireMatchController(scene, wiring);
+    const SceneSeam& seam = wiring.seam;
     auto& hooks = controller.addComponent<ScreenHooks>();
-    if (deps.savedData) {
-        hooks.saved = deps.savedData;
-    } else if (deps.store) {
-        hooks.saved = std::make_shared<StoreScreenSaveData>(*deps.store, deps.antiCheat);
-    } else {
-        // Without a store the profile lives as long as the process, across reloads.
-        static const auto processSaved = std::make_shared<ScreenSaveData>();
-        hooks.saved = processSaved;
-    }
-    hooks.translator = std::make_shared<Translator>(
-        [&engine](std::string_view name) { return engine.resources().loadText(name); });
-    hooks.translator->SetLanguageName(hooks.saved->GetString("Language", "english"));
-    auto& matchHooks = controller.addComponent<MatchHooks>();
-    if (deps.seed) matchHooks.random->seed(*deps.seed);
-    matchHooks.saveData = std::make_shared<ScreenMatchSaveData>(hooks.saved);
-    matchHooks.sound = std::make_shared<MenuMatchSound>(scene);
-    matchHooks.texts = std::make_shared<MenuMatchTexts>(hooks.translator);
-
-    auto& packs = controller.addComponent<MemoCards>();
-    if (!packs.LoadPacks(engine.resources())) {
-        const auto fallback = FallbackPack();
-        if (packs.standard_Memos.empty()) packs.standard_Memos = fallback;
-        if (packs.cartoon_01.empty()) packs.cartoon_01 = fallback;
-        if (packs.cartoon_02.empty()) packs.cartoon_02 = fallback;
-        spdlog::warn("memo packs missing: the built-in pack is used");
-    }
-    controller.addComponent<GameController>();
-    controller.addComponent<MemoController>();
+    static_cast<SceneSeam&>(hooks) = seam;
+    auto& matchHooks = *controller.getComponent<MatchHooks>();
     auto& menu = controller.addComponent<Menu>();
     auto& prepare = controller.addComponent<PrepareMenu>();
     auto& finish = controller.addComponent<MenuGameFinish>();
@@ -803,8 +717,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     // ---- Sound and music ----
     static SilentAudioBackend silent;
     AudioBackend* audio = deps.audio ? deps.audio : &silent;
-    std::shared_ptr<ScreenSaveData> saved = hooks.saved;
-    SettingReader reader = [saved](std::string_view key, int def) {
+    SettingReader reader = [saved = seam.saved](std::string_view key, int def) {
         return saved->GetInt(key, def);
     };
     GameObject& soundObj = scene.create("SoundController");
@@ -817,6 +730,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         deps.sounds->wire(sounds);
         deps.sounds->wire(music);
     }
+    seam.sound->attach(&sounds, &music);
 
     // ---- Match screen (world, board templates, match UI) ----
     WireMatchScreen(scene, controller);
@@ -888,14 +802,20 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     messages.meldungPanel = &melde;
     messages.meldungTxt = &meldeTxt.gameObject();
     melde.setActive(false);
+    // A write the disk refuses is told once, over whatever shows, and the game plays on.
+    seam.saved->SetWriteFailureListener(
+        [panel = Ref<MessagePanel>(&messages), translator = seam.translator](const StoreResult&) {
+            if (!panel) return false;
+            panel->ShowWarningMeldePanel(translator->TranslateMelde(kCannotSaveNotice), 6.0f);
+            return true;
+        });
     // Until online play lands, its buttons say so rather than doing nothing.
     struct OnlineComingSoon : OnlineHooks {
         Ref<MessagePanel> panel;
         std::shared_ptr<Translator> translator;
         void say() {
             if (panel && translator)
-                panel->ShowMeldePanel(
-                    translator->GetMeldeTranslation("Online play is coming soon!"));
+                panel->ShowMeldePanel(translator->TranslateMelde("Online play is coming soon!"));
         }
         void StartRandomGame() override { say(); }
         void HostFriendsRoom() override { say(); }
@@ -907,10 +827,17 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     hooks.online = soon;
     buildOpening(scene, canvas);
 
+    if (deps.chat) {
+        // Quick chat follows the language: the first start sets it after the process began,
+        // and the settings switch it.
+        deps.chat->LoadChat(seam.translator->GetLanguageName());
+        seam.translator->RegisterRetranslation(
+            [chat = deps.chat, translator = seam.translator.get()] {
+                chat->LoadChat(translator->GetLanguageName());
+            });
+    }
     if (deps.withShop) {
         ShopServices services;
-        services.store = deps.store;
-        services.antiCheat = deps.antiCheat;
         services.chat = deps.chat;
         services.ads = deps.ads;
         wireShopIntoMenus(scene, services);

@@ -10,6 +10,7 @@
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
 #include "match/memo_cards.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 #include "screens/menu.h"
 #include "screens/screen_hooks.h"
@@ -139,9 +140,7 @@ void PrepareMenu::recount() {
 }
 
 void PrepareMenu::playClick() {
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickSound();
 }
 
 int PrepareMenu::GiveKIAnzahl() const {
@@ -171,7 +170,7 @@ void PrepareMenu::CallMenu() {
     JustChangeToRandomMode(hooks_->saved->GetInt(randomModeKey(), 0) == 1, false);
     ResetMenu();
     RefreshMemoPreviews(-1);
-    ScreenSaveData& saved = *hooks_->saved;
+    ProfileData& saved = *hooks_->saved;
     for (int n = 0; n < 4; ++n) {
         const std::string i = std::to_string(n);
         const bool ki = n != 0 && saved.GetInt("IsPlayerKI" + i, 0) == 1;
@@ -307,13 +306,13 @@ void PrepareMenu::RemoveOnlinePlayer(int player) {
         isHuman[a] = isHuman[b];
         isKI[a] = isKI[b];
         setSprite(avatarImages[a], spriteOf(avatarImages[b]));
-        hooks_->saved->SetString(NameKey(a),
-                                 name_rules::RemoveBreitenlosesLeerzeichenVonString(textB));
+        (void)hooks_->saved->SetString(NameKey(a),
+                                       name_rules::RemoveBreitenlosesLeerzeichenVonString(textB));
         if (!isOnlineGame) {
             const int avA = hooks_->saved->GetInt(AvatarKey(a), 2000000);
             const int avB = hooks_->saved->GetInt(AvatarKey(b), 2000000);
-            hooks_->saved->SetInt(AvatarKey(a), avB);
-            hooks_->saved->SetInt(AvatarKey(b), avA);
+            (void)hooks_->saved->SetInt(AvatarKey(a), avB);
+            (void)hooks_->saved->SetInt(AvatarKey(b), avA);
             enableAvatarButton(a, !isKI[a]);
         }
         if (isKI[a])
@@ -328,8 +327,8 @@ void PrepareMenu::RemoveOnlinePlayer(int player) {
         isHuman[b] = humanA;
         isKI[b] = kiA;
         setSprite(avatarImages[b], avatarA);
-        hooks_->saved->SetString(NameKey(b),
-                                 name_rules::RemoveBreitenlosesLeerzeichenVonString(textA));
+        (void)hooks_->saved->SetString(NameKey(b),
+                                       name_rules::RemoveBreitenlosesLeerzeichenVonString(textA));
         if (!isOnlineGame) enableAvatarButton(b, !isKI[b]);
         if (isKI[b])
             SetKIDifficultText(b);
@@ -436,7 +435,7 @@ void PrepareMenu::ChangeToRandomMode(bool isRandom) {
 
 void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
     int owned = 0;
-    const int packs = memoCards_ ? static_cast<int>(memoCards_->memoPackNames.size()) : 3;
+    const int packs = static_cast<int>(pictures::packNames.size());
     for (int k = 0; k < packs; ++k) {
         if (k == 0 || hooks_->saved->GetInt("Gekauft: " + std::to_string(k), 0) == 1) ++owned;
     }
@@ -448,7 +447,7 @@ void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
         ui_kit::setActive(nornmalMemosButton, isRandom);
     }
     isRandomMode = isRandom;
-    if (offlineMenus()) hooks_->saved->SetInt(randomModeKey(), isRandom ? 1 : 0);
+    if (offlineMenus()) (void)hooks_->saved->SetInt(randomModeKey(), isRandom ? 1 : 0);
     if (!isRandom) {
         if (!wasSent) RefreshMemoPreviews(-1);
         return;
@@ -462,7 +461,7 @@ void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
 
 void PrepareMenu::StartGame() {
     const bool saving = !isOnlineGame && !Settings::isTutorial;
-    ScreenSaveData& saved = *hooks_->saved;
+    ProfileData& saved = *hooks_->saved;
     auto* gc = getComponent<GameController>();
     for (int n = 0; n < 4; ++n) {
         Settings::isKI[n] = isKI[n];
@@ -472,8 +471,8 @@ void PrepareMenu::StartGame() {
         const std::string i = std::to_string(n);
         if (!isOccupied(n)) {
             if (saving) {
-                saved.SetInt("IsPlayerKI" + i, 0);
-                saved.SetInt("IsPlayerHuman" + i, 0);
+                (void)saved.SetInt("IsPlayerKI" + i, 0);
+                (void)saved.SetInt("IsPlayerHuman" + i, 0);
             }
             continue;
         }
@@ -492,22 +491,22 @@ void PrepareMenu::StartGame() {
             }
             Settings::players = count;
         }
-        if (saving) saved.SetString("PlayersNamen" + i, name);
+        if (saving) (void)saved.SetString("PlayersNamen" + i, name);
         if (isKI[n]) {
             Settings::kiDifficulties[n] = kiDifficulties[n];
             if (saving) {
-                saved.SetInt("KI_Difficulty" + i, kiDifficulties[n]);
-                saved.SetInt("IsPlayerKI" + i, 1);
+                (void)saved.SetInt("KI_Difficulty" + i, kiDifficulties[n]);
+                (void)saved.SetInt("IsPlayerKI" + i, 1);
             }
         } else if (saving) {
-            saved.SetInt("IsPlayerKI" + i, 0);
+            (void)saved.SetInt("IsPlayerKI" + i, 0);
         }
         if (saving) {
-            saved.SetInt("IsPlayerHuman" + i, isHuman[n] ? 1 : 0);
-            saved.SetInt("PlayerAnzahl", Settings::players);
+            (void)saved.SetInt("IsPlayerHuman" + i, isHuman[n] ? 1 : 0);
+            (void)saved.SetInt("PlayerAnzahl", Settings::players);
         }
         Settings::SetDifficulty(gameSize - 1);
-        if (saving) saved.SetInt("GameSize", gameSize);
+        if (saving) (void)saved.SetInt("GameSize", gameSize);
     }
     // What the match reads from the setup.
     MatchPrepareMenu& forMatch = *MatchHooks::of(scene()).prepareMenu;
@@ -551,7 +550,7 @@ void PrepareMenu::EditOnlineNameKI(int number) {
     const std::string name = lower(name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text()));
     playerNames[number] = name;
     playerNamesSuffix[number] = name;
-    hooks_->saved->SetString(NameKey(number), name);
+    (void)hooks_->saved->SetString(NameKey(number), name);
 }
 
 bool PrepareMenu::nameAllowed(const std::string& name, int ownSlot) const {
@@ -580,8 +579,8 @@ void PrepareMenu::commitOwnName(GameObject* field, bool tutorial) {
     }
     const std::string name = lower(typed);
     f->setTextWithoutNotify(name);
-    hooks_->saved->SetString("OnlineName", name);
-    if (tutorial) hooks_->saved->SetString("PlayersNamen0", name);
+    (void)hooks_->saved->SetString("OnlineName", name);
+    if (tutorial) (void)hooks_->saved->SetString("PlayersNamen0", name);
     if (hooks_->online->IsConnected()) hooks_->online->SetNickName(name);
 }
 
@@ -593,7 +592,7 @@ void PrepareMenu::ChangePlayersNameTxt(int number, const std::string& s) {
     if (number < 0 || number > 3) return;
     playerNames[number] = s;
     setFieldText(number, s);
-    hooks_->saved->SetString("OnlinePlayersNamen" + std::to_string(number), s);
+    (void)hooks_->saved->SetString("OnlinePlayersNamen" + std::to_string(number), s);
 }
 
 void PrepareMenu::SetAllPlayerNames() {

@@ -53,7 +53,7 @@ void Shop::ErsterSet() {
     LoadProductsPanel(1, data->ProductCount(categories::backgrounds), categories::backgrounds);
     LoadProductsPanel(1, data->ProductCount(categories::chats), categories::chats);
     ChangeShopCategory(static_cast<int>(categories::memo_Packs));
-    coins = shouldCoins = ShopContext::of(scene()).GetInt("Coins", 0);
+    coins = shouldCoins = shopContext(scene()).saved->GetInt("Coins", 0);
     showCoins();
 }
 
@@ -114,7 +114,7 @@ std::vector<ShopProduct*> Shop::Entries(categories c) const {
 }
 
 std::vector<int> Shop::GetOrderOfProducts(categories c) const {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     const int n = static_cast<int>(Entries(c).size());
     std::vector<int> owned, others;
     for (int k = 0; k < n; ++k) {
@@ -135,12 +135,12 @@ void Shop::RefreshShop(bool isRefreshMemos) {
 // ---- Coins ----------------------------------------------------------------------------
 
 void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) {
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     if (const auto c = CategoryOf(_productNr)) {
         const bool online = hooks.menus->IsOnline();
         std::string key = *c == categories::avatars ? AvatarKey(online, optionalPlayerNr)
                                                     : GetTag(static_cast<int>(*c));
-        hooks.Choose(*c, _productNr, std::move(key), optionalPlayerNr, online);
+        (void)hooks.Choose(*c, _productNr, std::move(key), optionalPlayerNr, online);
     }
     RefreshShop(true);
 
@@ -158,9 +158,9 @@ void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) 
 }
 
 void Shop::RewardCoins(int _addCoins) {
-    ShopContext& hooks = ShopContext::of(scene());
-    const int saved = hooks.GetInt("Coins", 0);
-    if (hooks.SaveData("Coins", saved + _addCoins) != SaveOutcome::written) return;
+    ShopContext& hooks = shopContext(scene());
+    const int saved = hooks.saved->GetInt("Coins", 0);
+    if (!hooks.saved->SaveData("Coins", saved + _addCoins).ok()) return;
     hooks.sound->PlayEarnCoinsSound();
     shouldCoins += _addCoins;
     if (isCounting() || _addCoins <= 0) {

@@ -16,7 +16,7 @@ namespace gw {
 class Animator;
 class Text;
 
-class Shop : public ComponentOf<Shop> {
+class Shop : public ComponentOf<Shop>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "Shop"; }
 

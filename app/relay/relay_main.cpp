@@ -120,7 +120,11 @@ int main(int argc, char** argv) {
     // Every socket is a descriptor: take what the system allows, and keep the connection cap
     // below it so that the cap, not the descriptor limit, turns clients away.
     const size_t descriptors = gw::relay::raiseDescriptorLimit();
-    const size_t cap = gw::relay::connectionsForDescriptors(descriptors);
+    size_t cap = gw::relay::connectionsForDescriptors(descriptors);
+    // Each event loop keeps descriptors of its own (poller, wake-ups, listener, reserve) and
+    // up to 16 sockets past its share of the cap, to tell them the server is full.
+    const size_t loopDescriptors = 24 * size_t(std::max(1, o.threads));
+    cap = cap > 2 * loopDescriptors ? cap - loopDescriptors : std::max<size_t>(1, cap / 2);
     if (o.maxConnections > cap) {
         spdlog::warn("relay: --max-connections {} lowered to {}: the descriptor limit is {}",
                      o.maxConnections, cap, descriptors);

@@ -1,6 +1,9 @@
 #include "relay/server/loop_pool.h"
 
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -18,6 +21,8 @@ using tcp = net::ip::tcp;
 using error_code = boost::system::error_code;
 
 constexpr size_t kMaxHeadBytes = 8192;
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+constexpr auto kLogInterval = std::chrono::seconds(5);
 
 /// A socket whose upgrade request is still being read.
 struct Pending {
@@ -35,7 +40,11 @@ class TcpRoutingListener final : public RoutingListener,
         : loop_(loop),
           targets_(std::move(targets)),
           options_(options),
-          acceptor_(*targets_.loops[size_t(loop)]) {}
+          acceptor_(*targets_.loops[size_t(loop)]),
+          backoff_(*targets_.loops[size_t(loop)]) {}
+    ~TcpRoutingListener() override {
+        if (reserve_ >= 0) ::close(reserve_);
+    }
 
     bool bind(uint16_t port, std::string& error) {
         error_code ec;
@@ -52,16 +61,21 @@ class TcpRoutingListener final : public RoutingListener,
         }
         if (!ec) acceptor_.bind(endpoint, ec);
         if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+        if (!ec) acceptor_.non_blocking(true, ec);  // the reserve's accept must not wait
         if (ec) return error = "cannot listen on " + options_.host + ": " + ec.message(), false;
         port_ = acceptor_.local_endpoint().port();
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         return true;
     }
 
     void accept() {
         acceptor_.async_accept([self = shared_from_this()](error_code ec, tcp::socket socket) {
+            if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
+            if (ec == boost::system::errc::too_many_files_open ||
+                ec == boost::system::errc::too_many_files_open_in_system)
+                return self->outOfDescriptors();
             if (ec) {
-                if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
-                spdlog::warn("relay: accept failed: {}", ec.message());
+                self->logRarely("accept failed: " + ec.message());
             } else {
                 error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
@@ -76,6 +90,7 @@ class TcpRoutingListener final : public RoutingListener,
     void stop() override {
         error_code ignored;
         acceptor_.close(ignored);
+        backoff_.cancel();
     }
 
   private:
@@ -120,10 +135,49 @@ class TcpRoutingListener final : public RoutingListener,
                   });
     }
 
+    /// No descriptor left: the reserve one takes a waiting client off the queue to tell it
+    /// the server is full, then accepting pauses so the loop does not spin.
+    void outOfDescriptors() {
+        if (reserve_ >= 0) {
+            ::close(reserve_);
+            reserve_ = -1;
+            error_code ec;
+            tcp::socket s = acceptor_.accept(ec);
+            if (!ec) {
+                static const char answer[] =
+                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 11\r\n"
+                    "Connection: close\r\n\r\nserver full";
+                [[maybe_unused]] auto sent = ::send(s.native_handle(), answer, sizeof answer - 1,
+                                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            s.close(ec);
+            reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        logRarely("out of file descriptors; accepting paused");
+        backoff_.expires_after(kAcceptBackoff);
+        backoff_.async_wait([self = shared_from_this()](error_code ec) {
+            if (!ec && self->acceptor_.is_open()) self->accept();
+        });
+    }
+
+    /// One log line per interval for conditions that may repeat thousands of times a second.
+    void logRarely(const std::string& what) {
+        ++suppressed_;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextLog_) return;
+        nextLog_ = now + kLogInterval;
+        spdlog::warn("relay: loop {}: {} ({} times)", loop_, what, suppressed_);
+        suppressed_ = 0;
+    }
+
     int loop_;
     LoopTargets targets_;
     const ServerOptions& options_;
     tcp::acceptor acceptor_;
+    net::steady_timer backoff_;
+    int reserve_ = -1;
+    uint64_t suppressed_ = 0;
+    std::chrono::steady_clock::time_point nextLog_{};
     uint16_t port_ = 0;
 };
 

@@ -168,7 +168,7 @@ void Tutorial::ContinueTutorial() {
             bubble();
             break;
         default:  // 25, anything beyond and a negative number: the end
-            hooks_->saved->SetInt("Tutorial", 1);
+            (void)hooks_->saved->SetInt("Tutorial", 1);
             SkipTutorial();
             break;
     }
@@ -355,7 +355,7 @@ void Tutorial::ContinuePrivacyPolicy() {
         return;
     }
     ClosePrivacyPolicy();
-    hooks_->saved->SetString("PrivacyPolicy", appVersion);
+    (void)hooks_->saved->SetString("PrivacyPolicy", appVersion);
     if (Settings::isTutorial) ContinueTutorial();
 }
 

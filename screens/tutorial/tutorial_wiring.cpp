@@ -233,7 +233,7 @@ void addTutorialCommands(Driver& driver, Engine& engine) {
         if (!t) return Driver::error("this scene has no tutorial");
         if (args.size() >= 2) {
             if (args[1] != "finish") return Driver::error("tutorial knows only 'finish'");
-            ScreenHooks::of(engine.scene()).saved->SetInt("Tutorial", 1);
+            (void)ScreenHooks::of(engine.scene()).saved->SetInt("Tutorial", 1);
             t->SkipTutorial();
             return driver.execute("advance 0.05");
         }

@@ -43,7 +43,7 @@ class SplashTest : public test::ProfileFixture {
     }
     void tamper() {
         RunProfileStartUp(antiCheat, "en", 2024);
-        antiCheat.SaveData("Coins", 30);
+        (void)antiCheat.SaveData("Coins", 30);
         outsideChange("UPDATE saved_data SET value = 30000 WHERE key = 'Coins'");
     }
     SavedDataNotice* notice() {

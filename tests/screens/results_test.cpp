@@ -61,10 +61,10 @@ TEST_F(ResultsTest, TheFifthResultEntersRowTwoAndTheLastRowDropsOut) {
     const int scores[] = {900, 500, 400, 300};
     for (int k = 0; k < 4; ++k) {
         const std::string i = std::to_string(k);
-        saved->SetString("HighscoreName" + i, "old" + i);
-        saved->SaveData("HighscoreScore" + i, scores[k]);
+        (void)saved->SetString("HighscoreName" + i, "old" + i);
+        (void)saved->SaveData("HighscoreScore" + i, scores[k]);
     }
-    saved->SetInt("HighscoreAnzahl", 4);
+    (void)saved->SetInt("HighscoreAnzahl", 4);
     Settings::points = 600;
     Settings::versuche = 3;
     Settings::timer = 12.345f;
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "p2 Wins!!!",
                   {0, 0, 1, 0},
                   kGreen}),
-    [](const auto& info) { return gw::test::camelCase(info.param.what); });
+    [](const auto& c) { return gw::test::camelCase(c.param.what); });
 
 TEST_F(ResultsTest, PauseStopsTheClockOfflineAndContinueRunsItAgain) {
     openSetup();

@@ -81,9 +81,9 @@ TEST_F(SettingsTest, TheLanguageButtonStepsThroughFiveLanguagesAndRetranslatesAt
 }
 
 TEST_F(SettingsTest, WinRateAndAverageScoreWithTwoDecimals) {
-    saved->SetInt("Wins", 3);
-    saved->SetInt("PlayedGames", 7);
-    saved->SetInt("TotalScore", 1000);
+    (void)saved->SetInt("Wins", 3);
+    (void)saved->SetInt("PlayedGames", 7);
+    (void)saved->SetInt("TotalScore", 1000);
     tapAndSettle("onlineButton");
     tap("statsButton");
     EXPECT_EQ(text("statsTxts_3"), "Win Rate: 42.86%");

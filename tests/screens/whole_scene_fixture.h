@@ -21,8 +21,7 @@ class WholeSceneFixture : public ShopFixture {
         EXPECT_TRUE(store->setInt("Tutorial", 1).ok());
         engine.registerScene("Main Scene", [this](Scene& s) {
             MainSceneDeps deps;
-            deps.store = store.get();
-            deps.antiCheat = &antiCheat;
+            deps.saved = saved;
             deps.seed = 11;
             deps.withShop = true;
             deps.withTutorial = true;

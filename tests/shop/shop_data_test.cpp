@@ -41,7 +41,7 @@ TEST_F(ShopDataTest, TitlesAndPricesFollowTheProductNumber) {
         {4000000, "german", "Grüße", 1000},
     };
     for (const auto& c : cases) {
-        translator.SetLanguageName(c.language);
+        translator->SetLanguageName(c.language);
         chat.LoadChat(c.language);
         data().GetProductData(c.productNr);
         EXPECT_EQ(data()._title, c.title) << c.productNr << " " << c.language;
@@ -52,7 +52,7 @@ TEST_F(ShopDataTest, TitlesAndPricesFollowTheProductNumber) {
 
 TEST_F(ShopDataTest, MemoPackTitlesAreNeverTranslated) {
     for (const char* language : {"english", "german", "italian"}) {
-        translator.SetLanguageName(language);
+        translator->SetLanguageName(language);
         data().GetProductData(0);
         EXPECT_EQ(data()._title, "Standard");
         data().GetProductData(1);

@@ -62,12 +62,12 @@ TEST_F(ShopTest, EntriesShowTitlePriceAndStateWithTheirColours) {
     EXPECT_EQ(entryShowing(categories::chats, 4000001)->shownState(), "1000");
 
     // A change of language reaches the entries and the shop's own labels at once.
-    translator.SetLanguageName("german");
-    translator.TranslateEverything();
+    translator->SetLanguageName("german");
+    translator->TranslateEverything();
     EXPECT_EQ(entryShowing(categories::chats, 4000000)->shownState(), "Aktiv!");
     EXPECT_EQ(scene().find("shopTab_0_Txt")->getComponent<Text>()->text,
-              translator.GetTranslation("Memo Packs"));
-    EXPECT_NE(translator.GetTranslation("Memo Packs"), "Memo Packs");
+              translator->GetTranslation("Memo Packs"));
+    EXPECT_NE(translator->GetTranslation("Memo Packs"), "Memo Packs");
 }
 
 TEST_F(ShopTest, ExactlyEnoughCoinsBuysAndTheIntegrityHashHolds) {
@@ -257,7 +257,7 @@ TEST_F(ShopTest, ChoosingOwnedProductsWritesTheirKeysAndTellsTheOthers) {
 
 TEST_F(ShopTest, RandomModeHidesTheMemoPackInUseUntilOneIsChosen) {
     menus->isRandomMode = true;
-    store->setInt("OfflineRandomMode", 1);
+    (void)store->setInt("OfflineRandomMode", 1);
     shop().ChangeShopCategory(static_cast<int>(categories::memo_Packs));
     for (ShopProduct* p : shop().Entries(categories::memo_Packs))
         EXPECT_EQ(p->shownState(), "Sold out!");

@@ -21,6 +21,7 @@
 #include "match/memory_card_movement.h"
 #include "match/settings.h"
 #include "platform/web_page.h"
+#include "profile/profile_data.h"
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
 #include "screens/tutorial/tutorial_wiring.h"
@@ -38,16 +39,16 @@ class TutorialTest : public ::testing::Test {
     Engine engine;
     HeadlessBackend backend{engine};
     Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
-    std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();
+    std::shared_ptr<ProfileData> saved = std::make_shared<MemoryProfileData>();
     std::shared_ptr<RecordingWebPage> browser = std::make_shared<RecordingWebPage>();
     int loads = 0;
 
     void SetUp() override {
         Settings::ResetProcessState();
-        for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
+        for (int k = 0; k < 3; ++k) (void)saved->SetInt("Gekauft: " + std::to_string(k), 1);
         engine.registerScene("Main Scene", [this](Scene& s) {
             MainSceneDeps deps;
-            deps.savedData = saved;
+            deps.saved = saved;
             deps.seed = 11;
             deps.withTutorial = true;
             deps.webPage = browser;
@@ -418,9 +419,9 @@ class TutorialReplayTest : public TutorialTest {
   protected:
     void SetUp() override {
         TutorialTest::SetUp();
-        saved->SetInt("Tutorial", 1);
-        saved->SetString("PrivacyPolicy", "1.0.0");
-        saved->SetString("OnlineName", "tobin");
+        (void)saved->SetInt("Tutorial", 1);
+        (void)saved->SetString("PrivacyPolicy", "1.0.0");
+        (void)saved->SetString("OnlineName", "tobin");
     }
 };
 
