@@ -45,7 +45,7 @@ CutOffReason cutOffReasonOf(std::string_view text) {
         {"Hello sent twice", CutOffReason::Protocol},
         {"unknown application id", CutOffReason::Protocol},
         {"user id missing", CutOffReason::Protocol},
-        {"protocol version", CutOffReason::Protocol},
+        {"unsupported protocol version", CutOffReason::Protocol},
         {"Hello not received in time", CutOffReason::HelloTimeout},
         {"no message received in time", CutOffReason::Silent},
         {"not reading its messages", CutOffReason::NotReading},
