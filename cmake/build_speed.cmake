@@ -26,10 +26,11 @@ option(GW_PCH "Precompile the heavy third-party headers" ${gw_pch_default})
 
 # Unity builds (one compiler run for up to eight files of a target) for the debug build too.
 # These targets keep one run per file: their files give helpers of the same name in anonymous
-# namespaces (or beside X11 names), which a joined file would see twice; the relay client's
-# transport keeps anonymous types in its fields, which GCC warns about outside the main file.
+# namespaces (or beside X11 names), which a joined file would see twice; the relay
+# client and server keep anonymous types in their fields, which GCC warns about outside
+# the main file.
 option(GW_UNITY "Compile the files of a target together" ${gw_pch_default})
-set(GW_UNITY_SKIP gw_audio gw_shop gw_screens gw_sdl gw_relay_client gw_text_tests)
+set(GW_UNITY_SKIP gw_audio gw_shop gw_screens gw_sdl gw_relay_client gw_relay_server gw_text_tests)
 
 # All build targets below DIR, recursively.
 function(gw_targets_below dir out)
