@@ -31,6 +31,7 @@
 #include "screens/settings_menu.h"
 #include "screens/shop_link.h"
 #include "screens/stats.h"
+#include "screens/title_logo.h"
 #include "screens/tutorial/tutorial_wiring.h"
 #include "screens/ui_kit.h"
 #include "screens/vs_panel.h"
@@ -197,9 +198,8 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     GameObject& screen = screenRoot(scene, menuPanel, "title_Screen_Panel", true);
     menu.title_Screen_Panel = &screen;
     GameObject& c = contentOf(screen);
-    Text& title =
-        label(scene, c, "gameTitle", "Gallowind", at(0.5f, 0.1f, 900, 100), 84, look::ink);
-    title.bold = true;
+    buildTitleLogo(scene, c, at(0.5f, 0.1f, kTitleLogoSize.x, kTitleLogoSize.y, 0, -6),
+                   logoPicturesFrom(scene.engine().resources()));
     GameObject& sub = panel(scene, c, "gameSubtitlePanel", at(0.5f, 0.3f, 760, 64),
                             look::panel.withAlpha(0.9f), look::radiusPill);
     label(scene, sub, "gameSubtitle", "Find 3 memos that belong together!", at(0.5f, 0.5f, 740, 60),
