@@ -19,6 +19,7 @@
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
 #include "match/settings.h"
+#include "profile/konfetti.h"
 #include "screens/back_button_handler.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
@@ -625,6 +626,12 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
                           look::primaryButton, true, "menuTxt");
     f.menuTxt = menu.gameObject().child("menuTxt");
     onClick(menu, f, [&f] { f.Menu(); });
+    // A new highscore bursts from the banner over the whole screen.
+    GameObject& konfetti = scene.create("resultKonfetti", &c);
+    konfetti.addComponent<RectTransform>().place({0.5f, 0.5f}, {10, 10},
+                                                 {0, 44 - 580 / 2 + 48});  // the banner
+    f.konfetti = &konfetti.addComponent<Konfetti>();
+    f.konfetti->pieces = 96;
     root.setActive(false);
 
     // The leave-match panel.
