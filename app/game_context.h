@@ -2,6 +2,7 @@
 // data, the hashed writer over it, the synthesised sounds and the audio device.
 #pragma once
 
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "platform/data_directory.h"
 #include "platform/web_page.h"
 #include "profile/anti_cheat_system.h"
+#include "profile/profile_data.h"
 #include "relay/server/relay_server.h"
 #include "text/chat.h"
 
@@ -20,13 +22,16 @@ namespace gw {
 
 struct GameContext {
     AppOptions options;
+    std::filesystem::path dataDir;               ///< the folder of the saved data
     SavedData saved;                             ///< store may be null: the splash says why
     std::unique_ptr<AntiCheatSystem> antiCheat;  ///< hashed writes over saved.store
+    /// What every scene reads and writes: the profile, or memory when it could not be opened.
+    std::shared_ptr<ProfileData> savedData;
     /// The synthesised clips; the first call waits for the synthesis started by create().
     const SoundBank* sounds();
     std::unique_ptr<AudioBackend> audio;
     LocalAdvertisingService ads;  ///< the sponsor screens behind rewarded adverts
-    std::unique_ptr<Chat> chat;   ///< quick-chat packs, in the saved language
+    std::unique_ptr<Chat> chat;   ///< quick-chat packs; the main scene loads its language
     std::shared_ptr<WebPage> webPage = std::make_shared<SystemWebPage>();
     /// Where online play connects: --server, or the relay embedded in this or another
     /// window on this machine.
@@ -41,6 +46,9 @@ struct GameContext {
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.
     static std::unique_ptr<GameContext> create(const AppOptions& options);
+    /// The player's way out of a profile that could not be opened: the old file (and its
+    /// journal) is renamed to profile-unreadable-<time>.db beside it, and a new one opened.
+    StoreResult startFreshProfile();
 
   private:
     // Synthesis runs while the window opens and the splash shows.

@@ -2,18 +2,20 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/gallery.h"
 #include "app/sound_page.h"
 #include "audio/audio_objects.h"
+#include "audio/game_sound.h"
 #include "engine/driver.h"
 #include "engine/json.h"
 #include "engine/ui.h"
-#include "engine/visual/gallery.h"
 #include "match/match_scene.h"
 #include "match/settings.h"
-#include "profile/profile_wiring.h"
+#include "profile/profile_start_up.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
 #include "screens/tutorial/tutorial_wiring.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -26,19 +28,31 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         w.device = ctx.saved.device;
         w.onStartUp = [] { Settings::isStillOnlineGame = false; };
         w.onFinished = [] { Settings::hasGameJustStarted = false; };
+        if (!w.store) w.startFreshProfile = [&ctx] { return ctx.startFreshProfile(); };
+        // The notice speaks the saved language, or the device's before anything was saved.
+        auto translator =
+            std::make_shared<Translator>([&engine = s.engine()](std::string_view name) {
+                return engine.resources().loadText(name);
+            });
+        translator->SetLanguageName(
+            w.store ? w.store->getString("Language", LanguageNameForDevice(w.device.languageCode))
+                    : LanguageNameForDevice(w.device.languageCode));
+        w.translate = [translator](std::string_view text) {
+            return translator->GetMeldeTranslation(text);
+        };
         wireSplashScene(s, w);
     });
     engine.registerScene("Main Scene", [&ctx](Scene& s) {
         MainSceneDeps deps;
-        deps.store = ctx.saved.store.get();
-        deps.antiCheat = ctx.antiCheat.get();
+        deps.saved = ctx.savedData;
         deps.audio = ctx.audio.get();
         deps.sounds = ctx.sounds();
         deps.screenshots = ctx.options.screenshots;
-        deps.withShop = deps.store != nullptr;  // the shop screen and the setup's pickers
+        const bool withProfile = ctx.saved.store != nullptr;
+        deps.withShop = withProfile;  // the shop screen and the setup's pickers
         deps.ads = &ctx.ads;
         deps.chat = ctx.chat.get();
-        deps.withTutorial = deps.store != nullptr;  // without saved data it would start every time
+        deps.withTutorial = withProfile;  // without saved data it would start every time
         deps.webPage = ctx.webPage;
         deps.privacyUrl = ctx.options.privacyUrl;
         wireMainScene(s, deps);
@@ -53,17 +67,17 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         std::string why;
         if (auto setup = ParseMatchSetup(options.match, &why)) {
             engine.registerScene("Match", [setup = *setup, &ctx](Scene& s) {
-                WireMatchScene(s, setup);
                 // Sound, the saved card back and the statistics, as in a match from the menus.
+                MatchSceneOptions wiring;
+                wiring.seam.saved = ctx.savedData;
+                wiring.seam.sound = std::make_shared<GameSound>();
+                WireMatchScene(s, setup, wiring);
                 if (const SoundBank* bank = ctx.sounds(); bank && ctx.audio) {
-                    KeyValueStore* store = ctx.saved.store.get();
-                    addAudioObjects(s, *bank, *ctx.audio, [store](std::string_view k, int d) {
-                        return store ? store->getInt(k, d) : d;
-                    });
-                }
-                if (GameObject* controller = s.findWithTag("GameController");
-                    controller && ctx.saved.store) {
-                    wireProfileComponents(*controller, *ctx.saved.store, ctx.saved.device);
+                    AudioObjects audio = addAudioObjects(
+                        s, *bank, *ctx.audio, [saved = ctx.savedData](std::string_view k, int d) {
+                            return saved->GetInt(k, d);
+                        });
+                    wiring.seam.sound->attach(&audio.sounds, &audio.music);
                 }
             });
         } else {

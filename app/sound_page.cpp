@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "app/gallery.h"
 #include "audio/audio_objects.h"
 #include "audio/sound_bank.h"
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "engine/visual/gallery.h"
 
 namespace gw {
 

@@ -229,10 +229,16 @@ void Scene::flushDestroyed() {
         batch.swap(toDestroy_);
         std::vector<GameObject*> dead;
         for (GameObject* root : batch) collectSubtree(*root, dead);
+        // Every component is disabled before any is destroyed: what a disable sends (an input
+        // field ending its edit) still reaches its listeners on the other objects.
+        for (GameObject* o : dead) {
+            for (auto& c : o->components_) {
+                if (!c->destroyed_) disable(*c);
+            }
+        }
         for (GameObject* o : dead) {
             for (auto& c : o->components_) {
                 if (c->destroyed_) continue;
-                disable(*c);
                 c->onDestroy();
                 c->destroyed_ = true;
                 c->life_.reset();

@@ -17,6 +17,7 @@
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
 #include "match/memory_card_movement.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 #include "text/unicode_text.h"
 
@@ -100,13 +101,13 @@ void GameController::awake() {
 
 void GameController::ResetAll() {
     Settings::erwartetNeueKarten = false;
-    MatchSaveData& save = *hooks().saveData;
+    ProfileData& save = *hooks().saved;
     if (save.GetInt("Rematch", 0) == 1) {
         Settings::player_Score_Zaehler = {};
         for (int n = 0; n < 4; ++n) {
             const std::string key = "Winnings" + std::to_string(n);
             Settings::winnings[static_cast<std::size_t>(n)] = save.GetInt(key, 0);
-            save.SetInt(key, 0);
+            (void)save.SetInt(key, 0);
         }
         if (isOnlineGame) rCountCounter = 0;
         invoke(kRematch, 0.1f, [this] { Rematch(); });
@@ -114,13 +115,13 @@ void GameController::ResetAll() {
     }
     Settings::player_Score_Zaehler = {};
     Settings::winnings = {};
-    for (int n = 0; n < 4; ++n) save.SetInt("Winnings" + std::to_string(n), 0);
-    save.SetInt("Rematch", 0);
+    for (int n = 0; n < 4; ++n) (void)save.SetInt("Winnings" + std::to_string(n), 0);
+    (void)save.SetInt("Rematch", 0);
 }
 
 void GameController::Rematch() {
     hooks().prepareMenu->StartGame();
-    hooks().saveData->SetInt("Rematch", 0);
+    (void)hooks().saved->SetInt("Rematch", 0);
 }
 
 void GameController::StartGame() {
@@ -131,7 +132,7 @@ void GameController::StartGame() {
             myOnlineTurn = h.online->LocalPlayerListPosition();
         const char* key =
             Settings::gameMode == Settings::random ? "PlayedGames" : "PlayedFriendGames";
-        h.saveData->SaveData(key, h.saveData->GetInt(key, 0) + 1);
+        (void)h.saved->SaveData(key, h.saved->GetInt(key, 0) + 1);
     } else {
         myOnlineTurn = 0;
     }
@@ -220,15 +221,15 @@ void GameController::SetMemosPack() {
         spdlog::error("no memo packs on the controller object");
         return;
     }
-    const int packCount = static_cast<int>(packs->memoPackNames.size());
+    const int packCount = static_cast<int>(pictures::packNames.size());
     auto ownedPacks = [&] {
         std::vector<int> owned;
         for (int n = 0; n < packCount; ++n) {
-            if (h.saveData->GetInt("Gekauft: " + std::to_string(n), 0) == 1) owned.push_back(n);
+            if (h.saved->GetInt("Gekauft: " + std::to_string(n), 0) == 1) owned.push_back(n);
         }
         return owned;
     };
-    int pack = h.saveData->GetInt("Product_Memo_Packs", 0);
+    int pack = h.saved->GetInt("Product_Memo_Packs", 0);
     if (h.prepareMenu->isRandomMode) {
         const auto owned = ownedPacks();
         if (!owned.empty())
@@ -238,8 +239,7 @@ void GameController::SetMemosPack() {
     if (h.prepareMenu->isOnlineGame) {
         if (Settings::gameMode == Settings::friends) {
             pack = h.prepareMenu->memoPack;
-        } else if (h.saveData->GetInt("Gekauft: " + std::to_string(h.prepareMenu->memoPack), 0) ==
-                   1) {
+        } else if (h.saved->GetInt("Gekauft: " + std::to_string(h.prepareMenu->memoPack), 0) == 1) {
             pack = h.prepareMenu->memoPack;
         } else {
             const auto owned = ownedPacks();
@@ -480,7 +480,7 @@ void GameController::SetPlayerTo(int p) {
     if (topPanel) {
         if (auto* img = topPanel->getComponent<Image>()) img->color = player_Colors[ps];
     }
-    setText(players_Turn, player_Names[ps] + "s " + h.texts->GetTranslation("Turn"));
+    setText(players_Turn, player_Names[ps] + "s " + h.translator->Translate("Turn"));
     if (players_TurnAvatar && player_Avatars[ps]) {
         auto* to = players_TurnAvatar->getComponent<Image>();
         auto* from = player_Avatars[ps]->getComponent<Image>();
@@ -767,34 +767,34 @@ void GameController::FinishGame() {
     }
     Settings::isPause = false;
     if (isOnlineGame && Settings::gameMode == Settings::random) {
-        MatchSaveData& save = *h.saveData;
+        ProfileData& save = *h.saved;
         const bool hasWin = CheckIfPlayersWin();
         const int score = Settings::player_Score_Zaehler[static_cast<std::size_t>(
             std::clamp(myOnlineTurn, 0, 3))];
         const int xp = h.rewards->GetEarnedXP(hasWin, score);
         const int coins = h.rewards->GetEarnedCoins(hasWin, score);
-        save.SaveData("TotalScore", save.GetInt("TotalScore", 0) + score);
-        save.SaveData("TotalXP", save.GetInt("TotalXP", 0) + xp);
+        (void)save.SaveData("TotalScore", save.GetInt("TotalScore", 0) + score);
+        (void)save.SaveData("TotalXP", save.GetInt("TotalXP", 0) + xp);
         h.rewards->SaveAllData(xp, coins);
         if (hasWin) {
-            save.SaveData("Wins", save.GetInt("Wins", 0) + 1);
+            (void)save.SaveData("Wins", save.GetInt("Wins", 0) + 1);
             const int inRow = save.GetInt("WinsInRow", 0) + 1;
-            save.SaveData("WinsInRow", inRow);
+            (void)save.SaveData("WinsInRow", inRow);
             if (save.GetInt("MaximumWinsInRow", 0) < inRow)
-                save.SaveData("MaximumWinsInRow", inRow);
+                (void)save.SaveData("MaximumWinsInRow", inRow);
         } else {
-            save.SaveData("WinsInRow", 0);
+            (void)save.SaveData("WinsInRow", 0);
         }
     }
     h.resultScreen->CallMenu();
-    MatchSaveData& save = *h.saveData;
+    ProfileData& save = *h.saved;
     if (save.GetInt("HasRated", 0) == 0) {
         const int finished = save.GetInt("ReviewFinishedGames", 0);
         if (finished < 5) {
-            save.SetInt("ReviewFinishedGames", finished + 1);
+            (void)save.SetInt("ReviewFinishedGames", finished + 1);
         } else {
             h.rewards->RateApp();
-            save.SetInt("ReviewFinishedGames", 0);
+            (void)save.SetInt("ReviewFinishedGames", 0);
         }
     }
     spdlog::info("match finished after {:.2f} s", Settings::timer);

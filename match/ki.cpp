@@ -238,7 +238,7 @@ void KI::Aufdecken() {
         spdlog::warn("computer opponent {} finds no face-down card", myKITurn);
         return;
     }
-    MatchRandom& rnd = *MatchHooks::of(scene()).random;
+    MatchRandom& rnd = *(gc_ ? gc_->hooks() : MatchHooks::of(scene())).random;
     MemoryAufgedeckt(pool[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(pool.size())))]);
 }
 

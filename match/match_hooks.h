@@ -1,7 +1,8 @@
-// MatchHooks: the match's calls into the rest of the game (saved data, sound, the setup and
-// result screens, online play, the tutorial, rewards, texts). Each owner is a small class
-// whose defaults do nothing visible, so a match runs on its own; later work replaces an owner
-// on the controller object's MatchHooks with one that talks to the real component.
+// MatchHooks: the match's calls into the rest of the game (the setup and result screens, the
+// menu, online play, the tutorial, rewards) and the seam it shares with every subsystem (saved
+// data, sound, translator). Each owner is a small class whose defaults do nothing visible, so
+// a match runs on its own; the scene wiring replaces an owner with one that talks to the real
+// component.
 #pragma once
 
 #include <array>
@@ -13,7 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/game_sound.h"
 #include "engine/component.h"
+#include "match/scene_seam.h"
+#include "profile/profile_data.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -38,30 +43,6 @@ class MatchRandom {
 // ---------------------------------------------------------------------------------------
 // Owners of the calls (defaults: nothing visible)
 // ---------------------------------------------------------------------------------------
-
-/// Saved data the match reads and writes. Default: values kept in memory for the process.
-class MatchSaveData {
-  public:
-    virtual ~MatchSaveData() = default;
-    virtual int GetInt(std::string_view key, int defaultValue);
-    /// A plain write.
-    virtual void SetInt(std::string_view key, int value);
-    /// A hash-protected write (AntiCheatSystem::SaveData).
-    virtual void SaveData(std::string_view key, int value);
-
-  private:
-    std::map<std::string, int, std::less<>> values_;
-};
-
-/// Sound effects and music (SoundController, MusicPlayer).
-class MatchSound {
-  public:
-    virtual ~MatchSound() = default;
-    virtual void PlayMemoAufgedecktSound() {}
-    virtual void PlayMemoZudeckenSound() {}
-    virtual void PlayRightAufgedecktSound(int /*combo*/) {}
-    virtual void PlayGameMusic() {}
-};
 
 /// What the setup screen hands to the match (PrepareMenu).
 class MatchPrepareMenu {
@@ -94,14 +75,6 @@ class MatchMenu {
     virtual ~MatchMenu() = default;
     GameObject* mainPanel = nullptr;
     virtual void BackButtonWasPressed() {}
-};
-
-/// Translations (Translator). Default: the English key itself.
-class MatchTexts {
-  public:
-    virtual ~MatchTexts() = default;
-    virtual std::string GetTranslation(std::string_view key) { return std::string(key); }
-    virtual std::string GetMeldeTranslation(std::string_view key) { return std::string(key); }
 };
 
 /// Shop data: the card backs by index (ShopData.memo_Backcards).
@@ -174,29 +147,27 @@ class MatchOnline {
 // ---------------------------------------------------------------------------------------
 
 /// On the controller object. Owners are shared, so copies of the object share them.
-class MatchHooks : public ComponentOf<MatchHooks> {
+class MatchHooks : public ComponentOf<MatchHooks>, public SceneSeam {
   public:
     std::string_view typeName() const override { return "MatchHooks"; }
 
+    // The seam (saved, sound, translator) comes from the wiring; never null after it.
+
+    // ---- Owners ----
     std::shared_ptr<MatchRandom> random = std::make_shared<MatchRandom>();
-    std::shared_ptr<MatchSaveData> saveData = std::make_shared<MatchSaveData>();
-    std::shared_ptr<MatchSound> sound = std::make_shared<MatchSound>();
     std::shared_ptr<MatchPrepareMenu> prepareMenu = std::make_shared<MatchPrepareMenu>();
     std::shared_ptr<MatchResultScreen> resultScreen = std::make_shared<MatchResultScreen>();
     std::shared_ptr<MatchMenu> menu = std::make_shared<MatchMenu>();
-    std::shared_ptr<MatchTexts> texts = std::make_shared<MatchTexts>();
     std::shared_ptr<MatchShopData> shopData = std::make_shared<MatchShopData>();
     std::shared_ptr<MatchTutorial> tutorial = std::make_shared<MatchTutorial>();
     std::shared_ptr<MatchRewards> rewards = std::make_shared<MatchRewards>();
     std::shared_ptr<MatchOnline> online = std::make_shared<MatchOnline>();
 
-    /// The hooks of the scene's controller object (tag "GameController"); a default set
-    /// when there is none, so callers never test for null.
+    /// The hooks of the scene's controller object (tag "GameController"). A scene without
+    /// them is a wiring mistake: it asserts (in release: an inert set that saves nothing).
     static MatchHooks& of(Scene& scene);
 
-    /// Connects the owners that are still the defaults to what the scene offers: saved data
-    /// through the controller object's AntiCheatSystem and its store, sound and music through
-    /// the objects tagged "SoundController" and "MusicPlayer" (looked up when they play).
+    /// Asserts that the wiring gave the seam.
     void awake() override;
 };
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "audio/game_sound.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "match/game_controller.h"
@@ -11,6 +12,8 @@
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
 #include "match/settings.h"
+#include "profile/profile_data.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -120,17 +123,27 @@ std::vector<std::string> FallbackPack() {
             "⚡", "☁️", "⛈️", "🥚",   "🍽️", "🍳",    "🐟",      "🎣",    "🍣"};
 }
 
-void WireMatchScene(Scene& scene, const MatchSetup& setup, const MatchSceneOptions& options) {
+GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
+    Engine& engine = scene.engine();
+    SceneSeam& seam = options.seam;
+    if (!seam.saved) seam.saved = std::make_shared<MemoryProfileData>();
+    if (!seam.sound) seam.sound = std::make_shared<GameSound>();
+    if (!seam.translator) {
+        seam.translator = std::make_shared<Translator>(
+            [&engine](std::string_view name) { return engine.resources().loadText(name); });
+        seam.translator->SetLanguageName(seam.saved->GetString("Language", "english"));
+    }
+
     GameObject& controller = scene.create("GameController");
     controller.setTag(std::string(match_names::kTagGameController));
     controller.addComponent<Settings>();
     auto& hooks = controller.addComponent<MatchHooks>();
+    static_cast<SceneSeam&>(hooks) = seam;
     if (options.seed) hooks.random->seed(*options.seed);
-    hooks.prepareMenu = std::make_shared<DirectPrepareMenu>(scene);
     auto& packs = controller.addComponent<MemoCards>();
     if (!options.pack.empty()) {
         packs.standard_Memos = packs.cartoon_01 = packs.cartoon_02 = options.pack;
-    } else if (!options.loadPacks || !packs.LoadPacks(scene.engine().resources())) {
+    } else if (!options.loadPacks || !packs.LoadPacks(engine.resources())) {
         const auto fallback = FallbackPack();
         if (packs.standard_Memos.empty()) packs.standard_Memos = fallback;
         if (packs.cartoon_01.empty()) packs.cartoon_01 = fallback;
@@ -139,6 +152,13 @@ void WireMatchScene(Scene& scene, const MatchSetup& setup, const MatchSceneOptio
     }
     controller.addComponent<GameController>();
     controller.addComponent<MemoController>();
+    return controller;
+}
+
+void WireMatchScene(Scene& scene, const MatchSetup& setup, const MatchSceneOptions& options) {
+    MatchSceneOptions wired = options;
+    GameObject& controller = WireMatchController(scene, wired);
+    controller.getComponent<MatchHooks>()->prepareMenu = std::make_shared<DirectPrepareMenu>(scene);
     controller.addComponent<MatchStarter>().setup = setup;
     WireMatchScreen(scene, controller);
 }

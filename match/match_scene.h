@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/component.h"
+#include "match/scene_seam.h"
 
 namespace gw {
 
+class GameObject;
 class Scene;
 
 struct MatchSetup {
@@ -30,6 +33,9 @@ struct MatchSetup {
 std::optional<MatchSetup> ParseMatchSetup(std::string_view text, std::string* error = nullptr);
 
 struct MatchSceneOptions {
+    /// Empty pointers are filled when the controller is wired: saved data in memory, silent
+    /// sound, a translator over the scene's resources.
+    SceneSeam seam;
     std::optional<std::uint32_t> seed;  ///< a fixed seed deals the same match every time
     bool loadPacks = true;              ///< read the packs from the resources
     std::vector<std::string> pack;      ///< used for all three packs when not empty
@@ -44,6 +50,12 @@ class MatchStarter : public ComponentOf<MatchStarter> {
     static void ApplySetup(const MatchSetup& setup);
     void start() override;
 };
+
+/// The controller object of every scene that plays matches: tagged "GameController", with
+/// Settings, MatchHooks (given the seam), MemoCards (the packs), GameController and
+/// MemoController. The menus and the shop add their components to it. The seam's empty
+/// pointers are filled in `options.seam` too, so the caller hands the same ones on.
+GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options);
 
 /// Builds the whole match scene: the object tagged "GameController" with Settings,
 /// MatchHooks, MemoCards, GameController, MemoController and the starter, then the

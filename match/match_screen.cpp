@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/engine.h"
+#include "engine/expect.h"
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -161,16 +162,19 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     turnText.getComponent<RectTransform>()->place({0.5f, 0.5f}, {760, 60});
     addText(turnText, "", look::textHeading, look::inkOnDark, true);
 
-    MatchHooks fallback;
-    MatchHooks& h = hooks ? *hooks : fallback;
+    // Captions in English when the wiring forgot the hooks (it asserts below).
+    const Translator* translator = hooks ? hooks->translator.get() : nullptr;
+    auto caption = [translator](const char* key) {
+        return translator ? translator->Translate(key) : std::string(key);
+    };
     std::vector<GameObject*> singleItems;
-    auto singleItem = [&](const std::string& name, const char* caption, float anchorX,
+    auto singleItem = [&](const std::string& name, const char* captionKey, float anchorX,
                           const std::string& start) -> Text& {
         GameObject& item = uiChild(scene, name, top);
         item.getComponent<RectTransform>()->place({anchorX, 0.5f}, {220, 84});
         GameObject& cap = uiChild(scene, name + "_Caption", item);
         cap.getComponent<RectTransform>()->place({0.5f, 0}, {220, 26}, {0, 18});
-        addText(cap, h.texts->GetTranslation(caption), look::textTiny, look::inkOnDark);
+        addText(cap, caption(captionKey), look::textTiny, look::inkOnDark);
         GameObject& value = uiChild(scene, name + "_Txt", item);
         value.getComponent<RectTransform>()->place({0.5f, 0}, {220, 44}, {0, 54});
         singleItems.push_back(&item);
@@ -253,8 +257,8 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     GameObject& cover = scene.create("memory_Cover", &memo);
     {
         auto& r = cover.addComponent<SpriteRenderer>();
-        r.sprite =
-            h.shopData->memo_Backcards.empty() ? "@back/0" : h.shopData->memo_Backcards.front();
+        const std::vector<std::string>* backs = hooks ? &hooks->shopData->memo_Backcards : nullptr;
+        r.sprite = !backs || backs->empty() ? "@back/0" : backs->front();
         r.size = kCardSize;
         r.sortingOrder = 10;
     }
@@ -311,7 +315,10 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
         gc->versuche_Txt = &versuche;
         gc->timer_Txt = &clock;
     }
-    if (hooks) hooks->resultScreen->pauseButton = &pause;
+    if (GW_EXPECT(hooks,
+                  "WireMatchScreen: the controller has no MatchHooks; wire it with "
+                  "WireMatchController first"))
+        hooks->resultScreen->pauseButton = &pause;
 
     // The table covers the board area; placed once the markers can be mapped (after wiring).
     struct TableFit : ComponentOf<TableFit> {

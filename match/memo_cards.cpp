@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/resources.h"
+#include "match/picture_lists.h"
 
 namespace gw {
 
@@ -24,8 +25,8 @@ const std::vector<std::string>& MemoCards::GetMemoPack(int pack) const {
 }
 
 std::string MemoCards::GetMemoPackageName(int pack) const {
-    if (pack < 0 || pack >= static_cast<int>(memoPackNames.size())) return {};
-    return memoPackNames[static_cast<std::size_t>(pack)];
+    if (pack < 0 || pack >= static_cast<int>(pictures::packTitles.size())) return {};
+    return pictures::packTitles[static_cast<std::size_t>(pack)];
 }
 
 std::vector<std::string> MemoCards::ParsePack(std::string_view text) {
@@ -72,9 +73,9 @@ bool MemoCards::LoadPacks(const Resources& resources) {
         }
         into = std::move(pack);
     };
-    load("standard", standard_Memos);
-    load("cartoon1", cartoon_01);
-    load("cartoon2", cartoon_02);
+    load(pictures::packNames[0], standard_Memos);
+    load(pictures::packNames[1], cartoon_01);
+    load(pictures::packNames[2], cartoon_02);
     return all;
 }
 

@@ -22,19 +22,18 @@ class MemoCards : public ComponentOf<MemoCards> {
     std::vector<std::string> standard_Memos;  ///< product 0
     std::vector<std::string> cartoon_01;      ///< product 1
     std::vector<std::string> cartoon_02;      ///< product 2
-    std::array<std::string, 3> memoPackNames{"Standard", "Cartoon 1", "Cartoon 2"};
 
     // ---- Operations ----
     /// Pack 1 or 2 by number; every other number gives the standard pack.
     const std::vector<std::string>& GetMemoPack(int pack) const;
-    /// The display name of pack 0-2; empty for other numbers.
+    /// The title of pack 0-2 (pictures::packTitles); empty for other numbers.
     std::string GetMemoPackageName(int pack) const;
 
     // ---- Loading ----
     /// Reads a pack text: one set per line, three pictures separated by "|". Blank lines are
     /// skipped; a line without exactly three pictures is skipped with a log line.
     static std::vector<std::string> ParsePack(std::string_view text);
-    /// Loads "Packs/standard", "Packs/cartoon1" and "Packs/cartoon2"; false when one is
+    /// Loads the packs of pictures::packNames ("Packs/standard" ...); false when one is
     /// missing or unusable (that pack stays as it was).
     bool LoadPacks(const Resources& resources);
 

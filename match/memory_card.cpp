@@ -55,7 +55,7 @@ void MemoryCard::awake() {
 
     // The back follows the saved choice; in a friends' room the host's back.
     MatchHooks& h = MatchHooks::of(scene());
-    int index = h.saveData->GetInt("Product_Back_Cards", 1000000) - 1000000;
+    int index = h.saved->GetInt("Product_Back_Cards", 1000000) - 1000000;
     if (h.prepareMenu->isOnlineGame && Settings::gameMode == Settings::friends) {
         index = h.prepareMenu->memoBackCard;
     }

@@ -420,7 +420,7 @@ void KeyValueStore::Transaction::rollback() {
     if (depth_ == 1) {
         // A failed COMMIT may already have ended the transaction; ROLLBACK then just fails.
         if (!sqlite3_get_autocommit(store_->db_))
-            store_->execute(store_->rollback_, "rolling back");
+            (void)store_->execute(store_->rollback_, "rolling back");
     } else {
         std::string sql =
             "ROLLBACK TO s" + std::to_string(depth_) + "; RELEASE s" + std::to_string(depth_);

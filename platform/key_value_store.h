@@ -29,7 +29,7 @@ enum class StoreStatus {
 
 /// The outcome of an operation on the store. `message` is one line for the log and for the
 /// player: it names the file and what can be done. Empty when ok.
-struct StoreResult {
+struct [[nodiscard]] StoreResult {
     StoreStatus status = StoreStatus::ok;
     std::string message;
 

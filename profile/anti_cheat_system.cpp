@@ -144,48 +144,58 @@ std::string AntiCheatSystem::GetHashOfString(std::string_view s) const {
 
 bool AntiCheatSystem::CheckSavedData() const { return store_ && matches(store_->snapshot()); }
 
-void AntiCheatSystem::FirstStart() {
-    if (!store_ || store_->hasKey("Hash")) return;
-    store_->setString("Hash", GetHashOfString(BuildStandardString()));
+StoreResult AntiCheatSystem::FirstStart() {
+    if (!store_) return {StoreStatus::writeFailed, "No saved data to start."};
+    if (store_->hasKey("Hash")) return {};
+    return store_->setString("Hash", GetHashOfString(BuildStandardString()));
 }
 
 // ---- Hashed writes --------------------------------------------------------------------------
 
-SaveOutcome AntiCheatSystem::write(std::initializer_list<KeyValueStore::Entry> entries) {
+StoreResult AntiCheatSystem::write(std::initializer_list<KeyValueStore::Entry> entries,
+                                   bool* refused) {
+    const std::string first = entries.size() ? entries.begin()->key : "";
     if (!store_) {
-        spdlog::error("AntiCheatSystem: hashed write of \"{}\" without a store",
-                      entries.size() ? entries.begin()->key : "");
-        return SaveOutcome::failed;
+        spdlog::error("AntiCheatSystem: hashed write of \"{}\" without a store", first);
+        return {StoreStatus::writeFailed, "No saved data to write \"" + first + "\" to."};
     }
     // One transaction holds the check, the values and the new hash: a crash leaves either the
     // old values with the old hash or the new ones with the new hash.
     KeyValueStore::Transaction tx = store_->beginTransaction();
-    if (!tx) return SaveOutcome::failed;
+    if (!tx) return tx.result();
     KeyValueStore::Values values = store_->snapshot();
     if (!matches(values)) {
-        spdlog::warn("Saved data does not match its hash; \"{}\" was not saved",
-                     entries.size() ? entries.begin()->key : "");
-        return SaveOutcome::refused;
+        spdlog::warn("Saved data does not match its hash; \"{}\" was not saved", first);
+        if (refused) *refused = true;
+        return {store_->writesHeld() ? StoreStatus::writesHeld : StoreStatus::writeFailed,
+                "The saved data in " + store_->path().string() +
+                    " was changed outside the game; \"" + first + "\" was not saved."};
     }
     for (const KeyValueStore::Entry& e : entries) {
-        if (!store_->set(e.key, e.value)) return SaveOutcome::failed;
+        if (StoreResult r = store_->set(e.key, e.value); !r) return r;
         values.insert_or_assign(e.key, e.value);  // the snapshot follows the writes
     }
-    if (!store_->setString("Hash", hashOf(values, saveString(values)))) return SaveOutcome::failed;
-    return tx.commit() ? SaveOutcome::written : SaveOutcome::failed;
+    if (StoreResult r = store_->setString("Hash", hashOf(values, saveString(values))); !r) return r;
+    return tx.commit();
+}
+
+StoreResult AntiCheatSystem::Write(std::initializer_list<KeyValueStore::Entry> entries) {
+    return write(entries, nullptr);
 }
 
 SaveOutcome AntiCheatSystem::SaveData(std::string_view key, int value) {
-    return write({{std::string(key), value}});
+    return SaveData({{std::string(key), value}});
 }
 SaveOutcome AntiCheatSystem::SaveData(std::string_view key, float value) {
-    return write({{std::string(key), value}});
+    return SaveData({{std::string(key), value}});
 }
 SaveOutcome AntiCheatSystem::SaveData(std::string_view key, std::string_view value) {
-    return write({{std::string(key), std::string(value)}});
+    return SaveData({{std::string(key), std::string(value)}});
 }
 SaveOutcome AntiCheatSystem::SaveData(std::initializer_list<KeyValueStore::Entry> entries) {
-    return write(entries);
+    bool refused = false;
+    if (write(entries, &refused)) return SaveOutcome::written;
+    return refused ? SaveOutcome::refused : SaveOutcome::failed;
 }
 
 // ---- Reset ----------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ inline constexpr std::string_view kGekauftPrefix = "Gekauft: ";
 /// The ownership key of a product: "Gekauft: " followed by its number.
 std::string GekauftKey(int productNr);
 
-enum class SaveOutcome {
+enum class [[nodiscard]] SaveOutcome{
     written,
     refused,  ///< the stored hash does not match the data: nothing was written
     failed,   ///< the store failed or holds its writes: nothing was written
@@ -73,12 +73,14 @@ class AntiCheatSystem : public ComponentOf<AntiCheatSystem> {
     }
     /// Several values under one check and one new hash: all are written or none.
     SaveOutcome SaveData(std::initializer_list<KeyValueStore::Entry> entries);
+    /// The same write with the store's result: why it failed, for the log and the player.
+    [[nodiscard]] StoreResult Write(std::initializer_list<KeyValueStore::Entry> entries);
 
     // ---- Checking ----
     /// True when the stored "Hash" equals the hash of the current save string.
     bool CheckSavedData() const;
     /// On a store without "Hash": "Hash" = hash of the standard string (a plain write).
-    void FirstStart();
+    StoreResult FirstStart();
 
     // ---- Hash input ----
     /// The non-zero protected values and highscore values, in decimal, without separators.
@@ -99,7 +101,7 @@ class AntiCheatSystem : public ComponentOf<AntiCheatSystem> {
     StoreResult ResetProfile();
 
   private:
-    SaveOutcome write(std::initializer_list<KeyValueStore::Entry> entries);
+    StoreResult write(std::initializer_list<KeyValueStore::Entry> entries, bool* refused);
     // The strings and the hash from one snapshot of the store, so a write reads it only once.
     std::string standardString(const KeyValueStore::Values& values) const;
     std::string saveString(const KeyValueStore::Values& values) const;

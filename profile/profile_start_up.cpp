@@ -22,11 +22,34 @@ int DrawDeviceID() {
 
 namespace {
 
-// A free product and, when nothing is chosen in its category yet, that product as the choice.
-void grant(AntiCheatSystem& antiCheat, int productNr, std::string_view chosenKey) {
-    antiCheat.SaveData(GekauftKey(productNr), 1);
-    if (!antiCheat.store()->hasKey(chosenKey)) antiCheat.SaveData(chosenKey, productNr);
-}
+// The start-up's writes; the first failure is kept and every later write skipped, so the
+// transaction is rolled back as a whole.
+class StartUpWrites {
+  public:
+    StartUpWrites(AntiCheatSystem& antiCheat, KeyValueStore& store)
+        : antiCheat_(antiCheat), store_(store) {}
+    void plain(std::string_view key, const KeyValueStore::Value& value) {
+        if (failed_.ok()) failed_ = store_.set(key, value);
+    }
+    void hashed(std::string_view key, int value) {
+        if (failed_.ok()) failed_ = antiCheat_.Write({{std::string(key), value}});
+    }
+    void take(StoreResult r) {
+        if (failed_.ok()) failed_ = std::move(r);
+    }
+    /// A free product and, when nothing is chosen in its category yet, that product as the
+    /// choice.
+    void grant(int productNr, std::string_view chosenKey) {
+        hashed(GekauftKey(productNr), 1);
+        if (!store_.hasKey(chosenKey)) hashed(chosenKey, productNr);
+    }
+    const StoreResult& failed() const { return failed_; }
+
+  private:
+    AntiCheatSystem& antiCheat_;
+    KeyValueStore& store_;
+    StoreResult failed_;
+};
 
 }  // namespace
 
@@ -36,16 +59,25 @@ ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat,
     KeyValueStore* store = antiCheat.store();
     if (!store) {
         spdlog::error("Start-up without saved data");
+        result.saved = {StoreStatus::writeFailed, "Start-up without saved data."};
         return result;
     }
 
     // One transaction for the whole start-up: quicker, a crash leaves no half-granted state,
     // and a profile that fails its check is left exactly as it was.
     KeyValueStore::Transaction tx = store->beginTransaction();
+    StartUpWrites w(antiCheat, *store);
+    w.take(tx.result());
     if (!store->hasKey("Hash")) {
         result.firstStart = true;
-        store->setInt("DeviceID", drawnDeviceID);
-        antiCheat.FirstStart();
+        w.plain("DeviceID", drawnDeviceID);
+        w.take(antiCheat.FirstStart());
+        if (!w.failed().ok()) {
+            // Not a changed profile: the disk refused the first values. Nothing is locked.
+            result.saved = w.failed();
+            spdlog::error("The first start was not saved: {}", result.saved.message);
+            return result;
+        }
     }
     if (!antiCheat.CheckSavedData()) {
         // Changed outside the game or copied from another device: nothing is written until
@@ -58,35 +90,32 @@ ProfileStartUpResult RunProfileStartUp(AntiCheatSystem& antiCheat,
         return result;
     }
 
-    store->setInt("Rematch", 0);
+    w.plain("Rematch", 0);
 
     const ProductTableSizes& tables = antiCheat.productTables;
     for (int pack = 0; pack < tables.memoPacks; ++pack)
-        antiCheat.SaveData(GekauftKey(kMemoPacksFirst + pack), 1);
-    if (!store->hasKey("Product_Memo_Packs"))
-        antiCheat.SaveData("Product_Memo_Packs", kMemoPacksFirst);
+        w.hashed(GekauftKey(kMemoPacksFirst + pack), 1);
+    if (!store->hasKey("Product_Memo_Packs")) w.hashed("Product_Memo_Packs", kMemoPacksFirst);
 
-    grant(antiCheat, kBackgroundsFirst, "Product_Backgrounds");
-    grant(antiCheat, kChatsFirst, "Product_Chat");
+    w.grant(kBackgroundsFirst, "Product_Backgrounds");
+    w.grant(kChatsFirst, "Product_Chat");
 
     if (!store->hasKey("Player0-Product_Avatars")) {
         spdlog::info("Granting the first avatars");
-        for (int n = 0; n < 4; ++n) antiCheat.SaveData(GekauftKey(kAvatarsFirst + n), 1);
+        for (int n = 0; n < 4; ++n) w.hashed(GekauftKey(kAvatarsFirst + n), 1);
         for (int n = 0; n < 4; ++n) {
-            antiCheat.SaveData("Player" + std::to_string(n) + "-Product_Avatars",
-                               kAvatarsFirst + n);
-            antiCheat.SaveData("OnlinePlayer" + std::to_string(n) + "-Product_Avatars",
-                               kAvatarsFirst + n);
+            w.hashed("Player" + std::to_string(n) + "-Product_Avatars", kAvatarsFirst + n);
+            w.hashed("OnlinePlayer" + std::to_string(n) + "-Product_Avatars", kAvatarsFirst + n);
         }
     }
 
-    grant(antiCheat, kBackCardsFirst, "Product_Back_Cards");
+    w.grant(kBackCardsFirst, "Product_Back_Cards");
 
     if (!store->hasKey("Language"))
-        store->setString("Language", LanguageNameForDevice(deviceLanguageCode));
-    if (StoreResult committed = tx.commit(); !committed) {
-        spdlog::error("Start-up values were not saved: {}", committed.message);
-    }
+        w.plain("Language", std::string(LanguageNameForDevice(deviceLanguageCode)));
+    result.saved = w.failed();
+    if (result.saved.ok()) result.saved = tx.commit();  // a failed write rolls everything back
+    if (!result.saved) spdlog::error("Start-up values were not saved: {}", result.saved.message);
     return result;
 }
 

@@ -15,6 +15,8 @@ struct ProfileStartUpResult {
     /// The saved data does not match its hash. Nothing was written, and the store now holds
     /// every write until the player resets the profile (AntiCheatSystem::ResetProfile).
     bool locked = false;
+    /// Why the start-up values were not saved (the whole start-up is rolled back); ok else.
+    StoreResult saved;
 };
 
 /// The saved "Language" for a device language code: "de" german, "es" spanish, "it" italian,

@@ -53,10 +53,10 @@ RewardCount ApplyEarnings(AntiCheatSystem& antiCheat, int xp, int coins) {
     const LevelManager::Progress progress = LevelManager::AddXP(count.level, count.playersXP, xp);
     const int earned = coins + progress.bonusCoins;
     // One write, so that a crash never leaves the new level without its coins.
-    antiCheat.SaveData({{"Level", progress.level},
-                        {"XP", progress.xp},
-                        {"Coins", store->getInt("Coins", 0) + earned},
-                        {"EarnedCoins", store->getInt("EarnedCoins", 0) + earned}});
+    (void)antiCheat.SaveData({{"Level", progress.level},
+                              {"XP", progress.xp},
+                              {"Coins", store->getInt("Coins", 0) + earned},
+                              {"EarnedCoins", store->getInt("EarnedCoins", 0) + earned}});
     return count;
 }
 

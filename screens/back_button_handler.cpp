@@ -43,9 +43,7 @@ void BackButtonHandler::OnBackKey() {
 }
 
 void BackButtonHandler::playBack() {
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
 }
 
 void BackButtonHandler::BackButtonWasPressed() {

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "audio/audio_backend.h"
+#include "audio/game_sound.h"
 #include "audio/music_player.h"
 #include "audio/sound_bank.h"
 #include "audio/sound_controller.h"
@@ -18,8 +19,10 @@
 #include "match/match_screen.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 #include "profile/konfetti.h"
+#include "profile/profile_data.h"
 #include "screens/back_button_handler.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
@@ -36,6 +39,7 @@
 #include "screens/tutorial/tutorial_wiring.h"
 #include "screens/ui_kit.h"
 #include "screens/vs_panel.h"
+#include "text/chat.h"
 #include "text/language.h"
 #include "text/translator.h"
 
@@ -46,46 +50,11 @@ using namespace screen_names;
 
 namespace {
 
+/// The notice of a write the disk refused (a line of the message table).
+constexpr std::string_view kCannotSaveNotice =
+    "Progress cannot be saved: the disk is full or the profile is read-only.";
+
 // ---- What the match asks of the menus --------------------------------------------------
-
-class ScreenMatchSaveData final : public MatchSaveData {
-  public:
-    explicit ScreenMatchSaveData(std::shared_ptr<ScreenSaveData> saved)
-        : saved_(std::move(saved)) {}
-    int GetInt(std::string_view key, int defaultValue) override {
-        return saved_->GetInt(key, defaultValue);
-    }
-    void SetInt(std::string_view key, int value) override { saved_->SetInt(key, value); }
-    void SaveData(std::string_view key, int value) override { saved_->SaveData(key, value); }
-
-  private:
-    std::shared_ptr<ScreenSaveData> saved_;
-};
-
-class MenuMatchSound final : public MatchSound {
-  public:
-    explicit MenuMatchSound(Scene& scene) : scene_(scene) {}
-    void PlayMemoAufgedecktSound() override {
-        if (auto* s = sound()) s->PlayMemoAufgedecktSound();
-    }
-    void PlayMemoZudeckenSound() override {
-        if (auto* s = sound()) s->PlayMemoZudeckenSound();
-    }
-    void PlayRightAufgedecktSound(int combo) override {
-        if (auto* s = sound()) s->PlayRightAufgedecktSound(combo);
-    }
-    void PlayGameMusic() override {
-        GameObject* o = scene_.findWithTag(kTagMusicPlayer);
-        if (auto* m = o ? o->getComponent<MusicPlayer>() : nullptr) m->PlayGameMusic();
-    }
-
-  private:
-    SoundController* sound() const {
-        GameObject* o = scene_.findWithTag(kTagSoundController);
-        return o ? o->getComponent<SoundController>() : nullptr;
-    }
-    Scene& scene_;
-};
 
 class MenuMatchPrepare final : public MatchPrepareMenu {
   public:
@@ -123,23 +92,10 @@ class MenuMatchMenu final : public MatchMenu {
     Ref<BackButtonHandler> back_;
 };
 
-class MenuMatchTexts final : public MatchTexts {
-  public:
-    explicit MenuMatchTexts(std::shared_ptr<Translator> t) : t_(std::move(t)) {}
-    std::string GetTranslation(std::string_view key) override {
-        std::string s = t_->GetTranslation(key);
-        return s.empty() ? std::string(key) : s;
-    }
-    std::string GetMeldeTranslation(std::string_view key) override {
-        std::string s = t_->GetMeldeTranslation(key);
-        return s.empty() ? std::string(key) : s;
-    }
-
-  private:
-    std::shared_ptr<Translator> t_;
-};
-
 // ---- Small helpers ------------------------------------------------------------------------
+
+/// Height of the match screen's top bar (points, attempts, clock, pause) in canvas units.
+constexpr float kMatchTopBarHeight = 88;
 
 /// "_" and the slot's digits, the suffix of per-slot object names.
 std::string slotSuffix(int n) {
@@ -150,18 +106,7 @@ std::string slotSuffix(int n) {
 
 std::vector<std::string> loadAvatars(Engine& engine) {
     std::vector<std::string> out;
-    if (auto text = engine.resources().loadText("Pictures/avatars")) {
-        std::size_t start = 0;
-        while (start < text->size()) {
-            std::size_t end = text->find('\n', start);
-            if (end == std::string::npos) end = text->size();
-            std::string line = text->substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (auto bar = line.find('|'); bar != std::string::npos)
-                out.push_back(line.substr(bar + 1));
-            start = end + 1;
-        }
-    }
+    for (const auto& a : pictures::loadAvatars(engine.resources())) out.push_back(a.picture);
     if (out.empty()) out = {"🦊", "🐼", "🐸", "🦉"};
     return out;
 }
@@ -214,7 +159,7 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     Button& shop = button(scene, c, "shopButton", "Shop", at(0.5f, 0.8f, 440, look::buttonHeight),
                           look::confirmButton);
     onClick(shop, menu, [&menu] { menu.OpenOfflineScreen(menu.shop_Panel); });
-    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 240, 64, -140, 56),
+    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 280, 64, -160, 56),
                           look::quietButton);
     onClick(open, settings, [&settings] { settings.OpenMenu(); });
 
@@ -258,19 +203,32 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     onClick(close, settings, [&settings] { settings.CloseMenu(); });
 
     GameObject* ccard = nullptr;
-    GameObject& cp = modal(scene, c, "creditsPanel", {720, 480}, &ccard);
+    GameObject& cp = modal(scene, c, "creditsPanel", {760, 580}, &ccard);
     settings.creditsPanel = &cp;
     ScreenHooks& hooks = ScreenHooks::of(scene);
     label(scene, *ccard, "creditsTitle", "Credits", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
           look::ink, true)
         .bold = true;
-    const char* lines[] = {"Idea and programming", "Pictures", "Music and sounds",
-                           "Thank you for playing Gallowind!"};
+    // Each part with who made it: the pictures and the font are works of others.
+    const char* parts[][2] = {
+        {"Idea and programming", "The Gallowind team"},
+        {"Pictures", "Noto Color Emoji (SIL Open Font License)"},
+        {"Font", "Comfortaa by Johan Aakerlund (SIL Open Font License)"},
+        {"Music and sounds", "Made by the game's own synthesiser"},
+    };
     for (int i = 0; i < 4; ++i) {
-        Text& t = label(scene, *ccard, "creditsTxt_" + std::to_string(i), lines[i],
-                        at(0.5f, 0, 640, 50, 0, 130 + 60.0f * i));
-        registerTranslated(hooks, t, true);
+        const float y = 112 + 80.0f * static_cast<float>(i);
+        Text& heading = label(scene, *ccard, "creditsTxt_" + std::to_string(i), parts[i][0],
+                              at(0.5f, 0, 700, 30, 0, y), look::textSmall, look::inkMuted);
+        registerTranslated(hooks, heading, true);
+        Text& names = label(scene, *ccard, "creditsNames_" + std::to_string(i), parts[i][1],
+                            at(0.5f, 0, 700, 36, 0, y + 32), look::textSmall, look::ink);
+        names.bold = true;
+        registerTranslated(hooks, names, true);
     }
+    Text& thanks = label(scene, *ccard, "creditsTxt_4", "Thank you for playing Gallowind!",
+                         at(0.5f, 0, 700, 44, 0, 448));
+    registerTranslated(hooks, thanks, true);
     Button& cclose =
         button(scene, *ccard, "creditsCloseButton", "Close", at(0.5f, 1, 240, 64, 0, -50));
     onClick(cclose, settings, [&settings] { settings.CloseCreditsPanel(); });
@@ -285,13 +243,13 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 480, look::buttonHeight));
+                            at(0.5f, 0.35f, 580, look::buttonHeight));
     onClick(random, menu, [&scene] { ScreenHooks::of(scene).online->StartRandomGame(); });
     Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 480, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.5f, 580, look::buttonHeight), look::secondaryButton);
     onClick(host, menu, [&scene] { ScreenHooks::of(scene).online->HostFriendsRoom(); });
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 480, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.65f, 580, look::buttonHeight), look::secondaryButton);
     onClick(join, menu, [&scene] { ScreenHooks::of(scene).online->OpenJoinRoomPanel(); });
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
@@ -303,9 +261,7 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
                           look::quietButton);
     onClick(back, menu, [&menu, &scene] {
         menu.OpenOnlineScreen(menu.title_Screen_Panel);
-        if (GameObject* o = scene.findWithTag(kTagSoundController)) {
-            if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-        }
+        ScreenHooks::of(scene).sound->PlayClickBackSound();
     });
 
     // ---- Statistics panel ----
@@ -403,6 +359,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
               at(0.5f, 0.5f, 170, 56, 24, 0), look::textSmall, look::inkOnDark, true);
         pm.humanImagesSchaffriert[n] =
             &blocker(scene, human.gameObject(), "humanImagesSchaffriert" + i, look::dim);
+        pm.humanImagesSchaffriert[n]->getComponent<Image>()->cornerRadius = look::radiusPill;
         onClick(human, pm, [&pm, n] { pm.AddPlayer(n); });
         Button& ki = button(scene, add, "kiButtons" + i, "", at(0.5f, 0, 240, 64, 0, 240),
                             look::secondaryButton);
@@ -416,6 +373,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         // Hatched over the add panel while the slot before is empty; it takes the touches.
         pm.addPanelsSchaffriert[n] =
             &blocker(scene, add, "addPanelsSchaffriert" + i, Color(0.55f, 0.5f, 0.45f, 0.55f));
+        pm.addPanelsSchaffriert[n]->getComponent<Image>()->cornerRadius = look::radiusLarge;
 
         // Occupied slot.
         GameObject& pic = group(scene, slot, "playerPicPanels" + i);
@@ -454,39 +412,40 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     }
 
     // ---- Board size and memo pack, on a card of their own ----
-    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 230, 0, 530),
+    // Between the slots (down to 400) and the start button (from 614).
+    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 200, 0, 510),
           look::panel.withAlpha(0.94f));
-    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 440), look::textBody,
+    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 448), look::textBody,
           look::ink, true);
     const char* sizes[] = {"Easy", "Medium", "Hard", "Expert"};
     for (int s = 0; s < 4; ++s) {
         Button& b = button(scene, c, "gameSizeButtons_" + std::to_string(s), sizes[s],
-                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 440),
+                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 448),
                            look::quietButton);
         pm.gameSizeButtons[s] = &b.gameObject();
         onClick(b, pm, [&pm, s] { pm.ChangeGameSize(s + 1); });
     }
 
     // ---- Memo pack ----
-    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 420, 50, 250, 520),
+    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 460, 50, 270, 512),
                             look::textBody);
     packTitle.align = TextAlign::left;
     pm.memoPackTitle = &packTitle.gameObject();
     for (int k = 0; k < 6; ++k) {
         Image& img = picture(
             scene, c, "memoPreviews_" + std::to_string(k), "",
-            at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 600));
+            at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 572));
         pm.memoPreviews[k] = &img.gameObject();
     }
-    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 190, 56, 620, 580),
+    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 200, 56, 610, 568),
                             look::secondaryButton);
     pm.memoPackChangeButton = &change.gameObject();
     onClick(change, pm, [&scene] { ScreenHooks::of(scene).shop->OpenMemoPackPanel(); });
-    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 190, 56, 820, 580),
+    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 240, 56, 845, 568),
                          look::quietButton);
     pm.randomMemosButton = &rnd.gameObject();
     onClick(rnd, pm, [&pm] { pm.ChangeToRandomMode(true); });
-    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 190, 56, 820, 580),
+    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 240, 56, 845, 568),
                            look::quietButton);
     pm.nornmalMemosButton = &fixed.gameObject();
     onClick(fixed, pm, [&pm] { pm.ChangeToRandomMode(false); });
@@ -502,21 +461,19 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
 
     // ---- Start and back ----
     Button& playB =
-        button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -70),
+        button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -62),
                look::confirmButton, false, "playButtonTxt");
     pm.playButtonPanel = &playB.gameObject();
     pm.playButtonTxt = playB.gameObject().child("playButtonTxt");
     onClick(playB, pm, [&pm] { pm.StartGame(); });
-    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -70),
+    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -62),
                           look::quietButton);
     onClick(back, menu, [&menu, &pm, &scene] {
         if (pm.isOnlineGame)
             menu.OpenOnlineScreen(menu.online_Menu_Panel);
         else
             menu.OpenOfflineScreen(menu.title_Screen_Panel);
-        if (GameObject* o = scene.findWithTag(kTagSoundController)) {
-            if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-        }
+        ScreenHooks::of(scene).sound->PlayClickBackSound();
     });
 }
 
@@ -545,9 +502,12 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     root.addComponent<MenuUIs>();
     f.menuGameFinish = &root;
     GameObject& c = blocker(scene, root, "menuGameFinish_Content", look::dim);
+    // The match's top bar stays clear: the clock stays readable and the pause button in
+    // reach, so pressing it again continues.
+    c.getComponent<RectTransform>()->offsetMin.y = kMatchTopBarHeight;
     c.setActive(false);
-    // Below the match bar: its clock shows through the dim and must not be cut.
-    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 580, 0, 44));
+    // Within the dim below the match bar, so the clock digits are never cut.
+    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 580));
 
     GameObject& banner =
         panel(scene, card, "winnerPanel", at(0.5f, 0, 960, 96, 0, 48), ui_kit::rgba(53, 53, 53));
@@ -738,39 +698,15 @@ void buildOpening(Scene& scene, GameObject& canvas) {
 void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     Engine& engine = scene.engine();
 
-    // ---- Controller object ----
-    GameObject& controller = scene.create("GameController");
-    controller.setTag(std::string(kTagGameController));
-    controller.addComponent<Settings>();
+    // ---- Controller object and the seam ----
+    MatchSceneOptions wiring;
+    wiring.seam.saved = deps.saved;
+    wiring.seed = deps.seed;
+    GameObject& controller = WireMatchController(scene, wiring);
+    const SceneSeam& seam = wiring.seam;
     auto& hooks = controller.addComponent<ScreenHooks>();
-    if (deps.savedData) {
-        hooks.saved = deps.savedData;
-    } else if (deps.store) {
-        hooks.saved = std::make_shared<StoreScreenSaveData>(*deps.store, deps.antiCheat);
-    } else {
-        // Without a store the profile lives as long as the process, across reloads.
-        static const auto processSaved = std::make_shared<ScreenSaveData>();
-        hooks.saved = processSaved;
-    }
-    hooks.translator = std::make_shared<Translator>(
-        [&engine](std::string_view name) { return engine.resources().loadText(name); });
-    hooks.translator->SetLanguageName(hooks.saved->GetString("Language", "english"));
-    auto& matchHooks = controller.addComponent<MatchHooks>();
-    if (deps.seed) matchHooks.random->seed(*deps.seed);
-    matchHooks.saveData = std::make_shared<ScreenMatchSaveData>(hooks.saved);
-    matchHooks.sound = std::make_shared<MenuMatchSound>(scene);
-    matchHooks.texts = std::make_shared<MenuMatchTexts>(hooks.translator);
-
-    auto& packs = controller.addComponent<MemoCards>();
-    if (!packs.LoadPacks(engine.resources())) {
-        const auto fallback = FallbackPack();
-        if (packs.standard_Memos.empty()) packs.standard_Memos = fallback;
-        if (packs.cartoon_01.empty()) packs.cartoon_01 = fallback;
-        if (packs.cartoon_02.empty()) packs.cartoon_02 = fallback;
-        spdlog::warn("memo packs missing: the built-in pack is used");
-    }
-    controller.addComponent<GameController>();
-    controller.addComponent<MemoController>();
+    static_cast<SceneSeam&>(hooks) = seam;
+    auto& matchHooks = *controller.getComponent<MatchHooks>();
     auto& menu = controller.addComponent<Menu>();
     auto& prepare = controller.addComponent<PrepareMenu>();
     auto& finish = controller.addComponent<MenuGameFinish>();
@@ -788,8 +724,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     // ---- Sound and music ----
     static SilentAudioBackend silent;
     AudioBackend* audio = deps.audio ? deps.audio : &silent;
-    std::shared_ptr<ScreenSaveData> saved = hooks.saved;
-    SettingReader reader = [saved](std::string_view key, int def) {
+    SettingReader reader = [saved = seam.saved](std::string_view key, int def) {
         return saved->GetInt(key, def);
     };
     GameObject& soundObj = scene.create("SoundController");
@@ -802,6 +737,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         deps.sounds->wire(sounds);
         deps.sounds->wire(music);
     }
+    seam.sound->attach(&sounds, &music);
 
     // ---- Match screen (world, board templates, match UI) ----
     WireMatchScreen(scene, controller);
@@ -855,25 +791,38 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.dontTouchPanel = &blocker(scene, canvas, "dontTouchPanel", Color::clear());
     menu.dontTouchPanel->setActive(false);
 
-    // Notices over every screen and the match; they never take a touch.
+    // Notices over every screen and the match; they never take a touch. At the top between
+    // the corner buttons, where they cover a title but no button.
     auto& messages = controller.addComponent<MessagePanel>();
-    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 1, 900, 80, 0, -70),
+    GameObject& plate = panel(scene, canvas, "meldungPlate", at(0.5f, 0, 660, 72, 0, 54), look::ink,
+                              look::radiusPill);
+    plate.getComponent<Image>()->raycastTarget = false;
+    plate.getComponent<Image>()->shadow = true;
+    messages.meldungPlate = &plate;
+    plate.setActive(false);
+    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 0, 660, 72, 0, 54),
                               ui_kit::rgba(0, 0, 0, 103), look::radiusPill);
     melde.getComponent<Image>()->raycastTarget = false;
-    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 860, 70), look::textBody,
+    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 620, 64), look::textBody,
                            look::inkOnDark);
     meldeTxt.bold = true;
     messages.meldungPanel = &melde;
     messages.meldungTxt = &meldeTxt.gameObject();
     melde.setActive(false);
+    // A write the disk refuses is told once, over whatever shows, and the game plays on.
+    seam.saved->SetWriteFailureListener(
+        [panel = Ref<MessagePanel>(&messages), translator = seam.translator](const StoreResult&) {
+            if (!panel) return false;
+            panel->ShowWarningMeldePanel(translator->TranslateMelde(kCannotSaveNotice), 6.0f);
+            return true;
+        });
     // Until online play lands, its buttons say so rather than doing nothing.
     struct OnlineComingSoon : OnlineHooks {
         Ref<MessagePanel> panel;
         std::shared_ptr<Translator> translator;
         void say() {
             if (panel && translator)
-                panel->ShowMeldePanel(
-                    translator->GetMeldeTranslation("Online play is coming soon!"));
+                panel->ShowMeldePanel(translator->TranslateMelde("Online play is coming soon!"));
         }
         void StartRandomGame() override { say(); }
         void HostFriendsRoom() override { say(); }
@@ -885,10 +834,17 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     hooks.online = soon;
     buildOpening(scene, canvas);
 
+    if (deps.chat) {
+        // Quick chat follows the language: the first start sets it after the process began,
+        // and the settings switch it.
+        deps.chat->LoadChat(seam.translator->GetLanguageName());
+        seam.translator->RegisterRetranslation(
+            [chat = deps.chat, translator = seam.translator.get()] {
+                chat->LoadChat(translator->GetLanguageName());
+            });
+    }
     if (deps.withShop) {
         ShopServices services;
-        services.store = deps.store;
-        services.antiCheat = deps.antiCheat;
         services.chat = deps.chat;
         services.ads = deps.ads;
         wireShopIntoMenus(scene, services);

@@ -11,29 +11,27 @@
 namespace gw {
 
 class AdvertisingService;
-class AntiCheatSystem;
 class AudioBackend;
 class Chat;
 class Driver;
-class KeyValueStore;
-class ScreenSaveData;
+class ProfileData;
 class Scene;
 class SoundBank;
 class WebPage;
 
 /// What the main scene is given by the application; everything may be missing (tests).
 struct MainSceneDeps {
-    std::shared_ptr<ScreenSaveData> savedData;  ///< saved data as the menus see it; wins over store
-    KeyValueStore* store = nullptr;  ///< saved data; none of both: kept in memory for the process
-    AntiCheatSystem* antiCheat = nullptr;  ///< hashed writes; none: plain writes
-    AudioBackend* audio = nullptr;         ///< none: silent
-    const SoundBank* sounds = nullptr;     ///< none: the sound components have no clips
-    std::optional<std::uint32_t> seed;     ///< fixes the deals of every match of the scene
-    bool screenshots = false;              ///< adds the store-screenshot captions
-    /// Puts the shop, its pickers and the sponsor screen into the menus (needs `store`).
+    /// The player's saved data, shared by every subsystem; none: kept in memory for the scene.
+    std::shared_ptr<ProfileData> saved;
+    AudioBackend* audio = nullptr;      ///< none: silent
+    const SoundBank* sounds = nullptr;  ///< none: the sound components have no clips
+    std::optional<std::uint32_t> seed;  ///< fixes the deals of every match of the scene
+    bool screenshots = false;           ///< adds the store-screenshot captions
+    /// Puts the shop, its pickers and the sponsor screen into the menus.
     bool withShop = false;
     AdvertisingService* ads = nullptr;  ///< rewarded adverts of the shop
-    const Chat* chat = nullptr;         ///< quick-chat packs the shop sells
+    /// Quick-chat packs the shop sells; loaded again in the scene's language, and on a switch.
+    Chat* chat = nullptr;
     /// Adds the tutorial: it starts by itself while the saved "Tutorial" is 0, and the title
     /// screen offers a replay.
     bool withTutorial = false;

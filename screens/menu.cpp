@@ -26,10 +26,7 @@ namespace {
 
 Animator* animatorOf(GameObject* obj) { return obj ? obj->getComponent<Animator>() : nullptr; }
 
-SoundController* soundOf(Scene& scene) {
-    GameObject* o = scene.findWithTag(kTagSoundController);
-    return o ? o->getComponent<SoundController>() : nullptr;
-}
+SoundController* soundOf(Scene& scene) { return ScreenHooks::of(scene).sound->effects(); }
 
 }  // namespace
 

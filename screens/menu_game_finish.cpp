@@ -82,15 +82,11 @@ void MenuGameFinish::touchGuard() {
 void MenuGameFinish::SetButtonHasBeenTouchedToFalse() { Settings::buttonHasBeenTouched = false; }
 
 void MenuGameFinish::playWin() {
-    if (GameObject* o = scene().findWithTag(kTagMusicPlayer)) {
-        if (auto* m = o->getComponent<MusicPlayer>()) m->PlayWinMusic();
-    }
+    if (auto* m = ScreenHooks::of(scene()).sound->music()) m->PlayWinMusic();
 }
 
 void MenuGameFinish::playLose() {
-    if (GameObject* o = scene().findWithTag(kTagMusicPlayer)) {
-        if (auto* m = o->getComponent<MusicPlayer>()) m->PlayLoseMusic();
-    }
+    if (auto* m = ScreenHooks::of(scene()).sound->music()) m->PlayLoseMusic();
 }
 
 // ---- Showing the panel -------------------------------------------------------------------
@@ -194,7 +190,7 @@ void MenuGameFinish::multiplayerTable(bool finished) {
             }
         }
         for (int n = 0; n < 4; ++n)
-            hooks_->saved->SetInt("Winnings" + std::to_string(n), Settings::winnings[n]);
+            (void)hooks_->saved->SetInt("Winnings" + std::to_string(n), Settings::winnings[n]);
     }
     if (finished && gc_) {
         ui_kit::setActive(gc_->multiplayer_Panel, false);
@@ -220,11 +216,11 @@ void MenuGameFinish::multiplayerTable(bool finished) {
 void MenuGameFinish::highscoreTable(bool finished) {
     ui_kit::setActive(multiplayerScorePanel, false);
     ui_kit::setActive(singlePlayerScorePanel, true);
-    ScreenSaveData& saved = *hooks_->saved;
+    ProfileData& saved = *hooks_->saved;
     int n = saved.GetInt("HighscoreAnzahl", 0);
     if (n <= 3 && !Settings::isPause) {
         ++n;
-        saved.SetInt("HighscoreAnzahl", n);
+        (void)saved.SetInt("HighscoreAnzahl", n);
     }
     n = std::clamp(n, 0, 4);
     struct Row {
@@ -257,10 +253,10 @@ void MenuGameFinish::highscoreTable(bool finished) {
                              Settings::timer};
             for (int k = entered; k < n; ++k) {
                 const std::string i = std::to_string(k);
-                saved.SetString("HighscoreName" + i, rows[k].name);
-                saved.SaveData("HighscoreScore" + i, rows[k].score);
-                saved.SaveData("HighscoreFails" + i, rows[k].fails);
-                saved.SaveData("HighscoreTime" + i, rows[k].time);
+                (void)saved.SetString("HighscoreName" + i, rows[k].name);
+                (void)saved.SaveData("HighscoreScore" + i, rows[k].score);
+                (void)saved.SaveData("HighscoreFails" + i, rows[k].fails);
+                (void)saved.SaveData("HighscoreTime" + i, rows[k].time);
             }
             for (GameObject* cell : zeilenSinglePlayer[entered]) ui_kit::setColor(cell, kRowNew);
         }
@@ -303,6 +299,7 @@ void MenuGameFinish::Pause() {
         return;
     }
     Settings::isPause = true;
+    showPauseIcon(true);
     ui_kit::setText(winnerTxt, hooks_->tr("Pause"));
     setLabels("Continue", "Exit");
     ui_kit::setColor(winnerPanel, kPauseColor);
@@ -328,6 +325,7 @@ void MenuGameFinish::Rematch() {
         engine().setTimeScale(1);
         if (Settings::players > 1 && gc_) ui_kit::setActive(gc_->multiplayer_Panel, true);
         Settings::isPause = false;
+        showPauseIcon(false);
         touchGuard();
         return;
     }
@@ -338,7 +336,7 @@ void MenuGameFinish::Rematch() {
         spdlog::info("online rematch is not available on this device");
         return;
     }
-    hooks_->saved->SetInt("Rematch", 1);
+    (void)hooks_->saved->SetInt("Rematch", 1);
     if (gc_) {
         if (MemoController* mc = gc_->memoController()) mc->ClearAll();
         if (Settings::players > 1) ui_kit::setActive(gc_->multiplayer_Panel, true);
@@ -367,11 +365,17 @@ void MenuGameFinish::StartRematch() {
     ui_kit::setActive(pauseButton, true);
 }
 
+void MenuGameFinish::showPauseIcon(bool paused) {
+    GameObject* icon = pauseButton ? pauseButton->child("pauseIcon") : nullptr;
+    if (auto* img = icon ? icon->getComponent<Image>() : nullptr)
+        img->sprite = paused ? "▶️" : "⏸️";
+}
+
 // ---- Leaving -----------------------------------------------------------------------------
 
 void MenuGameFinish::Menu() {
     if (isRematching) return;
-    hooks_->saved->SetInt("Rematch", 0);
+    (void)hooks_->saved->SetInt("Rematch", 0);
     const bool wasPaused = Settings::isPause;
     engine().setTimeScale(1);
     Settings::isPause = false;

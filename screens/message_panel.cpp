@@ -2,6 +2,7 @@
 
 #include "audio/sound_controller.h"
 #include "engine/ui.h"
+#include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
 #include "screens/ui_kit.h"
 
@@ -26,23 +27,25 @@ void MessagePanel::describe(FieldWriter& out) const {
 
 bool MessagePanel::IsShown() const { return ui_kit::isShown(meldungPanel); }
 
-void MessagePanel::show(const std::string& message, bool warning) {
+void MessagePanel::show(const std::string& message, bool warning, float seconds) {
     if (isPermanentlyPanelOn) return;
+    ui_kit::setActive(meldungPlate, true);
     ui_kit::setActive(meldungPanel, true);
     ui_kit::setText(meldungTxt, message);
     ui_kit::setColor(meldungPanel, warning ? kWarning : kNormal);
     cancelInvoke(kHideMeldePanel);
-    invoke(kHideMeldePanel, 1.5f, [this] { HideMeldePanel(); });
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayUINoticeSound();
-    }
+    invoke(kHideMeldePanel, seconds, [this] { HideMeldePanel(); });
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayUINoticeSound();
 }
 
 void MessagePanel::ShowMeldePanel(const std::string& message) { show(message, false); }
 
-void MessagePanel::ShowWarningMeldePanel(const std::string& message) { show(message, true); }
+void MessagePanel::ShowWarningMeldePanel(const std::string& message, float seconds) {
+    show(message, true, seconds);
+}
 
 void MessagePanel::ShowPermanentlyPanel(const std::string& message) {
+    ui_kit::setActive(meldungPlate, true);
     ui_kit::setActive(meldungPanel, true);
     ui_kit::setText(meldungTxt, message);
     ui_kit::setColor(meldungPanel, kNormal);
@@ -53,6 +56,7 @@ void MessagePanel::ShowPermanentlyPanel(const std::string& message) {
 void MessagePanel::HideMeldePanel() {
     if (isPermanentlyPanelOn) return;
     ui_kit::setActive(meldungPanel, false);
+    ui_kit::setActive(meldungPlate, false);
 }
 
 }  // namespace gw

@@ -12,13 +12,18 @@ namespace gw {
 class MessagePanel : public ComponentOf<MessagePanel> {
   public:
     std::string_view typeName() const override { return "MessagePanel"; }
+    static constexpr float kShownSeconds = 1.5f;
 
     GameObject* meldungPanel = nullptr;
+    /// An opaque plate under the see-through panel, so the screen below never shows
+    /// through the notice's text; shown and hidden with it.
+    GameObject* meldungPlate = nullptr;
     GameObject* meldungTxt = nullptr;
     bool isPermanentlyPanelOn = false;
 
     void ShowMeldePanel(const std::string& message);
-    void ShowWarningMeldePanel(const std::string& message);
+    /// In red; `seconds` on screen (a notice the player must read stays longer).
+    void ShowWarningMeldePanel(const std::string& message, float seconds = kShownSeconds);
     void ShowPermanentlyPanel(const std::string& message);
     void HideMeldePanel();
     bool IsShown() const;
@@ -28,7 +33,7 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     void describe(FieldWriter& out) const override;
 
   private:
-    void show(const std::string& message, bool warning);
+    void show(const std::string& message, bool warning, float seconds = kShownSeconds);
 };
 
 }  // namespace gw

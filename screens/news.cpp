@@ -38,9 +38,7 @@ void News::CloseNewsPanel() {
     ui_kit::setActive(newsPanel, false);
     for (GameObject* o : {news_01_Panel, news_02_Panel, news_01_Pic, news_02_Pic})
         ui_kit::setActive(o, false);
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
 }
 
 bool News::IsNewsPanelOpen() const { return ui_kit::isShown(newsPanel); }

@@ -10,6 +10,7 @@
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
 #include "match/memo_cards.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 #include "screens/menu.h"
 #include "screens/screen_hooks.h"
@@ -62,14 +63,21 @@ void PrepareMenu::awake() {
     JustChangeToRandomMode(hooks_->saved->GetInt(randomModeKey(), 0) == 1, false);
     RefreshMemoPreviews(-1);
     if (hooks_->translator) {
-        // The pack title mixes a fixed prefix with a translated word.
+        // The pack title is put together from translated words.
         Ref<PrepareMenu> self(this);
         hooks_->translator->RegisterRetranslation([self] {
-            if (self && self->isRandomMode) {
-                ui_kit::setText(self->memoPackTitle, "Memo Pack: " + self->hooks_->tr("Random"));
-            }
+            if (self) ui_kit::setText(self->memoPackTitle, self->memoPackTitleText());
         });
     }
+}
+
+std::string PrepareMenu::memoPackTitleText() const {
+    std::string name;
+    if (isRandomMode)
+        name = hooks_->tr("Random");
+    else if (memoCards_)
+        name = hooks_->tr(memoCards_->GetMemoPackageName(memoPack));
+    return hooks_->tr("Memo Pack") + ": " + name;
 }
 
 void PrepareMenu::describe(FieldWriter& out) const {
@@ -132,9 +140,7 @@ void PrepareMenu::recount() {
 }
 
 void PrepareMenu::playClick() {
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickSound();
 }
 
 int PrepareMenu::GiveKIAnzahl() const {
@@ -164,7 +170,7 @@ void PrepareMenu::CallMenu() {
     JustChangeToRandomMode(hooks_->saved->GetInt(randomModeKey(), 0) == 1, false);
     ResetMenu();
     RefreshMemoPreviews(-1);
-    ScreenSaveData& saved = *hooks_->saved;
+    ProfileData& saved = *hooks_->saved;
     for (int n = 0; n < 4; ++n) {
         const std::string i = std::to_string(n);
         const bool ki = n != 0 && saved.GetInt("IsPlayerKI" + i, 0) == 1;
@@ -300,13 +306,13 @@ void PrepareMenu::RemoveOnlinePlayer(int player) {
         isHuman[a] = isHuman[b];
         isKI[a] = isKI[b];
         setSprite(avatarImages[a], spriteOf(avatarImages[b]));
-        hooks_->saved->SetString(NameKey(a),
-                                 name_rules::RemoveBreitenlosesLeerzeichenVonString(textB));
+        (void)hooks_->saved->SetString(NameKey(a),
+                                       name_rules::RemoveBreitenlosesLeerzeichenVonString(textB));
         if (!isOnlineGame) {
             const int avA = hooks_->saved->GetInt(AvatarKey(a), 2000000);
             const int avB = hooks_->saved->GetInt(AvatarKey(b), 2000000);
-            hooks_->saved->SetInt(AvatarKey(a), avB);
-            hooks_->saved->SetInt(AvatarKey(b), avA);
+            (void)hooks_->saved->SetInt(AvatarKey(a), avB);
+            (void)hooks_->saved->SetInt(AvatarKey(b), avA);
             enableAvatarButton(a, !isKI[a]);
         }
         if (isKI[a])
@@ -321,8 +327,8 @@ void PrepareMenu::RemoveOnlinePlayer(int player) {
         isHuman[b] = humanA;
         isKI[b] = kiA;
         setSprite(avatarImages[b], avatarA);
-        hooks_->saved->SetString(NameKey(b),
-                                 name_rules::RemoveBreitenlosesLeerzeichenVonString(textA));
+        (void)hooks_->saved->SetString(NameKey(b),
+                                       name_rules::RemoveBreitenlosesLeerzeichenVonString(textA));
         if (!isOnlineGame) enableAvatarButton(b, !isKI[b]);
         if (isKI[b])
             SetKIDifficultText(b);
@@ -398,7 +404,7 @@ void PrepareMenu::RefreshMemoPreviews(int onlineMemoPackage) {
     memoPack = onlineMemoPackage != -1 ? onlineMemoPackage
                                        : hooks_->saved->GetInt("Product_Memo_Packs", 0);
     if (!memoCards_) return;
-    ui_kit::setText(memoPackTitle, "Memo Pack: " + memoCards_->GetMemoPackageName(memoPack));
+    ui_kit::setText(memoPackTitle, memoPackTitleText());
     const std::vector<std::string>& pack = memoCards_->GetMemoPack(memoPack);
     const int triples = static_cast<int>(pack.size() / 3);
     if (triples < 2) {
@@ -429,7 +435,7 @@ void PrepareMenu::ChangeToRandomMode(bool isRandom) {
 
 void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
     int owned = 0;
-    const int packs = memoCards_ ? static_cast<int>(memoCards_->memoPackNames.size()) : 3;
+    const int packs = static_cast<int>(pictures::packNames.size());
     for (int k = 0; k < packs; ++k) {
         if (k == 0 || hooks_->saved->GetInt("Gekauft: " + std::to_string(k), 0) == 1) ++owned;
     }
@@ -441,12 +447,12 @@ void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
         ui_kit::setActive(nornmalMemosButton, isRandom);
     }
     isRandomMode = isRandom;
-    if (offlineMenus()) hooks_->saved->SetInt(randomModeKey(), isRandom ? 1 : 0);
+    if (offlineMenus()) (void)hooks_->saved->SetInt(randomModeKey(), isRandom ? 1 : 0);
     if (!isRandom) {
         if (!wasSent) RefreshMemoPreviews(-1);
         return;
     }
-    ui_kit::setText(memoPackTitle, "Memo Pack: " + hooks_->tr("Random"));
+    ui_kit::setText(memoPackTitle, memoPackTitleText());
     const std::string back = memo_Backcards.size() > 3 ? memo_Backcards[3] : std::string("@back/3");
     for (GameObject* p : memoPreviews) setSprite(p, back);
 }
@@ -455,7 +461,7 @@ void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
 
 void PrepareMenu::StartGame() {
     const bool saving = !isOnlineGame && !Settings::isTutorial;
-    ScreenSaveData& saved = *hooks_->saved;
+    ProfileData& saved = *hooks_->saved;
     auto* gc = getComponent<GameController>();
     for (int n = 0; n < 4; ++n) {
         Settings::isKI[n] = isKI[n];
@@ -465,8 +471,8 @@ void PrepareMenu::StartGame() {
         const std::string i = std::to_string(n);
         if (!isOccupied(n)) {
             if (saving) {
-                saved.SetInt("IsPlayerKI" + i, 0);
-                saved.SetInt("IsPlayerHuman" + i, 0);
+                (void)saved.SetInt("IsPlayerKI" + i, 0);
+                (void)saved.SetInt("IsPlayerHuman" + i, 0);
             }
             continue;
         }
@@ -485,22 +491,22 @@ void PrepareMenu::StartGame() {
             }
             Settings::players = count;
         }
-        if (saving) saved.SetString("PlayersNamen" + i, name);
+        if (saving) (void)saved.SetString("PlayersNamen" + i, name);
         if (isKI[n]) {
             Settings::kiDifficulties[n] = kiDifficulties[n];
             if (saving) {
-                saved.SetInt("KI_Difficulty" + i, kiDifficulties[n]);
-                saved.SetInt("IsPlayerKI" + i, 1);
+                (void)saved.SetInt("KI_Difficulty" + i, kiDifficulties[n]);
+                (void)saved.SetInt("IsPlayerKI" + i, 1);
             }
         } else if (saving) {
-            saved.SetInt("IsPlayerKI" + i, 0);
+            (void)saved.SetInt("IsPlayerKI" + i, 0);
         }
         if (saving) {
-            saved.SetInt("IsPlayerHuman" + i, isHuman[n] ? 1 : 0);
-            saved.SetInt("PlayerAnzahl", Settings::players);
+            (void)saved.SetInt("IsPlayerHuman" + i, isHuman[n] ? 1 : 0);
+            (void)saved.SetInt("PlayerAnzahl", Settings::players);
         }
         Settings::SetDifficulty(gameSize - 1);
-        if (saving) saved.SetInt("GameSize", gameSize);
+        if (saving) (void)saved.SetInt("GameSize", gameSize);
     }
     // What the match reads from the setup.
     MatchPrepareMenu& forMatch = *MatchHooks::of(scene()).prepareMenu;
@@ -544,7 +550,7 @@ void PrepareMenu::EditOnlineNameKI(int number) {
     const std::string name = lower(name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text()));
     playerNames[number] = name;
     playerNamesSuffix[number] = name;
-    hooks_->saved->SetString(NameKey(number), name);
+    (void)hooks_->saved->SetString(NameKey(number), name);
 }
 
 bool PrepareMenu::nameAllowed(const std::string& name, int ownSlot) const {
@@ -565,14 +571,16 @@ void PrepareMenu::commitOwnName(GameObject* field, bool tutorial) {
     auto* f = fieldOf(field);
     if (!f) return;
     const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
-    if (!nameAllowed(typed, -1)) {
+    // An empty name (or only spaces) would leave the player nameless everywhere.
+    const bool blank = typed.find_first_not_of(" \t") == std::string::npos;
+    if (blank || !nameAllowed(typed, -1)) {
         f->setTextWithoutNotify(lower(hooks_->saved->GetString("OnlineName", "Player 1")));
         return;
     }
     const std::string name = lower(typed);
     f->setTextWithoutNotify(name);
-    hooks_->saved->SetString("OnlineName", name);
-    if (tutorial) hooks_->saved->SetString("PlayersNamen0", name);
+    (void)hooks_->saved->SetString("OnlineName", name);
+    if (tutorial) (void)hooks_->saved->SetString("PlayersNamen0", name);
     if (hooks_->online->IsConnected()) hooks_->online->SetNickName(name);
 }
 
@@ -584,7 +592,7 @@ void PrepareMenu::ChangePlayersNameTxt(int number, const std::string& s) {
     if (number < 0 || number > 3) return;
     playerNames[number] = s;
     setFieldText(number, s);
-    hooks_->saved->SetString("OnlinePlayersNamen" + std::to_string(number), s);
+    (void)hooks_->saved->SetString("OnlinePlayersNamen" + std::to_string(number), s);
 }
 
 void PrepareMenu::SetAllPlayerNames() {

@@ -1,64 +1,21 @@
-// ScreenHooks: what the menus need from the rest of the game (saved data, translations,
-// online play, the shop and its pickers, the tutorial, the reward panel, quick chat). Each
-// owner is a small class whose defaults do nothing visible, so the menus run on their own;
-// the main-scene wiring replaces an owner with one that talks to the real component.
+// ScreenHooks: what the menus need from the rest of the game (online play, the shop and its
+// pickers, the tutorial, the reward panel, quick chat) and the seam they share with every
+// subsystem (saved data, sound, translator). Each owner is a small class whose defaults do
+// nothing visible; the main-scene wiring replaces an owner with one that talks to the real
+// component.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "audio/game_sound.h"
 #include "engine/component.h"
+#include "match/scene_seam.h"
+#include "profile/profile_data.h"
+#include "text/translator.h"
 
 namespace gw {
-
-class AntiCheatSystem;
-class KeyValueStore;
-class Translator;
-
-// ---------------------------------------------------------------------------------------
-// Saved data
-// ---------------------------------------------------------------------------------------
-
-/// The saved-data store as the menus see it. Default: values kept in memory.
-class ScreenSaveData {
-  public:
-    virtual ~ScreenSaveData() = default;
-    virtual int GetInt(std::string_view key, int defaultValue);
-    virtual float GetFloat(std::string_view key, float defaultValue);
-    virtual std::string GetString(std::string_view key, std::string_view defaultValue);
-    /// Plain writes.
-    virtual void SetInt(std::string_view key, int value);
-    virtual void SetFloat(std::string_view key, float value);
-    virtual void SetString(std::string_view key, std::string_view value);
-    /// Hash-protected writes (highscores).
-    virtual void SaveData(std::string_view key, int value) { SetInt(key, value); }
-    virtual void SaveData(std::string_view key, float value) { SetFloat(key, value); }
-
-  private:
-    std::map<std::string, std::variant<int, float, std::string>, std::less<>> values_;
-};
-
-/// The real store: plain writes straight to it, hashed writes through AntiCheatSystem.
-class StoreScreenSaveData final : public ScreenSaveData {
-  public:
-    /// Both must outlive this object; antiCheat may be null (hashed writes become plain).
-    StoreScreenSaveData(KeyValueStore& store, AntiCheatSystem* antiCheat);
-    int GetInt(std::string_view key, int defaultValue) override;
-    float GetFloat(std::string_view key, float defaultValue) override;
-    std::string GetString(std::string_view key, std::string_view defaultValue) override;
-    void SetInt(std::string_view key, int value) override;
-    void SetFloat(std::string_view key, float value) override;
-    void SetString(std::string_view key, std::string_view value) override;
-    void SaveData(std::string_view key, int value) override;
-    void SaveData(std::string_view key, float value) override;
-
-  private:
-    KeyValueStore& store_;
-    AntiCheatSystem* antiCheat_;
-};
 
 // ---------------------------------------------------------------------------------------
 // Online play (LaunchManager, OnlineMenu, the lobby, the connecting window)
@@ -145,22 +102,26 @@ class ChatHooks {
 // ---------------------------------------------------------------------------------------
 
 /// On the controller object. Owners are shared, so copies of the object share them.
-class ScreenHooks : public ComponentOf<ScreenHooks> {
+class ScreenHooks : public ComponentOf<ScreenHooks>, public SceneSeam {
   public:
     std::string_view typeName() const override { return "ScreenHooks"; }
 
-    std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();
-    std::shared_ptr<Translator> translator;  ///< set by the wiring; never null after it
+    // The seam (saved, sound, translator) comes from the wiring; never null after it.
+
+    // ---- Owners ----
     std::shared_ptr<OnlineHooks> online = std::make_shared<OnlineHooks>();
     std::shared_ptr<ShopHooks> shop = std::make_shared<ShopHooks>();
     std::shared_ptr<TutorialHooks> tutorial = std::make_shared<TutorialHooks>();
     std::shared_ptr<RewardHooks> reward = std::make_shared<RewardHooks>();
     std::shared_ptr<ChatHooks> chats = std::make_shared<ChatHooks>();
 
-    /// The hooks of the scene's controller object; a default set when there is none.
+    /// The hooks of the scene's controller object. A scene without them is a wiring mistake:
+    /// it asserts (in release: an inert set that saves nothing).
     static ScreenHooks& of(Scene& scene);
-    /// Translation of the main table, or the key itself without a translator.
+    /// Translation of the main table, or the key itself.
     std::string tr(std::string_view key) const;
+    /// Asserts that the wiring gave the seam.
+    void awake() override;
 };
 
 }  // namespace gw

@@ -19,10 +19,7 @@ void setSprite(GameObject* o, const std::string& s) {
     if (auto* img = o ? o->getComponent<Image>() : nullptr) img->sprite = s;
 }
 
-MusicPlayer* musicOf(Scene& scene) {
-    GameObject* o = scene.findWithTag(screen_names::kTagMusicPlayer);
-    return o ? o->getComponent<MusicPlayer>() : nullptr;
-}
+MusicPlayer* musicOf(Scene& scene) { return ScreenHooks::of(scene).sound->music(); }
 
 }  // namespace
 
@@ -55,14 +52,12 @@ std::string SettingsMenu::flagOf(Language l) const {
 }
 
 void SettingsMenu::playBack() {
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
 }
 
 void SettingsMenu::RefreshSettings() {
     if (!hooks_) hooks_ = &ScreenHooks::of(scene());
-    ScreenSaveData& saved = *hooks_->saved;
+    ProfileData& saved = *hooks_->saved;
     isMusicOn = saved.GetInt("Music", 1);
     isSoundOn = saved.GetInt("Sound", 1);
     isVibrationOn = saved.GetInt("Vibration", 1);
@@ -77,7 +72,7 @@ void SettingsMenu::RefreshSettings() {
 void SettingsMenu::MusicOnOff(bool isToggle) {
     if (!hooks_) hooks_ = &ScreenHooks::of(scene());
     if (isToggle) isMusicOn = isMusicOn == 1 ? 0 : 1;
-    hooks_->saved->SetInt("Music", isMusicOn);
+    (void)hooks_->saved->SetInt("Music", isMusicOn);
     const bool on = isMusicOn == 1;
     setSprite(musicIcon, on ? musicOnSprite : musicOffSprite);
     ui_kit::setColor(musicButton, on ? kOn : kOff);
@@ -94,7 +89,7 @@ void SettingsMenu::MusicOnOff(bool isToggle) {
 void SettingsMenu::SoundOnOff(bool isToggle) {
     if (!hooks_) hooks_ = &ScreenHooks::of(scene());
     if (isToggle) isSoundOn = isSoundOn == 1 ? 0 : 1;
-    hooks_->saved->SetInt("Sound", isSoundOn);
+    (void)hooks_->saved->SetInt("Sound", isSoundOn);
     setSprite(soundIcon, isSoundOn == 1 ? soundOnSprite : soundOffSprite);
     ui_kit::setColor(soundButton, isSoundOn == 1 ? kOn : kOff);
 }
@@ -102,7 +97,7 @@ void SettingsMenu::SoundOnOff(bool isToggle) {
 void SettingsMenu::VibrationOnOff(bool isToggle) {
     if (!hooks_) hooks_ = &ScreenHooks::of(scene());
     if (isToggle) isVibrationOn = isVibrationOn == 1 ? 0 : 1;
-    hooks_->saved->SetInt("Vibration", isVibrationOn);
+    (void)hooks_->saved->SetInt("Vibration", isVibrationOn);
     ui_kit::setActive(vibrateOffObj, isVibrationOn != 1);
     ui_kit::setColor(vibrateButton, isVibrationOn == 1 ? kOn : kOff);
 }
@@ -110,7 +105,7 @@ void SettingsMenu::VibrationOnOff(bool isToggle) {
 void SettingsMenu::ChangeLanguage(bool isToggle) {
     if (!hooks_) hooks_ = &ScreenHooks::of(scene());
     if (isToggle) language = nextLanguage(language);
-    hooks_->saved->SetString("Language", languageName(language));
+    (void)hooks_->saved->SetString("Language", languageName(language));
     if (hooks_->translator) {
         hooks_->translator->SetLanguage(language);
         hooks_->translator->TranslateEverything();

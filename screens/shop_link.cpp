@@ -110,7 +110,8 @@ class ShopMenusLink final : public ShopMenus {
 
 void wireShopIntoMenus(Scene& scene, ShopServices services) {
     ScreenHooks& hooks = ScreenHooks::of(scene);
-    if (!services.translator) services.translator = hooks.translator.get();
+    // The shop shares the menus' seam.
+    services.seam = hooks;
     ShopContext& context = wireShopData(scene, services);
     context.menus = std::make_shared<ShopMenusLink>(scene);
     hooks.shop = std::make_shared<MenusShopLink>(scene);

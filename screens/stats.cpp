@@ -24,7 +24,10 @@ constexpr const char* kKeys[10] = {
 
 }  // namespace
 
-ScreenHooks& Stats::hooks() const { return ScreenHooks::of(scene()); }
+ScreenHooks& Stats::hooks() const {
+    if (!hooks_) hooks_ = &ScreenHooks::of(scene());
+    return *hooks_;
+}
 
 void Stats::describe(FieldWriter& out) const { out.field("isOpen", IsPanelOpened()); }
 
@@ -47,7 +50,7 @@ std::string Stats::GetStatsName(int i) const {
 }
 
 std::string Stats::GetStatsDataString(int i) const {
-    ScreenSaveData& saved = *hooks().saved;
+    ProfileData& saved = *hooks().saved;
     switch (i) {
         case 3:
             return Quotient(saved.GetInt("Wins", 0), saved.GetInt("PlayedGames", 0), 100.0f) + "%";
@@ -82,7 +85,7 @@ void Stats::SetPlayersName() {
 }
 
 void Stats::SetLevelBar() {
-    ScreenSaveData& saved = *hooks().saved;
+    ProfileData& saved = *hooks().saved;
     const int level = saved.GetInt("Level", 1);
     const float ratio = static_cast<float>(saved.GetInt("XP", 0)) /
                         static_cast<float>(LevelManager::GetMaxXpForLevel(level));
@@ -105,9 +108,7 @@ void Stats::CallStatsPanel() {
 
 void Stats::CloseStatsPanel() {
     ui_kit::setActive(statsPanel, false);
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayClickBackSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayClickBackSound();
 }
 
 bool Stats::IsPanelOpened() const { return ui_kit::isShown(statsPanel); }

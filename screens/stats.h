@@ -41,7 +41,8 @@ class Stats : public ComponentOf<Stats> {
     void describe(FieldWriter& out) const override;
 
   private:
-    ScreenHooks& hooks() const;
+    ScreenHooks& hooks() const;  // found the first time, then kept
+    mutable ScreenHooks* hooks_ = nullptr;
 };
 
 }  // namespace gw

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/visual/picture_lists.h"
+#include "match/picture_lists.h"
 
 namespace gw {
 

@@ -4,6 +4,7 @@
 #include "engine/animator.h"
 #include "engine/ui.h"
 #include "screens/prepare_menu.h"
+#include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
 #include "screens/ui_kit.h"
 
@@ -23,9 +24,7 @@ void VSPanel::StartVSPanel() {
     }
     if (auto* a = vsPanel ? vsPanel->getComponent<Animator>() : nullptr)
         a->setTrigger(std::string(screen_names::kIsOpen));
-    if (GameObject* o = scene().findWithTag(screen_names::kTagSoundController)) {
-        if (auto* s = o->getComponent<SoundController>()) s->PlayVSSound();
-    }
+    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayVSSound();
 }
 
 void VSPanel::StartExplosion() { ui_kit::setActive(explosion, true); }

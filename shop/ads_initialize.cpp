@@ -7,12 +7,12 @@
 namespace gw {
 
 void AdsInitialize::start() {
-    if (AdvertisingService* ads = ShopContext::of(scene()).ads) ads->Initialize(gameId, testMode);
+    if (AdvertisingService* ads = shopContext(scene()).ads) ads->Initialize(gameId, testMode);
 }
 
 void AdsInitialize::update(float /*dt*/) {
     // Adverts load in real time, also while a paused match holds game time.
-    if (auto* local = dynamic_cast<LocalAdvertisingService*>(ShopContext::of(scene()).ads)) {
+    if (auto* local = dynamic_cast<LocalAdvertisingService*>(shopContext(scene()).ads)) {
         local->advance(engine().unscaledDeltaTime());
     }
 }
@@ -20,7 +20,7 @@ void AdsInitialize::update(float /*dt*/) {
 void AdsInitialize::describe(FieldWriter& out) const {
     out.field("gameId", gameId);
     out.field("testMode", testMode);
-    const AdvertisingService* ads = ShopContext::of(scene()).ads;
+    const AdvertisingService* ads = shopContext(scene()).ads;
     out.field("initialized", ads && ads->IsInitialized());
 }
 

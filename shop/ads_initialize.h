@@ -5,10 +5,11 @@
 #include <string>
 
 #include "engine/component.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
-class AdsInitialize : public ComponentOf<AdsInitialize> {
+class AdsInitialize : public ComponentOf<AdsInitialize>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "AdsInitialize"; }
 

@@ -59,11 +59,11 @@ void AvatarsPanel::LoadProductsPanel(int _count) {
 }
 
 std::string AvatarsPanel::SlotKey(int slot) const {
-    return AvatarKey(ShopContext::of(scene()).menus->IsOnline(), slot);
+    return AvatarKey(shopContext(scene()).menus->IsOnline(), slot);
 }
 
 std::vector<int> AvatarsPanel::GetOrderOfProducts() const {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     std::vector<int> owned, others;
     for (int k = 0; k < static_cast<int>(avatarObjs.size()); ++k) {
         (hooks.IsOwned(FirstProductNr(categories::avatars) + k) ? owned : others).push_back(k);
@@ -73,7 +73,7 @@ std::vector<int> AvatarsPanel::GetOrderOfProducts() const {
 }
 
 void AvatarsPanel::RefreshAvatarPanel() {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     const auto order = GetOrderOfProducts();
     for (std::size_t i = 0; i < avatarObjs.size() && i < order.size(); ++i) {
         AvatarObj* obj = avatarObjs[i].get();
@@ -90,14 +90,14 @@ void AvatarsPanel::OpenAvatarsPanel(int _player) {
         return;
     }
     currentPlayerChosen = _player;
-    ShopContext::of(scene()).sound->PlayClickSound();
+    shopContext(scene()).sound->PlayClickSound();
     if (avatarsPanel) avatarsPanel->setActive(true);
     RefreshAvatarPanel();
 }
 
 void AvatarsPanel::CloseAvatarsPanel() {
     if (avatarsPanel) avatarsPanel->setActive(false);
-    ShopContext::of(scene()).sound->PlayClickBackSound();
+    shopContext(scene()).sound->PlayClickBackSound();
 }
 
 bool AvatarsPanel::IsAvatarsPanelIsOpen() const {
@@ -109,7 +109,7 @@ void AvatarsPanel::ChooseAvatar(int productNr) {
         spdlog::warn("AvatarsPanel: {} is no avatar", productNr);
         return;
     }
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     auto* data = OnController<ShopData>(scene());
     const std::string sprite = data ? data->AvatarSprite(productNr) : std::string();
     const int slot = currentPlayerChosen;
@@ -119,10 +119,10 @@ void AvatarsPanel::ChooseAvatar(int productNr) {
     } else {
         hooks.menus->ShowSetupAvatar(slot, sprite);
     }
-    hooks.Choose(categories::avatars, productNr, AvatarKey(online, slot), slot, online);
+    (void)hooks.Choose(categories::avatars, productNr, AvatarKey(online, slot), slot, online);
     if (!hooks.sound->IsPlaying()) hooks.sound->PlayItemChooseSound();
     if (hooks.menus->IsTutorial()) {
-        hooks.Choose(categories::avatars, productNr, AvatarKey(true, 0), 0, true);
+        (void)hooks.Choose(categories::avatars, productNr, AvatarKey(true, 0), 0, true);
         hooks.menus->ShowTutorialAvatar(sprite);
     }
     CloseAvatarsPanel();
@@ -153,7 +153,7 @@ void AvatarObj::SetData(int _productNr) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     productNr = _productNr;
     data->GetProductData(productNr);
     title = data->_title;
@@ -162,9 +162,10 @@ void AvatarObj::SetData(int _productNr) {
     if (Text* t = partOf<Text>(gameObject(), kTitleTxt)) t->text = EntryTitle(title);
     int slot = 0;
     if (auto* panel = OnController<AvatarsPanel>(scene())) slot = panel->currentPlayerChosen;
-    const bool inUse = hooks.GetInt(AvatarKey(hooks.menus->IsOnline(), slot), -1) == productNr;
+    const bool inUse =
+        hooks.saved->GetInt(AvatarKey(hooks.menus->IsOnline(), slot), -1) == productNr;
     if (Text* t = partOf<Text>(gameObject(), kInUseTxt))
-        t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
+        t->text = hooks.translator->Translate(inUse ? "In use!" : "Not in use!");
     if (Image* img = partOf<Image>(gameObject(), kInUsePanel))
         img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
 }
@@ -172,7 +173,7 @@ void AvatarObj::SetData(int _productNr) {
 void AvatarObj::ChooseAvatar() {
     if (isVorlage) return;
     // A not-owned avatar is covered by its overlay, which opens the shop instead.
-    if (!ShopContext::of(scene()).IsOwned(productNr)) {
+    if (!shopContext(scene()).IsOwned(productNr)) {
         OpenShop();
         return;
     }

@@ -8,12 +8,13 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
 class AvatarObj;
 
-class AvatarsPanel : public ComponentOf<AvatarsPanel> {
+class AvatarsPanel : public ComponentOf<AvatarsPanel>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "AvatarsPanel"; }
     static constexpr std::string_view kErsterSet = "ErsterSet";
@@ -57,7 +58,7 @@ class AvatarsPanel : public ComponentOf<AvatarsPanel> {
 };
 
 /// One avatar entry of the picker.
-class AvatarObj : public ComponentOf<AvatarObj> {
+class AvatarObj : public ComponentOf<AvatarObj>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "AvatarObj"; }
     static constexpr std::string_view kImage = "image";

@@ -58,7 +58,7 @@ void MemoPackPanel::LoadProductsPanel(int _count) {
 }
 
 std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     std::vector<int> owned, others;
     for (int k = 0; k < static_cast<int>(memoPackObjs.size()); ++k)
         (hooks.IsOwned(k) ? owned : others).push_back(k);
@@ -67,7 +67,7 @@ std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
 }
 
 void MemoPackPanel::RefreshMemoPackPanel() {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     const auto order = GetOrderOfProducts();
     for (std::size_t i = 0; i < memoPackObjs.size() && i < order.size(); ++i) {
         MemoPackObj* obj = memoPackObjs[i].get();
@@ -80,8 +80,9 @@ void MemoPackPanel::RefreshMemoPackPanel() {
 }
 
 int MemoPackPanel::PackInUse() const {
-    const ShopContext& hooks = ShopContext::of(scene());
-    return hooks.menus->IsOnlineGame() ? hooks.menus->MemoPack() : hooks.GetInt(ProductTag(0), 0);
+    const ShopContext& hooks = shopContext(scene());
+    return hooks.menus->IsOnlineGame() ? hooks.menus->MemoPack()
+                                       : hooks.saved->GetInt(ProductTag(0), 0);
 }
 
 void MemoPackPanel::OpenMemoPackPanel() {
@@ -91,7 +92,7 @@ void MemoPackPanel::OpenMemoPackPanel() {
 
 void MemoPackPanel::CloseMemoPackPanel() {
     if (memoPackPanel) memoPackPanel->setActive(false);
-    ShopContext::of(scene()).sound->PlayClickBackSound();
+    shopContext(scene()).sound->PlayClickBackSound();
 }
 
 bool MemoPackPanel::IsMemoPackPanelIsOpen() const {
@@ -103,7 +104,7 @@ void MemoPackPanel::ChooseMemoPack(int productNr) {
         spdlog::warn("MemoPackPanel: {} is no memo pack", productNr);
         return;
     }
-    ShopContext::of(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
+    (void)shopContext(scene()).Choose(categories::memo_Packs, productNr, ProductTag(0));
     CloseMemoPackPanel();
 }
 
@@ -123,7 +124,7 @@ void MemoPackObj::SetData(int _productNr) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     productNr = _productNr;
     data->GetProductData(productNr);
     title = data->_title;
@@ -132,18 +133,18 @@ void MemoPackObj::SetData(int _productNr) {
             img->sprite = data->memo_Images[k];
     }
     if (Text* t = partOf<Text>(gameObject(), kTitleTxt)) t->text = EntryTitle(title);
-    int inUsePack = hooks.GetInt(ProductTag(0), 0);
+    int inUsePack = hooks.saved->GetInt(ProductTag(0), 0);
     if (auto* panel = OnController<MemoPackPanel>(scene())) inUsePack = panel->PackInUse();
     const bool inUse = inUsePack == productNr && !hooks.menus->IsRandomMode();
     if (Text* t = partOf<Text>(gameObject(), kInUseTxt))
-        t->text = hooks.GetTranslation(inUse ? "In use!" : "Not in use!");
+        t->text = hooks.translator->Translate(inUse ? "In use!" : "Not in use!");
     if (Image* img = partOf<Image>(gameObject(), kInUsePanel))
         img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
 }
 
 void MemoPackObj::ChooseMemoPack() {
     if (isVorlage) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     if (auto* panel = OnController<MemoPackPanel>(scene())) panel->ChooseMemoPack(productNr);
     hooks.menus->RefreshMemoPreviews(-1);
     hooks.menus->ChangeToRandomMode(false);

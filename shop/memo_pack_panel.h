@@ -9,12 +9,13 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
 class MemoPackObj;
 
-class MemoPackPanel : public ComponentOf<MemoPackPanel> {
+class MemoPackPanel : public ComponentOf<MemoPackPanel>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "MemoPackPanel"; }
     static constexpr std::string_view kErsterSet = "ErsterSet";
@@ -52,7 +53,7 @@ class MemoPackPanel : public ComponentOf<MemoPackPanel> {
     bool built_ = false;
 };
 
-class MemoPackObj : public ComponentOf<MemoPackObj> {
+class MemoPackObj : public ComponentOf<MemoPackObj>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "MemoPackObj"; }
     static constexpr std::string_view kImage = "images_";  ///< + 0..3

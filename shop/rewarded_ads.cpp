@@ -10,7 +10,7 @@
 namespace gw {
 
 void RewardedAds::start() {
-    service_ = ShopContext::of(scene()).ads;
+    service_ = shopContext(scene()).ads;
     if (service_) service_->AddListener(this);
     showButton(service_ && service_->IsReady());
     if (Text* t = rewarededCoinsTxt.get()) t->text = "+" + std::to_string(rewardedCoins);

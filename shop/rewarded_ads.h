@@ -7,12 +7,15 @@
 
 #include "engine/component.h"
 #include "platform/advertising_service.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
 class Text;
 
-class RewardedAds : public ComponentOf<RewardedAds>, public AdvertisingListener {
+class RewardedAds : public ComponentOf<RewardedAds>,
+                    private FindsShopContext,
+                    public AdvertisingListener {
   public:
     std::string_view typeName() const override { return "RewardedAds"; }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/animator.h"
+#include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "shop/grid_layout.h"
@@ -52,7 +53,7 @@ void Shop::ErsterSet() {
     LoadProductsPanel(1, data->ProductCount(categories::backgrounds), categories::backgrounds);
     LoadProductsPanel(1, data->ProductCount(categories::chats), categories::chats);
     ChangeShopCategory(static_cast<int>(categories::memo_Packs));
-    coins = shouldCoins = ShopContext::of(scene()).GetInt("Coins", 0);
+    coins = shouldCoins = shopContext(scene()).saved->GetInt("Coins", 0);
     showCoins();
 }
 
@@ -93,6 +94,14 @@ void Shop::ChangeShopCategory(int _category) {
     }
     if (GameObject* view = scrollViewPanels[_category]) view->setActive(true);
     category = static_cast<categories>(_category);
+    // The open tab in the game's orange, the others quiet.
+    for (int c = 0; c < kCategoryCount; ++c) {
+        GameObject* tab = shopTabs[c];
+        if (!tab) continue;
+        const look::ButtonColors& colors = c == _category ? look::primaryButton : look::quietButton;
+        if (auto* img = tab->getComponent<Image>()) img->color = colors.normal;
+        for (Text* t : tab->getComponentsInChildren<Text>(true)) t->color = colors.text;
+    }
     RefreshShop(true);
 }
 
@@ -105,7 +114,7 @@ std::vector<ShopProduct*> Shop::Entries(categories c) const {
 }
 
 std::vector<int> Shop::GetOrderOfProducts(categories c) const {
-    const ShopContext& hooks = ShopContext::of(scene());
+    const ShopContext& hooks = shopContext(scene());
     const int n = static_cast<int>(Entries(c).size());
     std::vector<int> owned, others;
     for (int k = 0; k < n; ++k) {
@@ -126,12 +135,12 @@ void Shop::RefreshShop(bool isRefreshMemos) {
 // ---- Coins ----------------------------------------------------------------------------
 
 void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) {
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     if (const auto c = CategoryOf(_productNr)) {
         const bool online = hooks.menus->IsOnline();
         std::string key = *c == categories::avatars ? AvatarKey(online, optionalPlayerNr)
                                                     : GetTag(static_cast<int>(*c));
-        hooks.Choose(*c, _productNr, std::move(key), optionalPlayerNr, online);
+        (void)hooks.Choose(*c, _productNr, std::move(key), optionalPlayerNr, online);
     }
     RefreshShop(true);
 
@@ -149,9 +158,9 @@ void Shop::ProductBought(int _minusCoins, int _productNr, int optionalPlayerNr) 
 }
 
 void Shop::RewardCoins(int _addCoins) {
-    ShopContext& hooks = ShopContext::of(scene());
-    const int saved = hooks.GetInt("Coins", 0);
-    if (hooks.SaveData("Coins", saved + _addCoins) != SaveOutcome::written) return;
+    ShopContext& hooks = shopContext(scene());
+    const int saved = hooks.saved->GetInt("Coins", 0);
+    if (!hooks.saved->SaveData("Coins", saved + _addCoins).ok()) return;
     hooks.sound->PlayEarnCoinsSound();
     shouldCoins += _addCoins;
     if (isCounting() || _addCoins <= 0) {
@@ -186,6 +195,10 @@ void Shop::SubtractCoins() {
             anim->resetTrigger(std::string(kTriggerOpen));
             anim->setTrigger(std::string(kTriggerClose));
         }
+        // Shrunk to nothing its text would still be drawn: it leaves the screen instead.
+        invoke(kHidePopup, kPopupClosingSeconds + kCounterStep, [this] {
+            if (minusCashPanel) minusCashPanel->setActive(false);
+        });
     }
 }
 
@@ -200,6 +213,8 @@ void Shop::showPopup(const std::string& text, Color color) {
 }
 
 void Shop::openPopup() {
+    cancelInvoke(kHidePopup);
+    if (minusCashPanel) minusCashPanel->setActive(true);
     if (Animator* anim = popupAnimator()) anim->setTrigger(std::string(kTriggerOpen));
 }
 

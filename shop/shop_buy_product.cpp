@@ -30,7 +30,7 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel,
         spdlog::warn("ShopBuyProduct: cannot offer product {}", _productNr);
         return;
     }
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     show(shopBuyProductPanel, true);
     hooks.sound->PlayShopItemAufgerufenSound();
     isAvatarPanel = _isAvatarPanel;
@@ -64,24 +64,24 @@ void ShopBuyProduct::CallBuyProductPanel(int _productNr, bool _isAvatarPanel,
         if (Text* t = chatTexts[k].get()) t->text = data->chatTexts[k];
     }
     if (Image* img = buttonPriceImg.get()) {
-        img->color = price <= static_cast<float>(hooks.GetInt("Coins", 0)) ? kBuyButtonAffordable
-                                                                           : kBuyButtonTooDear;
+        img->color = price <= static_cast<float>(hooks.saved->GetInt("Coins", 0))
+                         ? kBuyButtonAffordable
+                         : kBuyButtonTooDear;
     }
 }
 
 void ShopBuyProduct::BuyProduct() {
     if (!IsShopBuyProductIsOpen()) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     // The coins count as they are saved now, not as the panel showed them when it opened.
-    const int coins = hooks.GetInt("Coins", 0);
+    const int coins = hooks.saved->GetInt("Coins", 0);
     if (price > static_cast<float>(coins)) {
-        hooks.menus->ShowMeldePanel(hooks.GetMeldeTranslation("Not enough coins!"));
+        hooks.menus->ShowMeldePanel(hooks.translator->TranslateMelde("Not enough coins!"));
         return;
     }
     const int charged = wholeCoins(price);
     // Coins and ownership in one hashed write: never the one without the other.
-    if (hooks.SaveData({{"Coins", coins - charged}, {GekauftKey(productNr), 1}}) !=
-        SaveOutcome::written)
+    if (!hooks.saved->SaveData({{"Coins", coins - charged}, {GekauftKey(productNr), 1}}).ok())
         return;
     hooks.sound->PlayItemGekauftSound();
     CloseBuyProductPanel();
@@ -100,13 +100,13 @@ void ShopBuyProduct::BuyProduct() {
     const auto c = CategoryOf(productNr);
     if (c == categories::chats) hooks.menus->RefreshChats();
     if (c == categories::backgrounds) hooks.menus->RefreshBackgroundImages(-1);
-    hooks.menus->ShowMeldePanel(hooks.GetMeldeTranslation("Successfully bought") + " " + title +
-                                "!");
+    hooks.menus->ShowMeldePanel(hooks.translator->TranslateMelde("Successfully bought") + " " +
+                                title + "!");
 }
 
 void ShopBuyProduct::CloseBuyProductPanel() {
     show(shopBuyProductPanel, false);
-    ShopContext::of(scene()).sound->PlayClickBackSound();
+    shopContext(scene()).sound->PlayClickBackSound();
 }
 
 bool ShopBuyProduct::IsShopBuyProductIsOpen() const {

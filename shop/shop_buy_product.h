@@ -8,6 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
@@ -17,7 +18,7 @@ class Text;
 inline constexpr Color kBuyButtonAffordable = Color(0, 243 / 255.0f, 0, 1);
 inline constexpr Color kBuyButtonTooDear = Color(1, 0, 0, 1);
 
-class ShopBuyProduct : public ComponentOf<ShopBuyProduct> {
+class ShopBuyProduct : public ComponentOf<ShopBuyProduct>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "ShopBuyProduct"; }
 

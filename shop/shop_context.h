@@ -1,7 +1,8 @@
 // ShopContext: what the shop, the pickers and the rewarded adverts need from the rest of the
-// game (the saved data and its hashed writes, texts, chat titles, memo packs, sounds, the
-// menus), on the controller object. Also the notice that a product was chosen, which the
-// board, the menus and the setup listen to so they show the new choice at once.
+// game (chat titles, memo packs, adverts, the menus) and the seam they share with every
+// subsystem (saved data, sound, translator), on the controller object. Also the notice that a
+// product was chosen, which the board, the menus and the setup listen to so they show the new
+// choice at once.
 #pragma once
 
 #include <functional>
@@ -11,18 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/game_sound.h"
 #include "engine/component.h"
 #include "engine/ui.h"
-#include "profile/anti_cheat_system.h"
+#include "match/scene_seam.h"
+#include "profile/profile_data.h"
+#include "text/translator.h"
 
 namespace gw {
 
 class AdvertisingService;
 class Chat;
-class KeyValueStore;
-class SoundController;
 class Text;
-class Translator;
 
 // ---------------------------------------------------------------------------------------
 // Product numbers
@@ -98,69 +99,45 @@ class ShopMenus {
     std::string lastMelde;
 };
 
-/// Sound effects of the shop. Forwards to the scene's SoundController when one is set.
-class ShopSound {
-  public:
-    virtual ~ShopSound() = default;
-    virtual void PlayClickSound();
-    virtual void PlayClickBackSound();
-    virtual void PlayItemGekauftSound();
-    virtual void PlayShopItemAufgerufenSound();
-    virtual void PlayItemChooseSound();
-    virtual void PlayEarnCoinsSound();
-    virtual bool IsPlaying() const;
-    Ref<SoundController> soundController;
-};
-
 // ---------------------------------------------------------------------------------------
 // The component
 // ---------------------------------------------------------------------------------------
 
-class ShopContext : public ComponentOf<ShopContext> {
+class ShopContext : public ComponentOf<ShopContext>, public SceneSeam {
   public:
     std::string_view typeName() const override { return "ShopContext"; }
 
+    // The seam (saved, sound, translator) comes from the wiring; never null after it.
+
     // ---- Services (not owned; they outlive the scene) ----
-    KeyValueStore* store = nullptr;
-    AntiCheatSystem* antiCheat = nullptr;
-    Translator* translator = nullptr;   ///< nullptr: texts stay in English
     const Chat* chat = nullptr;         ///< nullptr: chat packs without titles or phrases
     AdvertisingService* ads = nullptr;  ///< nullptr: no adverts
     /// The pictures of memo pack 0-2 (`GetMemoPack` of MemoCards).
     std::function<std::vector<std::string>(int pack)> GetMemoPack;
 
     std::shared_ptr<ShopMenus> menus = std::make_shared<ShopMenus>();
-    std::shared_ptr<ShopSound> sound = std::make_shared<ShopSound>();
 
     /// Every choice of a product, after its key was saved.
     Event<const ProductChosen&> onProductChosen;
 
     // ---- Saved data ----
-    int GetInt(std::string_view key, int defaultValue) const;
-    /// A hashed write; logs and returns the outcome when it is not written.
-    SaveOutcome SaveData(std::string_view key, int value);
-    SaveOutcome SaveData(std::initializer_list<KeyValueStore::Entry> entries);
-    /// A plain write (keys outside the hash).
-    void SetInt(std::string_view key, int value);
     /// Ownership key holds 1.
     bool IsOwned(int productNr) const;
-    /// Writes key = productNr through the hashed write and sends onProductChosen.
-    SaveOutcome Choose(categories c, int productNr, std::string key, int playerSlot = 0,
-                       bool online = false);
+    /// Writes key = productNr through the hashed write and, when it is saved, sends
+    /// onProductChosen.
+    [[nodiscard]] StoreResult Choose(categories c, int productNr, std::string key,
+                                     int playerSlot = 0, bool online = false);
 
-    // ---- Texts (the English text itself where a table has no line) ----
-    std::string GetTranslation(std::string_view s) const;
-    std::string GetMeldeTranslation(std::string_view s) const;
-    std::string GetShopTranslation(std::string_view s) const;
+    // ---- Texts ----
     /// Shows the main-table translation of key in t now and after every change of language.
     void TranslateText(Text& t, std::string key);
     /// After a change of language: the registered texts and the shop's entries again.
     void Retranslate();
 
-    /// The context on the scene's controller object (tag "GameController"); a lasting default
-    /// set when there is none, so callers never test for null.
+    /// The context on the scene's controller object (tag "GameController"). A scene without
+    /// it is a wiring mistake: it asserts (in release: an inert context that saves nothing).
     static ShopContext& of(Scene& scene);
-    /// Finds the scene's SoundController (tag "SoundController") when none was given.
+    /// Asserts that the wiring gave the seam; follows the translator's language.
     void awake() override;
     void onDestroy() override;
     void describe(FieldWriter& out) const override;
@@ -172,6 +149,16 @@ class ShopContext : public ComponentOf<ShopContext> {
     };
     std::vector<TranslatedText> translatedTexts_;
     std::uint64_t retranslation_ = 0;  // the translator's registration, 0 when none
+};
+
+/// For the shop's components: the scene's ShopContext, found the first time it is asked for
+/// and kept, so a component still reaches it while its scene is torn down.
+class FindsShopContext {
+  protected:
+    ShopContext& shopContext(Scene& scene) const;
+
+  private:
+    mutable Ref<ShopContext> context_;
 };
 
 /// The controller object (tag "GameController"), or nullptr.

@@ -3,10 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "engine/resources.h"
 #include "engine/scene.h"
+#include "match/picture_lists.h"
 #include "text/chat.h"
 
 namespace gw {
@@ -24,7 +24,7 @@ std::string at(const std::vector<std::string>& list, int i) {
 }  // namespace
 
 void ShopData::GetProductData(int _productNr) {
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     const auto c = CategoryOf(_productNr);
     if (c != categories::memo_Packs) memo_Images.fill({});
     if (c != categories::backgrounds) background_Images.fill({});
@@ -38,9 +38,9 @@ void ShopData::GetProductData(int _productNr) {
     _currency = at(currencies, 0);
     switch (*c) {
         case categories::memo_Packs: {
-            static constexpr const char* kPackTitles[] = {"Standard", "Cartoon Pack 1",
-                                                          "Cartoon Pack 2"};
-            _title = i < 3 ? kPackTitles[i] : "Memo Pack " + std::to_string(i + 1);
+            _title = i < static_cast<int>(pictures::packTitles.size())
+                         ? pictures::packTitles[static_cast<std::size_t>(i)]
+                         : "Memo Pack " + std::to_string(i + 1);
             _image.clear();
             const std::vector<std::string> pack =
                 hooks.GetMemoPack ? hooks.GetMemoPack(i) : std::vector<std::string>{};
@@ -54,22 +54,23 @@ void ShopData::GetProductData(int _productNr) {
         }
         case categories::back_Cards: {
             static constexpr float kPrices[] = {1000, 1000, 1000, 1500, 2500};
-            _title = hooks.GetShopTranslation("Backcard") + " " + std::to_string(i + 1);
+            _title = hooks.translator->TranslateShop("Backcard") + " " + std::to_string(i + 1);
             _price = i < 5 ? kPrices[i] : 1000;
             _image = at(memo_Backcards, i);
             break;
         }
         case categories::avatars: {
-            std::string name = hooks.GetShopTranslation("Avatar") + " " + std::to_string(i + 1);
+            std::string name =
+                hooks.translator->TranslateShop("Avatar") + " " + std::to_string(i + 1);
             if (i < static_cast<int>(kAvatarNames.size())) name = kAvatarNames[i];
-            _title = hooks.GetShopTranslation(name);
+            _title = hooks.translator->TranslateShop(name);
             _price = 500;
             _image = at(avatar_Images, i);
             break;
         }
         case categories::backgrounds: {
             static constexpr float kPrices[] = {0, 5000, 5000};
-            _title = hooks.GetShopTranslation("Background") + " " + std::to_string(i + 1);
+            _title = hooks.translator->TranslateShop("Background") + " " + std::to_string(i + 1);
             _price = i < 3 ? kPrices[i] : 5000;
             background_Images = {at(backgrounds, i), at(tables, i), at(table_Objects, i)};
             break;
@@ -136,18 +137,8 @@ std::string ShopData::BackCardSprite(int productNr) const {
 
 void ShopData::LoadDefaultLists(const Resources& resources) {
     avatar_Images.clear();
-    if (auto text = resources.loadText("Pictures/avatars")) {
-        std::istringstream in(*text);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const auto bar = line.find('|');
-            if (bar == std::string::npos || bar + 1 >= line.size()) continue;
-            avatar_Images.push_back(line.substr(bar + 1));
-        }
-    } else {
-        spdlog::warn("ShopData: the avatar pictures are missing");
-    }
+    for (const auto& a : pictures::loadAvatars(resources)) avatar_Images.push_back(a.picture);
+    if (avatar_Images.empty()) spdlog::warn("ShopData: the avatar pictures are missing");
     memo_Backcards.clear();
     for (int k = 0; k < 5; ++k) memo_Backcards.push_back("@back/" + std::to_string(k));
     backgrounds.clear();

@@ -15,7 +15,7 @@ namespace gw {
 
 class Resources;
 
-class ShopData : public ComponentOf<ShopData> {
+class ShopData : public ComponentOf<ShopData>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "ShopData"; }
 

@@ -63,7 +63,7 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
     if (isVorlage) return;
     auto* data = OnController<ShopData>(scene());
     if (!data) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     Parts& p = parts();
 
     productNr = _productNr;
@@ -74,11 +74,11 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
     if (Text* t = p.titleTxt.get()) t->text = EntryTitle(title);
 
     Color tag = kPriceTagNotOwned;
-    if (hooks.GetInt(GekauftKey(productNr), 0) != 0) {
+    if (hooks.saved->GetInt(GekauftKey(productNr), 0) != 0) {
         show(p.priceTxt, false);
         show(p.currency, false);
         show(p.soldOutTxt, true);
-        std::string state = hooks.GetTranslation("Sold out!");
+        std::string state = hooks.translator->Translate("Sold out!");
         tag = kPriceTagOwned;
         const bool online = hooks.menus->IsOnline();
         const std::string key = category == categories::avatars
@@ -86,9 +86,9 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
                                     : Shop::GetTag(static_cast<int>(category));
         const bool randomHidesPack =
             category == categories::memo_Packs && hooks.menus->IsRandomMode();
-        if ((hooks.GetInt(key, -1) == productNr && !randomHidesPack) ||
+        if ((hooks.saved->GetInt(key, -1) == productNr && !randomHidesPack) ||
             category == categories::chats) {
-            state = hooks.GetTranslation("In use!");
+            state = hooks.translator->Translate("In use!");
             tag = kPriceTagInUse;
         }
         if (Text* t = p.soldOutTxt.get()) t->text = state;
@@ -130,17 +130,17 @@ void ShopProduct::SetData(int _productNr, bool isRefreshMemos) {
 
 void ShopProduct::BuyProduct() {
     if (isVorlage) return;
-    ShopContext& hooks = ShopContext::of(scene());
+    ShopContext& hooks = shopContext(scene());
     if (hooks.IsOwned(productNr)) {
         const bool online = hooks.menus->IsOnline();
         if (category == categories::memo_Packs) {
             hooks.menus->SetRandomModeFlag(false);
-            hooks.SetInt(std::string(online ? "Online" : "Offline") + "RandomMode", 0);
+            (void)hooks.saved->SetInt(std::string(online ? "Online" : "Offline") + "RandomMode", 0);
         }
         const std::string key = category == categories::avatars
                                     ? AvatarKey(online, 0)
                                     : Shop::GetTag(static_cast<int>(category));
-        hooks.Choose(category, productNr, key, 0, online);
+        (void)hooks.Choose(category, productNr, key, 0, online);
         if (auto* shop = OnController<Shop>(scene())) shop->RefreshShop(false);
         if (category == categories::backgrounds) hooks.menus->RefreshBackgroundImages(-1);
         hooks.sound->PlayItemChooseSound();

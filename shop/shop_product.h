@@ -23,7 +23,7 @@ inline constexpr Color kPriceTagInUse = Color(0, 245 / 255.0f, 0, 1);
 /// The title as entries show it: followed by one no-break space.
 std::string EntryTitle(const std::string& title);
 
-class ShopProduct : public ComponentOf<ShopProduct> {
+class ShopProduct : public ComponentOf<ShopProduct>, private FindsShopContext {
   public:
     std::string_view typeName() const override { return "ShopProduct"; }
 

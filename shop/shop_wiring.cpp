@@ -1,12 +1,13 @@
 #include "shop/shop_wiring.h"
 
-#include <sstream>
-
+#include "audio/game_sound.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "engine/expect.h"
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "match/picture_lists.h"
 #include "platform/advertising_service.h"
 #include "shop/ads_initialize.h"
 #include "shop/avatars_panel.h"
@@ -18,6 +19,7 @@
 #include "shop/shop_data.h"
 #include "shop/shop_product.h"
 #include "shop/sponsor_screen.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -112,26 +114,6 @@ GameObject& modal(Scene& s, const std::string& name, GameObject& parent, Vec2 ca
     return root;
 }
 
-std::vector<std::string> readPack(const Resources& resources, std::string_view name) {
-    std::vector<std::string> out;
-    const auto text = resources.loadText(name);
-    if (!text) return out;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> parts;
-        std::size_t from = 0;
-        for (std::size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1) {
-            parts.push_back(line.substr(from, bar - from));
-        }
-        parts.push_back(line.substr(from));
-        if (parts.size() == 3 && !parts[0].empty())
-            out.insert(out.end(), parts.begin(), parts.end());
-    }
-    return out;
-}
-
 std::shared_ptr<const AnimatorController> popupController() {
     auto c = std::make_shared<AnimatorController>();
     auto scaled = [](float from, float to, float length) {
@@ -144,7 +126,11 @@ std::shared_ptr<const AnimatorController> popupController() {
     c->clip({"hidden", 0.1f, true, {}, scaled(0, 0, 0)});
     c->clip({"opening", 0.2f, false, {}, scaled(0, 1, 0.2f)});
     c->clip({"shown", 0.1f, true, {}, scaled(1, 1, 0)});
-    c->clip({"closing", 0.2f, false, {}, scaled(1, 0, 0.2f)});
+    c->clip({"closing",
+             Shop::kPopupClosingSeconds,
+             false,
+             {},
+             scaled(1, 0, Shop::kPopupClosingSeconds)});
     c->state("closed", "hidden")
         .state("opening", "opening")
         .state("open", "shown")
@@ -172,6 +158,9 @@ void priceTag(Scene& s, GameObject& entry, float width) {
     label(sold, "", look::textSmall, look::inkOnDark, true);
     sold.setActive(false);
 }
+
+/// The phrases previewed on a chat pack's entry; the buy panel shows them at full size.
+constexpr float kChatPreviewText = 15;
 
 void entryTitle(Scene& s, GameObject& entry, float y, float width) {
     GameObject& title =
@@ -219,7 +208,8 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
         GameObject& t = spanned(s, std::string(ShopProduct::kChatText) + std::to_string(k), chats,
                                 {x, y}, {x + 0.5f, y + 1 / 3.0f}, 2);
         panelImage(t, look::panel, look::radiusSmall).raycastTarget = false;
-        label(t, "", look::textTiny, look::ink);
+        // A preview of the pack's phrases: two lines of the longest (French, German) fit.
+        label(t, "", kChatPreviewText, look::ink);
         // Text and its bubble share the object: the text draws over the panel.
     }
     entryTitle(s, e, 196, 340);
@@ -233,23 +223,25 @@ GameObject& largeTemplate(Scene& s, GameObject& parent) {
 
 ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     GameObject* controller = ControllerObject(scene);
-    if (!controller) {
+    if (!GW_EXPECT(controller,
+                   "wireShopData: the scene has no controller object (tag "
+                   "\"GameController\"); wire it first")) {
         controller = &scene.create("GameController");
         controller->setTag("GameController");
     }
     auto* hooks = controller->getComponent<ShopContext>();
     if (!hooks) hooks = &controller->addComponent<ShopContext>();
-    hooks->store = services.store;
-    hooks->antiCheat = services.antiCheat;
-    hooks->translator = services.translator;
+    GW_EXPECT(services.seam.complete(),
+              "wireShopData without saved data, sound or translator: give the scene's seam");
+    static_cast<SceneSeam&>(*hooks) = services.seam;
     hooks->chat = services.chat;
     hooks->ads = services.ads;
     hooks->GetMemoPack = services.GetMemoPack;
     if (!hooks->GetMemoPack) {
         const Resources& resources = scene.engine().resources();
         auto packs = std::make_shared<std::vector<std::vector<std::string>>>();
-        for (const char* name : {"Packs/standard", "Packs/cartoon1", "Packs/cartoon2"})
-            packs->push_back(readPack(resources, name));
+        for (const char* name : pictures::packNames)
+            packs->push_back(pictures::flatPack(pictures::loadPack(resources, name)));
         hooks->GetMemoPack = [packs](int pack) {
             return pack == 1 || pack == 2 ? (*packs)[pack] : (*packs)[0];
         };
@@ -259,11 +251,13 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
         data = &controller->addComponent<ShopData>();
         data->LoadDefaultLists(scene.engine().resources());
     }
-    if (services.antiCheat) {
-        services.antiCheat->productTables.backCards = data->ProductCount(categories::back_Cards);
-        services.antiCheat->productTables.avatars = data->ProductCount(categories::avatars);
-        services.antiCheat->productTables.backgrounds = data->ProductCount(categories::backgrounds);
-        services.antiCheat->productTables.chats = data->ProductCount(categories::chats);
+    if (services.seam.saved) {
+        ProductTableSizes tables;
+        tables.backCards = data->ProductCount(categories::back_Cards);
+        tables.avatars = data->ProductCount(categories::avatars);
+        tables.backgrounds = data->ProductCount(categories::backgrounds);
+        tables.chats = data->ProductCount(categories::chats);
+        services.seam.saved->SetProductTables(tables);
     }
     if (!controller->getComponent<AdsInitialize>()) {
         auto& init = controller->addComponent<AdsInitialize>();
@@ -273,11 +267,26 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     return *hooks;
 }
 
+namespace {
+
+/// The controller that wireShopData prepared.
+GameObject* shopController(Scene& scene) {
+    GameObject* controller = ControllerObject(scene);
+    if (GW_EXPECT(controller && controller->getComponent<ShopContext>(),
+                  "the shop's screens need wireShopData first"))
+        return controller;
+    // Release builds: a shop that saves nothing, so the wiring goes on.
+    ShopServices inert;
+    inert.seam = SceneSeam::Inert();
+    return &wireShopData(scene, inert).gameObject();
+}
+
+}  // namespace
+
 // ---- Shop screen ----------------------------------------------------------------------
 
 GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& shop = controller->addComponent<Shop>();
 
     // The host screen (shop_Panel of the menus) brings the title and the back button.
@@ -291,10 +300,16 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     label(coinsTxt, "0", look::textButton, look::ink, true);
     shop.coinsTxt = coinsTxt.getComponent<Text>();
 
-    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {220, 64}, {150, 56},
+    // What the button does, over the amount it pays.
+    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {270, 72}, {160, 52},
                                    look::confirmButton, "");
-    GameObject& adsTxt = spanned(scene, "rewarededCoinsTxt", adsButton, {0.05f, 0}, {0.7f, 1});
-    label(adsTxt, "+100", look::textButton, look::inkOnDark, true);
+    GameObject& adsCaption =
+        spanned(scene, "rewardedAdsCaptionTxt", adsButton, {0.05f, 0.06f}, {0.8f, 0.44f});
+    label(adsCaption, "", look::textTiny, look::inkOnDark);
+    translated(scene, adsCaption, "Watch a sponsor");
+    GameObject& adsTxt =
+        spanned(scene, "rewarededCoinsTxt", adsButton, {0.05f, 0.4f}, {0.8f, 0.98f});
+    label(adsTxt, "+100", look::textBody, look::inkOnDark, true);
     picture(placed(scene, "rewardedCoinImage", adsButton, {1, 0.5f}, {40, 40}, {-40, 0}), "@coin");
     auto& rewarded = controller->addComponent<RewardedAds>();
     rewarded.rewardedAdsButton = &adsButton;
@@ -307,8 +322,9 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     for (int c = 0; c < kCategoryCount; ++c) {
         GameObject& tab =
             button(scene, "shopTab_" + std::to_string(c), root, {0, 0}, {224, 56},
-                   {48 + 112 + 240.0f * c, 132}, look::primaryButton, "", look::textSmall);
+                   {48 + 112 + 240.0f * c, 132}, look::quietButton, "", look::textSmall);
         translated(scene, tab, kTabWords[c]);
+        shop.shopTabs[c] = &tab;
         tab.getComponent<Button>()->onClick.addListener(shop,
                                                         [&shop, c] { shop.ChangeShopCategory(c); });
 
@@ -333,6 +349,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     label(minusTxt, "", look::textButton, look::inkWarning, true);
     minus.addComponent<Animator>().controller = popupController();
     minus.transform.localScale = {0, 0};
+    minus.setActive(false);  // until the first amount
     shop.minusCashPanel = &minus;
     shop.minusCashTxt = minusTxt.getComponent<Text>();
 
@@ -373,7 +390,8 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         GameObject& t = spanned(scene, "chatTexts_" + std::to_string(k), chats, {x, y},
                                 {x + 0.5f, y + 1 / 3.0f}, 4);
         panelImage(t, look::panelHeader, look::radiusSmall).raycastTarget = false;
-        buy.chatTexts[k] = &label(t, "", look::textSmall, look::ink);
+        // Three lines of the longest phrase (German) fit at this size.
+        buy.chatTexts[k] = &label(t, "", look::textTiny, look::ink);
     }
     GameObject& buyButton = button(scene, "buyButton", *card, {0.5f, 1}, {300, 80}, {-90, -70},
                                    look::confirmButton, "");
@@ -452,8 +470,7 @@ GameObject& notAvailable(Scene& scene, GameObject& entry, bool withPrice) {
 }  // namespace
 
 GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& panel = controller->addComponent<AvatarsPanel>();
     PickerParts p = picker(scene, "avatarsPanel", parent, "Choose your avatar");
     panel.avatarsPanel = p.root;
@@ -481,8 +498,7 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
 }
 
 GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& panel = controller->addComponent<MemoPackPanel>();
     PickerParts p = picker(scene, "memoPackPanel", parent, "Choose a memo pack");
     panel.memoPackPanel = p.root;
@@ -516,8 +532,7 @@ GameObject& wireMemoPackPanel(Scene& scene, GameObject& parent) {
 // ---- Sponsor screen -------------------------------------------------------------------
 
 GameObject& wireSponsorScreen(Scene& scene) {
-    GameObject* controller = ControllerObject(scene);
-    if (!controller) controller = &wireShopData(scene, {}).gameObject();
+    GameObject* controller = shopController(scene);
     auto& sponsor = controller->addComponent<SponsorScreen>();
 
     GameObject& canvas = scene.create("sponsorCanvas");

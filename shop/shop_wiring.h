@@ -4,25 +4,24 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "match/scene_seam.h"
 
 namespace gw {
 
 class AdvertisingService;
-class AntiCheatSystem;
 class Chat;
 class GameObject;
-class KeyValueStore;
 class Scene;
 class ShopContext;
-class Translator;
 
-/// What the shop is given by the game. Pointers are not owned and outlive the scene.
+/// What the shop is given by the game. The seam (saved data, sound, translator) is required;
+/// raw pointers are not owned and outlive the scene.
 struct ShopServices {
-    KeyValueStore* store = nullptr;
-    AntiCheatSystem* antiCheat = nullptr;
-    Translator* translator = nullptr;  ///< its language changes re-translate the shop
+    SceneSeam seam;  ///< its translator's language changes re-translate the shop
     const Chat* chat = nullptr;
     AdvertisingService* ads = nullptr;
     /// The pictures of memo pack 0-2; empty: read from the "Packs/..." resources.
@@ -34,9 +33,8 @@ struct ShopServices {
 
 // ---- Controller object ----------------------------------------------------------------
 
-/// Adds ShopContext (with the services, and the scene's SoundController when there is one),
-/// ShopData (with the game's lists) and AdsInitialize to the controller object (tag
-/// "GameController"), creating that object when the scene has none. Call first.
+/// Adds ShopContext (with the services), ShopData (with the game's lists) and AdsInitialize
+/// to the scene's controller object (tag "GameController"), which must exist. Call first.
 ShopContext& wireShopData(Scene& scene, const ShopServices& services);
 
 // ---- Screens (each returns its root, created under parent) -----------------------------

@@ -9,7 +9,7 @@
 namespace gw {
 
 void SponsorScreen::start() {
-    service_ = dynamic_cast<LocalAdvertisingService*>(ShopContext::of(scene()).ads);
+    service_ = dynamic_cast<LocalAdvertisingService*>(shopContext(scene()).ads);
     if (service_) service_->SetPresenter(this);
     if (closeButton) {
         if (auto* button = closeButton->getComponent<Button>())

@@ -7,12 +7,15 @@
 
 #include "engine/component.h"
 #include "platform/advertising_service.h"
+#include "shop/shop_context.h"
 
 namespace gw {
 
 class Text;
 
-class SponsorScreen : public ComponentOf<SponsorScreen>, public SponsorPresenter {
+class SponsorScreen : public ComponentOf<SponsorScreen>,
+                      private FindsShopContext,
+                      public SponsorPresenter {
   public:
     std::string_view typeName() const override { return "SponsorScreen"; }
 

@@ -216,4 +216,20 @@ std::string Translator::GetTranslationFromZeile(std::string_view s, int indexer)
         s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
+namespace {
+std::string orKey(std::string text, std::string_view key) {
+    return text.empty() ? std::string(key) : text;
+}
+}  // namespace
+
+std::string Translator::Translate(std::string_view key) const {
+    return orKey(GetTranslation(key), key);
+}
+std::string Translator::TranslateMelde(std::string_view key) const {
+    return orKey(GetMeldeTranslation(key), key);
+}
+std::string Translator::TranslateShop(std::string_view key) const {
+    return orKey(GetShopTranslation(key), key);
+}
+
 }  // namespace gw

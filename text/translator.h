@@ -61,6 +61,11 @@ class Translator {
     std::string GetShopTranslation(std::string_view s) const;   ///< product titles and words
     std::string GetNewsTranslation(std::string_view s) const;   ///< news and plain texts
 
+    // ---- What a screen shows: the translation, or the English key itself without one ----
+    std::string Translate(std::string_view key) const;       ///< main table
+    std::string TranslateMelde(std::string_view key) const;  ///< message-panel notices
+    std::string TranslateShop(std::string_view key) const;   ///< product titles and words
+
     // ---- Numbered lookups (1 = first non-empty line after the header) ----
     /// searchCategory must be empty; any other value gives the empty text.
     std::string GetTutorialTranslation(int tutorialCounter, std::string_view searchCategory) const;

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "match/settings.h"
+#include "profile/profile_data.h"
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
 #include "screens/settings_menu.h"
@@ -21,7 +22,7 @@ struct Fixture {
         spdlog::set_level(spdlog::level::err);  // no clips are wired: keep the figures readable
         Settings::ResetProcessState();
         MainSceneDeps deps;
-        deps.savedData = std::make_shared<ScreenSaveData>();
+        deps.saved = std::make_shared<MemoryProfileData>();
         engine.registerScene("Main Scene", [deps](Scene& s) { wireMainScene(s, deps); });
         engine.loadScene("Main Scene");
         backend.advance(1.0);

@@ -35,20 +35,21 @@ struct Profile {
                                               {gw::kBackgroundsFirst, t.backgrounds},
                                               {gw::kChatsFirst, t.chats}};
         for (auto [first, count] : blocks) {
-            for (int j = 0; j < count; ++j) antiCheat.SaveData(gw::GekauftKey(first + j), 1);
+            for (int j = 0; j < count; ++j) (void)antiCheat.SaveData(gw::GekauftKey(first + j), 1);
         }
         int v = 3;
         for (const std::string& key : antiCheat.protectedIntKeys) {
-            if (key != "DeviceID" && !key.starts_with("Product_")) antiCheat.SaveData(key, v += 17);
+            if (key != "DeviceID" && !key.starts_with("Product_"))
+                (void)antiCheat.SaveData(key, v += 17);
         }
         for (int i = 0; i < 4; ++i) {
             const std::string n = std::to_string(i);
-            antiCheat.SaveData("HighscoreScore" + n, 9000 - 1000 * i);
-            antiCheat.SaveData("HighscoreFails" + n, 10 + i);
-            antiCheat.SaveData("HighscoreTime" + n, 40.25f + static_cast<float>(i));
-            store->setString("HighscoreName" + n, "player " + n);
+            (void)antiCheat.SaveData("HighscoreScore" + n, 9000 - 1000 * i);
+            (void)antiCheat.SaveData("HighscoreFails" + n, 10 + i);
+            (void)antiCheat.SaveData("HighscoreTime" + n, 40.25f + static_cast<float>(i));
+            (void)store->setString("HighscoreName" + n, "player " + n);
         }
-        store->setInt("HighscoreAnzahl", 4);
+        (void)store->setInt("HighscoreAnzahl", 4);
     }
     ~Profile() {
         store.reset();

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/gallery.h"
 #include "engine/engine.h"
 #include "engine/sdl/sdl_backend.h"
-#include "engine/visual/gallery.h"
 #include "engine/world.h"
 
 extern char** environ;

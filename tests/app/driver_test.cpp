@@ -20,7 +20,7 @@ std::vector<std::string> drive(const std::string& script, const std::string& ext
         // A player who has finished the tutorial, so the game opens on the title screen.
         auto opened = gw::KeyValueStore::open(dir / "data" / "profile.db");
         EXPECT_TRUE(opened.store) << opened.result.message;
-        if (opened.store) opened.store->setInt("Tutorial", 1);
+        if (opened.store) (void)opened.store->setInt("Tutorial", 1);
     }
     const auto input = dir / "commands.txt";
     std::ofstream(input) << script;

@@ -86,8 +86,10 @@ TEST(Scene, DestroyTakesEffectAtTheEndOfTheFrame) {
     EXPECT_TRUE(log.empty());  // still there until the frame ends
     EXPECT_TRUE(ref);
     world.backend.stepFrame();
+    // Every disable comes before any destroy, so what a disable sends still finds its
+    // listeners alive.
     EXPECT_EQ(log,
-              (std::vector<std::string>{"a:disable", "a:destroy", "ac:disable", "ac:destroy"}));
+              (std::vector<std::string>{"a:disable", "ac:disable", "a:destroy", "ac:destroy"}));
     EXPECT_FALSE(ref);
     EXPECT_TRUE(world.scene().objects().empty());
 }

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(AllSizes, BoardSizes,
                          ::testing::Values(BoardCase{"easy", 3, 3, 3}, BoardCase{"medium", 4, 4, 3},
                                            BoardCase{"hard", 8, 6, 4},
                                            BoardCase{"expert", 12, 9, 4}),
-                         [](const auto& info) { return gw::test::camelCase(info.param.size); });
+                         [](const auto& c) { return gw::test::camelCase(c.param.size); });
 
 TEST(Board, CardsFlyInFromTheRightRowByRow) {
     Settings::ResetProcessState();
@@ -149,8 +149,8 @@ TEST(Board, ReceiverReplaysTheDealersDraws) {
 TEST(Board, RandomPackModeWithOnlyPackZeroOwned) {
     MatchWorld w("easy human", 4, {}, [](MatchHooks& h) {
         h.prepareMenu->isRandomMode = true;
-        h.saveData->SetInt("Gekauft: 0", 1);
-        h.saveData->SetInt("Product_Memo_Packs", 2);
+        (void)h.saved->SetInt("Gekauft: 0", 1);
+        (void)h.saved->SetInt("Product_Memo_Packs", 2);
         auto* packs = h.gameObject().getComponent<MemoCards>();
         packs->cartoon_02 = {"x", "y", "xy", "x2", "y2", "xy2", "x3", "y3", "xy3"};
     });
@@ -161,7 +161,7 @@ TEST(Board, OnlineRandomRoomWithoutTheAgreedPackShowsAnOwnedOne) {
     MatchWorld w("easy human,human", 4, {}, [](MatchHooks& h) {
         h.prepareMenu->isOnlineGame = true;
         h.prepareMenu->memoPack = 1;  // agreed in the lobby, not owned here
-        h.saveData->SetInt("Gekauft: 2", 1);
+        (void)h.saved->SetInt("Gekauft: 2", 1);
         auto* packs = h.gameObject().getComponent<MemoCards>();
         packs->cartoon_01 = TestPack();
         for (auto& p : packs->cartoon_01) p = "one-" + p;
@@ -179,7 +179,7 @@ TEST(MemoPacks, ParsesOneSetPerLine) {
     packs.cartoon_01 = {"a"};
     EXPECT_EQ(packs.GetMemoPack(1).size(), 1u);
     EXPECT_EQ(&packs.GetMemoPack(7), &packs.standard_Memos);
-    EXPECT_EQ(packs.GetMemoPackageName(2), "Cartoon 2");
+    EXPECT_EQ(packs.GetMemoPackageName(2), "Cartoon Pack 2");
 }
 
 }  // namespace gw::testing

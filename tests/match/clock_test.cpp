@@ -126,8 +126,8 @@ TEST(MatchEnd, OnlineRandomRoomRecordsStatisticsAndTiesAreNoWin) {
             h.online = online;
             h.prepareMenu->isOnlineGame = true;
         });
-        w.save->SetInt("WinsInRow", winsInRow);
-        w.save->SetInt("MaximumWinsInRow", 2);
+        (void)w.save->SetInt("WinsInRow", winsInRow);
+        (void)w.save->SetInt("MaximumWinsInRow", 2);
         Settings::player_Score_Zaehler = scores;
         w.gc().FinishGame();
         EXPECT_EQ(w.result->calls, 1);
@@ -151,7 +151,7 @@ TEST(MatchEnd, ReviewIsAskedOnEverySixthMatchAndNeverInTheTutorial) {
     };
     auto rewards = std::make_shared<Rewards>();
     MatchWorld w("easy human", 1, {}, [&](MatchHooks& h) { h.rewards = rewards; });
-    w.save->SetInt("ReviewFinishedGames", 4);
+    (void)w.save->SetInt("ReviewFinishedGames", 4);
     w.gc().FinishGame();
     EXPECT_EQ(w.save->GetInt("ReviewFinishedGames", 0), 5);
     w.gc().isGameFinished = false;
@@ -183,8 +183,8 @@ TEST(MatchEnd, NoCardsIsNotFinished) {
 TEST(MatchStart, ResetAllRestoresSeriesWinsOnARematch) {
     MatchWorld w("easy human,human");
     GameController& gc = w.gc();
-    w.save->SetInt("Rematch", 1);
-    for (int n = 0; n < 4; ++n) w.save->SetInt("Winnings" + std::to_string(n), n + 1);
+    (void)w.save->SetInt("Rematch", 1);
+    for (int n = 0; n < 4; ++n) (void)w.save->SetInt("Winnings" + std::to_string(n), n + 1);
     Settings::player_Score_Zaehler = {300, 600, 0, 0};
     gc.ResetAll();
     EXPECT_EQ(Settings::winnings, (std::array<int, 4>{1, 2, 3, 4}));

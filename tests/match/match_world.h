@@ -86,7 +86,7 @@ struct MatchWorld {
     std::shared_ptr<ScriptedRandom> random;
     std::shared_ptr<RecordingResult> result = std::make_shared<RecordingResult>();
     std::shared_ptr<RecordingOnline> online;  // set to play online
-    std::shared_ptr<MatchSaveData> save = std::make_shared<MatchSaveData>();
+    std::shared_ptr<ProfileData> save = std::make_shared<MemoryProfileData>();
     bool onlineGame = false;
 
     /// Wires the match; `before` runs on the hooks before the first frame (scripted draws ...).
@@ -101,12 +101,12 @@ struct MatchWorld {
         engine.registerScene("Match", [this, before](Scene& s) {
             MatchSceneOptions opt;
             opt.pack = TestPack();
+            opt.seam.saved = save;
             WireMatchScene(s, setup, opt);
             MatchHooks& h = MatchHooks::of(s);
             h.random = random;
             result->pauseButton = h.resultScreen->pauseButton;  // set by the screen wiring
             h.resultScreen = result;
-            h.saveData = save;
             if (before) before(h);
         });
         engine.loadScene("Match");

@@ -258,9 +258,9 @@ TEST_F(MenuMatch, EveryBoardIsCentredOnItsTableAsLargeAsItFitsHoweverItStarted) 
     for (const LayoutCase& c : layoutCases()) {
         Settings::ResetProcessState();
         // A fresh profile, so the setup starts from one human every time.
-        saved = std::make_shared<ScreenSaveData>();
-        for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
-        deps.savedData = saved;
+        saved = std::make_shared<MemoryProfileData>();
+        for (int k = 0; k < 3; ++k) (void)saved->SetInt("Gekauft: " + std::to_string(k), 1);
+        deps.saved = saved;
         backend.setScreenSize(c.screen);
         engine.loadScene("Main Scene");
         advance(1.0);

@@ -1,4 +1,4 @@
-// The match reaching the real saved data and the real sound objects when the scene has them.
+// The match reaching the real saved data and the real sound objects through the seam.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include "match_world.h"
 #include "platform/key_value_store.h"
 #include "profile/anti_cheat_system.h"
+#include "profile/profile_data.h"
 
 namespace gw::testing {
 
@@ -37,7 +38,7 @@ AudioClipPtr clip(const std::string& name) {
 
 }  // namespace
 
-TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheTaggedObject) {
+TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheSeam) {
     TempDir dir;
     auto opened = KeyValueStore::open(dir.path / "profile.db");
     ASSERT_TRUE(opened.store) << opened.result.message;
@@ -49,21 +50,23 @@ TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheTaggedObject) {
     Engine engine;
     HeadlessBackend backend(engine);
     const MatchSetup setup = *ParseMatchSetup("easy human,human");
+    AntiCheatSystem acs;
+    acs.attach(store, "test-device");
+    ASSERT_TRUE(acs.FirstStart());
     engine.registerScene("Match", [&](Scene& s) {
         MatchSceneOptions opt;
         opt.pack = TestPack();
         opt.seed = 9;
+        opt.seam.saved = std::make_shared<StoreProfileData>(store, acs);
+        opt.seam.sound = std::make_shared<GameSound>();
         WireMatchScene(s, setup, opt);
-        GameObject* controller = s.findWithTag("GameController");
-        auto& acs = controller->addComponent<AntiCheatSystem>();
-        acs.attach(store, "test-device");
-        acs.FirstStart();
         GameObject& sounds = s.create("SoundController");
         sounds.setTag("SoundController");
         auto& sc =
             sounds.addComponent<SoundController>(&audio, [](std::string_view, int) { return 1; });
         sc.memoCardAufgedecktSounds = {clip("aufgedeckt")};
         sc.comboRightAufgedecktSounds = {clip("combo0"), clip("combo1")};
+        opt.seam.sound->attach(&sc, nullptr);
     });
     engine.loadScene("Match");
     backend.stepFrame();
@@ -92,10 +95,7 @@ TEST(MatchLinks, SavedDataGoesThroughTheProfileAndSoundThroughTheTaggedObject) {
     gc.FinishGame();
     EXPECT_EQ(store.getInt("Wins", 0), 1);
     EXPECT_EQ(store.getInt("TotalScore", 0), 300);
-    EXPECT_TRUE(engine.scene()
-                    .findWithTag("GameController")
-                    ->getComponent<AntiCheatSystem>()
-                    ->CheckSavedData());
+    EXPECT_TRUE(acs.CheckSavedData());
 }
 
 }  // namespace gw::testing

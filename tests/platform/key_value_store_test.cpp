@@ -79,12 +79,12 @@ TEST_F(KeyValueStoreTest, ReadsGiveTheDefaultForMissingKeysAndForOtherTypes) {
 TEST_F(KeyValueStoreTest, ValuesSurviveReopeningAndExtremeValuesKeepTheirBits) {
     {
         auto store = openStore();
-        store->setInt("Min", INT_MIN);
-        store->setInt("Max", INT_MAX);
-        store->setFloat("Tiny", 1.0e-38f);
-        store->setString("Emoji", "\xF0\x9F\x90\xB8 frog");
-        store->setString("Empty", "");
-        store->deleteKey("Max");
+        (void)store->setInt("Min", INT_MIN);
+        (void)store->setInt("Max", INT_MAX);
+        (void)store->setFloat("Tiny", 1.0e-38f);
+        (void)store->setString("Emoji", "\xF0\x9F\x90\xB8 frog");
+        (void)store->setString("Empty", "");
+        (void)store->deleteKey("Max");
     }
     auto store = openStore();
     EXPECT_EQ(store->getInt("Min"), INT_MIN);
@@ -101,7 +101,7 @@ TEST_F(KeyValueStoreTest, KeysAndTextsAreDataNeverSql) {
     const std::string key = "Kicked'); DROP TABLE saved_data; --";
     const std::string text = "x' OR '1'='1";
     ASSERT_TRUE(store->setString(key, text));
-    store->setInt("Coins", 3);
+    (void)store->setInt("Coins", 3);
     EXPECT_EQ(store->getString(key), text);
     EXPECT_FALSE(store->hasKey("Kicked"));
     EXPECT_EQ(store->getInt("Coins"), 3);
@@ -110,12 +110,12 @@ TEST_F(KeyValueStoreTest, KeysAndTextsAreDataNeverSql) {
 
 TEST_F(KeyValueStoreTest, TransactionsCommitTogetherOrNotAtAll) {
     auto store = openStore();
-    store->setInt("Coins", 1);
+    (void)store->setInt("Coins", 1);
     {
         auto tx = store->beginTransaction();
         ASSERT_TRUE(tx);
-        store->setInt("Coins", 2);
-        store->setInt("Level", 5);
+        (void)store->setInt("Coins", 2);
+        (void)store->setInt("Level", 5);
         EXPECT_EQ(store->getInt("Coins"), 2);  // the writer sees its own writes
     }                                          // dropped without commit
     EXPECT_EQ(store->getInt("Coins"), 1);
@@ -123,12 +123,12 @@ TEST_F(KeyValueStoreTest, TransactionsCommitTogetherOrNotAtAll) {
 
     {
         auto outer = store->beginTransaction();
-        store->setInt("Coins", 3);
+        (void)store->setInt("Coins", 3);
         {
             auto inner = store->beginTransaction();
-            store->setInt("Level", 9);
+            (void)store->setInt("Level", 9);
         }  // the inner one rolls back alone
-        store->setInt("XP", 4);
+        (void)store->setInt("XP", 4);
         ASSERT_TRUE(outer.commit());
     }
     EXPECT_EQ(store->getInt("Coins"), 3);
@@ -147,7 +147,7 @@ TEST_F(KeyValueStoreTest, TransactionsCommitTogetherOrNotAtAll) {
 TEST_F(KeyValueStoreTest, AnOpenTransactionIsInvisibleToOtherProgramsUntilCommitted) {
     auto store = openStore();
     auto tx = store->beginTransaction();
-    store->setInt("Coins", 42);
+    (void)store->setInt("Coins", 42);
     EXPECT_EQ(rawQuery(file, "SELECT count(*) FROM saved_data"), "0;");
     ASSERT_TRUE(tx.commit());
     EXPECT_EQ(rawQuery(file, "SELECT value FROM saved_data WHERE key = 'Coins'"), "42;");
@@ -155,7 +155,7 @@ TEST_F(KeyValueStoreTest, AnOpenTransactionIsInvisibleToOtherProgramsUntilCommit
 
 TEST_F(KeyValueStoreTest, HeldWritesLeaveTheFileUntouched) {
     auto store = openStore();
-    store->setInt("Coins", 5);
+    (void)store->setInt("Coins", 5);
     store->holdWrites(true);
     EXPECT_EQ(store->setInt("Coins", 6).status, StoreStatus::writesHeld);
     EXPECT_EQ(store->setString("Language", "german").status, StoreStatus::writesHeld);
@@ -173,8 +173,8 @@ TEST_F(KeyValueStoreTest, HeldWritesLeaveTheFileUntouched) {
 
 TEST_F(KeyValueStoreTest, DeleteAllEmptiesTheProfileAndBackupKeepsACopy) {
     auto store = openStore();
-    store->setInt("Coins", 5);
-    store->setString("OnlineName", "ada");
+    (void)store->setInt("Coins", 5);
+    (void)store->setString("OnlineName", "ada");
     const auto copy = dir / "copy.db";
     ASSERT_TRUE(store->backupTo(copy));
     ASSERT_TRUE(store->deleteAll());
@@ -204,7 +204,7 @@ TEST_F(KeyValueStoreTest, ADamagedPageIsFoundWhenOpening) {
         auto store = openStore();
         auto tx = store->beginTransaction();
         for (int i = 0; i < 2000; ++i)
-            store->setString("Key" + std::to_string(i), std::string(40, 'v'));
+            (void)store->setString("Key" + std::to_string(i), std::string(40, 'v'));
         ASSERT_TRUE(tx.commit());
     }
     rawQuery(file, "PRAGMA wal_checkpoint(TRUNCATE)");

@@ -12,8 +12,8 @@ using test::kTestDevice;
 class AntiCheatSystemTest : public test::ProfileFixture {
   protected:
     void firstStart(int deviceId = 1234567) {
-        store->setInt("DeviceID", deviceId);
-        antiCheat.FirstStart();
+        (void)store->setInt("DeviceID", deviceId);
+        (void)antiCheat.FirstStart();
     }
 };
 
@@ -40,8 +40,8 @@ TEST_F(AntiCheatSystemTest, FirstStartHashesTheDeviceIdAlone) {
     EXPECT_TRUE(antiCheat.CheckSavedData());
 
     // A second FirstStart leaves an existing hash alone.
-    store->setString("Hash", "17");
-    antiCheat.FirstStart();
+    (void)store->setString("Hash", "17");
+    (void)antiCheat.FirstStart();
     EXPECT_EQ(store->getString("Hash"), "17");
 }
 
@@ -53,7 +53,7 @@ TEST_F(AntiCheatSystemTest, RemainderByDeviceIdKeepsTheSignOfTheHash) {
         {0, raw}, {-1, 0}, {1000, raw % 1000}, {-1000, raw % 1000}, {INT32_MAX, raw % INT32_MAX},
     };
     for (auto [deviceId, expected] : cases) {
-        store->setInt("DeviceID", deviceId);
+        (void)store->setInt("DeviceID", deviceId);
         EXPECT_EQ(antiCheat.GetHashOfString("q"), std::to_string(expected)) << deviceId;
     }
     EXPECT_EQ(raw % 1000, -408);
@@ -61,18 +61,19 @@ TEST_F(AntiCheatSystemTest, RemainderByDeviceIdKeepsTheSignOfTheHash) {
 
 TEST_F(AntiCheatSystemTest, SaveStringOrderZerosDroppedAndProductsAppended) {
     firstStart(99);
-    antiCheat.SaveData("Level", 3);
-    antiCheat.SaveData("Coins", 0);  // 0 contributes nothing
-    antiCheat.SaveData("XP", 45);
-    antiCheat.SaveData("Product_Back_Cards", 1000002);
-    antiCheat.SaveData("HighscoreScore1", 2400);
-    antiCheat.SaveData("HighscoreTime1", 12.5f);
-    antiCheat.SaveData("HighscoreFails0", 7);
-    antiCheat.SaveData("WinsInRow", 4);  // hashed write, but not a protected key
-    for (int nr : {1, 1000002, 2000022, 3000000, 4000004}) antiCheat.SaveData(GekauftKey(nr), 1);
-    antiCheat.SaveData(GekauftKey(2000001), 0);  // not owned
-    antiCheat.SaveData(GekauftKey(2000023), 1);  // beyond the avatar table
-    antiCheat.SaveData(GekauftKey(5000000), 1);  // no such category
+    (void)antiCheat.SaveData("Level", 3);
+    (void)antiCheat.SaveData("Coins", 0);  // 0 contributes nothing
+    (void)antiCheat.SaveData("XP", 45);
+    (void)antiCheat.SaveData("Product_Back_Cards", 1000002);
+    (void)antiCheat.SaveData("HighscoreScore1", 2400);
+    (void)antiCheat.SaveData("HighscoreTime1", 12.5f);
+    (void)antiCheat.SaveData("HighscoreFails0", 7);
+    (void)antiCheat.SaveData("WinsInRow", 4);  // hashed write, but not a protected key
+    for (int nr : {1, 1000002, 2000022, 3000000, 4000004})
+        (void)antiCheat.SaveData(GekauftKey(nr), 1);
+    (void)antiCheat.SaveData(GekauftKey(2000001), 0);  // not owned
+    (void)antiCheat.SaveData(GekauftKey(2000023), 1);  // beyond the avatar table
+    (void)antiCheat.SaveData(GekauftKey(5000000), 1);  // no such category
 
     EXPECT_EQ(antiCheat.BuildStandardString(),
               "3"
@@ -105,12 +106,12 @@ TEST_F(AntiCheatSystemTest, SaveStringOrderZerosDroppedAndProductsAppended) {
 
 TEST_F(AntiCheatSystemTest, ValuesThatConcatenateAlikeGiveTheSameSaveString) {
     firstStart(5);
-    antiCheat.SaveData("Level", 1);
-    antiCheat.SaveData("Coins", 23);
+    (void)antiCheat.SaveData("Level", 1);
+    (void)antiCheat.SaveData("Coins", 23);
     const std::string a = antiCheat.BuildSaveString();
     const std::string hash = store->getString("Hash");
-    antiCheat.SaveData("Level", 12);
-    antiCheat.SaveData("Coins", 3);
+    (void)antiCheat.SaveData("Level", 12);
+    (void)antiCheat.SaveData("Coins", 3);
     EXPECT_EQ(antiCheat.BuildSaveString(), a);
     EXPECT_EQ(store->getString("Hash"), hash);
 }
@@ -118,8 +119,8 @@ TEST_F(AntiCheatSystemTest, ValuesThatConcatenateAlikeGiveTheSameSaveString) {
 TEST_F(AntiCheatSystemTest, PlainWritesLeaveTheHashHashedWritesRenewIt) {
     firstStart();
     const std::string before = store->getString("Hash");
-    store->setString("HighscoreName0", "ada");
-    store->setInt("Music", 0);
+    (void)store->setString("HighscoreName0", "ada");
+    (void)store->setInt("Music", 0);
     EXPECT_EQ(store->getString("Hash"), before);
     EXPECT_TRUE(antiCheat.CheckSavedData());
 
@@ -129,13 +130,13 @@ TEST_F(AntiCheatSystemTest, PlainWritesLeaveTheHashHashedWritesRenewIt) {
     EXPECT_EQ(store->getInt("HighscoreScore0"), 3300);
 
     // A protected value written plainly breaks the hash.
-    store->setInt("Coins", 100);
+    (void)store->setInt("Coins", 100);
     EXPECT_FALSE(antiCheat.CheckSavedData());
 }
 
 TEST_F(AntiCheatSystemTest, AnOutsideChangeRefusesEveryLaterHashedWrite) {
     firstStart();
-    antiCheat.SaveData("Coins", 50);
+    (void)antiCheat.SaveData("Coins", 50);
     const std::string hash = store->getString("Hash");
     outsideChange("UPDATE saved_data SET value = 999999 WHERE key = 'Coins'");
 
@@ -155,7 +156,7 @@ TEST_F(AntiCheatSystemTest, AnOutsideChangeRefusesEveryLaterHashedWrite) {
 
 TEST_F(AntiCheatSystemTest, AProfileFromAnotherDeviceDoesNotMatch) {
     firstStart();
-    antiCheat.SaveData("Coins", 50);
+    (void)antiCheat.SaveData("Coins", 50);
     reopen("some-other-device");
     EXPECT_FALSE(antiCheat.CheckSavedData());
     EXPECT_EQ(antiCheat.SaveData("Coins", 60), SaveOutcome::refused);
@@ -192,7 +193,7 @@ TEST_F(AntiCheatSystemTest, HeldWritesFailWithoutTouchingAnything) {
 
 TEST_F(AntiCheatSystemTest, ResetProfileKeepsACopyAndEmptiesTheStore) {
     firstStart();
-    antiCheat.SaveData("Coins", 70);
+    (void)antiCheat.SaveData("Coins", 70);
     outsideChange("UPDATE saved_data SET value = 70000 WHERE key = 'Coins'");
     store->holdWrites(true);
 

@@ -19,8 +19,8 @@ namespace {
 class RewardPanelTest : public test::ProfileFixture {
   protected:
     RewardPanelTest() {
-        store->setInt("DeviceID", 90210);
-        antiCheat.FirstStart();
+        (void)store->setInt("DeviceID", 90210);
+        (void)antiCheat.FirstStart();
         engine.registerScene("Main Scene", [this](Scene& scene) {
             ++loads;
             GameObject& controller = scene.create("GameController");
@@ -76,7 +76,7 @@ class RewardPanelTest : public test::ProfileFixture {
 };
 
 TEST_F(RewardPanelTest, EarningsAcrossTwoLevelsCountThroughBothAndSumTheBonuses) {
-    antiCheat.SaveData("OnlinePlayer0-Product_Avatars", 2000007);
+    (void)antiCheat.SaveData("OnlinePlayer0-Product_Avatars", 2000007);
     const int xp = 100 + 140 + 25;  // level 1 and 2 complete, 25 into level 3
     reward().SaveAllData(xp, 40);
     EXPECT_EQ(store->getInt("Level"), 3);
@@ -130,7 +130,7 @@ TEST_F(RewardPanelTest, NothingEarnedClosesAfterThreeAndAHalfSecondsWithoutCount
 }
 
 TEST_F(RewardPanelTest, OpeningWithoutAMatchShowsTheSavedLevel) {
-    antiCheat.SaveData({{"Level", 7}, {"XP", 12}});
+    (void)antiCheat.SaveData({{"Level", 7}, {"XP", 12}});
     reward().CallPlayerRewardPanel("cy", 0, 0);
     EXPECT_EQ(reward().level, 7);
     EXPECT_EQ(reward().playersXP, 12);

@@ -42,12 +42,12 @@ TEST_F(ProfileStartUpTest, TheDeviceLanguageChoosesTheSavedLanguage) {
 TEST_F(ProfileStartUpTest, LaterStartsRegrantFreeProductsButKeepChoicesAndAvatars) {
     RunProfileStartUp(antiCheat, "pt", 1000003);
     EXPECT_EQ(store->getString("Language"), "english");
-    antiCheat.SaveData(GekauftKey(1000000), 0);
-    antiCheat.SaveData(GekauftKey(2000001), 0);
-    antiCheat.SaveData("Product_Back_Cards", 1000004);
-    antiCheat.SaveData("Player0-Product_Avatars", 2000009);
-    store->setString("Language", "italian");
-    store->setInt("Rematch", 1);
+    (void)antiCheat.SaveData(GekauftKey(1000000), 0);
+    (void)antiCheat.SaveData(GekauftKey(2000001), 0);
+    (void)antiCheat.SaveData("Product_Back_Cards", 1000004);
+    (void)antiCheat.SaveData("Player0-Product_Avatars", 2000009);
+    (void)store->setString("Language", "italian");
+    (void)store->setInt("Rematch", 1);
     const std::string deviceId = std::to_string(store->getInt("DeviceID"));
 
     reopen();
@@ -66,8 +66,8 @@ TEST_F(ProfileStartUpTest, LaterStartsRegrantFreeProductsButKeepChoicesAndAvatar
 
 TEST_F(ProfileStartUpTest, ATamperedProfileIsLockedUntouchedUntilTheResetStartsAfresh) {
     RunProfileStartUp(antiCheat, "fr", 123456);
-    antiCheat.SaveData("Coins", 80);
-    store->setInt("Rematch", 1);
+    (void)antiCheat.SaveData("Coins", 80);
+    (void)store->setInt("Rematch", 1);
     store.reset();
     outsideChange("UPDATE saved_data SET value = 8000000 WHERE key = 'Coins'");
     outsideChange("DELETE FROM saved_data WHERE key = 'Language'");
@@ -97,7 +97,7 @@ TEST_F(ProfileStartUpTest, ATamperedProfileIsLockedUntouchedUntilTheResetStartsA
 
 TEST_F(ProfileStartUpTest, ADeletedHashIsNoWayToKeepChangedCoins) {
     RunProfileStartUp(antiCheat, "en", 31337);
-    antiCheat.SaveData("Coins", 10);
+    (void)antiCheat.SaveData("Coins", 10);
     outsideChange(
         "UPDATE saved_data SET value = 99999 WHERE key = 'Coins'; DELETE FROM saved_data WHERE key "
         "= 'Hash'");
@@ -108,6 +108,17 @@ TEST_F(ProfileStartUpTest, ADeletedHashIsNoWayToKeepChangedCoins) {
     EXPECT_FALSE(result.firstStart);
     EXPECT_EQ(store->getInt("DeviceID"), 31337) << "the trial first start was rolled back";
     EXPECT_FALSE(store->hasKey("Hash"));
+}
+
+TEST_F(ProfileStartUpTest, AFirstStartTheDiskRefusesSaysSoAndNeverLocksTheProfile) {
+    outsideChange(
+        "CREATE TRIGGER refuse BEFORE INSERT ON saved_data BEGIN "
+        "SELECT RAISE(FAIL, 'database or disk is full'); END;");
+    const ProfileStartUpResult r = RunProfileStartUp(antiCheat, "de", 77);
+    EXPECT_EQ(r.saved.status, StoreStatus::writeFailed);
+    EXPECT_FALSE(r.locked) << "our own failed write is no outside change";
+    EXPECT_FALSE(store->writesHeld());
+    EXPECT_EQ(store->keyCount(), 0);
 }
 
 }  // namespace

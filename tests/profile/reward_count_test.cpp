@@ -82,14 +82,14 @@ TEST(RewardCount, NothingEarnedEndsAtOnceAndTheBarStaysBelowFull) {
 class ApplyEarningsTest : public test::ProfileFixture {
   protected:
     void SetUp() override {
-        store->setInt("DeviceID", 4242);
-        antiCheat.FirstStart();
+        (void)store->setInt("DeviceID", 4242);
+        (void)antiCheat.FirstStart();
     }
 };
 
 TEST_F(ApplyEarningsTest, SavesLevelXpAndCoinsWithBonusesAndCountsFromTheOldValues) {
-    antiCheat.SaveData("Coins", 500);
-    antiCheat.SaveData("EarnedCoins", 20);
+    (void)antiCheat.SaveData("Coins", 500);
+    (void)antiCheat.SaveData("EarnedCoins", 20);
     const RewardCount count = ApplyEarnings(antiCheat, 160, 40);
     EXPECT_EQ(store->getInt("Level"), 2);
     EXPECT_EQ(store->getInt("XP"), 60);
@@ -105,7 +105,7 @@ TEST_F(ApplyEarningsTest, SavesLevelXpAndCoinsWithBonusesAndCountsFromTheOldValu
 }
 
 TEST_F(ApplyEarningsTest, NothingIsSavedOnAProfileThatFailsItsCheck) {
-    antiCheat.SaveData("Coins", 500);
+    (void)antiCheat.SaveData("Coins", 500);
     outsideChange("UPDATE saved_data SET value = 50000 WHERE key = 'Coins'");
     ApplyEarnings(antiCheat, 300, 40);
     EXPECT_FALSE(store->hasKey("Level"));

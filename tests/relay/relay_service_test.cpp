@@ -233,16 +233,12 @@ TEST(RelayService, RandomJoinLooksAtAsFewRoomsAmongTwentyThousandAsAmongTwenty) 
     }());
     auto b = r.createRoom("u-b", "Random B");
     r.send(b, {SetRoomOpen{false}});
-    auto c = r.createRoom("u-c", "Random C");
+    r.createRoom("u-c", "Random C");
     auto joiner = r.connect("u-j");
     r.send(joiner, {JoinRandomRoom{{}, 0}});
     ASSERT_NE(joiner.peer->last<RoomJoined>(), nullptr);
     EXPECT_EQ(joiner.peer->last<RoomJoined>()->room.name, "Random C");
     EXPECT_EQ(static_cast<InMemoryRoomDirectory&>(r.service.rooms()).lastExamined(), 1u);
-}
-
-RemoteCall callNamed(const std::string& name, std::vector<Value> args) {
-    return RemoteCall{0, Target::ToAll, 0, name, std::move(args)};
 }
 
 TEST(RelayService, AFullRoomBufferRefusesTheCallWithAnErrorAndTheMasterCanClearIt) {

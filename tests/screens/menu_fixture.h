@@ -17,6 +17,7 @@
 #include "match/game_controller.h"
 #include "match/memory_card.h"
 #include "match/settings.h"
+#include "profile/profile_data.h"
 #include "screens/main_scene.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
@@ -32,16 +33,16 @@ class MenuFixture : public ::testing::Test {
     Engine engine;
     HeadlessBackend backend{engine};
     Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
-    std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();
+    std::shared_ptr<ProfileData> saved = std::make_shared<MemoryProfileData>();
     MainSceneDeps deps;
 
     void SetUp() override {
         Settings::ResetProcessState();
         engine.setTimeScale(1);
-        deps.savedData = saved;
+        deps.saved = saved;
         deps.audio = &audio;
         // What the first start grants: every memo pack is owned.
-        for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
+        for (int k = 0; k < 3; ++k) (void)saved->SetInt("Gekauft: " + std::to_string(k), 1);
         deps.seed = 7;
         engine.registerScene("Main Scene", [this](Scene& s) { wireMainScene(s, deps); });
         engine.loadScene("Main Scene");

@@ -203,7 +203,7 @@ TEST_F(NavigationTest, TheConnectingWindowAndTheTutorialComeBeforeEveryScreenRul
     EXPECT_FALSE(shop->avatarsOpen);
     back();
     EXPECT_EQ(tutorial->skips, 0);  // the tutorial was never completed
-    saved->SetInt("Tutorial", 1);
+    (void)saved->SetInt("Tutorial", 1);
     back();
     EXPECT_EQ(tutorial->skips, 1);
     EXPECT_FALSE(shown("reallyWantsToExitApplicationPanel"));

@@ -62,10 +62,10 @@ TEST_F(ResultsTest, TheFifthResultEntersRowTwoAndTheLastRowDropsOut) {
     const int scores[] = {900, 500, 400, 300};
     for (int k = 0; k < 4; ++k) {
         const std::string i = std::to_string(k);
-        saved->SetString("HighscoreName" + i, "old" + i);
-        saved->SaveData("HighscoreScore" + i, scores[k]);
+        (void)saved->SetString("HighscoreName" + i, "old" + i);
+        (void)saved->SaveData("HighscoreScore" + i, scores[k]);
     }
-    saved->SetInt("HighscoreAnzahl", 4);
+    (void)saved->SetInt("HighscoreAnzahl", 4);
     Settings::points = 600;
     Settings::versuche = 3;
     Settings::timer = 12.345f;
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "p2 Wins!!!",
                   {0, 0, 1, 0},
                   kGreen}),
-    [](const auto& info) { return gw::test::camelCase(info.param.what); });
+    [](const auto& c) { return gw::test::camelCase(c.param.what); });
 
 TEST_F(ResultsTest, PauseStopsTheClockOfflineAndContinueRunsItAgain) {
     openSetup();
@@ -193,12 +193,21 @@ TEST_F(ResultsTest, PauseStopsTheClockOfflineAndContinueRunsItAgain) {
     EXPECT_GT(Settings::timer, before);
 }
 
-TEST_F(ResultsTest, PauseTwiceContinues) {
+TEST_F(ResultsTest, ThePauseButtonPressedAgainContinuesAndThePanelLeavesTheTopBarClear) {
     openSetup();
     startMatch();
-    finish().Pause();
-    finish().Pause();
+    EXPECT_EQ(tap("pauseButton"), "pauseButton");
     advance(0.3);
+    ASSERT_TRUE(Settings::isPause);
+    // The clock and the pause button stay readable and in reach above the panel.
+    const Rect bar = find("topPanel")->getComponent<RectTransform>()->screenRect();
+    const Rect card = find("menuGameFinishCard")->getComponent<RectTransform>()->screenRect();
+    EXPECT_GE(card.y, bar.y + bar.h);
+    Image& icon = *find("pauseIcon")->getComponent<Image>();
+    EXPECT_EQ(icon.sprite, "▶️") << "paused, the button offers to play on";
+    EXPECT_EQ(tap("pauseButton"), "pauseButton");
+    advance(0.3);
+    EXPECT_EQ(icon.sprite, "⏸️");
     EXPECT_FALSE(Settings::isPause);
     EXPECT_EQ(engine.timeScale(), 1.0f);
     EXPECT_FALSE(finish().CheckIfMenuIsSchonOpen());

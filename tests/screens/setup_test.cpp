@@ -80,8 +80,8 @@ TEST_F(SetupTest, TypingKeepsLettersDigitsAndSingleInnerSpaces) {
 
 TEST_F(SetupTest, EqualSavedNamesAreNumberedAndATakenNameIsRefused) {
     for (int n = 0; n < 3; ++n) {
-        saved->SetString("PlayersNamen" + std::to_string(n), "Player");
-        saved->SetInt("IsPlayerHuman" + std::to_string(n), 1);
+        (void)saved->SetString("PlayersNamen" + std::to_string(n), "Player");
+        (void)saved->SetInt("IsPlayerHuman" + std::to_string(n), 1);
     }
     openSetup();
     EXPECT_EQ(text("inputField_Names_0"), "player");
@@ -106,8 +106,8 @@ TEST_F(SetupTest, ANameOfOnlyPunctuationStartsAsTheDefaultName) {
     // A saved name of only punctuation reaches the field as it is, and the start
     // replaces it by the slot's default name.
     tapAndSettle("prepareBackButton");
-    saved->SetInt("IsPlayerHuman1", 1);
-    saved->SetString("PlayersNamen1", "!?.");
+    (void)saved->SetInt("IsPlayerHuman1", 1);
+    (void)saved->SetString("PlayersNamen1", "!?.");
     openSetup();
     EXPECT_EQ(text("inputField_Names_1"), "!?.");
     startMatch();
@@ -200,9 +200,7 @@ INSTANTIATE_TEST_SUITE_P(EveryBoardSize, StartMatchTest,
                                            MatchCase{"gameSizeButtons_1", 12, Settings::medium},
                                            MatchCase{"gameSizeButtons_2", 24, Settings::hard},
                                            MatchCase{"gameSizeButtons_3", 36, Settings::expert}),
-                         [](const auto& info) {
-                             return gw::test::camelCase(info.param.sizeButton);
-                         });
+                         [](const auto& c) { return gw::test::camelCase(c.param.sizeButton); });
 
 TEST_F(SetupTest, ASingleHumanStartsASinglePlayerMatch) {
     openSetup();

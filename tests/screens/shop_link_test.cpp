@@ -8,6 +8,7 @@
 #include "match/settings.h"
 #include "platform/key_value_store.h"
 #include "profile/anti_cheat_system.h"
+#include "profile/profile_data.h"
 #include "screens/main_scene.h"
 #include "screens/menu.h"
 #include "screens/screen_hooks.h"
@@ -23,6 +24,7 @@ class ShopLinkTest : public ::testing::Test {
          "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::unique_ptr<KeyValueStore> store;
     AntiCheatSystem antiCheat;
+    std::shared_ptr<ProfileData> saved;
     Engine engine;
     HeadlessBackend backend{engine};
     Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
@@ -34,11 +36,11 @@ class ShopLinkTest : public ::testing::Test {
         ASSERT_TRUE(opened.result.ok()) << opened.result.message;
         store = std::move(opened.store);
         antiCheat.attach(*store, "test-device");
-        antiCheat.FirstStart();
+        ASSERT_TRUE(antiCheat.FirstStart());
+        saved = std::make_shared<StoreProfileData>(*store, antiCheat);
         engine.registerScene("Main Scene", [this](Scene& s) {
             MainSceneDeps deps;
-            deps.store = store.get();
-            deps.antiCheat = &antiCheat;
+            deps.saved = saved;
             deps.withShop = true;
             wireMainScene(s, deps);
         });

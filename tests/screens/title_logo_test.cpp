@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/visual/picture_lists.h"
+#include "match/picture_lists.h"
 #include "menu_fixture.h"
 
 namespace gw::test {

@@ -8,7 +8,7 @@
 #include "engine/resources.h"
 #include "engine/sdl/glyph_cache.h"
 #include "engine/sdl/painted_pictures.h"
-#include "engine/visual/picture_lists.h"
+#include "match/picture_lists.h"
 
 namespace gw {
 namespace {

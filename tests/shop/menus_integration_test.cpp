@@ -19,8 +19,7 @@ class MenusIntegrationTest : public ShopFixture {
     MenusIntegrationTest() {
         engine.registerScene("Main Scene", [this](Scene& s) {
             MainSceneDeps deps;
-            deps.store = store.get();
-            deps.antiCheat = &antiCheat;
+            deps.saved = saved;
             deps.seed = 11;
             deps.withShop = true;
             deps.chat = &chat;

@@ -35,13 +35,13 @@ TEST_F(ShopDataTest, TitlesAndPricesFollowTheProductNumber) {
         {2000000, "english", "Viking", 500},
         {2000022, "english", "Fairy", 500},
         {2000022, "german", "Fee", 500},
-        {2000005, "spanish", "Señor Desconocido", 500},
+        {2000005, "spanish", "Desconocido", 500},
         {2000030, "english", "Avatar 31", 500},
         {4000000, "english", "Greetings", 1000},
         {4000000, "german", "Grüße", 1000},
     };
     for (const auto& c : cases) {
-        translator.SetLanguageName(c.language);
+        translator->SetLanguageName(c.language);
         chat.LoadChat(c.language);
         data().GetProductData(c.productNr);
         EXPECT_EQ(data()._title, c.title) << c.productNr << " " << c.language;
@@ -52,7 +52,7 @@ TEST_F(ShopDataTest, TitlesAndPricesFollowTheProductNumber) {
 
 TEST_F(ShopDataTest, MemoPackTitlesAreNeverTranslated) {
     for (const char* language : {"english", "german", "italian"}) {
-        translator.SetLanguageName(language);
+        translator->SetLanguageName(language);
         data().GetProductData(0);
         EXPECT_EQ(data()._title, "Standard");
         data().GetProductData(1);

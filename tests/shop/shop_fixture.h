@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/game_sound.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/ui.h"
 #include "platform/advertising_service.h"
 #include "platform/key_value_store.h"
 #include "profile/anti_cheat_system.h"
+#include "profile/profile_data.h"
 #include "profile/profile_start_up.h"
 #include "shop/avatars_panel.h"
 #include "shop/memo_pack_panel.h"
@@ -76,13 +78,14 @@ class RecordingMenus : public ShopMenus {
 class ShopFixture : public ::testing::Test {
   protected:
     ShopFixture()
-        : translator(resourceLoaderFor(defaultResourceRoot())),
+        : translator(std::make_shared<Translator>(resourceLoaderFor(defaultResourceRoot()))),
           chat(resourceLoaderFor(defaultResourceRoot())) {
         auto opened = KeyValueStore::open(dir / "profile.db");
         EXPECT_TRUE(opened.result.ok()) << opened.result.message;
         store = std::move(opened.store);
         antiCheat.attach(*store, "shop-test-device");
-        RunProfileStartUp(antiCheat, "en", 424242);
+        EXPECT_TRUE(RunProfileStartUp(antiCheat, "en", 424242).saved);
+        saved = std::make_shared<StoreProfileData>(*store, antiCheat);
         chat.LoadChat("english");
         ads.loadSeconds = 1.0;
         ads.advertSeconds = 5.0f;
@@ -90,10 +93,10 @@ class ShopFixture : public ::testing::Test {
     }
 
     void wire(Scene& s) {
+        GameObject& controller = s.create("GameController");
+        controller.setTag("GameController");
         ShopServices services;
-        services.store = store.get();
-        services.antiCheat = &antiCheat;
-        services.translator = &translator;
+        services.seam = {saved, std::make_shared<GameSound>(), translator};
         services.chat = &chat;
         services.ads = &ads;
         services.adsGameId = "test-game";
@@ -127,9 +130,7 @@ class ShopFixture : public ::testing::Test {
     SponsorScreen& sponsor() { return *controller().getComponent<SponsorScreen>(); }
 
     /// Sets the saved coins the way the game does: through the hashed write.
-    void setCoins(int coins) {
-        ASSERT_EQ(antiCheat.SaveData("Coins", coins), SaveOutcome::written);
-    }
+    void setCoins(int coins) { ASSERT_TRUE(saved->SaveData("Coins", coins)); }
     int savedCoins() const { return store->getInt("Coins", 0); }
 
     /// The entry of a tab that currently shows productNr.
@@ -158,7 +159,8 @@ class ShopFixture : public ::testing::Test {
     TempDir dir;
     std::unique_ptr<KeyValueStore> store;
     AntiCheatSystem antiCheat;
-    Translator translator;
+    std::shared_ptr<ProfileData> saved;
+    std::shared_ptr<Translator> translator;
     Chat chat;
     LocalAdvertisingService ads;
     std::shared_ptr<RecordingMenus> menus = std::make_shared<RecordingMenus>();

@@ -62,12 +62,12 @@ TEST_F(ShopTest, EntriesShowTitlePriceAndStateWithTheirColours) {
     EXPECT_EQ(entryShowing(categories::chats, 4000001)->shownState(), "1000");
 
     // A change of language reaches the entries and the shop's own labels at once.
-    translator.SetLanguageName("german");
-    translator.TranslateEverything();
+    translator->SetLanguageName("german");
+    translator->TranslateEverything();
     EXPECT_EQ(entryShowing(categories::chats, 4000000)->shownState(), "Aktiv!");
     EXPECT_EQ(scene().find("shopTab_0_Txt")->getComponent<Text>()->text,
-              translator.GetTranslation("Memo Packs"));
-    EXPECT_NE(translator.GetTranslation("Memo Packs"), "Memo Packs");
+              translator->GetTranslation("Memo Packs"));
+    EXPECT_NE(translator->GetTranslation("Memo Packs"), "Memo Packs");
 }
 
 TEST_F(ShopTest, ExactlyEnoughCoinsBuysAndTheIntegrityHashHolds) {
@@ -138,6 +138,21 @@ TEST_F(ShopTest, BoughtProductMovesIntoTheOwnedGroupAtItsIndex) {
               (std::vector<int>{2000000, 2000001, 2000002, 2000003, 2000004}));
 }
 
+TEST_F(ShopTest, TheOpenTabStandsOutFromTheOthers) {
+    for (int open = 0; open < kCategoryCount; ++open) {
+        GameObject* tab = scene().find("shopTab_" + std::to_string(open));
+        ASSERT_NE(tab, nullptr);
+        tab->getComponent<Button>()->onClick.invoke();
+        for (int c = 0; c < kCategoryCount; ++c) {
+            const Color shown = shop().shopTabs[c]->getComponent<Image>()->color;
+            const Color other =
+                shop().shopTabs[(c + 1) % kCategoryCount]->getComponent<Image>()->color;
+            EXPECT_EQ(shown == other, c != open && (c + 1) % kCategoryCount != open)
+                << "open " << open << ", tab " << c;
+        }
+    }
+}
+
 TEST_F(ShopTest, CounterRunsDownAfterAPurchaseAndThePopupShowsTheAmount) {
     setCoins(1600);
     shop().coins = shop().shouldCoins = 1600;
@@ -162,6 +177,13 @@ TEST_F(ShopTest, CounterRunsDownAfterAPurchaseAndThePopupShowsTheAmount) {
     EXPECT_EQ(popup(), "-1500");
     backend.advance(0.5);
     EXPECT_EQ(popupState(), "closed");
+    // Closed, nothing of it stays on screen (its text over the tabs did); the next amount
+    // opens it again.
+    EXPECT_FALSE(shop().minusCashPanel->activeInHierarchy());
+    shop().RewardCoins(100);
+    backend.stepFrame();
+    EXPECT_TRUE(shop().minusCashPanel->activeInHierarchy());
+    EXPECT_EQ(popup(), "+100");
 }
 
 TEST_F(ShopTest, SecondPurchaseDuringTheCountAddsToTheLabelWithoutRestarting) {
@@ -235,7 +257,7 @@ TEST_F(ShopTest, ChoosingOwnedProductsWritesTheirKeysAndTellsTheOthers) {
 
 TEST_F(ShopTest, RandomModeHidesTheMemoPackInUseUntilOneIsChosen) {
     menus->isRandomMode = true;
-    store->setInt("OfflineRandomMode", 1);
+    (void)store->setInt("OfflineRandomMode", 1);
     shop().ChangeShopCategory(static_cast<int>(categories::memo_Packs));
     for (ShopProduct* p : shop().Entries(categories::memo_Packs))
         EXPECT_EQ(p->shownState(), "Sold out!");

@@ -12,6 +12,7 @@
 #include "platform/advertising_service.h"
 #include "platform/key_value_store.h"
 #include "profile/anti_cheat_system.h"
+#include "profile/profile_data.h"
 #include "profile/profile_start_up.h"
 #include "screens/main_scene.h"
 #include "text/chat.h"
@@ -33,9 +34,10 @@ int main(int argc, char** argv) {
     KeyValueStore& store = *opened.store;
     AntiCheatSystem antiCheat;
     antiCheat.attach(store, "shop-window-device");
-    RunProfileStartUp(antiCheat, "en");
+    (void)RunProfileStartUp(antiCheat, "en");
+    auto saved = std::make_shared<StoreProfileData>(store, antiCheat);
     Chat chat(resourceLoaderFor(defaultResourceRoot()));
-    chat.LoadChat(store.getString("Language", "english"));
+    // The main scene loads the chat in the saved language.
     LocalAdvertisingService ads;
     ads.loadSeconds = 0.5;
     ads.advertSeconds = 2.0f;
@@ -43,8 +45,7 @@ int main(int argc, char** argv) {
     Engine engine;
     engine.registerScene("Main Scene", [&](Scene& scene) {
         MainSceneDeps deps;
-        deps.store = &store;
-        deps.antiCheat = &antiCheat;
+        deps.saved = saved;
         deps.seed = 5;
         deps.withShop = true;
         deps.chat = &chat;

@@ -21,6 +21,7 @@
 #include "match/memory_card_movement.h"
 #include "match/settings.h"
 #include "platform/web_page.h"
+#include "profile/profile_data.h"
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
 #include "screens/tutorial/tutorial_wiring.h"
@@ -38,16 +39,16 @@ class TutorialTest : public ::testing::Test {
     Engine engine;
     HeadlessBackend backend{engine};
     Driver driver{engine, [this] { backend.stepFrame(); }, backend.frameStep()};
-    std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();
+    std::shared_ptr<ProfileData> saved = std::make_shared<MemoryProfileData>();
     std::shared_ptr<RecordingWebPage> browser = std::make_shared<RecordingWebPage>();
     int loads = 0;
 
     void SetUp() override {
         Settings::ResetProcessState();
-        for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
+        for (int k = 0; k < 3; ++k) (void)saved->SetInt("Gekauft: " + std::to_string(k), 1);
         engine.registerScene("Main Scene", [this](Scene& s) {
             MainSceneDeps deps;
-            deps.savedData = saved;
+            deps.saved = saved;
             deps.seed = 11;
             deps.withTutorial = true;
             deps.webPage = browser;
@@ -218,12 +219,15 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     ASSERT_TRUE(shown("nameInputPanel"));
     EXPECT_EQ(text("speechText"), "Now tell me: what's your name?");
     EXPECT_EQ(text("nameInputField"), "player 1");
-    tap("nameInputField");
-    for (int i = 0; i < 12; ++i) driver.execute("backspace");
-    driver.execute("type 2346789");
-    driver.execute("enter");
-    EXPECT_EQ(text("nameInputField"), "player 1") << "too many digits: back to the saved name";
-    EXPECT_EQ(saved->GetString("OnlineName", "unset"), "unset");
+    // Too many digits, nothing, only spaces: back to the saved name, nothing saved.
+    for (const char* refused : {"type 2346789", "", "type \"   \""}) {
+        tap("nameInputField");
+        for (int i = 0; i < 12; ++i) driver.execute("backspace");
+        if (*refused) driver.execute(refused);
+        driver.execute("enter");
+        EXPECT_EQ(text("nameInputField"), "player 1") << refused;
+        EXPECT_EQ(saved->GetString("OnlineName", "unset"), "unset") << refused;
+    }
     tap("nameInputField");
     for (int i = 0; i < 12; ++i) driver.execute("backspace");
     driver.execute("type Mi_re!la");
@@ -415,9 +419,9 @@ class TutorialReplayTest : public TutorialTest {
   protected:
     void SetUp() override {
         TutorialTest::SetUp();
-        saved->SetInt("Tutorial", 1);
-        saved->SetString("PrivacyPolicy", "1.0.0");
-        saved->SetString("OnlineName", "tobin");
+        (void)saved->SetInt("Tutorial", 1);
+        (void)saved->SetString("PrivacyPolicy", "1.0.0");
+        (void)saved->SetString("OnlineName", "tobin");
     }
 };
 
@@ -512,6 +516,25 @@ TEST_F(TutorialReplayTest, ThePrivacyPanelOpensFromTheSettingsToo) {
         << "the consent now names this version";
     EXPECT_FALSE(Settings::isTutorial) << "outside the tutorial nothing follows";
     EXPECT_EQ(tut().tutorialCounter, 0);
+
+    // Opened again after the next start, the panel shows the consent given.
+    launch();
+    advance(1.0);
+    tap("settingsButton");
+    advance(0.5);
+    tap("privacyPolicyButton");
+    EXPECT_TRUE(shown("privacyPolicyHaken"));
+    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color,
+              Tutorial::kContinueGreen);
+    // The link says where the policy is, also on a device where no browser opens.
+    EXPECT_FALSE(shown("privacyPolicyAddressTxt"));
+    tap("privacyPolicyWebButton");
+    EXPECT_EQ(text("privacyPolicyAddressTxt"),
+              std::string("The privacy policy opens in your browser:\n") + kPrivacyUrl);
+    tut().webPage = std::make_shared<SystemWebPage>("gallowind-no-such-opener");
+    tap("privacyPolicyWebButton");
+    EXPECT_EQ(text("privacyPolicyAddressTxt"),
+              std::string("No browser could be opened. The privacy policy is at:\n") + kPrivacyUrl);
 }
 
 // ---- The tutor's lines -----------------------------------------------------------------------

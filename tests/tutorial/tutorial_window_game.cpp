@@ -14,6 +14,7 @@
 #include "platform/key_value_store.h"
 #include "platform/web_page.h"
 #include "profile/anti_cheat_system.h"
+#include "profile/profile_data.h"
 #include "profile/profile_start_up.h"
 #include "screens/main_scene.h"
 
@@ -33,14 +34,14 @@ int main(int argc, char** argv) {
     KeyValueStore& store = *opened.store;
     AntiCheatSystem antiCheat;
     antiCheat.attach(store, "tutorial-window-device");
-    RunProfileStartUp(antiCheat, "en", 4242);
+    (void)RunProfileStartUp(antiCheat, "en", 4242);
+    auto saved = std::make_shared<StoreProfileData>(store, antiCheat);
     auto browser = std::make_shared<RecordingWebPage>();
 
     Engine engine;
     engine.registerScene("Main Scene", [&](Scene& scene) {
         MainSceneDeps deps;
-        deps.store = &store;
-        deps.antiCheat = &antiCheat;
+        deps.saved = saved;
         deps.seed = 3;
         deps.withTutorial = true;
         deps.webPage = browser;

@@ -1,6 +1,8 @@
 // The picture lists of the game, read from resources: the memo packs ("Packs/<name>", one
 // set per line: first single|second single|combined), the avatars ("Pictures/avatars":
 // name|picture, in product order) and the language flags ("Pictures/flags": language|flag).
+// The one place that names the packs: the board, the setup, the shop and the gallery read
+// their resource names and titles here.
 #pragma once
 
 #include <array>
@@ -11,7 +13,7 @@
 
 namespace gw::pictures {
 
-/// The three memo packs in product order: resource names and titles.
+/// The three memo packs in product order (product numbers 0-2): resource names and titles.
 inline constexpr std::array<const char*, 3> packNames{"standard", "cartoon1", "cartoon2"};
 inline constexpr std::array<const char*, 3> packTitles{"Standard", "Cartoon Pack 1",
                                                        "Cartoon Pack 2"};

@@ -1,4 +1,4 @@
-#include "engine/visual/gallery.h"
+#include "app/gallery.h"
 
 #include <string>
 
@@ -7,9 +7,9 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "engine/visual/fire_animation.h"
-#include "engine/visual/picture_lists.h"
 #include "engine/visual/pop_in.h"
 #include "engine/visual/rotate.h"
+#include "match/picture_lists.h"
 
 namespace gw {
 

@@ -1,4 +1,4 @@
-#include "engine/visual/picture_lists.h"
+#include "match/picture_lists.h"
 
 #include <sstream>
 
