@@ -16,6 +16,7 @@
 #include "engine/look.h"
 #include "engine/ui.h"
 #include "match/settings.h"
+#include "profile/profile_data.h"
 #include "screens/main_scene.h"
 #include "screens/screen_hooks.h"
 #include "screens/tutorial/tutorial.h"
@@ -67,14 +68,14 @@ class SpeechBubbleTest : public ::testing::Test {
   protected:
     Engine engine;
     HeadlessBackend backend{engine};
-    std::shared_ptr<ScreenSaveData> saved = std::make_shared<ScreenSaveData>();
+    std::shared_ptr<ProfileData> saved = std::make_shared<MemoryProfileData>();
 
     void SetUp() override {
         Settings::ResetProcessState();
-        for (int k = 0; k < 3; ++k) saved->SetInt("Gekauft: " + std::to_string(k), 1);
+        for (int k = 0; k < 3; ++k) (void)saved->SetInt("Gekauft: " + std::to_string(k), 1);
         engine.registerScene("Main Scene", [this](Scene& s) {
             MainSceneDeps deps;
-            deps.savedData = saved;
+            deps.saved = saved;
             deps.seed = 11;
             deps.withTutorial = true;
             wireMainScene(s, deps);
