@@ -2,6 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -85,6 +86,17 @@ int main(int argc, char** argv) {
     app.add_option("--max-memory-mb", n.maxMemoryMb,
                    "What sockets, unsent data and room buffers may hold together")
         ->capture_default_str();
+    o.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    app.add_option("--threads", o.threads, "Event loops (default: one per core; 1: a single loop)")
+        ->capture_default_str();
+    app.add_option("--redis", o.redis, "HOST:PORT of the Redis a cluster of nodes shares");
+    app.add_option("--node-id", o.nodeId,
+                   "This node's id in the cluster (default: address and pid)");
+    app.add_option("--public-address", o.publicAddress,
+                   "ws://HOST:PORT clients reach this node at (default: --host and the port)");
+    app.add_option("--node-ttl-ms", o.nodeTtlMs,
+                   "A node silent this long leaves the cluster, with its rooms")
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -103,7 +115,11 @@ int main(int argc, char** argv) {
     // Every socket is a descriptor: take what the system allows, and keep the connection cap
     // below it so that the cap, not the descriptor limit, turns clients away.
     const size_t descriptors = gw::relay::raiseDescriptorLimit();
-    const size_t cap = gw::relay::connectionsForDescriptors(descriptors);
+    size_t cap = gw::relay::connectionsForDescriptors(descriptors);
+    // Each event loop keeps descriptors of its own (poller, wake-ups, listener, reserve) and
+    // up to 16 sockets past its share of the cap, to tell them the server is full.
+    const size_t loopDescriptors = 24 * size_t(std::max(1, o.threads));
+    cap = cap > 2 * loopDescriptors ? cap - loopDescriptors : std::max<size_t>(1, cap / 2);
     if (o.maxConnections > cap) {
         spdlog::warn("relay: --max-connections {} lowered to {}: the descriptor limit is {}",
                      o.maxConnections, cap, descriptors);

@@ -21,6 +21,9 @@
 
 namespace gw::relay {
 
+class SharedDirectory;
+struct RoomPlace;
+
 class RelayService {
   public:
     explicit RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms =
@@ -43,6 +46,9 @@ class RelayService {
     /// Ends every connection with a reason.
     void shutdown();
 
+    /// Shares rooms, the lobby and the counts with the other event loops (and nodes) through
+    /// `shared`, as loop `loop` of them. Without it the service stands alone.
+    void attach(SharedDirectory* shared, int loop);
     // ---- Limits of what one client may make the server do ----
     /// Room operations (create, join, random join, rejoin, join lobby) each client may ask
     /// for per second, and at once.
@@ -120,6 +126,16 @@ class RelayService {
     void cutOff(Client& c, DisconnectCause cause, const std::string& reason);
     void forget(Client& c, Clock::time_point now);
 
+    // ---- Shared with other loops and nodes ----
+    /// The room lives elsewhere: tell the client where to ask again.
+    void moveTo(Client& c, Op op, const std::string& room, const RoomPlace& place);
+    /// A room's listing changed: to the shared directory, else to this loop's lobby.
+    void listingChanged(Room& room);
+    void countPlayer(int delta);
+    int onlineFigure();
+    int roomFigure();
+    void pullListingChanges();
+
     bool withinRate(Client& c, size_t frameBytes, Clock::time_point now);
     /// Takes one room operation from the client's allowance; false (and cut off) when the
     /// client has used it up.
@@ -146,6 +162,9 @@ class RelayService {
     Clock::time_point now_{};  ///< of the call being handled
     std::string scratch_;
     std::random_device entropy_;
+    SharedDirectory* shared_ = nullptr;
+    int loop_ = 0;
+    uint64_t feedCursor_ = 0;
 };
 
 }  // namespace gw::relay

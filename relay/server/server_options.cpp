@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "relay/protocol/protocol.h"
+#include "relay/server/cluster.h"
 
 namespace gw::relay {
 namespace {
@@ -50,6 +51,12 @@ std::string validate(const ServerOptions& o) {
     if (o.maxOutboundBytes < o.maxFrameBytes)
         return "--max-outbound-bytes: must hold at least one frame (--max-frame-bytes)";
     if (o.maxMemoryBytes < (size_t(64) << 20)) return "--max-memory-mb: must be at least 64";
+    if (o.threads < 1 || o.threads > 256) return "--threads: must be 1 to 256";
+    std::string host;
+    int port = 0;
+    if (!o.redis.empty() && !parseRedisAddress(o.redis, host, port))
+        return "--redis: HOST:PORT expected";
+    if (o.nodeTtlMs < 100 || o.nodeTtlMs > 3600000) return "--node-ttl-ms: must be 100 to 3600000";
     return {};
 }
 
