@@ -10,6 +10,8 @@
 
 namespace gw {
 
+void VSPanel::awake() { hooks_ = &ScreenHooks::of(scene()); }
+
 void VSPanel::StartVSPanel() {
     ui_kit::setActive(vsPanel, true);
     auto* prepare = getComponent<PrepareMenu>();
@@ -24,7 +26,7 @@ void VSPanel::StartVSPanel() {
     }
     if (auto* a = vsPanel ? vsPanel->getComponent<Animator>() : nullptr)
         a->setTrigger(std::string(screen_names::kIsOpen));
-    if (auto* s = ScreenHooks::of(scene()).sound->effects()) s->PlayVSSound();
+    if (auto* s = hooks_ ? hooks_->sound->effects() : nullptr) s->PlayVSSound();
 }
 
 void VSPanel::StartExplosion() { ui_kit::setActive(explosion, true); }

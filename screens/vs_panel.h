@@ -8,6 +8,8 @@
 
 namespace gw {
 
+class ScreenHooks;
+
 class VSPanel : public ComponentOf<VSPanel> {
   public:
     std::string_view typeName() const override { return "VSPanel"; }
@@ -21,6 +23,10 @@ class VSPanel : public ComponentOf<VSPanel> {
     void StartVSPanel();
     void StartExplosion();
     void CloseVSPanel();
+    void awake() override;
+
+  private:
+    ScreenHooks* hooks_ = nullptr;
 };
 
 }  // namespace gw
