@@ -92,7 +92,13 @@ struct Loop {
 struct RelayServer::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {
         options.threads = std::clamp(options.threads, 1, 256);
-        for (int i = 0; i < options.threads; ++i) loops.push_back(std::make_unique<Loop>(options));
+        // The caps are the process's: each loop gets its share, so N loops hold no more than one.
+        loopOptions = options;
+        const auto n = static_cast<size_t>(options.threads);
+        loopOptions.maxConnections = std::max<size_t>(1, options.maxConnections / n);
+        loopOptions.maxRooms = std::max<size_t>(1, options.maxRooms / n);
+        loopOptions.maxMemoryBytes = options.maxMemoryBytes / n;
+        for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(loopOptions));
     }
 
     bool shared() const { return loops.size() > 1 || !options.redis.empty(); }
