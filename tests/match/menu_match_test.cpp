@@ -114,7 +114,7 @@ TEST_F(MenuMatch, TheStartButtonAndTheTurnBannerSpeakThePlayersLanguage) {
         openSetup();
         EXPECT_EQ(text("playButtonTxt"), c.start) << c.language;
         typeInto("inputField_Names_0", "zoë");
-        tap("humanButtons_1");
+        if (shown("humanButtons_1")) tap("humanButtons_1");  // the second seat stays saved
         typeInto("inputField_Names_1", "zoë");  // whoever begins, the banner names Zoë
         startMatch();
         EXPECT_EQ(text("players_Turn"), c.banner) << c.language;
