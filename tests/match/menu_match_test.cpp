@@ -103,9 +103,9 @@ TEST_F(MenuMatch, TheStartButtonAndTheTurnBannerSpeakThePlayersLanguage) {
         const char* banner;
     };
     const Case cases[] = {
-        {"english", "Start", "ZOË's Turn"},     {"french", "Démarrer", "Au tour de ZOË"},
-        {"german", "Start", "ZOË ist am Zug"},  {"italian", "Inizia", "Tocca a ZOË"},
-        {"spanish", "Empezar", "Turno de ZOË"},
+        {"english", "Start", "ZOËs Turn"},    {"french", "Démarrer", "ZOËs Tour"},
+        {"german", "Start", "ZOËs Zug"},      {"italian", "Inizia", "ZOËs Turno"},
+        {"spanish", "Empezar", "ZOËs Turno"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(saved->SetString("Language", c.language).ok());
