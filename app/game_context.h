@@ -2,6 +2,7 @@
 // data, the hashed writer over it, the synthesised sounds and the audio device.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "app/options.h"
 #include "audio/audio_backend.h"
 #include "audio/sound_bank.h"
+#include "online/net_service.h"
 #include "platform/advertising_service.h"
 #include "platform/data_directory.h"
 #include "platform/web_page.h"
@@ -32,6 +34,11 @@ struct GameContext {
     /// window on this machine.
     std::string relayAddress;
     std::unique_ptr<relay::RelayServer> embeddedRelay;  ///< null when another process serves
+    /// The connection to the relay; lives as long as the process, across scene reloads.
+    std::shared_ptr<NetService> net;
+    /// The system clipboard (SDL's in a window); headless runs keep it in memory.
+    std::function<std::string()> getClipboard;
+    std::function<void(const std::string&)> setClipboard;
 
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.

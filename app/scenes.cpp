@@ -13,6 +13,7 @@
 #include "profile/profile_wiring.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
+#include "screens/online_menu.h"
 #include "screens/tutorial/tutorial_wiring.h"
 
 namespace gw {
@@ -42,6 +43,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.webPage = ctx.webPage;
         deps.privacyUrl = ctx.options.privacyUrl;
         wireMainScene(s, deps);
+        wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true});
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);
@@ -81,6 +83,7 @@ std::string firstScene(const AppOptions& options) {
 void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
     addScreenCommands(driver);
     addTutorialCommands(driver, engine);
+    addOnlineCommands(driver, engine, ctx.net);
     driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
         if (args.size() < 2) return Driver::error("store needs KEY");
         KeyValueStore* store = ctx.saved.store.get();
