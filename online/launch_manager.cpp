@@ -258,8 +258,7 @@ std::string LaunchManager::GetRandomRoomName(const std::string& roomArt) {
 }
 
 void LaunchManager::CheckIfEnoughPlayersForRandomGame() {
-    if (service && service->players().size() == 2 && service->isMaster())
-        links.lobby->StartRandomGame();
+    if (service && PlayerList().size() == 2 && IsMasterClient()) links.lobby->StartRandomGame();
 }
 
 bool LaunchManager::IsKickedFrom(const std::string& roomName) {
@@ -273,18 +272,21 @@ bool LaunchManager::IsKickedFrom(const std::string& roomName) {
 // ---------------------------------------------------------------------------------------
 
 std::vector<NetPlayer> LaunchManager::PlayerList() const {
-    return service ? service->players() : std::vector<NetPlayer>{};
+    if (!service || !service->inRoom()) return {};
+    return players_;
 }
 
 int LaunchManager::LocalPlayerIndex() const {
     if (!service || !service->inRoom()) return -1;
-    const auto list = service->players();
+    const auto& list = players_;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].actor == service->localActor()) return static_cast<int>(i);
     return -1;
 }
 
-bool LaunchManager::IsMasterClient() const { return service && service->isMaster(); }
+bool LaunchManager::IsMasterClient() const {
+    return service && service->inRoom() && masterActor_ == service->localActor();
+}
 bool LaunchManager::IsConnectedAndReady() const { return service && service->isReady(); }
 NetState LaunchManager::State() const {
     return service ? service->state() : NetState::Disconnected;
@@ -308,7 +310,7 @@ std::string LaunchManager::NickName() const {
 int LaunchManager::PlayersOnline() const { return service ? service->playersOnline() : 0; }
 
 void LaunchManager::CloseRoomForMatch() {
-    if (!service || !service->isMaster()) return;
+    if (!IsMasterClient()) return;
     service->setRoomOpen(false);
     service->setPlayerTtl(kMatchPlayerTtlMs);
 }
@@ -329,6 +331,8 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 if (service && service->state() == NetState::InLobby)
                     currentRoomList = service->roomList();
             } else if constexpr (std::is_same_v<E, net::JoinedRoom>) {
+                players_ = ev.players;
+                masterActor_ = ev.masterActor;
                 onJoinedRoom();
             } else if constexpr (std::is_same_v<E, net::JoinRandomFailed>) {
                 CreateAndJoinRoom(false);
@@ -336,6 +340,7 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 onJoinFailed(ev);
             } else if constexpr (std::is_same_v<E, net::LeftRoom>) {
                 const bool kicked = ev.kicked;
+                players_.clear();
                 // The master client put us out: that is never voluntary.
                 if (kicked) isLeavingRoomFreiwillig = false;
                 destroyEndpoints();
@@ -345,12 +350,36 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 }
                 onLeftRoom();
             } else if constexpr (std::is_same_v<E, net::PlayerEntered>) {
+                bool known = false;
+                for (auto& p : players_) {
+                    if (p.actor == ev.player.actor) {
+                        p = ev.player;
+                        known = true;
+                    }
+                }
+                if (!known) players_.push_back(ev.player);
                 onPlayerEntered(ev);
             } else if constexpr (std::is_same_v<E, net::PlayerLeft>) {
+                std::erase_if(players_,
+                              [&](const NetPlayer& p) { return p.actor == ev.player.actor; });
+                // The service names the oldest active player master next; the lobby's
+                // reaction to the departure already needs to know it.
+                if (ev.player.actor == masterActor_) {
+                    masterActor_ = 0;
+                    for (const auto& p : players_) {
+                        if (p.active) {
+                            masterActor_ = p.actor;
+                            break;
+                        }
+                    }
+                }
                 onPlayerLeft(ev);
             } else if constexpr (std::is_same_v<E, net::MasterSwitched>) {
+                masterActor_ = ev.masterActor;
                 onMasterSwitched(ev);
             } else if constexpr (std::is_same_v<E, net::Disconnected>) {
+                players_.clear();
+                masterActor_ = 0;
                 onDisconnected(ev);
             } else if constexpr (std::is_same_v<E, net::Error>) {
                 spdlog::warn("online: {}", ev.text);
@@ -448,10 +477,10 @@ void LaunchManager::onPlayerEntered(const net::PlayerEntered& e) {
     lobby.SendPlayersAvatarImage();
     if (isFriendsRoom()) lobby.SendMemoBackcard();
     lobby.SendMemoPack();
-    if (service->isMaster()) {
+    if (IsMasterClient()) {
         Scene& s = scene();
         MultiplayerManager::GameSizeChanged(s, lobby.gameSize(), false);
-        const int count = static_cast<int>(service->players().size());
+        const int count = static_cast<int>(PlayerList().size());
         for (int i = count; i < 4; ++i) {
             if (lobby.isKI(i)) {
                 MultiplayerManager::KIDifficultyChanged(s, i, lobby.kiDifficulty(i), false);
@@ -460,7 +489,7 @@ void LaunchManager::onPlayerEntered(const net::PlayerEntered& e) {
             MultiplayerManager::PlayerNameChanged(s, i, lobby.playerName(i), false);
         }
     }
-    if (!isFriendsRoom() && service->isMaster()) CheckIfEnoughPlayersForRandomGame();
+    if (!isFriendsRoom() && IsMasterClient()) CheckIfEnoughPlayersForRandomGame();
 }
 
 void LaunchManager::onPlayerLeft(const net::PlayerLeft& e) {

@@ -119,6 +119,10 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     void message(const std::string& key, bool warning);
 
     std::string lastOnlineName() const;
+
+    // The room as far as its events have been handled (the service already knows the rest).
+    std::vector<NetPlayer> players_;
+    int masterActor_ = 0;
 };
 
 }  // namespace gw

@@ -75,7 +75,11 @@ struct RoomListChanged {};
 struct LobbyStats {
     int playersOnline = 0;
 };
-struct JoinedRoom {};
+/// The room as it stood when it was entered; later entrants come as their own events.
+struct JoinedRoom {
+    std::vector<NetPlayer> players;
+    int masterActor = 0;
+};
 struct JoinRandomFailed {};
 struct JoinFailed {
     int code = 0;

@@ -142,13 +142,32 @@ class RelayNetService final : public NetService {
 
     std::vector<NetEvent> poll() override {
         std::vector<NetEvent> out;
-        for (relay::RelayEvent& e : client_.pump()) {
-            std::visit([&out](auto& ev) { translate(ev, out); }, e);
+        std::vector<relay::RelayEvent> events = client_.pump();
+        for (size_t k = 0; k < events.size(); ++k) {
+            if (std::holds_alternative<relay::event::JoinedRoom>(events[k])) {
+                out.emplace_back(joinedRoom(events, k));
+                continue;
+            }
+            std::visit([&out](auto& ev) { translate(ev, out); }, events[k]);
         }
         return out;
     }
 
   private:
+    // The client's room already holds everything of this batch; players who enter after the
+    // join in the same batch are taken out again, as their own events follow.
+    net::JoinedRoom joinedRoom(const std::vector<relay::RelayEvent>& events, size_t at) const {
+        net::JoinedRoom j;
+        j.masterActor = client_.room().masterActor;
+        for (const auto& p : client_.room().players) {
+            bool later = false;
+            for (size_t k = at + 1; k < events.size() && !later; ++k)
+                if (const auto* e = std::get_if<relay::event::PlayerEntered>(&events[k]))
+                    later = e->player.actor == p.actor;
+            if (!later) j.players.push_back(toNet(p));
+        }
+        return j;
+    }
     static void translate(relay::event::Connected&, std::vector<NetEvent>& out) {
         out.emplace_back(net::Connected{});
     }
@@ -165,9 +184,7 @@ class RelayNetService final : public NetService {
     static void translate(relay::event::LobbyStatsChanged& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::LobbyStats{e.playersOnline});
     }
-    static void translate(relay::event::JoinedRoom&, std::vector<NetEvent>& out) {
-        out.emplace_back(net::JoinedRoom{});
-    }
+    static void translate(relay::event::JoinedRoom&, std::vector<NetEvent>&) {}  // see poll()
     static void translate(relay::event::JoinFailed& e, std::vector<NetEvent>& out) {
         if (e.op == relay::Op::JoinRandomRoom && e.code == relay::ErrorCode::NoMatchFound)
             out.emplace_back(net::JoinRandomFailed{});

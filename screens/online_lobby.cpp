@@ -24,6 +24,7 @@ constexpr int kAvatarBlock = 2000000;
 constexpr int kBackCardBlock = 1000000;
 constexpr int kBackgroundBlock = 3000000;
 constexpr const char* kStartOnlineMatch = "StartOnlineMatch";
+constexpr const char* kSetPlayerCount = "SetPlayerCount";
 const Color kWhite{1, 1, 1, 1};
 
 std::string cut(const std::string& s) {
@@ -97,6 +98,8 @@ void OnlineLobbyScreen::CallOnlinePrepareMenu(bool isFriendsGame) {
         }
         pm_.SetAllPlayerNames();
     }
+    pm_.cancelInvoke(kSetPlayerCount);
+    pm_.invokeRepeating(kSetPlayerCount, 0.5f, 5.0f, [this] { SetPlayerCount(); });
     if (!isFriendsGame) {
         pm_.gameSize = 3;
         pm_.kiAnzahl = 0;
@@ -395,6 +398,7 @@ void OnlineLobbyScreen::RemovePlayer(int slot) {
 void OnlineLobbyScreen::ChangePlayersNameTxt(int slot, const std::string& name) {
     if (pm_.isHuman[slot]) return;
     pm_.ChangePlayersNameTxt(slot, name);
+    pm_.SetAllPlayerNames();
 }
 
 void OnlineLobbyScreen::ChangeKIDificulty(int slot, int difficulty) {
@@ -454,6 +458,19 @@ void OnlineLobbyScreen::CancelKickingPlayer() {
     ui_kit::setActive(pm_.kickPlayerPanel, false);
     if (kickPlayerNumber >= 0) ui_kit::setActive(menu_.dontTouchPanel, false);
     kickPlayerNumber = -1;
+}
+
+void OnlineLobbyScreen::SetPlayerCount() {
+    LaunchManager* lm = launch();
+    if (pm_.isOnlineGame && lm && lm->IsConnectedAndReady() && lm->service->inRoom()) {
+        ui_kit::setText(playerCountTxt, std::to_string(lm->PlayerList().size()));
+        return;
+    }
+    ui_kit::setText(playerCountTxt, "?");
+    if (menu_.isOnline && menu_.currentScreen == menu_.game_Prepare_Panel) {
+        if (!Settings::onlineGameHasAlreadyStarted) menu_.OpenOnlineScreen(menu_.online_Menu_Panel);
+        pm_.cancelInvoke(kSetPlayerCount);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -79,6 +79,10 @@ class OnlineLobbyScreen final : public OnlineLobby {
     void KIEasier(int slot);
     void KIHarder(int slot);
     void EditOnlineNameKI(int slot);
+    /// The room watch: the room's player count, and back to the online menu when the room is
+    /// lost while the lobby shows.
+    void SetPlayerCount();
+    GameObject* playerCountTxt = nullptr;
 
   private:
     LaunchManager* launch() const;

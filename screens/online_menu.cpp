@@ -447,8 +447,9 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     om.playerCountTxt =
         &label(scene, card, "playerCountTxt", "?", at(1, 0.5f, 80, 50, -50, 0)).gameObject();
 
-    // ---- Join dialog ----
-    GameObject& join = blocker(scene, content, "joinFriendsPanel", look::dim);
+    // ---- Join dialog (over the touch block that comes with it) ----
+    GameObject* canvas = menu->dontTouchPanel ? menu->dontTouchPanel->parent() : nullptr;
+    GameObject& join = blocker(scene, canvas ? *canvas : content, "joinFriendsPanel", look::dim);
     GameObject& jcard = panel(scene, join, "joinFriendsPanel_Card", at(0.5f, 0.5f, 640, 360));
     label(scene, jcard, "joinFriendsTitle", "Room Name", at(0.5f, 0, 560, 60, 0, 50),
           look::textHeading, look::ink, true);
@@ -472,7 +473,6 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
 
     // ---- Connecting window (over the whole canvas) ----
     auto& cw = controller->addComponent<ConnectingWindow>();
-    GameObject* canvas = menu->dontTouchPanel ? menu->dontTouchPanel->parent() : nullptr;
     GameObject& win = blocker(scene, canvas ? *canvas : content, "isConnectingPanel", look::dim);
     GameObject& wcard = panel(scene, win, "isConnectingPanel_Card", at(0.5f, 0.5f, 700, 340));
     cw.isConnectingPanel = &win;
@@ -495,7 +495,9 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     // ---- Lobby controls on the setup screen ----
     for (int n = 0; n < 4; ++n) {
         const std::string i = "_" + std::to_string(n);
-        if (Button* b = buttonNamed(scene, "removePlayerButtons" + i)) {
+        if (Button* b = pm->removePlayerButtons[n]
+                            ? pm->removePlayerButtons[n]->getComponent<Button>()
+                            : nullptr) {
             b->onClick.removeAllListeners();
             onClick(*b, *pm, [pm, lobby, n] {
                 if (pm->isOnlineGame)
@@ -568,7 +570,8 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         });
     }
 
-    // Kick confirmation.
+    // Kick confirmation, over the touch block that comes with it.
+    if (pm->kickPlayerPanel && canvas) pm->kickPlayerPanel->setParent(canvas);
     if (pm->kickPlayerPanel) {
         GameObject& kcard = *pm->kickPlayerPanel->children().front();
         lobby->kickPlayerTxt =
@@ -631,7 +634,7 @@ void addOnlineCommands(Driver& driver, Engine& engine, std::shared_ptr<NetServic
         w.kv("reachable", net && net->isReachable());
         w.kv("connected", lm && lm->hasBeenConnected);
         w.kv("room", net && net->inRoom() ? net->roomName() : std::string());
-        w.kv("master", net && net->isMaster());
+        w.kv("master", lm && lm->IsMasterClient());
         w.kv("localIndex", lm ? lm->LocalPlayerIndex() : -1);
         w.key("players").beginArray();
         if (lm)
