@@ -4,6 +4,9 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/options.h"
@@ -11,6 +14,7 @@
 #include "audio/sound_export.h"
 #include "engine/driver.h"
 #include "engine/headless/headless_backend.h"
+#include "match/match_scene.h"
 
 #ifdef GW_HAVE_SDL
 #include <SDL.h>
@@ -35,37 +39,95 @@ int runHeadless(gw::Engine& engine, gw::GameContext& ctx) {
     return 0;
 }
 
-}  // namespace
+// Checks for option values: each returns "" or why the value is refused.
+std::string notEmpty(const std::string& value) {
+    return value.empty() ? "needs a value, not the empty text" : std::string();
+}
 
-int main(int argc, char** argv) {
-    gw::AppOptions opt;
+std::string matchSetup(const std::string& value) {
+    std::string why;
+    if (value.empty()) return "needs SIZE SEATS, e.g. \"hard human,ki3,ki1\"";
+    return gw::ParseMatchSetup(value, &why) ? std::string() : why;
+}
+
+std::string port(const std::string& value) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > 65535)
+        return "needs a port from 1 to 65535, not '" + value + "'";
+    return {};
+}
+
+// Longer runs would overflow the frame count; nobody runs a bot for more than a day.
+constexpr double kMaxRunSeconds = 86400;
+
+std::string runSeconds(const std::string& value) {
+    char* end = nullptr;
+    const double s = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(s) || s < 0 || s > kMaxRunSeconds)
+        return "needs SECONDS from 0 to 86400, not '" + value + "'";
+    return {};
+}
+
+std::string logLevel(const std::string& value) {
+    for (const char* known : {"trace", "debug", "info", "warn", "error", "off"}) {
+        if (value == known) return {};
+    }
+    return "needs trace, debug, info, warn, error or off, not '" + value + "'";
+}
+
+/// Parses the command line into opt. Returns -1 to go on, else the exit code: 0 after --help
+/// or --version, 2 for a refused option (named on stderr).
+int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
     CLI::App app{"Gallowind: find the three cards that belong together."};
     app.set_version_flag("--version", std::string("gallowind ") + GW_VERSION);
     app.add_flag("--headless", opt.headless, "Run without a window, on a manual clock");
     app.add_flag("--drive", opt.drive,
                  "Read automation commands on stdin, answer JSON lines on stdout");
     app.add_option("--data-dir", opt.dataDir,
-                   "Folder of the saved profile (default $XDG_DATA_HOME/gallowind)");
-    app.add_option("--resources", opt.resourceDir, "Folder of the text resources");
+                   "Folder of the saved profile (default $XDG_DATA_HOME/gallowind)")
+        ->check(notEmpty);
+    app.add_option("--resources", opt.resourceDir, "Folder of the text resources")->check(notEmpty);
     app.add_option("--screenshot", opt.screenshot,
-                   "Render the first screen to this PNG file and exit");
+                   "Render the first screen to this PNG file and exit")
+        ->check(notEmpty);
     app.add_option("--match", opt.match,
-                   "Start a match directly: SIZE SEATS, e.g. \"hard human,ki3,ki1\"");
+                   "Start a match directly: SIZE SEATS, e.g. \"hard human,ki3,ki1\"")
+        ->check(matchSetup);
     app.add_option("--server", opt.server,
-                   "Relay server ws://HOST:PORT (default: an embedded relay on 127.0.0.1)");
+                   "Relay server ws://HOST:PORT (default: an embedded relay on 127.0.0.1)")
+        ->check(notEmpty);
     app.add_option("--relay-port", opt.relayPort,
-                   "Port of the embedded relay on 127.0.0.1 (when no --server)");
-    app.add_option("--app-id", opt.appId, "Application id presented to the relay");
+                   "Port of the embedded relay on 127.0.0.1 (when no --server)")
+        ->check(port);
+    app.add_option("--app-id", opt.appId, "Application id presented to the relay")->check(notEmpty);
     app.add_option("--privacy-url", opt.privacyUrl, "Web address of the privacy policy");
     app.add_option("--export-sounds", opt.exportSounds,
-                   "Write every sound clip as a WAV file into DIR and exit");
+                   "Write every sound clip as a WAV file into DIR and exit")
+        ->check(notEmpty);
     app.add_flag("--gallery", opt.gallery, "Show every picture and sound of the game");
     app.add_flag("--screenshots", opt.screenshots,
                  "Store screenshot mode with captions (keys 1-6, right arrow)");
     app.add_option("--run-seconds", opt.runSeconds,
-                   "Headless without --drive: run this many seconds, then exit");
-    app.add_option("--log-level", opt.logLevel, "trace, debug, info, warn, error or off");
-    CLI11_PARSE(app, argc, argv);
+                   "Headless without --drive: run this many seconds, then exit")
+        ->check(runSeconds);
+    app.add_option("--log-level", opt.logLevel, "trace, debug, info, warn, error or off")
+        ->check(logLevel);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+        std::cerr << "gallowind: " << e.what() << "\nRun gallowind --help for the options.\n";
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gw::AppOptions opt;
+    if (const int code = parseCommandLine(argc, argv, opt); code >= 0) return code;
 
     // Driver answers own stdout; the log goes to stderr.
     spdlog::set_default_logger(spdlog::stderr_color_mt("gallowind"));

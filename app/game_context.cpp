@@ -17,6 +17,14 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     if (ctx->saved.store) {
         ctx->antiCheat = std::make_unique<AntiCheatSystem>();
         ctx->antiCheat->attach(*ctx->saved.store, ctx->saved.device.identifier);
+        if (ctx->saved.device.identifierReplaced && ctx->saved.store->hasKey("Hash") &&
+            !ctx->antiCheat->CheckSavedData()) {
+            // Our new identifier, not the player, changed the hash input: seal it again
+            // instead of locking the profile as changed outside the game.
+            const StoreResult sealed = ctx->saved.store->setString(
+                "Hash", ctx->antiCheat->GetHashOfString(ctx->antiCheat->BuildSaveString()));
+            if (sealed) spdlog::warn("the profile was sealed again for the new device identifier");
+        }
     }
     ctx->pendingSounds_ = std::async(std::launch::async, [] { return SoundBank::synthesize(); });
     const std::filesystem::path resources = options.resourceDir.empty()
@@ -25,25 +33,9 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->chat = std::make_unique<Chat>(cachingResourceLoader(resourceLoaderFor(resources)));
     ctx->chat->LoadChat(ctx->saved.store ? ctx->saved.store->getString("Language", "english")
                                          : "english");
-    if (!options.server.empty()) {
-        ctx->relayAddress = options.server;
-    } else {
-        ctx->relayAddress = "ws://127.0.0.1:" + std::to_string(options.relayPort);
-        // The first window on the machine serves; later ones find the port taken and use it.
-        if (!options.headless) {
-            relay::ServerOptions ro;
-            ro.host = "127.0.0.1";
-            ro.port = static_cast<uint16_t>(options.relayPort);
-            ro.appId = options.appId;
-            ctx->embeddedRelay = std::make_unique<relay::RelayServer>(ro);
-            if (ctx->embeddedRelay->start() == 0) {
-                spdlog::info("relay at {} is served by another process", ctx->relayAddress);
-                ctx->embeddedRelay.reset();
-            } else {
-                spdlog::info("embedded relay listening at {}", ctx->relayAddress);
-            }
-        }
-    }
+    ctx->relayAddress = options.server.empty()
+                            ? "ws://127.0.0.1:" + std::to_string(options.relayPort)
+                            : options.server;
     RelayNetSettings net;
     net.address = ctx->relayAddress;
     net.appId = options.appId;
@@ -58,6 +50,25 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend)
                                   : createAudioBackend();
     return ctx;
+}
+
+const std::string& GameContext::relayForOnlinePlay() {
+    // Headless runs are tests and bots: they name their relay with --server.
+    if (!options.server.empty() || options.headless || relayTried_) return relayAddress;
+    relayTried_ = true;
+    // The first window on the machine serves; later ones find the port taken and use it.
+    relay::ServerOptions ro;
+    ro.host = "127.0.0.1";
+    ro.port = static_cast<uint16_t>(options.relayPort);  // 1-65535, checked on the command line
+    ro.appId = options.appId;
+    embeddedRelay = std::make_unique<relay::RelayServer>(ro);
+    if (embeddedRelay->start() == 0) {
+        spdlog::info("relay at {} is served by another process", relayAddress);
+        embeddedRelay.reset();
+    } else {
+        spdlog::info("embedded relay listening at {}", relayAddress);
+    }
+    return relayAddress;
 }
 
 const SoundBank* GameContext::sounds() {

@@ -33,7 +33,12 @@ struct GameContext {
     /// Where online play connects: --server, or the relay embedded in this or another
     /// window on this machine.
     std::string relayAddress;
-    std::unique_ptr<relay::RelayServer> embeddedRelay;  ///< null when another process serves
+    /// Null until online play first needs it, and when another process serves.
+    std::unique_ptr<relay::RelayServer> embeddedRelay;
+    /// The relay address for online play; without --server the first call of a window starts
+    /// the embedded relay on 127.0.0.1 (or finds another window's there). Call it when online
+    /// play opens, not before: most sessions never go online. Main thread only.
+    const std::string& relayForOnlinePlay();
     /// The connection to the relay; lives as long as the process, across scene reloads.
     std::shared_ptr<NetService> net;
     /// The system clipboard (SDL's in a window); headless runs keep it in memory.
@@ -48,6 +53,7 @@ struct GameContext {
     // Synthesis runs while the window opens and the splash shows.
     std::future<SoundBank> pendingSounds_;
     std::optional<SoundBank> sounds_;
+    bool relayTried_ = false;  ///< the embedded relay is started at most once
 };
 
 }  // namespace gw

@@ -43,7 +43,8 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.webPage = ctx.webPage;
         deps.privacyUrl = ctx.options.privacyUrl;
         wireMainScene(s, deps);
-        wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true});
+        wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
+                                          [&ctx] { ctx.relayForOnlinePlay(); }});
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);

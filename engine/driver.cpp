@@ -10,6 +10,11 @@ namespace gw {
 
 namespace {
 
+// Longer spans would overflow the frame count; a day of game time is more than any script needs.
+constexpr double kMaxSeconds = 86400;
+// Screen points far outside any window; beyond this a float cannot hold the value.
+constexpr double kMaxCoordinate = 1e6;
+
 bool parseDouble(const std::string& s, double& out) {
     try {
         std::size_t used = 0;
@@ -18,6 +23,14 @@ bool parseDouble(const std::string& s, double& out) {
     } catch (...) {
         return false;
     }
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+    return parseDouble(s, out) && out >= 0 && out <= kMaxSeconds;
+}
+
+bool parseCoordinate(const std::string& s, double& out) {
+    return parseDouble(s, out) && std::fabs(out) <= kMaxCoordinate;
 }
 
 // The text an object shows: a Text on itself, else an input field's text.
@@ -171,8 +184,8 @@ std::string Driver::execute(const std::string& line) {
 
     if (cmd == "advance") {
         double s = 0;
-        if (!need(1) || !parseDouble(args[1], s) || s < 0)
-            return error("advance needs SECONDS >= 0");
+        if (!need(1) || !parseSeconds(args[1], s))
+            return error("advance needs SECONDS from 0 to 86400");
         frames(s);
         JsonWriter w;
         w.beginObject()
@@ -185,8 +198,8 @@ std::string Driver::execute(const std::string& line) {
     if (cmd == "tap" || cmd == "hold") {
         if (!need(1)) return error(cmd + " needs NAME");
         double hold = 0;
-        if (cmd == "hold" && (!need(2) || !parseDouble(args[2], hold) || hold < 0))
-            return error("hold needs NAME SECONDS");
+        if (cmd == "hold" && (!need(2) || !parseSeconds(args[2], hold)))
+            return error("hold needs NAME SECONDS (0 to 86400)");
         GameObject* obj = findObject(args[1]);
         if (!obj) return error("no object '" + args[1] + "'");
         if (!obj->activeInHierarchy()) return error("object '" + args[1] + "' is not active");
@@ -208,8 +221,8 @@ std::string Driver::execute(const std::string& line) {
     }
     if (cmd == "touch") {
         double x = 0, y = 0;
-        if (!need(2) || !parseDouble(args[1], x) || !parseDouble(args[2], y))
-            return error("touch needs X Y");
+        if (!need(2) || !parseCoordinate(args[1], x) || !parseCoordinate(args[2], y))
+            return error("touch needs X Y (pixels)");
         GameObject* hit =
             engine_.ui().raycast(engine_.scene(), {static_cast<float>(x), static_cast<float>(y)});
         touchAt({static_cast<float>(x), static_cast<float>(y)}, 0);

@@ -54,6 +54,7 @@ SavedData openSavedData(const std::filesystem::path& dataDir, Durability durabil
     }
     out.store = std::move(opened.store);
     out.device.identifier = std::move(id.identifier);
+    out.device.identifierReplaced = id.replaced;
     out.device.languageCode = deviceLanguageCode();
     return out;
 }

@@ -2,9 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace gw {
@@ -19,12 +22,44 @@ bool isValidIdentifier(std::string_view text) {
     return true;
 }
 
+// Reads what can be read: an editor's byte-order mark and white space around the identifier
+// (a Windows line end, a blank line before it) are not damage. Only a small regular file is
+// read; anything else gives "".
 std::string readIdentifier(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string text;
-    std::getline(in, text);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    return text;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > 4096)
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    // The first line that holds anything, as the game writes it.
+    const auto first = std::find_if_not(text.begin(), text.end(), isSpace);
+    const auto end = std::find(first, text.end(), '\n');
+    std::string line(first, end);
+    while (!line.empty() && isSpace(line.back())) line.pop_back();
+    return line;
+}
+
+// The damaged file is kept beside the data for whoever wants to look at it.
+void setAside(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::filesystem::path aside = file;
+    aside += std::string("-damaged-") + stamp;
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        spdlog::warn("{} cannot be set aside as {} ({}); removing it", file.string(),
+                     aside.string(), ec.message());
+        std::filesystem::remove(file, ec);
+    } else {
+        spdlog::warn("{} does not hold a device identifier; kept as {}", file.string(),
+                     aside.string());
+    }
 }
 
 std::string drawIdentifier() {
@@ -43,12 +78,12 @@ std::string drawIdentifier() {
 DeviceIdResult loadOrCreateDeviceIdentifier(const std::filesystem::path& dataDir) {
     const std::filesystem::path file = dataDir / kDeviceIdFileName;
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
+    bool replaced = false;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
         std::string id = readIdentifier(file);
         if (isValidIdentifier(id)) return {id, {}};
-        // A new identifier makes a hashed profile fail its check, which the player then sees.
-        spdlog::warn("{} does not hold a device identifier; drawing a new one", file.string());
-        std::filesystem::remove(file, ec);
+        setAside(file);
+        replaced = true;
     }
 
     // Write a private temporary file, then link it into place: the link fails when another
@@ -75,7 +110,7 @@ DeviceIdResult loadOrCreateDeviceIdentifier(const std::filesystem::path& dataDir
                 {StoreStatus::cannotOpen,
                  "The device identifier in " + file.string() + " cannot be read."}};
     }
-    return {kept, {}};
+    return {kept, {}, replaced};
 }
 
 std::string languageCodeFromLocale(std::string_view locale) {

@@ -14,6 +14,9 @@ namespace gw {
 struct DeviceInfo {
     std::string identifier;    ///< stable for the life of the installation
     std::string languageCode;  ///< ISO 639-1, lower case ("de"); empty when the locale names none
+    /// The identifier was drawn afresh in place of a damaged file (kept aside): a profile hashed
+    /// with the old one must be sealed again with this one, not taken for tampered.
+    bool identifierReplaced = false;
 };
 
 // ---- Device identifier ----------------------------------------------------------------------
@@ -24,10 +27,13 @@ inline constexpr std::string_view kDeviceIdFileName = "device-id";
 struct DeviceIdResult {
     std::string identifier;  ///< empty unless result is ok
     StoreResult result;
+    bool replaced = false;  ///< a damaged file was set aside and a new identifier drawn
 };
 
 /// Reads the identifier kept in dataDir, or draws a new one (32 hex digits) and keeps it there
-/// when there is none. Two processes starting at once end with the same identifier.
+/// when there is none. Two processes starting at once end with the same identifier. A byte-order
+/// mark and white space around it are read past; a file that still holds no identifier is kept
+/// as "device-id-damaged-<UTC time>" and replaced.
 DeviceIdResult loadOrCreateDeviceIdentifier(const std::filesystem::path& dataDir);
 
 // ---- Device language ------------------------------------------------------------------------

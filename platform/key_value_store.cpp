@@ -67,6 +67,20 @@ std::string openMessage(StoreStatus status, const std::filesystem::path& path,
            "and another folder.";
 }
 
+std::string foreignMessage(const std::filesystem::path& path, std::string_view what) {
+    return "The file " + path.string() + " is not a Gallowind profile: " + std::string(what) +
+           ". It was left unchanged. Move it away to start a new profile, or start the game with "
+           "--data-dir and another folder.";
+}
+
+// Collects the rows of a query as "a|b" texts.
+int collectRow(void* out, int n, char** values, char**) {
+    std::string row;
+    for (int i = 0; i < n; ++i) row += (i ? "|" : "") + std::string(values[i] ? values[i] : "");
+    static_cast<std::vector<std::string>*>(out)->push_back(std::move(row));
+    return 0;
+}
+
 }  // namespace
 
 // ---- Opening ------------------------------------------------------------------------------
@@ -93,7 +107,16 @@ KeyValueStore::OpenResult KeyValueStore::open(const std::filesystem::path& file,
         return {nullptr, {status, openMessage(status, file, sqlite3_errmsg(db))}};
     };
 
-    // The first statement reads the header: a file that is not a database fails here.
+    // The first statement reads the header: a file that is not a database fails here. Nothing
+    // is changed (not even the journal mode) until the file is known to be a profile.
+    std::vector<std::string> objects;
+    rc = sqlite3_exec(db,
+                      "SELECT type, lower(name) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'",
+                      collectRow, &objects, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    if (std::string shape = store->schemaProblem(objects); !shape.empty()) {
+        return {nullptr, {StoreStatus::corrupt, foreignMessage(file, shape)}};
+    }
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     const char* sync =
@@ -134,6 +157,41 @@ KeyValueStore::~KeyValueStore() {
         sqlite3_finalize(s);
     }
     sqlite3_close(db_);
+}
+
+std::string KeyValueStore::schemaProblem(const std::vector<std::string>& objects) const {
+    if (objects.empty()) return {};  // a new file: the table is created next
+    bool table = false;
+    for (const std::string& o : objects) {
+        if (o == "table|saved_data") table = true;
+        if (o != "table|saved_data" && o.ends_with("|saved_data"))
+            return "its saved_data is a " + o.substr(0, o.find('|')) + ", not a table";
+    }
+    if (!table) {
+        std::string names;
+        for (const std::string& o : objects) {
+            if (!names.empty()) names += ", ";
+            names += o.substr(o.find('|') + 1);
+            if (names.size() > 80) break;
+        }
+        return "it has no saved_data table, only " + names;
+    }
+    // Columns: cid|name|type|notnull|default|pk. The table must be ours: key and value, keyed.
+    std::vector<std::string> columns;
+    if (sqlite3_exec(db_, "SELECT lower(name), pk FROM pragma_table_info('saved_data')", collectRow,
+                     &columns, nullptr) != SQLITE_OK) {
+        return std::string("its saved_data table cannot be read: ") + sqlite3_errmsg(db_);
+    }
+    if (columns != std::vector<std::string>{"key|1", "value|0"}) {
+        std::string shape;
+        for (const std::string& c : columns) {
+            if (!shape.empty()) shape += ", ";
+            shape += c.substr(0, c.find('|'));
+        }
+        return "its saved_data table has the columns (" + shape +
+               "), not (key, value) keyed by key";
+    }
+    return {};
 }
 
 StoreResult KeyValueStore::prepareStatements() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -129,6 +130,9 @@ class KeyValueStore {
   private:
     KeyValueStore(std::filesystem::path path, sqlite3* db);
     StoreResult prepareStatements();
+    /// What makes the file not one of our profiles, given its schema objects as
+    /// "type|lower-case name"; "" when it is one or is new.
+    std::string schemaProblem(const std::vector<std::string>& objects) const;
     StoreResult execute(sqlite3_stmt* stmt, std::string_view what) const;
     StoreResult failure(StoreStatus status, std::string_view what) const;
     sqlite3_stmt* lookup(std::string_view key) const;

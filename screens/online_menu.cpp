@@ -489,7 +489,11 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     // ---- The menu's online buttons ----
     if (Button* b = buttonNamed(scene, "onlineButton")) {
         b->onClick.removeAllListeners();
-        onClick(*b, lm, [&lm] { lm.ConnectToNexoServer(); });
+        auto prepareRelay = deps.prepareRelay;
+        onClick(*b, lm, [&lm, prepareRelay] {
+            if (prepareRelay) prepareRelay();
+            lm.ConnectToNexoServer();
+        });
     }
 
     // ---- Lobby controls on the setup screen ----

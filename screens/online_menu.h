@@ -81,6 +81,8 @@ struct OnlineDeps {
     std::function<std::string()> getClipboard;
     std::function<void(const std::string&)> setClipboard;
     bool shareIsCopy = true;  ///< desktop: sharing copies and says so
+    /// Called when the player first opens online play: starts the embedded relay when needed.
+    std::function<void()> prepareRelay;
 };
 
 /// Adds the LaunchManager, the online menu's controls, the join dialog, the connecting

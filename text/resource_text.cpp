@@ -1,10 +1,10 @@
 #include "text/resource_text.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
+
+#include "engine/resources.h"
 
 namespace gw {
 
@@ -23,11 +23,7 @@ std::optional<std::string> loadResourceText(const std::filesystem::path& root,
     for (const auto& part : relative) {
         if (part == "..") return std::nullopt;
     }
-    std::ifstream in(root / relative, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return text;
+    return readResourceFile(root / relative, name);
 }
 
 ResourceLoader resourceLoaderFor(std::filesystem::path root) {

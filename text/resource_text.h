@@ -11,13 +11,15 @@
 
 namespace gw {
 
-/// Returns the whole text of the named resource, or nothing when it does not exist.
+/// Returns the whole text of the named resource, or nothing when it does not exist or cannot
+/// be read.
 using ResourceLoader = std::function<std::optional<std::string>(std::string_view name)>;
 
 /// The resource root the build was configured with.
 std::filesystem::path defaultResourceRoot();
 
-/// Reads root/name.txt. A name that leaves the root (absolute, or with "..") gives nothing.
+/// Reads root/name.txt. A name that leaves the root (absolute, or with "..") gives nothing, and
+/// so does a file that is not a regular one of bounded size (reported once by name).
 std::optional<std::string> loadResourceText(const std::filesystem::path& root,
                                             std::string_view name);
 

@@ -47,7 +47,14 @@ Translator::Translator(ResourceLoader loader) : loader_(std::move(loader)) {}
 
 void Translator::SetLanguage(Language language) { language_ = std::string(languageName(language)); }
 
-void Translator::SetLanguageName(std::string_view savedName) { language_ = std::string(savedName); }
+void Translator::SetLanguageName(std::string_view savedName) {
+    // Only the five names can match a header; anything longer is no language, whatever its size.
+    constexpr std::size_t kLongestName = 7;  // "english", "italian", "spanish"
+    language_.clear();
+    if (savedName.size() > kLongestName * 4) return;  // four bytes a letter at most
+    const std::string lower = unicode::toLower(savedName);
+    if (parseLanguage(lower)) language_ = lower;
+}
 
 // ---- Lookups ----
 
@@ -179,13 +186,13 @@ void Translator::SetMissingTextListener(
 // ---- Line rules ----
 
 int Translator::GetLanguageNumber(std::string_view header) const {
-    const std::string wanted = unicode::toLower(language_);
+    const std::string& wanted = language_;  // lower case already, or empty: matches no name
     int count = 0;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = header.find(kSeparator, start);
         if (end == std::string_view::npos) return count;  // the last name is never compared
-        if (header.substr(start, end - start) == wanted) return count;
+        if (!wanted.empty() && header.substr(start, end - start) == wanted) return count;
         ++count;
         start = end + 1;
     }

@@ -48,9 +48,11 @@ class Translator {
     /// The language of every following lookup (the settings screen sets it from the saved
     /// "Language" and again when the player switches).
     void SetLanguage(Language language);
-    /// Takes a saved "Language" value as it stands; it is lower-cased at each lookup. A name
-    /// that no table header holds gives the column counted by the header's separators.
+    /// Takes a saved "Language" value, lower-cased once. Only the five language names are kept;
+    /// any other value (of any size) is held as no language, which like a name that no table
+    /// header holds gives the column counted by the header's separators.
     void SetLanguageName(std::string_view savedName);
+    /// The lower-case language name, or "" for a value that is none of the five.
     const std::string& GetLanguageName() const { return language_; }
 
     // ---- Keyed lookups (search text in any column, letter case ignored, first line wins) ----

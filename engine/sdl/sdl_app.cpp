@@ -82,9 +82,9 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
             engine.step(fixedFrame);
         }
         if (!backend.screenshot(engine, config.screenshot, error)) {
-            std::cerr << "gallowind: " << error << '\n';
+            std::cerr << "gallowind: --screenshot: " << error << '\n';
             engine.setBackend(nullptr);
-            return 1;
+            return 2;
         }
         engine.setBackend(nullptr);
         return 0;

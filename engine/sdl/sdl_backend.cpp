@@ -1,11 +1,85 @@
 #include "engine/sdl/sdl_backend.h"
 
 #include <SDL2/SDL_image.h>
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace gw {
+
+namespace {
+
+// SDL_image writes through an RWops; this one keeps the bytes in memory, so the file itself is
+// written (and every write checked) in one place.
+SDL_RWops* memoryWriter(std::vector<unsigned char>& bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(
+            static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        const auto end = static_cast<Sint64>(
+            static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
+        if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END)) return end;
+        return SDL_SetError("the PNG writer only appends");
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        auto* out = static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1);
+        const auto* p = static_cast<const unsigned char*>(data);
+        out->insert(out->end(), p, p + size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+// Writes bytes to file, checking every step (a full disk fails at write or at close). On a
+// failure a regular file is removed again, so no empty or cut picture is left behind.
+bool writeWholeFile(const std::string& file, const std::vector<unsigned char>& bytes,
+                    std::string& error) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::size_t done = 0;
+    int failure = 0;
+    while (done < bytes.size() && failure == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            failure = errno;
+        } else if (n == 0) {
+            failure = EIO;
+        }
+    }
+    if (failure == 0 && regular && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) {
+        if (regular) ::unlink(file.c_str());
+        error = "cannot write " + file + ": " + std::strerror(failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 SdlBackend::SdlBackend() = default;
 
@@ -286,11 +360,13 @@ bool SdlBackend::screenshot(Engine& engine, const std::string& file, std::string
         for (int x = 0; x < w; ++x) row[x] |= 0xff000000u;
     }
     SDL_UnlockSurface(shot.get());
-    if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
-        error = "cannot write " + file + ": " + IMG_GetError();
+    std::vector<unsigned char> png;
+    SDL_RWops* out = memoryWriter(png);
+    if (!out || IMG_SavePNG_RW(shot.get(), out, 1) != 0 || png.empty()) {
+        error = "cannot encode the picture for " + file + ": " + IMG_GetError();
         return false;
     }
-    return true;
+    return writeWholeFile(file, png, error);
 }
 
 }  // namespace gw

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/json.h"
 #include "platform/key_value_store.h"
 
 namespace {
@@ -99,6 +100,50 @@ TEST(Driver, CaptionKeysChangeTheStoreScreenshotCaption) {
     EXPECT_NE(english, french) << "the right arrow moves the caption to the next language";
     EXPECT_TRUE(has(out[4], "!")) << out[4];
     EXPECT_EQ(text(out[6]), french) << "7 is no caption: nothing changes";
+}
+
+// Numbers a float or a frame count cannot hold are refused, not converted.
+TEST(Driver, RefusesTimesAndPointsOutOfRange) {
+    const auto out = drive(
+        "advance 1e300\n"
+        "advance 86401\n"
+        "hold gameTitle 1e300\n"
+        "touch 1e300 10\n"
+        "touch 10 -1e39\n"
+        "advance 0.5\n");
+    ASSERT_EQ(out.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(has(out[i], R"("ok":false)")) << out[i];
+    EXPECT_TRUE(has(out[5], R"("time":0.5)")) << "the refused commands ran no frames: " << out[5];
+}
+
+// Answers are JSON, so their texts are UTF-8 whatever bytes came in: each byte that starts no
+// well-formed character becomes U+FFFD, and well-formed text stays as it is.
+TEST(DriverAnswers, TextsThatAreNotUtf8BecomeReplacementCharacters) {
+    const std::string bad = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"well-formed", "Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\xA6\x89",
+         "Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\xA6\x89"},
+        {"stray bytes",
+         "a\xFF\xFE"
+         "b",
+         "a" + bad + bad + "b"},
+        {"cut sequence", "\xE2\x82", bad + bad},
+        {"overlong slash", "\xC0\xAF", bad + bad},
+        {"overlong three bytes", "\xE0\x80\xAF", bad + bad + bad},
+        {"surrogate", "\xED\xA0\x80", bad + bad + bad},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
+        {"continuation alone", "\x80x", bad + "x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gw::JsonWriter::escape(c.in), "\"" + c.out + "\"") << c.what;
+    }
+    // Through the driver: an unknown command echoes its name.
+    const auto out = drive("\xFF\xC3(\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(has(out[0], "unknown command '" + bad + bad + "('")) << out[0];
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "match/memo_cards.h"
 #include "match/memory_card_movement.h"
 #include "match_world.h"
+#include "tests/support/case_name.h"
 
 namespace gw::testing {
 
@@ -58,7 +59,8 @@ TEST_P(BoardSizes, GridHoldsEverySetOnceWithEachPicture) {
 INSTANTIATE_TEST_SUITE_P(AllSizes, BoardSizes,
                          ::testing::Values(BoardCase{"easy", 3, 3, 3}, BoardCase{"medium", 4, 4, 3},
                                            BoardCase{"hard", 8, 6, 4},
-                                           BoardCase{"expert", 12, 9, 4}));
+                                           BoardCase{"expert", 12, 9, 4}),
+                         [](const auto& info) { return gw::test::camelCase(info.param.size); });
 
 TEST(Board, GridIsCentredUnlessItReachesTheRightLimit) {
     for (const char* seats : {" human", " human,human"}) {

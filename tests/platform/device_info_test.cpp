@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "platform/data_directory.h"
 #include "tests/platform/temp_dir.h"
@@ -57,14 +59,52 @@ TEST(DeviceIdentifier, DrawnOnceAndKeptBesideTheSavedData) {
 
     TempDir other;
     EXPECT_NE(loadOrCreateDeviceIdentifier(other.path()).identifier, first.identifier);
+}
 
-    // An unreadable file is replaced rather than stopping the game; the profile's hash then shows
-    // it.
-    std::ofstream(dir / "device-id", std::ios::trunc) << "\x01\x02 not an id";
-    auto replaced = loadOrCreateDeviceIdentifier(dir.path());
-    ASSERT_TRUE(replaced.result.ok());
-    EXPECT_EQ(replaced.identifier.size(), 32u);
-    EXPECT_NE(replaced.identifier, first.identifier);
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What an editor or a copy leaves around the identifier is read past; only a file with no
+// identifier in it is replaced, and then the old file stays beside the data.
+TEST(DeviceIdentifier, ReadsPastEditorMarksAndKeepsADamagedFileAside) {
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    const struct {
+        const char* what;
+        std::string content;
+        bool replaced;
+    } cases[] = {
+        {"plain", id + "\n", false},
+        {"byte-order mark", "\xEF\xBB\xBF" + id + "\n", false},
+        {"Windows line end", id + "\r\n", false},
+        {"white space around", "\n  " + id + "\t\n\n", false},
+        {"a second line", id + "\nsomething else\n", false},
+        {"empty", "", true},
+        {"only a byte-order mark", "\xEF\xBB\xBF", true},
+        {"control bytes", "\x01\x02 not an id", true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::ofstream(dir / "device-id", std::ios::binary) << c.content;
+        const auto got = loadOrCreateDeviceIdentifier(dir.path());
+        ASSERT_TRUE(got.result.ok()) << c.what << ": " << got.result.message;
+        EXPECT_EQ(got.replaced, c.replaced) << c.what;
+        if (!c.replaced) {
+            EXPECT_EQ(got.identifier, id) << c.what;
+            continue;
+        }
+        EXPECT_EQ(got.identifier.size(), 32u) << c.what;
+        EXPECT_NE(got.identifier, id) << c.what;
+        std::vector<std::filesystem::path> aside;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            if (e.path().filename().string().starts_with("device-id-damaged-"))
+                aside.push_back(e.path());
+        }
+        ASSERT_EQ(aside.size(), 1u) << c.what << ": the old file is kept aside";
+        EXPECT_EQ(readAll(aside[0]), c.content) << c.what;
+        EXPECT_EQ(loadOrCreateDeviceIdentifier(dir.path()).identifier, got.identifier) << c.what;
+    }
 }
 
 TEST(DeviceIdentifier, TwoStartsAtOnceAgreeOnOneIdentifier) {

@@ -231,5 +231,48 @@ TEST_F(KeyValueStoreTest, AFileThatCannotBeCreatedIsReportedWithItsName) {
     }
 }
 
+// A file of another program, or a saved_data of another shape, is refused with what is wrong
+// before anything in it changes (not even the journal mode).
+TEST_F(KeyValueStoreTest, AFileThatIsNoProfileIsRefusedUnchangedWithWhatIsWrong) {
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {"another program's file", "CREATE TABLE notes (id INTEGER, body TEXT)",
+         "no saved_data table, only notes"},
+        {"other columns", "CREATE TABLE saved_data (a TEXT, b TEXT)", "columns (a, b)"},
+        {"an extra column",
+         "CREATE TABLE saved_data (key TEXT PRIMARY KEY, value, at INTEGER) WITHOUT ROWID",
+         "columns (key, value, at)"},
+        {"not keyed", "CREATE TABLE saved_data (key TEXT, value)", "keyed by key"},
+        {"a view",
+         "CREATE TABLE t (key TEXT PRIMARY KEY, value); CREATE VIEW saved_data AS SELECT * FROM t",
+         "is a view"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        rawQuery(file, c.sql);
+        const std::string before = readBytes(file);
+        auto opened = KeyValueStore::open(file);
+        EXPECT_EQ(opened.store, nullptr) << c.what;
+        EXPECT_EQ(opened.result.status, StoreStatus::corrupt) << c.what;
+        EXPECT_NE(opened.result.message.find(c.says), std::string::npos)
+            << c.what << ": " << opened.result.message;
+        EXPECT_NE(opened.result.message.find("not a Gallowind profile"), std::string::npos)
+            << opened.result.message;
+        EXPECT_EQ(opened.result.message.find("can be written"), std::string::npos)
+            << opened.result.message;
+        EXPECT_EQ(readBytes(file), before) << c.what;
+        EXPECT_EQ(rawQuery(file, "PRAGMA journal_mode"), "delete;") << c.what;
+    }
+    // Our own table, written by an older start or another copy of the game, is taken as it is.
+    std::filesystem::remove(file);
+    rawQuery(file,
+             "CREATE TABLE saved_data (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT "
+             "ROWID; INSERT INTO saved_data VALUES ('Coins', 5)");
+    EXPECT_EQ(openStore()->getInt("Coins", 0), 5);
+}
+
 }  // namespace
 }  // namespace gw

@@ -1,5 +1,6 @@
 // The result screen (highscores, scores and win tallies), the pause menu and the rematch.
 #include "menu_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace gw::test {
 namespace {
@@ -132,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {false, true, false, true},
                   "p2 Wins!!!",
                   {0, 0, 1, 0},
-                  kGreen}));
+                  kGreen}),
+    [](const auto& info) { return gw::test::camelCase(info.param.what); });
 
 TEST_F(ResultsTest, PauseStopsTheClockOfflineAndContinueRunsItAgain) {
     openSetup();

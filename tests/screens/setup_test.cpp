@@ -1,6 +1,7 @@
 // The offline setup: slots, strengths, compaction, names, board size, packs and the start.
 #include "match/memo_cards.h"
 #include "menu_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace gw::test {
 namespace {
@@ -198,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(EveryBoardSize, StartMatchTest,
                          ::testing::Values(MatchCase{"gameSizeButtons_0", 9, Settings::easy},
                                            MatchCase{"gameSizeButtons_1", 12, Settings::medium},
                                            MatchCase{"gameSizeButtons_2", 24, Settings::hard},
-                                           MatchCase{"gameSizeButtons_3", 36, Settings::expert}));
+                                           MatchCase{"gameSizeButtons_3", 36, Settings::expert}),
+                         [](const auto& info) {
+                             return gw::test::camelCase(info.param.sizeButton);
+                         });
 
 TEST_F(SetupTest, ASingleHumanStartsASinglePlayerMatch) {
     openSetup();

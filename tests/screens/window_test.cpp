@@ -49,10 +49,7 @@ class WindowTest : public ::testing::Test {
         }
         ASSERT_TRUE(game.start({GALLOWIND_BIN, "--drive", "--data-dir", dir.string()},
                                screen->gameEnvironment({"SDL_AUDIODRIVER=dummy"}), true));
-        const std::string first = game.command("advance 0.1");
-        if (first.find("no window") != std::string::npos || first.empty()) {
-            GTEST_SKIP() << "this build of the game has no window";
-        }
+        ASSERT_TRUE(gw::test::answered(game.command("advance 0.1"), game));
         for (int i = 0; i < 50 && window.empty(); ++i) {
             window = screen->findWindow("Gallowind");
             if (window.empty()) ::usleep(100000);

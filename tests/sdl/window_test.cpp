@@ -41,7 +41,9 @@ TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
     Child game;
     ASSERT_TRUE(
         game.start({GW_GAME_BINARY, "--gallery", "--drive"}, screen.gameEnvironment(), true));
-    ASSERT_NE(game.command("advance 0.2").find("\"ok\":true"), std::string::npos);
+    const std::string answer = game.command("advance 0.2");
+    ASSERT_TRUE(gw::test::answered(answer, game));
+    ASSERT_NE(answer.find("\"ok\":true"), std::string::npos) << answer;
     const std::string first = (dir_ / "first.png").string();
     ASSERT_NE(game.command("screenshot " + first).find("\"ok\":true"), std::string::npos);
     EXPECT_GT(distinctColours(first), 200u) << "the first screen is drawn";

@@ -96,7 +96,9 @@ TEST(ShopWindowTest, BoughtAndChosenCardBackIsOnTheBoard) {
 
     Child game;
     ASSERT_TRUE(game.start({GW_SHOP_WINDOW_GAME, dir.string()}, screen.gameEnvironment(), true));
-    ASSERT_TRUE(ok(game.command("advance 1.5"))) << "the game did not answer";
+    const std::string first = game.command("advance 1.5");
+    ASSERT_TRUE(gw::test::answered(first, game));
+    ASSERT_TRUE(ok(first)) << first;
     ASSERT_TRUE(ok(game.command("tap shopButton")));
     game.command("advance 1.5");
 

@@ -62,6 +62,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra,
 
 bool Child::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   bool pipes) {
+    // A child that dies must fail the test through its answers, not end it through SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (pipes && (::pipe(in) != 0 || ::pipe(out) != 0)) return false;
     posix_spawn_file_actions_t fa;
@@ -79,6 +81,8 @@ bool Child::start(const std::vector<std::string>& argv, const std::vector<std::s
     envp.push_back(nullptr);
     const int rc = posix_spawn(&pid_, argv[0].c_str(), &fa, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
+    started_ = rc == 0;
+    if (rc != 0) pid_ = -1;
     if (pipes) {
         ::close(in[0]);
         ::close(out[1]);
@@ -143,18 +147,34 @@ std::string Child::readAll(std::chrono::milliseconds limit) {
     return std::exchange(buffer_, {});
 }
 
+bool Child::reap(bool block) {
+    if (pid_ <= 0) return exitStatus_ != -1;
+    int status = 0;
+    if (::waitpid(pid_, &status, block ? 0 : WNOHANG) != pid_) return false;
+    pid_ = -1;
+    exitStatus_ = status;
+    return true;
+}
+
 int Child::wait(std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (pid_ > 0) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (std::chrono::steady_clock::now() >= until) break;
+    while (!reap(false)) {
+        if (pid_ <= 0 || std::chrono::steady_clock::now() >= until) return -1;
         ::usleep(20000);
     }
-    return -1;
+    return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1;
+}
+
+std::string Child::status() {
+    if (!started_) return "never started";
+    if (!reap(false)) return "running";
+    if (WIFEXITED(exitStatus_))
+        return "exited with code " + std::to_string(WEXITSTATUS(exitStatus_));
+    if (WIFSIGNALED(exitStatus_)) {
+        const int sig = WTERMSIG(exitStatus_);
+        return "killed by signal " + std::to_string(sig) + " (" + ::strsignal(sig) + ")";
+    }
+    return "ended";
 }
 
 void Child::stop() {
@@ -165,8 +185,7 @@ void Child::stop() {
     ::kill(pid_, SIGTERM);
     if (wait(2000ms) == -1 && pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        reap(true);
     }
 }
 
@@ -227,6 +246,14 @@ std::string VirtualScreen::findWindow(const std::string& name) const {
 }
 
 // ---- driver answers --------------------------------------------------------------------
+
+::testing::AssertionResult answered(const std::string& firstAnswer, Child& game) {
+    if (!firstAnswer.empty()) return ::testing::AssertionSuccess();
+    // A game that stopped answering may still be on its way out.
+    game.wait(2000ms);
+    return ::testing::AssertionFailure() << "the game gave no first answer; it is " << game.status()
+                                         << " (see its standard error above)";
+}
 
 bool ok(const std::string& answer) { return flag(answer, "ok"); }
 

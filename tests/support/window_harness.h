@@ -3,6 +3,7 @@
 // driver's JSON answers, and screenshots loaded for pixel checks.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -50,12 +51,20 @@ class Child {
     /// Waits up to `limit` for the process to end by itself; its exit code, or -1.
     int wait(std::chrono::milliseconds limit);
     void stop();
+    /// How the process stands, for failure messages: "running", "exited with code 3",
+    /// "killed by signal 11 (Segmentation fault)", "never started".
+    std::string status();
 
   private:
     /// Takes the next whole line from the output; false at `until` or at its end.
     bool nextLine(std::string& line, std::chrono::steady_clock::time_point until);
 
+    /// Reaps the process if it has ended; true when it has.
+    bool reap(bool block);
+
     pid_t pid_ = -1;
+    bool started_ = false;
+    int exitStatus_ = -1;  ///< waitpid's status once reaped
     int toChild_ = -1, fromChild_ = -1;
     std::string buffer_;
 };
@@ -87,6 +96,10 @@ class VirtualScreen {
 };
 
 // ---- driver answers --------------------------------------------------------------------
+
+/// Whether a game's first answer came: a game that crashes or hangs at start-up is a failure
+/// of the test, never a skip. The message says how the game ended.
+::testing::AssertionResult answered(const std::string& firstAnswer, Child& game);
 
 bool ok(const std::string& answer);
 /// Whether the answer has `"name":true`.

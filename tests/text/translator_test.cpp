@@ -120,6 +120,13 @@ TEST_F(TranslatorTest, HeaderNamesAreComparedExactlyAndAnUnknownLanguageTakesThe
     translator.SetLanguageName("klingon");
     EXPECT_EQ(translator.GetLanguageNumber(kHeader), 4);
     EXPECT_EQ(translator.GetLanguageNumber("english|french"), 1);
+    // Only the five names are kept: a huge saved value costs nothing at each lookup.
+    translator.SetLanguageName(std::string(1 << 20, 'A'));
+    EXPECT_EQ(translator.GetLanguageName(), "");
+    EXPECT_EQ(translator.GetLanguageNumber(kHeader), 4);
+    translator.SetLanguageName("German");
+    EXPECT_EQ(translator.GetLanguageName(), "german");
+    EXPECT_EQ(translator.GetLanguageNumber(kHeader), 2);
 
     resources.set(
         "Translations/translation",

@@ -139,7 +139,9 @@ class TutorialWindowTest : public ::testing::Test {
 TEST_F(TutorialWindowTest, ANewPlayerClicksThroughTheTutorialToTheTitleScreen) {
     ASSERT_TRUE(
         game.start({GW_TUTORIAL_WINDOW_GAME, dir.string()}, screen->gameEnvironment(), true));
-    ASSERT_TRUE(ok(cmd("advance 0.1"))) << "the game did not answer";
+    const std::string first = cmd("advance 0.1");
+    ASSERT_TRUE(gw::test::answered(first, game));
+    ASSERT_TRUE(ok(first)) << first;
     findWindow();
 
     // The first launch starts the tutorial by itself; the tutor greets.
