@@ -73,6 +73,7 @@ void OnlineLobbyScreen::CallOnlinePrepareMenu(bool isFriendsGame) {
     const std::string room = lm ? lm->isInRoom : "";
     ui_kit::setText(pm_.prepareMenuTitle, hooks.tr("Room") + ": \"" + lastWord(room) + "\"");
     ui_kit::setActive(pm_.panelEXPCash, true);
+    ui_kit::setText(moneyTxt, std::to_string(hooks.saved->GetInt("Coins", 0)));
     ui_kit::setActive(pm_.shareCopyPanel, isMaster());
     pm_.TurnOnOffMemoPreviewPanel(isMaster());
     pm_.isOnlineGame = true;

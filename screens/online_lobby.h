@@ -83,6 +83,7 @@ class OnlineLobbyScreen final : public OnlineLobby {
     /// lost while the lobby shows.
     void SetPlayerCount();
     GameObject* playerCountTxt = nullptr;
+    GameObject* moneyTxt = nullptr;
 
   private:
     LaunchManager* launch() const;

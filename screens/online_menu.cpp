@@ -428,12 +428,12 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     auto& om = controller->addComponent<OnlineMenu>();
     om.avatar_Images = pm->avatar_Images;
     GameObject& content = *menu->online_Menu_Panel->children().front();
-    GameObject& card = panel(scene, content, "onlineProfilePanel", at(0.5f, 0, 900, 90, 0, 170),
+    GameObject& card = panel(scene, content, "onlineProfilePanel", at(0.5f, 0, 960, 70, 0, 163),
                              look::panelHeader, look::radiusLarge);
     om.playerAvatarImage =
-        &picture(scene, card, "playerAvatarImage", "🦊", at(0, 0.5f, 70, 70, 55, 0)).gameObject();
+        &picture(scene, card, "playerAvatarImage", "🦊", at(0, 0.5f, 56, 56, 45, 0)).gameObject();
     InputField& nameField =
-        inputField(scene, card, "inputFieldUserName", at(0, 0.5f, 300, 56, 260, 0));
+        inputField(scene, card, "inputFieldUserName", at(0, 0.5f, 260, 52, 220, 0));
     om.inputFieldUserName = &nameField.gameObject();
     pm->onlineNameField = &nameField.gameObject();
     nameField.onValueChanged.addListener(
@@ -441,11 +441,13 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     nameField.onEndEdit.addListener(*pm,
                                     [pm](const std::string&) { pm->EditPlayersOnlineNamen(); });
     om.levelTxt =
-        &label(scene, card, "levelTxt", "Level 1", at(0, 0.5f, 160, 50, 520, 0)).gameObject();
-    om.moneyTxt = &label(scene, card, "moneyTxt", "0", at(0, 0.5f, 140, 50, 680, 0)).gameObject();
-    label(scene, card, "coinIcon", "🪙", at(0, 0.5f, 50, 50, 760, 0));
+        &label(scene, card, "levelTxt", "Level 1", at(0, 0.5f, 140, 50, 440, 0)).gameObject();
+    om.moneyTxt = &label(scene, card, "moneyTxt", "0", at(0, 0.5f, 90, 50, 560, 0)).gameObject();
+    label(scene, card, "coinIcon", "🪙", at(0, 0.5f, 44, 44, 625, 0));
+    label(scene, card, "playerCountTitle", "Players Online", at(1, 0.5f, 210, 50, -165, 0),
+          look::textSmall, look::ink, true);
     om.playerCountTxt =
-        &label(scene, card, "playerCountTxt", "?", at(1, 0.5f, 80, 50, -50, 0)).gameObject();
+        &label(scene, card, "playerCountTxt", "?", at(1, 0.5f, 60, 50, -35, 0)).gameObject();
 
     // ---- Join dialog (over the touch block that comes with it) ----
     GameObject* canvas = menu->dontTouchPanel ? menu->dontTouchPanel->parent() : nullptr;
@@ -586,6 +588,14 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         Button& no = button(scene, kcard, "cancelKickPlayerButton", "No",
                             at(0.5f, 1, 200, 64, -120, -50), look::quietButton);
         onClick(no, *pm, [lobby] { lobby->CancelKickingPlayer(); });
+    }
+
+    // The coins in the lobby.
+    if (pm->panelEXPCash) {
+        lobby->moneyTxt =
+            &label(scene, *pm->panelEXPCash, "lobbyMoneyTxt", "0", at(0.5f, 0.5f, 200, 50, -15, 0))
+                 .gameObject();
+        label(scene, *pm->panelEXPCash, "lobbyCoinIcon", "🪙", at(1, 0.5f, 44, 44, -35, 0));
     }
 
     // Copying and sharing the room code.
