@@ -82,7 +82,11 @@ void LaunchManager::ConnectToNexoServer() {
         return;
     }
     const NetState s = service->state();
-    if (s == NetState::Disconnecting) return;
+    if (s == NetState::Disconnecting) {
+        // Looked at again shortly: nothing else restarts the loop once the socket is down.
+        invoke(kConnectToNexoServer, kQuickRetrySeconds, [this] { ConnectToNexoServer(); });
+        return;
+    }
     if (isConnectedState(s)) {
         links.screens->CheckIfOnlineMenuStillNotOpen();
         return;

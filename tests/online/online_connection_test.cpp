@@ -107,7 +107,9 @@ TEST_F(ConnectionTest, ALostServerShowsDisconnectedOnceAndTheLoopTriesAgain) {
     relay.pause();  // silent: the client times out
     ASSERT_TRUE(until([&] { return log.has("warning Disconnected!"); }, 15));
     relay.resume();
-    ASSERT_TRUE(until([&] { return inLobby(); }, 15));
+    ASSERT_TRUE(until([&] { return inLobby(); }, 15))
+        << toString(service->state()) << " retry pending "
+        << launch().isInvoking(online_names::kConnectToNexoServer);
     EXPECT_EQ(log.count("warning Disconnected!"), 1);
     EXPECT_TRUE(launch().hasBeenConnected);
 }
