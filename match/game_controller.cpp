@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -19,18 +18,13 @@
 #include "match/memory_card.h"
 #include "match/memory_card_movement.h"
 #include "match/settings.h"
+#include "text/unicode_text.h"
 
 namespace gw {
 
 using namespace match_names;
 
 namespace {
-
-std::string upper(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 void setActive(GameObject* o, bool on) {
     if (o) o->setActive(on);
@@ -100,9 +94,6 @@ Vec2 GameController::MarkerWorld(const GameObject* marker) const {
 
 void GameController::awake() {
     hooks_ = getComponent<MatchHooks>();
-    const float xL = MarkerWorld(leftSide).x;
-    const float xR = MarkerWorld(rightSide).x;
-    screenSizePercentageX = (std::fabs(xL) + xR) / 20.0f;
     resetZuege();
     ResetAll();
 }
@@ -190,20 +181,36 @@ void GameController::SelectDifficulty() {
             anzahlY = 4;
             break;
     }
-    const float S = screenSizePercentageX;
-    const float xL = MarkerWorld(leftSide).x;
-    const float xR = MarkerWorld(rightSide).x;
-    const float xRS = MarkerWorld(rightScreenSide).x;
-    const float yT = MarkerWorld(topSide).y;
-    const float yB = MarkerWorld(bottomSide).y;
-    const float cx = (xL + xRS) / 2.0f;
-    const float cy = (yT + yB) / 2.0f;
-    startPos = {cx - static_cast<float>(anzahlX - 1) * S, cy + static_cast<float>(anzahlY - 1) * S};
-    if (startPos.x + 2.0f * S * static_cast<float>(anzahlX) >= xR - 1.0f) {
-        startPos.x = xR - 2.0f * S * static_cast<float>(anzahlX) + 0.5f;
-    }
+    // The cards fill the table's felt as far as it allows: from the first card's edge to the
+    // last one's, a board is 2S per card less the gap at its ends.
+    const Vec2 tableSize = FitTable(Settings::players);
+    const Vec2 felt = tableSize.mul(Vec2{1, 1} - kFeltInset * 2.0f);
+    const float nx = static_cast<float>(anzahlX), ny = static_cast<float>(anzahlY);
+    const Vec2 board{2 * nx - (2 - kCardSize.x), 2 * ny - (2 - kCardSize.y)};  // in S
+    const float S = std::max(0.0f, std::min(felt.x / board.x, felt.y / board.y));
+    screenSizePercentageX = S;
+    const Vec2 c = table ? table->transform.position : Vec2{};
+    startPos = {c.x - (nx - 1) * S, c.y + (ny - 1) * S};
     spdlog::info("board {}: {} sets, {}x{}", toString(Settings::difficulty), chooseCount, anzahlX,
                  anzahlY);
+}
+
+Vec2 GameController::FitTable(int players) {
+    // The board area runs from the left marker to the score cards' edge when several play,
+    // else to the right edge of the screen, between the top bar and the bottom marker.
+    const float xL = MarkerWorld(leftSide).x;
+    const float xEnd = players > 1 ? MarkerWorld(rightSide).x : MarkerWorld(rightScreenSide).x;
+    const float yT = MarkerWorld(topSide).y;
+    const float yB = MarkerWorld(bottomSide).y;
+    const Vec2 area{std::max(0.0f, xEnd - xL), std::max(0.0f, yT - yB)};
+    // The table picture keeps its shape, so the largest table of that shape fits the area.
+    const float width = std::min(area.x, area.y * kTableAspect);
+    const Vec2 size{width, width / kTableAspect};
+    if (table) {
+        table->transform.position = {(xL + xEnd) / 2.0f, (yT + yB) / 2.0f};
+        if (auto* felt = table->getComponent<SpriteRenderer>()) felt->size = size;
+    }
+    return size;
 }
 
 void GameController::SetMemosPack() {
@@ -359,6 +366,11 @@ void GameController::SpawnKIs() {
         spdlog::error("no computer-opponent template");
         return;
     }
+    // A rematch deals in place: the last match's opponents remember its destroyed cards.
+    for (Ref<gw::KI>& old : spieler) {
+        if (gw::KI* ki = old.get()) scene().destroy(&ki->gameObject());
+        old = {};
+    }
     for (int s = 0; s < Settings::players && s < 4; ++s) {
         if (!Settings::isKI[static_cast<std::size_t>(s)]) continue;
         GameObject& obj = scene().instantiate(*KI, KI->transform.position, &gameObject());
@@ -396,7 +408,7 @@ void GameController::SelectMultiplayer() {
     for (GameObject* o : player_Panels) setActive(o, false);
     for (int s = 0; s < Settings::players && s < 4; ++s) {
         player_Names[static_cast<std::size_t>(s)] =
-            upper(Settings::playerNamen[static_cast<std::size_t>(s)]);
+            unicode::toUpper(Settings::playerNamen[static_cast<std::size_t>(s)]);
     }
     const auto& exited = h.resultScreen->playersIsExited;
     for (std::size_t s = 0; s < 4; ++s) {
@@ -676,7 +688,15 @@ std::string GameController::FormatTimer(float seconds) {
 
 void GameController::Timer() {
     if (Settings::isAnimationOnStartingGame) return;
-    Settings::timer += 0.01f;
+    // Offline the question whether to leave holds the match like the pause; online the
+    // others play on.
+    if (!isOnlineGame && reallyExitGamePanel && reallyExitGamePanel->activeInHierarchy()) return;
+    // Whole hundredths: adding 0.01f drifts by a quarter of a second in ten minutes. The
+    // shared clock may have been set meanwhile (a rematch puts it back to 0).
+    if (Settings::timer != static_cast<float>(static_cast<double>(timerHundredths) / 100.0))
+        timerHundredths = std::llround(static_cast<double>(Settings::timer) * 100.0);
+    ++timerHundredths;
+    Settings::timer = static_cast<float>(static_cast<double>(timerHundredths) / 100.0);
     if (timer_Txt) timer_Txt->text = FormatTimer(Settings::timer);
 }
 
@@ -794,6 +814,7 @@ void GameController::describe(FieldWriter& out) const {
     out.field("isMemoryTouchable", isMemoryTouchable);
     out.field("isGameFinished", isGameFinished);
     out.field("hasStartedGame", hasStartedGame);
+    out.field("timerHundredths", timerHundredths);
     out.field("rightCombo", rightCombo);
     out.field("isGameFinish", isGameFinish());
     for (std::size_t s = 0; s < 4; ++s) {

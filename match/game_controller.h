@@ -35,7 +35,14 @@ class GameController : public ComponentOf<GameController> {
     std::array<std::string, 63> allMemos{};
     Vec2 startPos;
     std::vector<int> remainedMemos, selectedMemos;
-    float screenSizePercentageX = 0;  ///< card size unit S (world units)
+    float screenSizePercentageX = 0;  ///< card size unit S (world units), set by each deal
+    /// A card's size before the deal scales it by S; cards lie 2S apart.
+    static constexpr Vec2 kCardSize{1.7f, 1.9f};
+    /// The table picture's width to height; it is drawn in that shape whatever its size.
+    static constexpr float kTableAspect = 1024.0f / 576.0f;
+    /// Per side, the part of the table's width and height that its wooden rim takes, with
+    /// a little room: the cards stay on the felt inside it.
+    static constexpr Vec2 kFeltInset{0.06f, 0.11f};
     int anzahlX = 0, anzahlY = 0;
     int chooseCount = 12;
     GameObject* KI = nullptr;  ///< computer-opponent template (inactive)
@@ -58,6 +65,10 @@ class GameController : public ComponentOf<GameController> {
     Text* points_Txt = nullptr;
     Text* versuche_Txt = nullptr;
     Text* timer_Txt = nullptr;
+    /// The leave-match question (set in the scene); offline the clock stands while it is open.
+    GameObject* reallyExitGamePanel = nullptr;
+    /// The felt under the board, placed with the board at each deal.
+    GameObject* table = nullptr;
 
     // ---- Turn state ----
     int currentChosen = 0;
@@ -71,6 +82,8 @@ class GameController : public ComponentOf<GameController> {
     bool isGameFinished = false;
     std::array<bool, 4> timeOutPlayer{};
     bool hasStartedGame = false;
+    /// The clock in whole hundredths; `Settings::timer` is derived from it on every tick.
+    long long timerHundredths = 0;
     std::array<std::array<int, 3>, 4> zuege{};
     int rightCombo = 0;
 
@@ -79,6 +92,9 @@ class GameController : public ComponentOf<GameController> {
     void Rematch();
     void StartGame();
     void SelectDifficulty();
+    /// Places `table` as large as the board area for this many players allows, centred in
+    /// it; its size in world units.
+    Vec2 FitTable(int players);
     void SetMemosPack();
     void ChooseRandomMemos();
     void SpawnMemos();

@@ -28,9 +28,8 @@ class DirectPrepareMenu : public MatchPrepareMenu {
     void StartGame() override {
         GameController* gc = GameController::of(*scene_);
         if (!gc) return;
-        // The previous board and its opponents go before the new deal.
+        // The previous board goes before the new deal (the deal replaces the opponents).
         for (GameObject* o : scene_->findAllWithTag(match_names::kTagMemo)) scene_->destroy(o);
-        for (GameObject* o : scene_->findAllWithTag(match_names::kTagKI)) scene_->destroy(o);
         Settings::timer = 0;
         Settings::points = 0;
         Settings::versuche = 0;
@@ -111,7 +110,6 @@ void MatchStarter::ApplySetup(const MatchSetup& setup) {
 
 void MatchStarter::start() {
     ApplySetup(setup);
-    UseMatchLayout(scene(), Settings::players);
     if (GameController* gc = getComponent<GameController>()) gc->StartGame();
 }
 

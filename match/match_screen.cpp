@@ -23,9 +23,11 @@ using namespace match_names;
 
 namespace {
 
-constexpr Vec2 kCardSize{1.7f, 1.9f};  // local units; the deal scales a card by S
+constexpr Vec2 kCardSize = GameController::kCardSize;
 constexpr float kTurnHalf = look::cardTurnSeconds / 2;
-constexpr float kPanelsLeft = -280;  // canvas x of the player panels' left edge, from the right
+// The score cards' width leaves "COMPUTER 1" room at full size beside the avatar.
+constexpr float kScoreCardWidth = 280;
+constexpr float kPanelsLeft = -(kScoreCardWidth + 32);  // the board's right limit, from the right
 
 void flipPose(GameObject& card, float t) {
     if (auto* c = card.getComponent<MemoryCard>()) c->SetFlip(std::fabs(1.0f - t / kTurnHalf));
@@ -68,26 +70,7 @@ GameObject& marker(Scene& scene, GameObject& canvas, const std::string& name, Ve
 }  // namespace
 
 void FitMatchTable(Scene& scene) {
-    GameController* g = GameController::of(scene);
-    GameObject* table = scene.find("table");
-    auto* r = table ? table->getComponent<SpriteRenderer>() : nullptr;
-    if (!g || !r) return;
-    const Vec2 l = g->MarkerWorld(g->leftSide), rs = g->MarkerWorld(g->rightScreenSide);
-    const Vec2 t = g->MarkerWorld(g->topSide), b = g->MarkerWorld(g->bottomSide);
-    table->transform.position = {(l.x + rs.x) / 2, (t.y + b.y) / 2};
-    r->size = {rs.x - l.x, t.y - b.y};
-}
-
-void UseMatchLayout(Scene& scene, int players) {
-    GameController* g = GameController::of(scene);
-    if (!g || !g->rightScreenSide || !g->rightSide) return;
-    // With player panels the board area and its right limit end where they begin; alone,
-    // the board has the whole width. The card size unit stays as it was computed.
-    const float right = players > 1 ? kPanelsLeft : -20.0f;
-    g->rightScreenSide->getComponent<RectTransform>()->place({1, 0.5f}, {2, 2}, {right, 0});
-    g->rightSide->getComponent<RectTransform>()->place({1, 0.5f}, {2, 2},
-                                                       {players > 1 ? kPanelsLeft : right - 40, 0});
-    FitMatchTable(scene);
+    if (GameController* g = GameController::of(scene)) g->FitTable(1);
 }
 
 void MatchScreen::OnPauseButton() {
@@ -220,14 +203,14 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
         auto* rt = multi.getComponent<RectTransform>();
         rt->anchorMin = {1, 0};
         rt->anchorMax = {1, 1};
-        rt->offsetMin = {-264, 104};
+        rt->offsetMin = {-(kScoreCardWidth + 16), 104};
         rt->offsetMax = {-16, -16};
     }
     multi.setActive(false);
     for (std::size_t s = 0; s < 4; ++s) {
         const std::string n = std::to_string(s);
         GameObject& panel = uiChild(scene, "player_Panel_" + n, multi);
-        panel.getComponent<RectTransform>()->place({0.5f, 0}, {248, 128},
+        panel.getComponent<RectTransform>()->place({0.5f, 0}, {kScoreCardWidth, 128},
                                                    {0, 64 + 142.0f * static_cast<float>(s)});
         auto& img = panel.addComponent<Image>();
         img.color = look::panel;
@@ -242,13 +225,13 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
         st.cornerRadius = look::radiusSmall;
         st.raycastTarget = false;
         GameObject& avatar = uiChild(scene, "player_Avatar_" + n, panel);
-        avatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {60, 0});
+        avatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {56, 0});
         avatar.addComponent<Image>().raycastTarget = false;
         GameObject& name = uiChild(scene, "player_NameTxt_" + n, panel);
-        name.getComponent<RectTransform>()->place({0, 0.5f}, {150, 36}, {170, -22});
+        name.getComponent<RectTransform>()->place({0, 0.5f}, {180, 36}, {186, -22});
         addText(name, "", look::textSmall, look::ink, true);
         GameObject& score = uiChild(scene, "player_Score_" + n, panel);
-        score.getComponent<RectTransform>()->place({0, 0.5f}, {150, 44}, {170, 20});
+        score.getComponent<RectTransform>()->place({0, 0.5f}, {180, 44}, {186, 20});
         addText(score, "0", look::textHeading, look::playerColors[s], true);
         if (gc) {
             gc->player_Panels[s] = &panel;
@@ -318,6 +301,7 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
         gc->rightScreenSide = &rightScreenSide;
         gc->topSide = &topSide;
         gc->bottomSide = &bottomSide;
+        gc->table = &table;
         gc->multiplayer_Panel = &multi;
         gc->players_Turn = &turnText;
         gc->players_TurnAvatar = &turnAvatar;

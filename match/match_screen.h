@@ -29,10 +29,8 @@ std::shared_ptr<const AnimatorController> MakeCardAnimator();
 /// object's GameController (and the pause button to its MatchHooks).
 void WireMatchScreen(Scene& scene, GameObject& controller);
 
-/// Sets the board area for the number of players (the player panels take the right edge
-/// when several play) and fits the table to it. Call before the deal.
-void UseMatchLayout(Scene& scene, int players);
-/// Fits the table to the layout markers.
+/// Fits the table to the whole board area (what shows before the first deal; each deal
+/// then fits it to its board).
 void FitMatchTable(Scene& scene);
 
 }  // namespace gw

@@ -545,7 +545,8 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     f.menuGameFinish = &root;
     GameObject& c = blocker(scene, root, "menuGameFinish_Content", look::dim);
     c.setActive(false);
-    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 620));
+    // Below the match bar: its clock shows through the dim and must not be cut.
+    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 580, 0, 44));
 
     GameObject& banner =
         panel(scene, card, "winnerPanel", at(0.5f, 0, 960, 96, 0, 48), ui_kit::rgba(53, 53, 53));
@@ -826,6 +827,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.startGameBackgrounds =
         &buildStartAnimation(scene, canvas, static_cast<int>(menu.backgrounds.size()));
     buildResult(scene, canvas, finish);
+    controller.getComponent<GameController>()->reallyExitGamePanel = finish.reallyExitGamePanel;
     buildVsPanel(scene, canvas, vs);
 
     GameObject* qcard = nullptr;

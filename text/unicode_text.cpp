@@ -191,7 +191,20 @@ std::u32string toUpper(std::u32string_view text) {
 }
 
 std::string toLower(std::string_view utf8) { return encode(toLower(decode(utf8))); }
-std::string toUpper(std::string_view utf8) { return encode(toUpper(decode(utf8))); }
+std::string toUpper(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const char32_t c = decodeNext(utf8, i);
+        // Capitals have no sharp s of their own in everyday writing: STRASSE.
+        if (c == U'ß')
+            out += "SS";
+        else
+            out += encode(toUpper(c));
+    }
+    return out;
+}
 
 // ---- Character classes ----
 

@@ -23,6 +23,8 @@ std::string encode(char32_t c);
 std::size_t length(std::string_view utf8);
 
 // ---- Letter case ----
+// The code-point forms map one code point to one (ß stays ß), so positions keep; the
+// UTF-8 toUpper is for showing text in capitals and writes ß as SS.
 char32_t toLower(char32_t c);
 char32_t toUpper(char32_t c);
 std::string toLower(std::string_view utf8);

@@ -62,38 +62,6 @@ INSTANTIATE_TEST_SUITE_P(AllSizes, BoardSizes,
                                            BoardCase{"expert", 12, 9, 4}),
                          [](const auto& info) { return gw::test::camelCase(info.param.size); });
 
-TEST(Board, GridIsCentredUnlessItReachesTheRightLimit) {
-    for (const char* seats : {" human", " human,human"}) {
-        for (const char* size : {"easy", "medium", "hard", "expert"}) {
-            MatchWorld w(std::string(size) + seats);
-            GameController& gc = w.gc();
-            const float S = gc.screenSizePercentageX;
-            const float xL = gc.MarkerWorld(gc.leftSide).x, xR = gc.MarkerWorld(gc.rightSide).x;
-            const float xRS = gc.MarkerWorld(gc.rightScreenSide).x;
-            const float yT = gc.MarkerWorld(gc.topSide).y, yB = gc.MarkerWorld(gc.bottomSide).y;
-            // Alone the board takes the whole width, but the card size stays that of the panels'
-            // layout.
-            if (std::string(seats) != " human") {
-                EXPECT_NEAR(S, (std::fabs(xL) + xR) / 20, 1e-5f);
-            }
-            const float centred = (xL + xRS) / 2 - static_cast<float>(gc.anzahlX - 1) * S;
-            const float width = 2 * S * static_cast<float>(gc.anzahlX);
-            const float expected = centred + width >= xR - 1 ? xR - width + 0.5f : centred;
-            EXPECT_NEAR(gc.startPos.x, expected, 1e-4f) << size << seats;
-            EXPECT_NEAR(gc.startPos.y, (yT + yB) / 2 + static_cast<float>(gc.anzahlY - 1) * S,
-                        1e-4f)
-                << size;
-        }
-    }
-    // Beside the player panels the small boards stay centred and the largest is pushed left.
-    MatchWorld easy("easy human,human"), expert("expert human,human");
-    const GameController& e = easy.gc();
-    const float xL = e.MarkerWorld(e.leftSide).x, xR = e.MarkerWorld(e.rightSide).x,
-                xRS = e.MarkerWorld(e.rightScreenSide).x;
-    EXPECT_NEAR(e.startPos.x, (xL + xRS) / 2 - 2 * e.screenSizePercentageX, 1e-4f);
-    EXPECT_NEAR(expert.gc().startPos.x, xR - 18 * expert.gc().screenSizePercentageX + 0.5f, 1e-4f);
-}
-
 TEST(Board, CardsFlyInFromTheRightRowByRow) {
     Settings::ResetProcessState();
     Engine e;

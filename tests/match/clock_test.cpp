@@ -29,6 +29,30 @@ TEST(MatchClock, TicksEveryHundredthFromTheStart) {
     EXPECT_EQ(Settings::timer, t);
 }
 
+TEST(MatchClock, LongMatchesShowAndScoreTheirExactTime) {
+    // A float that adds 0.01 a hundred times a second drifts by a quarter of a second in
+    // ten minutes, and the final score takes away whole seconds.
+    struct Case {
+        int ticks;
+        const char* shown;
+        int wholeSeconds;
+    };
+    for (const Case c :
+         {Case{6000, "1:00", 60}, Case{59999, "9:59:99", 599}, Case{60000, "10:00", 600},
+          Case{180000, "30:00", 1800}, Case{180099, "30:00:99", 1800}}) {
+        MatchWorld w("easy human");
+        GameController& gc = w.gc();
+        Settings::timer = 0;
+        gc.StartTimer();
+        for (int k = 0; k < c.ticks; ++k) gc.Timer();
+        EXPECT_EQ(gc.timer_Txt->text, c.shown) << c.ticks;
+        Settings::points = 5000;
+        Settings::versuche = 0;
+        gc.BerechneScore();
+        EXPECT_EQ(Settings::points, 5000 + 300 - c.wholeSeconds) << c.ticks;
+    }
+}
+
 TEST(FinalScore, BonusTimeAndAttempts) {
     MatchWorld w("easy human");
     GameController& gc = w.gc();

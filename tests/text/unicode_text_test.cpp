@@ -15,10 +15,30 @@ TEST(UnicodeText, DecodingNeverFailsOnBrokenInput) {
 }
 
 TEST(UnicodeText, LetterCaseOfTheGamesLanguages) {
-    EXPECT_EQ(toLower("ÀÉÎÕÜÇÑ ABC"), "àéîõüçñ abc");
-    EXPECT_EQ(toUpper("àéîõüçñ abc ß"), "ÀÉÎÕÜÇÑ ABC ß");
+    // Names as players of each language type them, and how the turn banner shows them.
+    struct Case {
+        const char* language;
+        const char* lower;
+        const char* upper;
+    };
+    for (const Case& c : {
+             Case{"english", "zoë brontë", "ZOË BRONTË"},
+             Case{"french", "françois hélène œuvre à l'île", "FRANÇOIS HÉLÈNE ŒUVRE À L'ÎLE"},
+             Case{"french", "aïda noël cæcilia ÿves", "AÏDA NOËL CÆCILIA ŸVES"},
+             Case{"german", "zoëünal jürgen öztürk bär", "ZOËÜNAL JÜRGEN ÖZTÜRK BÄR"},
+             Case{"italian", "niccolò perù così più", "NICCOLÒ PERÙ COSÌ PIÙ"},
+             Case{"spanish", "begoña josé ramón lucía", "BEGOÑA JOSÉ RAMÓN LUCÍA"},
+         }) {
+        EXPECT_EQ(toUpper(c.lower), c.upper) << c.language;
+        EXPECT_EQ(toLower(c.upper), c.lower) << c.language;
+    }
+    // German capitals have no ß: a name in capitals spells it SS. Code point by code point
+    // (what the name filter compares) it stays one letter.
+    EXPECT_EQ(toUpper("weiß straße"), "WEISS STRASSE");
+    EXPECT_EQ(toUpper(U'ß'), U'ß');
+    EXPECT_EQ(toUpper(std::u32string_view(U"ß")), U"ß");
+    EXPECT_EQ(toLower("ẞ"), "ß");
     EXPECT_EQ(toLower("ŁÓDŹ ΣΩ ЖЯ"), "łódź σω жя");
-    EXPECT_EQ(toUpper("ÿ"), "Ÿ");
 }
 
 TEST(UnicodeText, LettersAndDigits) {
