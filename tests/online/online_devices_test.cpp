@@ -234,6 +234,59 @@ TEST_F(OnlineDevices, TheMasterLeavingHandsTheControlsToTheNextDevice) {
     EXPECT_EQ(arrayOf(guest->net(), "slots"), R"(["human","","",""])");
 }
 
+TEST_F(OnlineDevices, AHostileClientsBadCallsLeaveTheLobbyWhole) {
+    auto host = device("host");
+    host->connect();
+    host->cmd("tap hostFriendsRoomButton");
+    ASSERT_TRUE(host->waitState("inRoom"));
+    host->settle();
+    const std::string before = host->net();
+
+    relay::test::TestClient bad;
+    relay::ClientSettings cs;
+    cs.port = relay.port();
+    cs.appId = relay::test::kAppId;
+    cs.appVersion = GW_VERSION;  // rooms are shared between equal versions only
+    cs.userId = "hostile";
+    cs.nickname = "mallory";
+    bad.client.connect(cs);
+    ASSERT_TRUE(relay::test::pumpUntil({&bad}, [&] { return bad.client.isReady(); }));
+    ASSERT_TRUE(bad.client.joinRoom(host->room()));
+    ASSERT_TRUE(relay::test::pumpUntil({&bad}, [&] { return bad.client.inRoom(); }));
+    using relay::Target;
+    using V = relay::Value;
+    const std::vector<std::pair<std::string, std::vector<V>>> calls = {
+        {"NoSuchMessage", {V(1)}},
+        {"GameSizeChanged", {}},
+        {"GameSizeChanged", {V(std::string("3"))}},
+        {"GameSizeChanged", {V(9)}},
+        {"AddKIPlayer", {V(7)}},
+        {"RemoveKIPlayer", {V(-2)}},
+        {"PlayerNameChanged", {V(12), V(std::string("x"))}},
+        {"KIDifficultyChanged", {V(2), V(40)}},
+        {"SendAvatarPic", {V(1), V(2999999)}},
+        {"SendMemoPack", {V(900)}},
+        {"SendMemoBackcard", {V(77)}},
+        {"ReceiveGameSettings", {V(2), V(1000)}},
+        {"GetMemories", {V(std::string("1,x,99999999999,")), V(0)}},
+        {"GetSyncData", {V(1)}},
+    };
+    for (const auto& [name, args] : calls)
+        ASSERT_TRUE(bad.client.raiseCall(Target::ToOthers, name, args)) << name;
+    // Then the devices go on: the hostile client leaves, and the lobby is as it was.
+    bad.client.leaveRoom();
+    ASSERT_TRUE(host->waitFor([](const std::string& n) {
+        return !contains(arrayOf(n, "players"), ",");
+    })) << host->net();
+    host->cmd("advance 0.5");
+    const std::string after = host->net();
+    for (const char* key : {"slots", "kiDifficulties", "avatars"})
+        EXPECT_EQ(arrayOf(after, key), arrayOf(before, key)) << key;
+    EXPECT_EQ(number(after, "gameSize"), number(before, "gameSize"));
+    EXPECT_EQ(number(after, "memoPack"), number(before, "memoPack"));
+    EXPECT_EQ(host->cmd("settings").find("\"players\":1000"), std::string::npos);
+}
+
 TEST_F(OnlineDevices, NoInternetWarnsAndConnectsWhenItReturnsAndTheTitleLeavesQuietly) {
     auto a = device("a");
     a->cmd("net off");
