@@ -8,8 +8,45 @@
 
 #include "relay/server/relay_server.h"
 
+namespace {
+
+/// Sizes and counts are read signed so that a negative value is refused, not wrapped.
+struct Counts {
+    long long maxConnections, maxRooms, maxFrameBytes, maxMessagesPerFrame, maxBufferedCalls,
+        maxBufferedBytes, maxOutboundBytes, maxMemoryMb;
+};
+
+std::string countsInto(const Counts& n, gw::relay::ServerOptions& o) {
+    const std::pair<const char*, long long> all[] = {
+        {"--max-connections", n.maxConnections},
+        {"--max-rooms", n.maxRooms},
+        {"--max-frame-bytes", n.maxFrameBytes},
+        {"--max-messages-per-frame", n.maxMessagesPerFrame},
+        {"--max-buffered-calls", n.maxBufferedCalls},
+        {"--max-buffered-bytes", n.maxBufferedBytes},
+        {"--max-outbound-bytes", n.maxOutboundBytes},
+        {"--max-memory-mb", n.maxMemoryMb}};
+    for (const auto& [name, value] : all)
+        if (value < 1) return std::string(name) + ": must be at least 1";
+    o.maxConnections = size_t(n.maxConnections);
+    o.maxRooms = size_t(n.maxRooms);
+    o.maxFrameBytes = size_t(n.maxFrameBytes);
+    o.maxMessagesPerFrame = size_t(n.maxMessagesPerFrame);
+    o.maxBufferedCalls = size_t(n.maxBufferedCalls);
+    o.maxBufferedBytes = size_t(n.maxBufferedBytes);
+    o.maxOutboundBytes = size_t(n.maxOutboundBytes);
+    o.maxMemoryBytes = size_t(n.maxMemoryMb) << 20;
+    return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     gw::relay::ServerOptions o;
+    Counts n{(long long)o.maxConnections,   (long long)o.maxRooms,
+             (long long)o.maxFrameBytes,    (long long)o.maxMessagesPerFrame,
+             (long long)o.maxBufferedCalls, (long long)o.maxBufferedBytes,
+             (long long)o.maxOutboundBytes, (long long)(o.maxMemoryBytes >> 20)};
     std::string logLevel = "info";
     CLI::App app{"Gallowind relay server"};
     app.add_option("--host", o.host, "Address to listen on")->capture_default_str();
@@ -26,23 +63,52 @@ int main(int argc, char** argv) {
     app.add_option("--write-window-us", o.writeWindowUs,
                    "While the loop is congested, writes wait this long to share frames (0: never)")
         ->capture_default_str();
-    app.add_option("--max-connections", o.maxConnections)->capture_default_str();
-    app.add_option("--max-rooms", o.maxRooms)->capture_default_str();
+    app.add_option("--write-timeout-ms", o.writeTimeoutMs,
+                   "Close a client that takes none of its data this long")
+        ->capture_default_str();
+    app.add_option("--max-connections", n.maxConnections,
+                   "Open sockets, also those in the handshake or being closed; capped by the "
+                   "descriptor limit")
+        ->capture_default_str();
+    app.add_option("--max-rooms", n.maxRooms)->capture_default_str();
     app.add_option("--max-players-per-room", o.maxPlayersPerRoom)->capture_default_str();
-    app.add_option("--max-frame-bytes", o.maxFrameBytes)->capture_default_str();
-    app.add_option("--max-messages-per-frame", o.maxMessagesPerFrame)->capture_default_str();
+    app.add_option("--max-frame-bytes", n.maxFrameBytes, "4096 to 65536")->capture_default_str();
+    app.add_option("--max-messages-per-frame", n.maxMessagesPerFrame)->capture_default_str();
     app.add_option("--max-messages-per-second", o.maxMessagesPerSecond)->capture_default_str();
     app.add_option("--message-burst", o.messageBurst)->capture_default_str();
     app.add_option("--max-bytes-per-second", o.maxBytesPerSecond)->capture_default_str();
     app.add_option("--byte-burst", o.byteBurst)->capture_default_str();
-    app.add_option("--max-buffered-calls", o.maxBufferedCalls, "Per room")->capture_default_str();
-    app.add_option("--max-buffered-bytes", o.maxBufferedBytes, "Per room")->capture_default_str();
-    app.add_option("--max-outbound-bytes", o.maxOutboundBytes, "Unsent data allowed per client")
+    app.add_option("--max-buffered-calls", n.maxBufferedCalls, "Per room")->capture_default_str();
+    app.add_option("--max-buffered-bytes", n.maxBufferedBytes, "Per room")->capture_default_str();
+    app.add_option("--max-outbound-bytes", n.maxOutboundBytes, "Unsent data allowed per client")
+        ->capture_default_str();
+    app.add_option("--max-memory-mb", n.maxMemoryMb,
+                   "What sockets, unsent data and room buffers may hold together")
         ->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
-    spdlog::set_level(spdlog::level::from_str(logLevel));
+
+    std::string bad = countsInto(n, o);
+    if (bad.empty()) bad = gw::relay::validate(o);
+    const auto level = spdlog::level::from_str(logLevel);
+    if (bad.empty() && level == spdlog::level::off && logLevel != "off")
+        bad = "--log-level: one of trace, debug, info, warn, error, off";
+    if (!bad.empty()) {
+        std::fprintf(stderr, "gallowind-relay: %s\n", bad.c_str());
+        return 2;
+    }
+    spdlog::set_level(level);
+
+    // Every socket is a descriptor: take what the system allows, and keep the connection cap
+    // below it so that the cap, not the descriptor limit, turns clients away.
+    const size_t descriptors = gw::relay::raiseDescriptorLimit();
+    const size_t cap = gw::relay::connectionsForDescriptors(descriptors);
+    if (o.maxConnections > cap) {
+        spdlog::warn("relay: --max-connections {} lowered to {}: the descriptor limit is {}",
+                     o.maxConnections, cap, descriptors);
+        o.maxConnections = cap;
+    }
 
     // Signals are taken by one thread that stops the server; the loop runs on this one.
     sigset_t signals;

@@ -20,6 +20,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -55,12 +56,16 @@ struct ServerProcess {
     pid_t pid = -1;
     uint16_t port = 0;
 
-    bool start(const std::string& exe) {
-        std::vector<std::string> args = {
-            exe,     "--port",          "0",     "--app-id",
-            kAppId,  "--log-level",     "warn",  "--max-connections",
-            "20000", "--max-rooms",     "20000", "--max-messages-per-second",
-            "1000",  "--message-burst", "2000"};
+    int output = -1;  ///< kept open: a closed pipe would end the relay at its next notice
+
+    /// `limits` false runs the relay with its default limits (for the attacks).
+    bool start(const std::string& exe, bool loadLimits = true) {
+        std::vector<std::string> args = {exe,    "--port",      "0",   "--app-id",
+                                         kAppId, "--log-level", "warn"};
+        if (loadLimits)
+            args.insert(args.end(),
+                        {"--max-connections", "20000", "--max-rooms", "20000",
+                         "--max-messages-per-second", "1000", "--message-burst", "2000"});
         args.insert(args.end(), extraRelayArgs.begin(), extraRelayArgs.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -75,16 +80,21 @@ struct ServerProcess {
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (rc != 0) return false;
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
+        // Notices may come first; the port is on "gallowind-relay listening on HOST:PORT".
+        const std::string marker = "gallowind-relay listening on ";
+        std::string text, line;
+        while (line.empty()) {
             pollfd p{out[0], POLLIN, 0};
             if (poll(&p, 1, 10000) <= 0) break;
             char buf[256];
             const ssize_t n = read(out[0], buf, sizeof buf);
             if (n <= 0) break;
-            line.append(buf, size_t(n));
+            text.append(buf, size_t(n));
+            const auto at = text.find(marker);
+            const auto end = at == std::string::npos ? at : text.find('\n', at);
+            if (end != std::string::npos) line = text.substr(at, end - at);
         }
-        close(out[0]);
+        output = out[0];
         const auto colon = line.rfind(':');
         if (colon == std::string::npos) return false;
         port = uint16_t(std::stoi(line.substr(colon + 1)));
@@ -92,6 +102,8 @@ struct ServerProcess {
     }
 
     void stop() {
+        if (output >= 0) close(output);
+        output = -1;
         if (pid <= 0) return;
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
@@ -421,6 +433,217 @@ void print(const Result& r) {
     std::fflush(stdout);
 }
 
+// ---- Attacks: what one attacker can make the relay do, against a well-behaved client ----
+
+/// A blocking client for attackers and the probe; reads give up after a second.
+struct SyncClient {
+    net::io_context io;
+    websocket::stream<tcp::socket> ws{io};
+
+    bool open(uint16_t port, const std::string& user) {
+        beast::error_code ec;
+        ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+        if (ec) return false;
+        timeval oneSecond{1, 0};
+        setsockopt(ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &oneSecond,
+                   sizeof oneSecond);
+        ws.next_layer().set_option(tcp::no_delay(true), ec);
+        ws.handshake("127.0.0.1", "/", ec);
+        if (ec) return false;
+        ws.binary(true);
+        ws.read_message_max(64 * 1024);
+        return send({Hello{kProtocolVersion, kAppId, "load", user, "n"}});
+    }
+    bool send(std::initializer_list<ClientMessage> messages) {
+        std::string frame;
+        for (const auto& m : messages) encode(m, frame);
+        beast::error_code ec;
+        ws.write(net::buffer(frame), ec);
+        return !ec;
+    }
+    /// The messages of the next frame; empty on an error or after a second of silence.
+    std::vector<ServerMessage> read() {
+        beast::flat_buffer buffer;
+        beast::error_code ec;
+        const size_t n = ws.read(buffer, ec);
+        if (ec) return {};
+        const auto data = buffer.cdata();
+        return decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n))
+            .messages;
+    }
+    template <class M>
+    bool readUntil() {
+        for (int i = 0; i < 1000; ++i) {
+            auto messages = read();
+            if (messages.empty()) return false;
+            for (const auto& m : messages)
+                if (std::holds_alternative<M>(m)) return true;
+        }
+        return false;
+    }
+    void drop() {
+        beast::error_code ignored;
+        ws.next_layer().close(ignored);
+    }
+};
+
+struct AttackResult {
+    std::string name;
+    size_t samples = 0;
+    double p50 = 0, p99 = 0, max = 0;  // ms
+    double serverCores = 0;
+    double peakRssMb = 0;
+    bool ok = false;
+};
+
+/// Fills the relay with rooms their creators left (kept for the longest time-to-live).
+bool leaveRooms(uint16_t port, int rooms, const std::function<RoomOptions(int)>& options) {
+    std::atomic<int> next{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&] {
+            for (int i = next++; i < rooms; i = next++) {
+                SyncClient c;
+                if (!c.open(port, "creator-" + std::to_string(i)) ||
+                    !c.send({CreateRoom{"Left " + std::to_string(i), options(i)}}) ||
+                    !c.readUntil<RoomJoined>())
+                    ++failed;
+                c.drop();
+            }
+        });
+    for (auto& t : threads) t.join();
+    return failed == 0;
+}
+
+AttackResult runAttack(const std::string& name, const std::string& relayExe, double seconds) {
+    AttackResult r;
+    r.name = name;
+    ServerProcess server;
+    if (!server.start(relayExe, false)) return r;
+    const uint16_t port = server.port;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> attackers;
+
+    if (name == "random-join") {
+        // 20,000 rooms of 15 properties; the attackers ask for two entries no room has
+        // together, each in half of the rooms, as fast as they are let, and come back
+        // whenever they are cut off.
+        const bool ready = leaveRooms(port, 20000, [](int i) {
+            RoomOptions o;
+            o.playerTtlMs = Limits::kMaxPlayerTtlMs;
+            o.properties = {{"even", int32_t(i % 2)}, {"odd", int32_t((i + 1) % 2)}};
+            for (int p = 0; p < 13; ++p)
+                o.properties["filler" + std::to_string(p)] = std::string(16, char('a' + p));
+            return o;
+        });
+        if (!ready) std::fprintf(stderr, "relay_load: not every room was created\n");
+        for (int a = 0; a < 8; ++a)
+            attackers.emplace_back([&, a] {
+                const Properties never{{"even", int32_t(1)}, {"odd", int32_t(1)}};
+                while (!stop) {
+                    SyncClient c;
+                    if (!c.open(port, "attacker-" + std::to_string(a))) continue;
+                    for (int k = 0; k < 400 && !stop; ++k) {
+                        if (!c.send({JoinRandomRoom{never, 0}})) break;
+                        std::this_thread::sleep_for(std::chrono::microseconds(6300));  // 157/s
+                    }
+                    c.drop();
+                }
+            });
+    } else if (name == "lobby-non-readers") {
+        // 1,000 rooms listing the largest lobby properties allowed, and lobby members that
+        // never read: each joins the lobby and sits on its socket.
+        leaveRooms(port, 1000, [](int) {
+            RoomOptions o;
+            o.playerTtlMs = Limits::kMaxPlayerTtlMs;
+            o.properties = {{"title", std::string(1000, 't')}};
+            o.lobbyProperties = {"title"};
+            return o;
+        });
+        for (int a = 0; a < 20; ++a)
+            attackers.emplace_back([&, a] {
+                std::deque<std::unique_ptr<SyncClient>> held;
+                int n = 0;
+                while (!stop) {
+                    auto c = std::make_unique<SyncClient>();
+                    int size = 4096;
+                    if (c->open(port, "sleeper-" + std::to_string(a) + "-" + std::to_string(n++))) {
+                        setsockopt(c->ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVBUF, &size,
+                                   sizeof size);
+                        c->send({JoinLobby{}});
+                        held.push_back(std::move(c));
+                    }
+                    if (held.size() > 10) held.pop_front();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+            });
+    } else if (name == "buffer-fill") {
+        // Rooms whose players fill the room buffer as fast as their byte limit lets them.
+        for (int a = 0; a < 200; ++a)
+            attackers.emplace_back([&, a] {
+                SyncClient c;
+                if (!c.open(port, "filler-" + std::to_string(a))) return;
+                c.send({CreateRoom{"Fill " + std::to_string(a), RoomOptions{}}});
+                const std::vector<Value> big(15, Value(std::string(4000, 'f')));
+                while (!stop) {
+                    if (!c.send({RaiseCall{Target::ToAllBuffered, "Fill", big}})) return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // 240 KB/s
+                }
+            });
+    } else {
+        std::fprintf(stderr, "relay_load: unknown attack %s\n", name.c_str());
+        return r;
+    }
+
+    // The well-behaved client pings 50 times a second and times each answer.
+    std::vector<uint32_t> rtts;
+    std::atomic<size_t> peakRss{0};
+    std::thread memory([&] {
+        while (!stop) {
+            peakRss = std::max(peakRss.load(), server.rssBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    SyncClient probe;
+    bool ok = probe.open(port, "probe") && probe.readUntil<Welcome>();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // let the attack get going
+    const double cpu0 = server.cpuSeconds();
+    const auto t0 = Clock::now();
+    while (ok && Clock::now() - t0 < std::chrono::duration<double>(seconds)) {
+        const int64_t sent = nowMicros();
+        ok = probe.send({Ping{uint64_t(sent)}}) && probe.readUntil<Pong>();
+        rtts.push_back(uint32_t(nowMicros() - sent));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.serverCores = (server.cpuSeconds() - cpu0) / elapsed;
+    stop = true;
+    for (auto& t : attackers) t.join();
+    memory.join();
+    probe.drop();
+    server.stop();
+
+    std::sort(rtts.begin(), rtts.end());
+    if (!rtts.empty()) {
+        r.samples = rtts.size();
+        r.p50 = rtts[rtts.size() / 2] / 1000.0;
+        r.p99 = rtts[std::min(rtts.size() - 1, rtts.size() * 99 / 100)] / 1000.0;
+        r.max = rtts.back() / 1000.0;
+    }
+    r.peakRssMb = peakRss / 1e6;
+    r.ok = ok;
+    return r;
+}
+
+void print(const AttackResult& r) {
+    std::printf(
+        "attack %-18s %s ping p50=%6.2f p99=%6.2f max=%7.2f ms (%zu pings)  server "
+        "cpu=%5.1f%%  peak rss=%6.1f MB\n",
+        r.name.c_str(), r.ok ? "ok    " : "FAILED", r.p50, r.p99, r.max, r.samples,
+        r.serverCores * 100, r.peakRssMb);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -429,6 +652,7 @@ int main(int argc, char** argv) {
     double seconds = 5;
     int threads = 6;
     bool sweep = false;
+    std::vector<std::string> attacks;
     std::string server;
     std::string relayExe = GW_RELAY_EXE;
     CLI::App app{"Load generator for gallowind-relay"};
@@ -445,6 +669,9 @@ int main(int argc, char** argv) {
     app.add_flag(
         "--sweep", sweep,
         "R = 50, 250, 1000 at 10 Hz, the largest R with p99 < 50 ms, 10,000 clients at 1 Hz");
+    app.add_option("--attack", attacks,
+                   "random-join, lobby-non-readers, buffer-fill or all: a well-behaved client's "
+                   "ping under that attack, against a relay with its default limits");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
 
@@ -453,6 +680,12 @@ int main(int argc, char** argv) {
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
 
+    if (!attacks.empty()) {
+        if (attacks == std::vector<std::string>{"all"})
+            attacks = {"random-join", "lobby-non-readers", "buffer-fill"};
+        for (const auto& a : attacks) print(runAttack(a, relayExe, seconds));
+        return 0;
+    }
     if (!sweep) {
         print(runLoad(relayExe, server, rooms, hz, seconds, threads));
         return 0;

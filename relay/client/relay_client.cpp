@@ -88,7 +88,8 @@ struct RelayClient::Impl {
         return true;
     }
 
-    void send(const ClientMessage& m) {
+    void send(ClientMessage m) {
+        fitToLimits(m);  // a text cut mid-letter or past its limit would cost the connection
         std::string bytes;
         encode(m, bytes);
         transport.send(bytes);
@@ -234,6 +235,7 @@ struct RelayClient::Impl {
         return event::RoomChanged{};
     }
     std::optional<RelayEvent> onMessage(RemoteCall& m) { return event::CallReceived{std::move(m)}; }
+    std::optional<RelayEvent> onMessage(RoomBufferCleared&) { return event::RoomBufferCleared{}; }
 };
 
 RelayClient::RelayClient() : impl_(std::make_unique<Impl>()) {}
@@ -243,16 +245,17 @@ RelayClient::~RelayClient() = default;
 
 void RelayClient::connect(const ClientSettings& settings) {
     impl_->settings = settings;
-    impl_->nickname = settings.nickname;
+    impl_->nickname = fitText(settings.nickname, Limits::kMaxNicknameBytes);
     impl_->state = ClientState::Connecting;
     impl_->inLobby = false;
     impl_->rejoinAfterConnect = false;
     impl_->leaveRoomState();
     impl_->roomList.clear();
     std::string hello;
-    encode(ClientMessage{Hello{kProtocolVersion, settings.appId, settings.appVersion,
-                               settings.userId, impl_->nickname}},
-           hello);
+    ClientMessage greeting = Hello{kProtocolVersion, settings.appId, settings.appVersion,
+                                   settings.userId, impl_->nickname};
+    fitToLimits(greeting);
+    encode(greeting, hello);
     TransportSettings t{settings.host, settings.port, settings.heartbeatMs, settings.timeoutMs,
                         settings.connectTimeoutMs};
     impl_->generation = impl_->transport.open(t, std::move(hello));
@@ -335,7 +338,7 @@ bool RelayClient::leaveRoom() {
 }
 
 bool RelayClient::setNickname(const std::string& nickname) {
-    impl_->nickname = nickname.substr(0, Limits::kMaxNicknameBytes);
+    impl_->nickname = fitText(nickname, Limits::kMaxNicknameBytes);
     if (!impl_->ready()) return true;  // given to the server with the next connection
     impl_->send(SetNickname{impl_->nickname});
     return true;
@@ -389,6 +392,12 @@ bool RelayClient::kickPlayer(int actor) {
 bool RelayClient::raiseCall(Target target, const std::string& name, std::vector<Value> args) {
     if (!inRoom()) return false;
     impl_->send(RaiseCall{target, name, std::move(args)});
+    return true;
+}
+
+bool RelayClient::clearRoomBuffer() {
+    if (!inRoom()) return false;
+    impl_->send(ClearRoomBuffer{});
     return true;
 }
 

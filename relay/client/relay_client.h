@@ -23,7 +23,7 @@ struct ClientSettings {
     std::string appId;       ///< must equal the server's --app-id
     std::string appVersion;  ///< rooms are only shared between equal versions
     std::string userId;      ///< stable per device; identifies the player on rejoin
-    std::string nickname;
+    std::string nickname;    ///< cut to 32 bytes at a whole letter
     int heartbeatMs = 1000;  ///< a ping goes out after this long without traffic
     int timeoutMs = 5000;    ///< the server is given up after this long in silence
     int connectTimeoutMs = 5000;
@@ -91,6 +91,7 @@ struct RoomChanged {};  ///< open, visible or time-to-live changed; see room()
 struct CallReceived {
     RemoteCall call;  ///< senderActor is stamped by the server
 };
+struct RoomBufferCleared {};  ///< the master had the room forget its buffered calls
 struct OperationFailed {
     Op op = Op::Hello;
     ErrorCode code = ErrorCode::Ok;
@@ -101,12 +102,13 @@ struct Disconnected {
 };
 }  // namespace event
 
-using RelayEvent = std::variant<event::Connected, event::ConnectedToMaster, event::JoinedLobby,
-                                event::LeftLobby, event::RoomListChanged, event::LobbyStatsChanged,
-                                event::JoinedRoom, event::JoinFailed, event::LeftRoom,
-                                event::PlayerEntered, event::PlayerLeft, event::PlayerInactive,
-                                event::MasterSwitched, event::NicknameChanged, event::RoomChanged,
-                                event::CallReceived, event::OperationFailed, event::Disconnected>;
+using RelayEvent =
+    std::variant<event::Connected, event::ConnectedToMaster, event::JoinedLobby, event::LeftLobby,
+                 event::RoomListChanged, event::LobbyStatsChanged, event::JoinedRoom,
+                 event::JoinFailed, event::LeftRoom, event::PlayerEntered, event::PlayerLeft,
+                 event::PlayerInactive, event::MasterSwitched, event::NicknameChanged,
+                 event::RoomChanged, event::CallReceived, event::RoomBufferCleared,
+                 event::OperationFailed, event::Disconnected>;
 
 class RelayListener {
   public:
@@ -173,7 +175,12 @@ class RelayClient {
     /// Sends a call to the room. ToAll and ToAllBuffered reach the other devices only: the
     /// caller runs its own handler at once. ToAllViaServerBuffered comes back to the sender
     /// too, in the room's common order.
+    /// A call the room cannot keep (its buffer is full) is not sent to anyone: an
+    /// OperationFailed event with RoomBufferFull says so, and the connection stays.
     bool raiseCall(Target target, const std::string& name, std::vector<Value> args = {});
+    /// Master only: the room forgets its buffered calls (say, when a rematch starts);
+    /// everyone in it gets RoomBufferCleared.
+    bool clearRoomBuffer();
 
     // ---- Pumping ----
     /// Applies and delivers everything that arrived, in order. Once per frame.

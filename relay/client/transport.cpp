@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,6 +26,39 @@ namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
 
+/// Messages waiting to go out, already cut into frames the server accepts: at most the
+/// protocol's frame size and message count each.
+class FrameQueue {
+  public:
+    void add(std::string_view encoded, size_t messages = 1) {
+        if (frames_.empty() || frames_.back().bytes.size() + encoded.size() > kMaxBytes ||
+            frames_.back().messages + messages > kMaxMessages)
+            frames_.emplace_back();
+        frames_.back().bytes.append(encoded);
+        frames_.back().messages += messages;
+    }
+    void takeAll(FrameQueue& from) {
+        for (auto& f : from.frames_) frames_.push_back(std::move(f));
+        from.frames_.clear();
+    }
+    bool empty() const { return frames_.empty(); }
+    void clear() { frames_.clear(); }
+    std::string pop() {
+        std::string bytes = std::move(frames_.front().bytes);
+        frames_.pop_front();
+        return bytes;
+    }
+
+  private:
+    static constexpr size_t kMaxBytes = Limits::kMaxFrameBytes;
+    static constexpr size_t kMaxMessages = 256;
+    struct Frame {
+        std::string bytes;
+        size_t messages = 0;
+    };
+    std::deque<Frame> frames_;
+};
+
 uint64_t nowMs() {
     return uint64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch())
@@ -38,7 +72,7 @@ struct Transport::Impl {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<Inbound> inbound;
-    std::string outgoing;
+    FrameQueue outgoing;
     bool flushPosted = false;
     std::atomic<int> rtt{-1};
     std::atomic<uint64_t> generation{0};
@@ -68,7 +102,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
           resolver(owner.io),
           ws(owner.io),
           timer(owner.io) {
-        pending = std::move(first);
+        pending.add(first);
     }
 
     void start() {
@@ -95,12 +129,13 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
 
     void handshake() {
         websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout =
-            std::chrono::milliseconds(settings.connectTimeoutMs);  // and close
-        timeout.idle_timeout = websocket::stream_base::none();     // heartbeats watch the server
+        // Beast's own timeouts abort the debug build when a close times out with a read
+        // pending; the session's timer gives up a handshake or a silent server instead.
+        timeout.handshake_timeout = websocket::stream_base::none();
+        timeout.idle_timeout = websocket::stream_base::none();  // heartbeats watch the server
         timeout.keep_alive_pings = false;
         ws.set_option(timeout);
-        ws.read_message_max(64 * 1024 * 1024);
+        ws.read_message_max(Limits::kMaxFrameBytes);
         ws.auto_fragment(false);
         ws.binary(true);
         const std::string host = settings.host + ":" + std::to_string(settings.port);
@@ -161,8 +196,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
         {
             std::lock_guard lock(impl.mutex);
             impl.flushPosted = false;
-            pending.append(impl.outgoing);
-            impl.outgoing.clear();
+            pending.takeAll(impl.outgoing);
         }
         if (pending.empty()) {
             if (closedLocally && !closeStarted) {
@@ -174,8 +208,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
             }
             return;
         }
-        writing.swap(pending);
-        pending.clear();
+        writing = pending.pop();
         writeActive = true;
         lastSent = SteadyClock::now();
         ws.async_write(net::buffer(writing),
@@ -232,7 +265,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
             encode(ClientMessage{Ping{nowMs()}}, bytes);
             {
                 std::lock_guard lock(impl.mutex);
-                impl.outgoing.append(bytes);
+                impl.outgoing.add(bytes);
             }
             write();
         }
@@ -256,7 +289,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     websocket::stream<tcp::socket> ws;
     net::steady_timer timer;
     beast::flat_buffer buffer;
-    std::string pending;
+    FrameQueue pending;
     std::string writing;
     std::optional<Bye> bye;
     bool opened = false;
@@ -299,7 +332,7 @@ uint64_t Transport::open(const TransportSettings& settings, std::string first) {
 void Transport::send(std::string_view encoded) {
     {
         std::lock_guard lock(impl_->mutex);
-        impl_->outgoing.append(encoded);
+        impl_->outgoing.add(encoded);
         if (impl_->flushPosted) return;
         impl_->flushPosted = true;
     }

@@ -137,6 +137,7 @@ struct ClientPacker {
         packString(p, m.name);
         packValues(p, m.args);
     }
+    void operator()(const ClearRoomBuffer&) { packHead(p, 0, uint8_t(Op::ClearRoomBuffer)); }
 };
 
 struct ServerPacker {
@@ -248,6 +249,7 @@ struct ServerPacker {
         packString(p, m.name);
         packValues(p, m.args);
     }
+    void operator()(const RoomBufferCleared&) { packHead(p, 0, uint8_t(Ev::RoomBufferCleared)); }
 };
 
 // ---- Reading ----
@@ -446,6 +448,9 @@ ClientMessage readClientMessage(const msgpack::object& a) {
             m.args = readValues(field(a, 3));
             return m;
         }
+        case Op::ClearRoomBuffer:
+            expectFields(a, 0);
+            return ClearRoomBuffer{};
     }
     fail("unknown operation " + std::to_string(code));
 }
@@ -556,6 +561,9 @@ ServerMessage readServerMessage(const msgpack::object& a) {
             m.args = readValues(field(a, 5));
             return m;
         }
+        case Ev::RoomBufferCleared:
+            expectFields(a, 0);
+            return RoomBufferCleared{};
     }
     fail("unknown event " + std::to_string(code));
 }
@@ -623,6 +631,66 @@ Decoded<ServerMessage> decodeServerFrame(std::string_view frame) {
     const msgpack::unpack_limit limit(1u << 20, Limits::kMaxProperties, 1u << 24, 0, 0, 5);
     return decodeFrame<ServerMessage>(frame, std::numeric_limits<size_t>::max(), limit,
                                       readServerMessage);
+}
+
+std::string fitText(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    size_t end = maxBytes;
+    // Back up over continuation bytes (10xxxxxx) to the start of the cut code point.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+    return std::string(text.substr(0, end));
+}
+
+namespace {
+
+void fit(std::string& text, size_t maxBytes) {
+    if (text.size() > maxBytes) text = fitText(text, maxBytes);
+}
+
+void fitValue(Value& v) {
+    if (auto* s = std::get_if<std::string>(&v)) fit(*s, Limits::kMaxStringArgBytes);
+}
+
+void fitProperties(Properties& properties) {
+    Properties fitted;
+    for (auto& [key, value] : properties) {
+        Value v = value;
+        fitValue(v);
+        fitted.emplace(fitText(key, Limits::kMaxNameBytes), std::move(v));
+    }
+    properties = std::move(fitted);
+}
+
+}  // namespace
+
+void fitToLimits(ClientMessage& message) {
+    std::visit(
+        [](auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, Hello>) {
+                fit(m.appId, Limits::kMaxNameBytes);
+                fit(m.appVersion, Limits::kMaxNameBytes);
+                fit(m.userId, Limits::kMaxUserIdBytes);
+                fit(m.nickname, Limits::kMaxNicknameBytes);
+            } else if constexpr (std::is_same_v<M, SetNickname>) {
+                fit(m.nickname, Limits::kMaxNicknameBytes);
+            } else if constexpr (std::is_same_v<M, CreateRoom>) {
+                fit(m.name, Limits::kMaxNameBytes);
+                fitProperties(m.options.properties);
+                for (auto& key : m.options.lobbyProperties) fit(key, Limits::kMaxNameBytes);
+            } else if constexpr (std::is_same_v<M, JoinRoom>) {
+                fit(m.name, Limits::kMaxNameBytes);
+            } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
+                fitProperties(m.expectedProperties);
+            } else if constexpr (std::is_same_v<M, RejoinRoom>) {
+                fit(m.name, Limits::kMaxNameBytes);
+                fit(m.rejoinToken, Limits::kMaxNameBytes);
+            } else if constexpr (std::is_same_v<M, RaiseCall>) {
+                fit(m.name, Limits::kMaxNameBytes);
+                for (auto& v : m.args) fitValue(v);
+            }
+        },
+        message);
 }
 
 bool isValidUtf8(std::string_view text) {
@@ -726,6 +794,8 @@ const char* toString(ErrorCode code) {
             return "server is full";
         case ErrorCode::NotReady:
             return "not ready";
+        case ErrorCode::RoomBufferFull:
+            return "room buffer full";
     }
     return "unknown error";
 }
@@ -762,6 +832,8 @@ const char* toString(Op op) {
             return "KickPlayer";
         case Op::RaiseCall:
             return "RaiseCall";
+        case Op::ClearRoomBuffer:
+            return "ClearRoomBuffer";
     }
     return "unknown operation";
 }

@@ -37,4 +37,10 @@ Decoded<ServerMessage> decodeServerFrame(std::string_view frame);
 /// True when `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
+/// The longest start of `text` of at most `maxBytes` bytes that ends on a whole code point.
+std::string fitText(std::string_view text, size_t maxBytes);
+
+/// Cuts every text of a client message to the protocol's limit for it, by whole code points.
+void fitToLimits(ClientMessage& message);
+
 }  // namespace gw::relay

@@ -52,18 +52,19 @@ enum class LeaveCause : uint8_t {
 /// Result codes of failed operations.
 enum class ErrorCode : uint8_t {
     Ok = 0,
-    NoMatchFound = 1,    ///< join random: no open room matches
-    RoomMissing = 2,     ///< no room of that name
-    RoomFull = 3,        ///< the room holds its maximum of players
-    RoomClosed = 4,      ///< the room takes no new players
-    RoomExists = 5,      ///< create: the name is taken
-    AlreadyInRoom = 6,   ///< leave the current room first
-    NotInRoom = 7,       ///< the operation needs a room / rejoin: not a member of that room
-    InvalidRequest = 8,  ///< a name or option broke a rule
-    NotMaster = 9,       ///< only the master client may do this
-    NoSuchPlayer = 10,   ///< kick: no player with that actor number
-    ServerFull = 11,     ///< the room limit is reached
-    NotReady = 12,       ///< the client's connection is not ready for this
+    NoMatchFound = 1,     ///< join random: no open room matches
+    RoomMissing = 2,      ///< no room of that name
+    RoomFull = 3,         ///< the room holds its maximum of players
+    RoomClosed = 4,       ///< the room takes no new players
+    RoomExists = 5,       ///< create: the name is taken
+    AlreadyInRoom = 6,    ///< leave the current room first
+    NotInRoom = 7,        ///< the operation needs a room / rejoin: not a member of that room
+    InvalidRequest = 8,   ///< a name or option broke a rule
+    NotMaster = 9,        ///< only the master client may do this
+    NoSuchPlayer = 10,    ///< kick: no player with that actor number
+    ServerFull = 11,      ///< the room limit is reached
+    NotReady = 12,        ///< the client's connection is not ready for this
+    RoomBufferFull = 13,  ///< the call was not sent: the room keeps no more buffered calls
 };
 
 // ---- Limits ----
@@ -79,6 +80,9 @@ struct Limits {
     static constexpr size_t kMaxProperties = 16;
     static constexpr int kMaxPlayersPerRoom = 16;
     static constexpr int kMaxPlayerTtlMs = 300000;
+    /// Encoded size of the properties a room shows in the lobby, so a room list entry
+    /// stays small.
+    static constexpr size_t kMaxLobbyPropertyBytes = 1024;
 };
 
 // ---- Shared records ----
@@ -139,6 +143,7 @@ enum class Op : uint8_t {
     SetPlayerTtl = 13,
     KickPlayer = 14,
     RaiseCall = 15,
+    ClearRoomBuffer = 16,
 };
 
 struct Hello {
@@ -189,10 +194,12 @@ struct RaiseCall {
     std::string name;
     std::vector<Value> args;
 };
+struct ClearRoomBuffer {};  ///< master only: the room forgets every buffered call
 
-using ClientMessage = std::variant<Hello, Ping, SetNickname, JoinLobby, LeaveLobby, CreateRoom,
-                                   JoinRoom, JoinRandomRoom, RejoinRoom, LeaveRoom, SetRoomOpen,
-                                   SetRoomVisible, SetPlayerTtl, KickPlayer, RaiseCall>;
+using ClientMessage =
+    std::variant<Hello, Ping, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom,
+                 JoinRandomRoom, RejoinRoom, LeaveRoom, SetRoomOpen, SetRoomVisible, SetPlayerTtl,
+                 KickPlayer, RaiseCall, ClearRoomBuffer>;
 
 // ---- Server to client ----
 
@@ -215,6 +222,7 @@ enum class Ev : uint8_t {
     NicknameChanged = 115,
     RoomChanged = 116,
     RemoteCall = 117,
+    RoomBufferCleared = 118,
 };
 
 struct Welcome {
@@ -290,10 +298,12 @@ struct RemoteCall {
     std::vector<Value> args;
 };
 
+struct RoomBufferCleared {};
+
 using ServerMessage =
     std::variant<Welcome, Bye, Pong, OperationFailed, LobbyJoined, LobbyLeft, RoomList, LobbyStats,
                  JoinFailed, RoomJoined, RoomLeft, PlayerEntered, PlayerLeft, PlayerInactive,
-                 MasterSwitched, NicknameChanged, RoomChanged, RemoteCall>;
+                 MasterSwitched, NicknameChanged, RoomChanged, RemoteCall, RoomBufferCleared>;
 
 // ---- Names ----
 

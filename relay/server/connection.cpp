@@ -1,14 +1,20 @@
 #include "relay/server/connection.h"
 
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <deque>
+#include <unordered_set>
 
 #include "relay/protocol/codec.h"
+#include "relay/server/memory_budget.h"
 #include "relay/server/relay_service.h"
 
 namespace gw::relay {
@@ -18,6 +24,16 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
+
+/// How often deadlines (handshake, writes, closing) are looked at.
+constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+/// A client being closed gets this long to take its Bye and finish the close handshake.
+constexpr auto kCloseGrace = std::chrono::milliseconds(1000);
+/// Sockets past the connection cap that are still greeted with "server full".
+constexpr size_t kTurnAwaySockets = 16;
+/// While descriptors run out, accepting pauses this long.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+constexpr auto kLogInterval = std::chrono::seconds(5);
 
 websocket::close_code closeCodeFor(DisconnectCause cause) {
     switch (cause) {
@@ -32,54 +48,82 @@ websocket::close_code closeCodeFor(DisconnectCause cause) {
 
 class Connection;
 
-/// Collects the connections that have something to send and writes them all in one handler
-/// queued behind the ones that are ready now, so messages for one socket that arrive
-/// together share one frame and one system call. When that handler starts late (the loop
-/// is congested) writes wait a short window more, trading a little latency for fewer
-/// system calls, until the loop keeps up again.
-class WriteBatcher {
+/// What every connection of one listener shares: the write batcher, the set of open
+/// sockets (each counted, whatever its state) and the sweep that enforces their deadlines.
+/// Connections hold it shared, so it outlives them whatever order teardown takes.
+class Hub : public std::enable_shared_from_this<Hub> {
   public:
-    WriteBatcher(net::io_context& io, int windowUs) : io_(io), timer_(io), windowUs_(windowUs) {}
-    void add(std::shared_ptr<Connection> c) {
-        dirty_.push_back(std::move(c));
-        if (posted_) return;
-        posted_ = true;
-        due_ = Clock::now();
-        if (congested_ && windowUs_ > 0) {
-            due_ += std::chrono::microseconds(windowUs_);
-            timer_.expires_at(due_);
-            timer_.async_wait([this](beast::error_code) { flush(); });
-        } else {
-            net::post(io_, [this] { flush(); });
-        }
+    Hub(net::io_context& io, RelayService& service, const ServerOptions& options)
+        : io(io),
+          service(service),
+          options(options),
+          budget(service.sharedBudget()),
+          timer_(io),
+          sweepTimer_(io) {}
+
+    /// Queues a connection for the next write pass. Messages for one socket that arrive
+    /// together share one frame and one system call. When that pass starts late (the loop
+    /// is congested) writes wait a short window more, trading a little latency for fewer
+    /// system calls, until the loop keeps up again.
+    void addDirty(std::shared_ptr<Connection> c);
+
+    void add(Connection* c) {
+        open_.insert(c);
+        budget->addSocket();
     }
+    void remove(Connection* c) {
+        open_.erase(c);
+        budget->removeSocket();
+    }
+    size_t openSockets() const { return open_.size(); }
+
+    void startSweeping();
+    void stopSweeping() {
+        sweeping_ = false;
+        sweepTimer_.cancel();
+    }
+
+    net::io_context& io;
+    RelayService& service;  ///< used only while the loop runs
+    const ServerOptions& options;
+    std::shared_ptr<MemoryBudget> budget;
 
   private:
     void flush();
-    net::io_context& io_;
-    net::steady_timer timer_;
-    int windowUs_;
+    void sweep();
+
+    net::steady_timer timer_, sweepTimer_;
     bool posted_ = false;
     bool congested_ = false;
+    bool sweeping_ = false;
     Clock::time_point due_{};
     std::vector<std::shared_ptr<Connection>> dirty_, flushing_;
+    std::unordered_set<Connection*> open_;
 };
 
 class Connection final : public Peer, public std::enable_shared_from_this<Connection> {
   public:
-    Connection(tcp::socket socket, RelayService& service, const ServerOptions& options,
-               WriteBatcher& batcher)
-        : ws_(std::move(socket)), service_(service), options_(options), batcher_(batcher) {}
-
-    /// Called by the batcher.
-    void flushNow() {
-        writePosted_ = false;
-        write();
+    /// `turnAway`: the server is full; the client is greeted with Bye "server full" only.
+    Connection(tcp::socket socket, std::shared_ptr<Hub> hub, bool turnAway)
+        : ws_(std::move(socket)),
+          hubRef_(std::move(hub)),
+          hub_(*hubRef_),
+          options_(hub_.options),
+          budget_(*hub_.budget),
+          turnAway_(turnAway),
+          deadline_(Clock::now() + std::chrono::milliseconds(options_.helloTimeoutMs)) {
+        hub_.add(this);
+    }
+    ~Connection() override {
+        budget_.removeQueued(queued_);
+        hub_.remove(this);
     }
 
     void start() {
+        // Beast's own timeouts are off: with a read pending they abort the debug build when
+        // a close times out. The hub's sweep closes the socket at our deadlines instead.
         websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = std::chrono::milliseconds(options_.helloTimeoutMs);
+        timeout.handshake_timeout = websocket::stream_base::none();
         timeout.idle_timeout = websocket::stream_base::none();  // the service watches silence
         timeout.keep_alive_pings = false;
         ws_.set_option(timeout);
@@ -89,38 +133,116 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
     }
 
+    /// Called by the hub's write pass.
+    void flushNow() {
+        writePosted_ = false;
+        write();
+    }
+
+    /// Called by the hub's sweep: ends the socket when a deadline has passed.
+    void checkDeadlines(Clock::time_point now) {
+        if (finished_) return;
+        const char* why = nullptr;
+        if (!accepted_ && now >= deadline_)
+            why = "handshake not finished in time";
+        else if (closing_ && now >= closeDeadline_)
+            why = "close not finished in time";
+        else if (writeActive_ &&
+                 now - writeStartedAt_ >= std::chrono::milliseconds(options_.writeTimeoutMs))
+            why = "not reading: write timed out";
+        if (!why) return;
+        if (id_ != 0 || turnAway_) spdlog::info("relay: client {} socket closed: {}", id_, why);
+        abandon();
+    }
+
+    /// Ends the socket at once, whatever is under way.
+    void abandon() {
+        if (finished_) return;
+        if (id_ != 0) hub_.service.disconnected(id_, Clock::now());
+        id_ = 0;
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).close(ignored);
+        // The pending operations end with errors and call finish().
+    }
+
     // ---- Peer ----
 
     void send(std::string_view encoded) override {
         if (closing_ || finished_) return;
-        if (writeActive_ && pending_.size() + encoded.size() > options_.maxOutboundBytes) {
+        if (queued_ + encoded.size() > options_.maxOutboundBytes ||
+            !budget_.queueFits(queued_, encoded.size())) {
             // A client that does not read its messages is not allowed to pile them up.
-            closing_ = true;
-            net::post(ws_.get_executor(), [self = shared_from_this()] {
-                self->service_.disconnected(self->id_, Clock::now());
-                self->closing_ = false;
-                self->close(DisconnectCause::ClosedByServer, "not reading its messages");
-            });
+            cutOffForNotReading();
             return;
         }
-        pending_.append(encoded);
+        // Frames stay within the protocol's size: messages go into the last frame while they
+        // fit, else into a new one.
+        if (frames_.empty() || frames_.back().size() + encoded.size() > options_.maxFrameBytes)
+            frames_.emplace_back();
+        frames_.back().append(encoded);
+        queue(encoded.size());
         scheduleWrite();
     }
 
     void close(DisconnectCause cause, const std::string& reason) override {
         if (closing_ || finished_) return;
-        encode(ServerMessage{Bye{cause, reason}}, pending_);
+        std::string bye;
+        encode(ServerMessage{Bye{cause, reason}}, bye);
+        frames_.push_back(std::move(bye));
+        queue(frames_.back().size());
+        beginClosing(cause, reason);
+    }
+
+  private:
+    void queue(size_t bytes) {
+        queued_ += bytes;
+        budget_.addQueued(bytes);
+    }
+    void unqueue(size_t bytes) {
+        queued_ -= bytes;
+        budget_.removeQueued(bytes);
+    }
+
+    void beginClosing(DisconnectCause cause, const std::string& reason) {
         closing_ = true;
+        closeDeadline_ = Clock::now() + kCloseGrace;
         closeCode_ = closeCodeFor(cause);
         closeReason_ = reason.substr(0, 120);  // a close frame carries at most 123 bytes
         scheduleWrite();
     }
 
-  private:
+    void cutOffForNotReading() {
+        const std::string reason = "not reading its messages";
+        spdlog::info("relay: client {} cut off: {} ({} bytes waiting)", id_, reason, queued_);
+        // We are inside the service (a send of a broadcast, say): it hears of the loss once
+        // it is done.
+        if (id_ != 0)
+            net::post(ws_.get_executor(), [self = shared_from_this(), id = id_] {
+                self->hub_.service.disconnected(id, Clock::now());
+            });
+        id_ = 0;
+        // What waits would never be read: only the Bye is left to go after the frame
+        // already on its way.
+        size_t dropped = 0;
+        for (const auto& f : frames_) dropped += f.size();
+        frames_.clear();
+        unqueue(dropped);
+        std::string bye;
+        encode(ServerMessage{Bye{DisconnectCause::ClosedByServer, reason}}, bye);
+        frames_.push_back(std::move(bye));
+        queue(frames_.back().size());
+        beginClosing(DisconnectCause::ClosedByServer, reason);
+    }
+
     void onAccept(beast::error_code ec) {
         if (ec) return finish();
-        id_ = service_.connect(*this, Clock::now());
-        if (id_ == 0) close(DisconnectCause::ClosedByServer, "server full");
+        accepted_ = true;
+        if (turnAway_) {
+            close(DisconnectCause::ClosedByServer, "server full");
+        } else {
+            id_ = hub_.service.connect(*this, Clock::now());
+            if (id_ == 0) close(DisconnectCause::ClosedByServer, "server full");
+        }
         read();
     }
 
@@ -134,12 +256,13 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         if (ec) return finish();
         if (!closing_) {
             if (!ws_.got_binary()) {
-                service_.disconnected(id_, Clock::now());
+                hub_.service.disconnected(id_, Clock::now());
+                id_ = 0;
                 close(DisconnectCause::ClosedByServer, "binary frames expected");
             } else {
                 const auto data = readBuffer_.cdata();
-                service_.receive(id_, std::string_view(static_cast<const char*>(data.data()), n),
-                                 Clock::now());
+                hub_.service.receive(
+                    id_, std::string_view(static_cast<const char*>(data.data()), n), Clock::now());
             }
         }
         readBuffer_.consume(readBuffer_.size());
@@ -150,18 +273,19 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     void scheduleWrite() {
         if (writeActive_ || writePosted_) return;
         writePosted_ = true;
-        batcher_.add(shared_from_this());
+        hub_.addDirty(shared_from_this());
     }
 
     void write() {
         if (writeActive_ || finished_) return;
-        if (pending_.empty()) {
+        if (frames_.empty()) {
             if (closing_ && !closeStarted_) startClose();
             return;
         }
-        writing_.swap(pending_);
-        pending_.clear();
+        writing_ = std::move(frames_.front());
+        frames_.pop_front();
         writeActive_ = true;
+        writeStartedAt_ = Clock::now();
         ws_.async_write(
             net::buffer(writing_),
             [self = shared_from_this()](beast::error_code ec, size_t) { self->onWrite(ec); });
@@ -169,8 +293,9 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
 
     void onWrite(beast::error_code ec) {
         writeActive_ = false;
-        if (ec) return finish();
+        unqueue(writing_.size());
         writing_.clear();
+        if (ec) return finish();
         if (writing_.capacity() > 64 * 1024) writing_.shrink_to_fit();
         write();
     }
@@ -184,29 +309,51 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     void finish() {
         if (finished_) return;
         finished_ = true;
-        service_.disconnected(id_, Clock::now());
+        if (id_ != 0) hub_.service.disconnected(id_, Clock::now());
+        id_ = 0;
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).close(ignored);
     }
 
     websocket::stream<tcp::socket> ws_;
-    RelayService& service_;
+    std::shared_ptr<Hub> hubRef_;
+    Hub& hub_;
     const ServerOptions& options_;
-    WriteBatcher& batcher_;
+    MemoryBudget& budget_;
+    const bool turnAway_;
     ClientId id_ = 0;
     beast::flat_buffer readBuffer_;
-    std::string pending_;
+    std::deque<std::string> frames_;  ///< each at most one frame's size
     std::string writing_;
+    size_t queued_ = 0;  ///< bytes in frames_ and writing_
+    bool accepted_ = false;
     bool writeActive_ = false;
     bool writePosted_ = false;
     bool closing_ = false;
     bool closeStarted_ = false;
     bool finished_ = false;
+    Clock::time_point deadline_;  ///< of the handshake
+    Clock::time_point closeDeadline_{};
+    Clock::time_point writeStartedAt_{};
     websocket::close_code closeCode_ = websocket::close_code::normal;
     std::string closeReason_;
 };
 
-void WriteBatcher::flush() {
+void Hub::addDirty(std::shared_ptr<Connection> c) {
+    dirty_.push_back(std::move(c));
+    if (posted_) return;
+    posted_ = true;
+    due_ = Clock::now();
+    if (congested_ && options.writeWindowUs > 0) {
+        due_ += std::chrono::microseconds(options.writeWindowUs);
+        timer_.expires_at(due_);
+        timer_.async_wait([self = shared_from_this()](beast::error_code) { self->flush(); });
+    } else {
+        net::post(io, [self = shared_from_this()] { self->flush(); });
+    }
+}
+
+void Hub::flush() {
     posted_ = false;
     const auto lateUs =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due_).count();
@@ -219,41 +366,59 @@ void WriteBatcher::flush() {
     flushing_.clear();
 }
 
+void Hub::startSweeping() {
+    sweeping_ = true;
+    sweepTimer_.expires_after(kSweepInterval);
+    sweepTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || !self->sweeping_) return;
+        self->sweep();
+        self->startSweeping();
+    });
+}
+
+void Hub::sweep() {
+    const auto now = Clock::now();
+    // Closing a socket only queues the completions, so the set stays as it is meanwhile.
+    for (Connection* c : open_) c->checkDeadlines(now);
+}
+
 class TcpListener final : public Listener, public std::enable_shared_from_this<TcpListener> {
   public:
     TcpListener(net::io_context& io, RelayService& service, const ServerOptions& options)
-        : acceptor_(io),
-          service_(service),
-          options_(options),
-          batcher_(io, options.writeWindowUs) {}
+        : acceptor_(io), hub_(std::make_shared<Hub>(io, service, options)), backoff_(io) {}
+    ~TcpListener() override {
+        if (reserve_ >= 0) ::close(reserve_);
+    }
 
     bool bind(std::string& error) {
         beast::error_code ec;
-        const auto address = net::ip::make_address(options_.host, ec);
-        if (ec) return error = "bad host address " + options_.host, false;
-        const tcp::endpoint endpoint(address, options_.port);
+        const auto& options = hub_->options;
+        const auto address = net::ip::make_address(options.host, ec);
+        if (ec) return error = "bad host address " + options.host, false;
+        const tcp::endpoint endpoint(address, options.port);
         acceptor_.open(endpoint.protocol(), ec);
         if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
         if (!ec) acceptor_.bind(endpoint, ec);
         if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
-        if (ec) return error = "cannot listen on " + options_.host + ": " + ec.message(), false;
+        if (!ec) acceptor_.non_blocking(true, ec);
+        if (ec) return error = "cannot listen on " + options.host + ": " + ec.message(), false;
         port_ = acceptor_.local_endpoint().port();
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        hub_->startSweeping();
         return true;
     }
 
     void accept() {
         acceptor_.async_accept(
             [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-                if (ec) {
-                    if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
-                    spdlog::warn("relay: accept failed: {}", ec.message());
-                } else {
-                    beast::error_code ignored;
-                    socket.set_option(tcp::no_delay(true), ignored);
-                    std::make_shared<Connection>(std::move(socket), self->service_, self->options_,
-                                                 self->batcher_)
-                        ->start();
-                }
+                if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
+                if (ec == boost::system::errc::too_many_files_open ||
+                    ec == boost::system::errc::too_many_files_open_in_system)
+                    return self->outOfDescriptors();
+                if (ec)
+                    self->logRarely("accept failed: " + ec.message());
+                else
+                    self->admit(std::move(socket));
                 self->accept();
             });
     }
@@ -263,14 +428,70 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     void stop() override {
         beast::error_code ignored;
         acceptor_.close(ignored);
+        backoff_.cancel();
+        hub_->stopSweeping();
     }
 
   private:
+    void admit(tcp::socket socket) {
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        const size_t open = hub_->openSockets();
+        const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
+        if (full && open >= hub_->options.maxConnections + kTurnAwaySockets) {
+            ++turnedAway_;
+            logRarely("server full, connections closed unanswered");
+            return;  // the socket closes as it goes out of scope
+        }
+        if (full) ++turnedAway_;
+        std::make_shared<Connection>(std::move(socket), hub_, full)->start();
+    }
+
+    /// No descriptor left for a new socket: the reserve one lets us take a waiting client
+    /// off the queue and close it, then accepting pauses so the loop does not spin.
+    void outOfDescriptors() {
+        if (reserve_ >= 0) {
+            ::close(reserve_);
+            reserve_ = -1;
+            beast::error_code ec;
+            tcp::socket s = acceptor_.accept(ec);
+            if (!ec) {
+                static const char answer[] =
+                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 11\r\n"
+                    "Connection: close\r\n\r\nserver full";
+                [[maybe_unused]] auto sent = ::send(s.native_handle(), answer, sizeof answer - 1,
+                                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+                ++turnedAway_;
+            }
+            s.close(ec);
+            reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        logRarely("out of file descriptors; accepting paused");
+        backoff_.expires_after(kAcceptBackoff);
+        backoff_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec && self->acceptor_.is_open()) self->accept();
+        });
+    }
+
+    /// One log line per interval for conditions that may repeat thousands of times a second.
+    void logRarely(const std::string& what) {
+        ++suppressed_;
+        const auto now = Clock::now();
+        if (now < nextLog_) return;
+        nextLog_ = now + kLogInterval;
+        spdlog::warn("relay: {} ({} times; {} clients turned away so far)", what, suppressed_,
+                     turnedAway_);
+        suppressed_ = 0;
+    }
+
     tcp::acceptor acceptor_;
-    RelayService& service_;
-    const ServerOptions& options_;
-    WriteBatcher batcher_;
+    std::shared_ptr<Hub> hub_;
+    net::steady_timer backoff_;
     uint16_t port_ = 0;
+    int reserve_ = -1;
+    uint64_t turnedAway_ = 0;
+    uint64_t suppressed_ = 0;
+    Clock::time_point nextLog_{};
 };
 
 }  // namespace

@@ -36,26 +36,54 @@ void Lobby::roomRemoved(const std::string& name, const std::string& appVersion) 
     pending_[appVersion][name] = std::move(info);
 }
 
-RoomList Lobby::fullList(RoomDirectory& rooms, const std::string& appVersion) {
-    RoomList list;
-    list.full = true;
-    rooms.forEach([&](Room& r) {
-        if (r.appVersion() == appVersion && r.options().isVisible) list.rooms.push_back(r.info());
-    });
-    return list;
+std::vector<std::string> Lobby::pages(std::vector<RoomInfo> rooms, bool full, size_t maxBytes) {
+    // A RoomList's head (array, code, flag, list length) takes at most 8 bytes; an entry's
+    // size is what one more entry adds to a list of one.
+    constexpr size_t kHeadBytes = 8;
+    constexpr size_t kOneEntryHeadBytes = 4;
+    std::vector<std::string> out;
+    RoomList page;
+    page.full = full;
+    size_t pageBytes = kHeadBytes;
+    std::string probe;
+    auto emit = [&] {
+        out.emplace_back();
+        encode(ServerMessage{std::move(page)}, out.back());
+        page = RoomList{};
+        page.full = false;  // only the first page replaces the list
+        pageBytes = kHeadBytes;
+    };
+    for (auto& info : rooms) {
+        probe.clear();
+        encode(ServerMessage{RoomList{false, {info}}}, probe);
+        const size_t entryBytes = probe.size() - kOneEntryHeadBytes;
+        if (!page.rooms.empty() && pageBytes + entryBytes > maxBytes) emit();
+        pageBytes += entryBytes;
+        page.rooms.push_back(std::move(info));
+    }
+    if (!page.rooms.empty() || out.empty()) emit();
+    return out;
 }
 
-void Lobby::flush(int playersOnline, int roomCount, const SendFn& send) {
+std::vector<std::string> Lobby::fullList(RoomDirectory& rooms, const std::string& appVersion,
+                                         size_t maxBytes) {
+    std::vector<RoomInfo> visible;
+    rooms.forEach([&](Room& r) {
+        if (r.appVersion() == appVersion && r.options().isVisible) visible.push_back(r.info());
+    });
+    return pages(std::move(visible), true, maxBytes);
+}
+
+void Lobby::flush(int playersOnline, int roomCount, size_t maxBytes, const SendFn& send) {
     std::string bytes;
     for (auto& [version, changes] : pending_) {
         auto members = members_.find(version);
         if (members == members_.end() || changes.empty()) continue;
-        RoomList delta;
-        delta.rooms.reserve(changes.size());
-        for (auto& [name, info] : changes) delta.rooms.push_back(std::move(info));
-        bytes.clear();
-        encode(ServerMessage{std::move(delta)}, bytes);
-        for (ClientId c : members->second) send(c, bytes);
+        std::vector<RoomInfo> delta;
+        delta.reserve(changes.size());
+        for (auto& [name, info] : changes) delta.push_back(std::move(info));
+        for (const auto& page : pages(std::move(delta), false, maxBytes))
+            for (ClientId c : members->second) send(c, page);
     }
     pending_.clear();
     if (playersOnline == sentOnline_ && roomCount == sentRooms_) return;

@@ -27,11 +27,16 @@ class Lobby {
     void roomChanged(const Room& room);
     void roomRemoved(const std::string& name, const std::string& appVersion);
 
-    /// The full list of visible rooms of one application version.
-    static RoomList fullList(RoomDirectory& rooms, const std::string& appVersion);
+    /// The full list of visible rooms of one application version, encoded as RoomList
+    /// messages of at most `maxBytes` each: the first replaces the client's list, the
+    /// others add to it.
+    static std::vector<std::string> fullList(RoomDirectory& rooms, const std::string& appVersion,
+                                             size_t maxBytes);
+    /// `rooms` as encoded RoomList messages of at most `maxBytes` each.
+    static std::vector<std::string> pages(std::vector<RoomInfo> rooms, bool full, size_t maxBytes);
 
     /// Sends the collected deltas and, when they changed, the online counts to every member.
-    void flush(int playersOnline, int roomCount, const SendFn& send);
+    void flush(int playersOnline, int roomCount, size_t maxBytes, const SendFn& send);
 
   private:
     std::unordered_map<std::string, std::unordered_set<ClientId>> members_;     ///< by app version

@@ -1,6 +1,7 @@
 #include "relay/server/relay_server.h"
 
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -14,6 +15,22 @@
 namespace gw::relay {
 
 namespace net = boost::asio;
+
+size_t raiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 1024;
+    if (r.rlim_cur < r.rlim_max) {
+        rlimit raised = r;
+        raised.rlim_cur = r.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+    }
+    return r.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : size_t(r.rlim_cur);
+}
+
+size_t connectionsForDescriptors(size_t limit) {
+    constexpr size_t kKept = 64;
+    return limit > 2 * kKept ? limit - kKept : limit / 2;
+}
 
 struct RelayServer::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)), service(options), ticker(io) {}

@@ -11,6 +11,13 @@
 
 namespace gw::relay {
 
+// ---- Descriptors ----
+/// Raises the process's soft limit of open files to its hard limit; returns the new limit.
+size_t raiseDescriptorLimit();
+/// How many connections fit in `limit` descriptors, keeping some for the process's own
+/// files, the reserve and clients being turned away.
+size_t connectionsForDescriptors(size_t limit);
+
 class RelayServer {
   public:
     explicit RelayServer(ServerOptions options);

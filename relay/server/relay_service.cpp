@@ -15,12 +15,17 @@ int64_t millisBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
-bool matches(const Properties& expected, const Properties& actual) {
-    for (const auto& [key, value] : expected) {
-        auto it = actual.find(key);
-        if (it == actual.end() || it->second != value) return false;
+/// Encoded size of the properties a room shows in the lobby.
+size_t lobbyPropertyBytes(const RoomOptions& o) {
+    RoomInfo info;
+    info.name = "x";
+    for (const auto& key : o.lobbyProperties) {
+        auto it = o.properties.find(key);
+        if (it != o.properties.end()) info.properties.insert(*it);
     }
-    return true;
+    std::string bytes;
+    encode(ServerMessage{RoomList{false, {info}}}, bytes);
+    return bytes.size();
 }
 
 bool isBuffered(Target t) {
@@ -31,7 +36,9 @@ bool isBuffered(Target t) {
 }  // namespace
 
 RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms)
-    : options_(std::move(options)), rooms_(std::move(rooms)) {
+    : options_(std::move(options)),
+      budget_(std::make_shared<MemoryBudget>(options_.maxMemoryBytes)),
+      rooms_(std::move(rooms)) {
     options_.maxFrameBytes = std::min(options_.maxFrameBytes, Limits::kMaxFrameBytes);
     options_.maxPlayersPerRoom =
         std::clamp(options_.maxPlayersPerRoom, 1, Limits::kMaxPlayersPerRoom);
@@ -44,6 +51,7 @@ RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory>
 // ---- Connections ----
 
 ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
+    now_ = now;
     if (clients_.size() >= options_.maxConnections) return 0;
     Client c;
     c.id = nextClient_++;
@@ -51,6 +59,7 @@ ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
     c.connectedAt = c.lastHeard = c.lastRefill = now;
     c.messageTokens = options_.messageBurst;
     c.byteTokens = options_.byteBurst;
+    c.roomOpTokens = kRoomOpBurst;
     const ClientId id = c.id;
     clients_.emplace(id, std::move(c));
     return id;
@@ -60,9 +69,10 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
     Client& c = it->second;
+    now_ = now;
     c.lastHeard = now;
     if (!withinRate(c, frame.size(), now)) {
-        cutOff(c, DisconnectCause::ClosedByServer, "too many messages");
+        cutOff(c, DisconnectCause::ClosedByServer, "too many bytes");
         return;
     }
     auto decoded = decodeClientFrame(frame, options_.maxMessagesPerFrame);
@@ -83,6 +93,7 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
 }
 
 void RelayService::disconnected(ClientId id, Clock::time_point now) {
+    now_ = now;
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
     forget(it->second, now);
@@ -95,8 +106,16 @@ bool RelayService::withinRate(Client& c, size_t frameBytes, Clock::time_point no
         std::min(options_.messageBurst, c.messageTokens + seconds * options_.maxMessagesPerSecond);
     c.byteTokens =
         std::min(options_.byteBurst, c.byteTokens + seconds * options_.maxBytesPerSecond);
+    c.roomOpTokens = std::min(kRoomOpBurst, c.roomOpTokens + seconds * kRoomOpsPerSecond);
     c.byteTokens -= double(frameBytes);
     return c.byteTokens >= 0;
+}
+
+bool RelayService::takeRoomOp(Client& c) {
+    c.roomOpTokens -= 1;
+    if (c.roomOpTokens >= 0) return true;
+    cutOff(c, DisconnectCause::ClosedByServer, "too many room operations");
+    return false;
 }
 
 // ---- Dispatch ----
@@ -133,6 +152,8 @@ void RelayService::handle(Client& c, const ClientMessage& message) {
                 onKickPlayer(c, m);
             else if constexpr (std::is_same_v<M, RaiseCall>)
                 onRaiseCall(c, m);
+            else if constexpr (std::is_same_v<M, ClearRoomBuffer>)
+                onClearRoomBuffer(c);
             else
                 onRoomSetting(c, message);
         },
@@ -164,11 +185,16 @@ void RelayService::onSetNickname(Client& c, const SetNickname& m) {
 }
 
 void RelayService::onJoinLobby(Client& c) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return fail(c, Op::JoinLobby, ErrorCode::AlreadyInRoom);
     if (!c.inLobby) lobby_.add(c.id, c.appVersion);
     c.inLobby = true;
     send(c, LobbyJoined{});
-    send(c, Lobby::fullList(*rooms_, c.appVersion));
+    const ClientId id = c.id;
+    for (const auto& page : Lobby::fullList(*rooms_, c.appVersion, options_.maxFrameBytes)) {
+        c.peer->send(page);
+        if (!clients_.contains(id)) return;  // it could not take the list
+    }
     send(c, LobbyStats{playersOnline_, int(rooms_->size())});
 }
 
@@ -179,18 +205,23 @@ void RelayService::onLeaveLobby(Client& c) {
 }
 
 void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::CreateRoom, ErrorCode::AlreadyInRoom);
     if (m.options.maxPlayers > options_.maxPlayersPerRoom)
+        return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
+    // Every lobby member gets each room's entry: it stays small.
+    if (lobbyPropertyBytes(m.options) > Limits::kMaxLobbyPropertyBytes)
         return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
     if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
     if (rooms_->size() >= options_.maxRooms)
         return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
-    Room& room =
-        rooms_->add(std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++));
+    Room& room = rooms_->add(
+        std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++, budget_.get()));
     enterRoom(c, room, true);
 }
 
 void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
     if (!room || room->appVersion() != c.appVersion)
@@ -203,19 +234,18 @@ void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
 }
 
 void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::AlreadyInRoom);
-    Room* room = rooms_->findFirst([&](const Room& r) {
-        const auto& o = r.options();
-        return r.appVersion() == c.appVersion && o.isOpen && o.isVisible && !r.isFull() &&
-               (m.expectedMaxPlayers == 0 || o.maxPlayers == m.expectedMaxPlayers) &&
-               matches(m.expectedProperties, o.properties) &&
-               !const_cast<Room&>(r).findUser(c.userId);
-    });
+    const RandomQuery query{c.appVersion, m.expectedProperties, m.expectedMaxPlayers};
+    Room* room = rooms_->findRandom(
+        query, [&](const Room& r) { return !const_cast<Room&>(r).findUser(c.userId); },
+        kMaxRandomCandidates);
     if (!room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::NoMatchFound);
     enterRoom(c, *room, false);
 }
 
 void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
+    if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::RejoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
     if (!room || room->appVersion() != c.appVersion)
@@ -247,7 +277,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     p->nickname = c.nickname;
     c.room = room;
     c.actor = actor;
-    if (!room->hasInactive()) roomsWithInactive_.erase(room->name());
+    rooms_->update(*room);
     const bool masterChanged = room->electMaster();
     send(c, RoomJoined{false, true, actor, p->rejoinToken, room->state()});
     broadcast(*room, PlayerEntered{{actor, p->nickname, true}, true}, c.id);
@@ -263,6 +293,7 @@ void RelayService::enterRoom(Client& c, Room& room, bool created) {
     c.actor = p.actor;
     const std::string token = p.rejoinToken;
     room.electMaster();
+    rooms_->update(room);
     send(c, RoomJoined{created, false, c.actor, token, room.state()});
     broadcast(room, PlayerEntered{{c.actor, c.nickname, true}, false}, c.id);
     replayBuffered(c, room);
@@ -292,6 +323,7 @@ void RelayService::onRoomSetting(Client& c, const ClientMessage& m) {
     if (const auto* o = std::get_if<SetRoomOpen>(&m)) room.setOpen(o->isOpen);
     if (const auto* v = std::get_if<SetRoomVisible>(&m)) room.setVisible(v->isVisible);
     if (const auto* t = std::get_if<SetPlayerTtl>(&m)) room.setPlayerTtl(t->playerTtlMs);
+    rooms_->update(room);
     const auto& o = room.options();
     broadcast(room, RoomChanged{o.isOpen, o.isVisible, o.playerTtlMs});
     lobby_.roomChanged(room);
@@ -322,14 +354,30 @@ void RelayService::onRaiseCall(Client& c, const RaiseCall& m) {
     const uint32_t sequence = m.target == Target::ToAllViaServerBuffered ? room.nextSequence() : 0;
     scratch_.clear();
     encodeRemoteCall(m, c.actor, sequence, scratch_);
+    // Every server frame stays within the frame limit; the stamp makes a call a little
+    // longer than the client's own message.
+    if (scratch_.size() > options_.maxFrameBytes) {
+        if (sequence != 0) room.cancelSequence();
+        return fail(c, Op::RaiseCall, ErrorCode::InvalidRequest);
+    }
     if (isBuffered(m.target) && !room.buffer(c.actor, m.target, scratch_, options_.maxBufferedCalls,
                                              options_.maxBufferedBytes)) {
-        cutOff(c, DisconnectCause::ClosedByServer, "room buffer limit reached");
-        return;
+        // What others filled must not cost this player the connection: the call is not
+        // sent, and the sender learns why.
+        if (sequence != 0) room.cancelSequence();
+        return fail(c, Op::RaiseCall, ErrorCode::RoomBufferFull);
     }
     const ClientId except = m.target == Target::ToAllViaServerBuffered ? 0 : c.id;
     for (const auto& p : room.players())
         if (p.peer && p.client != except) p.peer->send(scratch_);
+}
+
+void RelayService::onClearRoomBuffer(Client& c) {
+    if (!c.room) return fail(c, Op::ClearRoomBuffer, ErrorCode::NotInRoom);
+    Room& room = *c.room;
+    if (room.masterActor() != c.actor) return fail(c, Op::ClearRoomBuffer, ErrorCode::NotMaster);
+    room.clearBuffer();
+    broadcast(room, RoomBufferCleared{});
 }
 
 // ---- Rooms ----
@@ -345,9 +393,9 @@ void RelayService::removeFromRoom(Client& c) {
 
 void RelayService::removePlayer(Room& room, int actor) {
     room.removePlayer(actor);
+    rooms_->update(room);
     broadcast(room, PlayerLeft{actor});
     electMaster(room);
-    if (!room.hasInactive()) roomsWithInactive_.erase(room.name());
     lobby_.roomChanged(room);
     closeRoomIfEmpty(room);
 }
@@ -365,7 +413,7 @@ void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
     p->client = 0;
     p->peer = nullptr;
     p->inactiveUntil = now + std::chrono::milliseconds(ttl);
-    roomsWithInactive_.insert(room->name());
+    expiries_.emplace(p->inactiveUntil, Expiry{room->name(), room->serial(), p->actor});
     broadcast(*room, PlayerInactive{p->actor});
     electMaster(*room);
 }
@@ -379,33 +427,28 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     if (room.playerCount() > 0) return;
     const std::string name = room.name();
     const std::string version = room.appVersion();
-    roomsWithInactive_.erase(name);
     rooms_->remove(name);
     lobby_.roomRemoved(name, version);
 }
 
 void RelayService::expireInactive(Clock::time_point now) {
-    if (roomsWithInactive_.empty()) return;
-    std::vector<std::string> names(roomsWithInactive_.begin(), roomsWithInactive_.end());
-    for (const auto& name : names) {
-        Room* room = rooms_->find(name);
-        if (!room) {
-            roomsWithInactive_.erase(name);
-            continue;
-        }
-        std::vector<int> expired;
-        for (const auto& p : room->players())
-            if (!p.active && p.inactiveUntil <= now) expired.push_back(p.actor);
-        for (int actor : expired) {
-            if (!rooms_->find(name)) break;
-            removePlayer(*room, actor);
-        }
+    // Only places that are due are looked at, however many rooms keep inactive players.
+    while (!expiries_.empty() && expiries_.begin()->first <= now) {
+        const Expiry e = expiries_.begin()->second;
+        expiries_.erase(expiries_.begin());
+        Room* room = rooms_->find(e.room);
+        if (!room || room->serial() != e.serial) continue;  // gone, or a new room of that name
+        const RoomPlayer* p = room->findActor(e.actor);
+        // A player that came back, or dropped again later, has another time or none.
+        if (!p || p->active || p->inactiveUntil > now) continue;
+        removePlayer(*room, e.actor);
     }
 }
 
 // ---- Time ----
 
 void RelayService::tick(Clock::time_point now) {
+    now_ = now;
     ++tickCount_;
     expireInactive(now);
 
@@ -430,7 +473,7 @@ void RelayService::tick(Clock::time_point now) {
 
     if (now >= nextLobbyFlush_) {
         nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
-        lobby_.flush(playersOnline_, int(rooms_->size()),
+        lobby_.flush(playersOnline_, int(rooms_->size()), options_.maxFrameBytes,
                      [this](ClientId id, std::string_view bytes) { sendEncoded(id, bytes); });
     }
 }
@@ -478,7 +521,7 @@ void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& r
     Peer* peer = c.peer;
     // A rule breaker loses its place at once; only silence keeps a player inactive.
     if (c.room) removeFromRoom(c);
-    forget(c, Clock::now());
+    forget(c, now_);
     peer->close(cause, reason);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "relay/protocol/protocol.h"
 #include "relay/server/lobby.h"
+#include "relay/server/memory_budget.h"
 #include "relay/server/peer.h"
 #include "relay/server/room_directory.h"
 #include "relay/server/server_options.h"
@@ -41,7 +43,18 @@ class RelayService {
     /// Ends every connection with a reason.
     void shutdown();
 
+    // ---- Limits of what one client may make the server do ----
+    /// Room operations (create, join, random join, rejoin, join lobby) each client may ask
+    /// for per second, and at once.
+    static constexpr double kRoomOpsPerSecond = 10;
+    static constexpr double kRoomOpBurst = 20;
+    /// Rooms one random join looks at, however many there are.
+    static constexpr size_t kMaxRandomCandidates = 64;
+
     // ---- Figures ----
+    MemoryBudget& budget() { return *budget_; }
+    std::shared_ptr<MemoryBudget> sharedBudget() { return budget_; }
+    RoomDirectory& rooms() { return *rooms_; }
     size_t connectionCount() const { return clients_.size(); }
     int playersOnline() const { return playersOnline_; }
     size_t roomCount() const { return rooms_->size(); }
@@ -63,6 +76,7 @@ class RelayService {
         Clock::time_point lastRefill{};
         double messageTokens = 0;
         double byteTokens = 0;
+        double roomOpTokens = 0;
     };
 
     // ---- Dispatch, one operation each ----
@@ -79,6 +93,7 @@ class RelayService {
     void onRoomSetting(Client& c, const ClientMessage& m);
     void onKickPlayer(Client& c, const KickPlayer& m);
     void onRaiseCall(Client& c, const RaiseCall& m);
+    void onClearRoomBuffer(Client& c);
 
     // ---- Rooms ----
     void enterRoom(Client& c, Room& room, bool created);
@@ -106,19 +121,29 @@ class RelayService {
     void forget(Client& c, Clock::time_point now);
 
     bool withinRate(Client& c, size_t frameBytes, Clock::time_point now);
+    /// Takes one room operation from the client's allowance; false (and cut off) when the
+    /// client has used it up.
+    bool takeRoomOp(Client& c);
     std::string newRejoinToken();
 
     ServerOptions options_;
+    std::shared_ptr<MemoryBudget> budget_;
     std::unique_ptr<RoomDirectory> rooms_;
     Lobby lobby_;
     std::unordered_map<ClientId, Client> clients_;
-    std::unordered_set<std::string> roomsWithInactive_;
+    struct Expiry {
+        std::string room;
+        uint64_t serial = 0;
+        int actor = 0;
+    };
+    std::multimap<Clock::time_point, Expiry> expiries_;  ///< inactive places by removal time
     ClientId nextClient_ = 1;
     uint64_t nextRoomSerial_ = 1;
     int playersOnline_ = 0;
     uint64_t tickCount_ = 0;
     int sweepBuckets_ = 1;
     Clock::time_point nextLobbyFlush_{};
+    Clock::time_point now_{};  ///< of the call being handled
     std::string scratch_;
     std::random_device entropy_;
 };

@@ -4,11 +4,15 @@
 
 namespace gw::relay {
 
-Room::Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial)
+Room::Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial,
+           MemoryBudget* budget)
     : name_(std::move(name)),
       appVersion_(std::move(appVersion)),
       options_(std::move(options)),
-      serial_(serial) {}
+      serial_(serial),
+      budget_(budget) {}
+
+Room::~Room() { clearBuffer(); }
 
 RoomPlayer& Room::addPlayer(ClientId client, Peer* peer, std::string userId, std::string nickname,
                             std::string rejoinToken) {
@@ -29,6 +33,7 @@ void Room::removePlayer(int actor) {
     std::erase_if(buffer_, [&](const BufferedCall& c) {
         if (c.senderActor != actor) return false;
         bufferedBytes_ -= c.encoded.size();
+        if (budget_) budget_->removeBuffered(c.encoded.size());
         return true;
     });
 }
@@ -73,9 +78,17 @@ bool Room::electMaster() {
 bool Room::buffer(int senderActor, Target target, std::string encoded, size_t maxCalls,
                   size_t maxBytes) {
     if (buffer_.size() >= maxCalls || bufferedBytes_ + encoded.size() > maxBytes) return false;
+    if (budget_ && !budget_->bufferFits(encoded.size())) return false;
     bufferedBytes_ += encoded.size();
+    if (budget_) budget_->addBuffered(encoded.size());
     buffer_.push_back({senderActor, target, std::move(encoded)});
     return true;
+}
+
+void Room::clearBuffer() {
+    if (budget_) budget_->removeBuffered(bufferedBytes_);
+    bufferedBytes_ = 0;
+    buffer_.clear();
 }
 
 RoomInfo Room::info() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "relay/protocol/protocol.h"
+#include "relay/server/memory_budget.h"
 #include "relay/server/peer.h"
 
 namespace gw::relay {
@@ -35,7 +36,12 @@ struct BufferedCall {
 
 class Room {
   public:
-    Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial);
+    /// The room's buffered calls are counted in `budget` when one is given.
+    Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial,
+         MemoryBudget* budget = nullptr);
+    ~Room();
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
 
     // ---- Identity and options ----
     const std::string& name() const { return name_; }
@@ -68,12 +74,17 @@ class Room {
     bool electMaster();
 
     // ---- Buffer and order ----
-    /// Keeps a call for later joiners; false when the room's limits would be passed.
+    /// Keeps a call for later joiners; false when the room's limits or the server's memory
+    /// budget would be passed.
     bool buffer(int senderActor, Target target, std::string encoded, size_t maxCalls,
                 size_t maxBytes);
+    /// Forgets every buffered call.
+    void clearBuffer();
     const std::deque<BufferedCall>& buffered() const { return buffer_; }
     size_t bufferedBytes() const { return bufferedBytes_; }
     uint32_t nextSequence() { return ++sequence_; }
+    /// Takes back the number just drawn, for a call that was not sent.
+    void cancelSequence() { --sequence_; }
 
     // ---- Views ----
     RoomInfo info() const;    ///< as the lobby lists it
@@ -84,6 +95,7 @@ class Room {
     std::string appVersion_;
     RoomOptions options_;
     uint64_t serial_ = 0;
+    MemoryBudget* budget_ = nullptr;
     std::vector<RoomPlayer> players_;  ///< in actor order
     int nextActor_ = 1;
     int master_ = 0;

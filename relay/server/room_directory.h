@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,14 @@
 #include "relay/server/room.h"
 
 namespace gw::relay {
+
+/// What a random join asks for: the rooms of one app version whose properties hold every
+/// expected entry and, unless 0, whose maximum is `maxPlayers`.
+struct RandomQuery {
+    std::string appVersion;
+    Properties expected;
+    int maxPlayers = 0;
+};
 
 class RoomDirectory {
   public:
@@ -22,26 +31,47 @@ class RoomDirectory {
     /// Takes the room; the caller checked that its name is free.
     virtual Room& add(std::unique_ptr<Room> room) = 0;
     virtual void remove(const std::string& name) = 0;
-    /// The oldest room for which `accept` holds, or nullptr.
-    virtual Room* findFirst(const std::function<bool(const Room&)>& accept) = 0;
+    /// Call when a room's players, openness or visibility changed: it may have started or
+    /// stopped taking random joiners.
+    virtual void update(Room& room) = 0;
+    /// The oldest open, visible, not full room that answers the query and for which
+    /// `accept` holds, or nullptr. Looks at no more than `maxExamined` candidates, so its
+    /// cost does not grow with the number of rooms.
+    virtual Room* findRandom(const RandomQuery& query,
+                             const std::function<bool(const Room&)>& accept,
+                             size_t maxExamined) = 0;
     /// Every room in creation order.
     virtual void forEach(const std::function<void(Room&)>& visit) = 0;
     virtual size_t size() const = 0;
 };
 
-/// The rooms of this process, held in memory.
+/// The rooms of this process, held in memory. Rooms that take random joiners are indexed
+/// by app version, by maximum and by each property entry; a random join walks the
+/// narrowest of the lists its query names.
 class InMemoryRoomDirectory final : public RoomDirectory {
   public:
     Room* find(const std::string& name) override;
     Room& add(std::unique_ptr<Room> room) override;
     void remove(const std::string& name) override;
-    Room* findFirst(const std::function<bool(const Room&)>& accept) override;
+    void update(Room& room) override;
+    Room* findRandom(const RandomQuery& query, const std::function<bool(const Room&)>& accept,
+                     size_t maxExamined) override;
     void forEach(const std::function<void(Room&)>& visit) override;
     size_t size() const override { return byName_.size(); }
 
+    /// Rooms the last findRandom looked at (for tests of its cost).
+    size_t lastExamined() const { return lastExamined_; }
+
   private:
+    using Index = std::map<uint64_t, Room*>;  ///< by serial: oldest first
+    static std::vector<std::string> keysOf(const Room& room);
+    void unindex(Room& room);
+
     std::unordered_map<std::string, std::unique_ptr<Room>> byName_;
-    std::map<uint64_t, Room*> bySerial_;  ///< creation order, for fair random joins
+    std::map<uint64_t, Room*> bySerial_;  ///< creation order
+    std::unordered_map<std::string, Index> joinable_;
+    std::unordered_map<const Room*, std::vector<std::string>> indexedUnder_;
+    size_t lastExamined_ = 0;
 };
 
 }  // namespace gw::relay

@@ -19,6 +19,7 @@ struct ServerOptions {
     int helloTimeoutMs = 5000;   ///< time to complete the WebSocket handshake and Hello
     int lobbyIntervalMs = 100;   ///< room-list changes are batched this long
     int writeWindowUs = 5000;    ///< while the loop is congested, writes wait this long to merge
+    int writeTimeoutMs = 5000;   ///< a client that takes none of its data this long is closed
 
     // ---- Limits ----
     size_t maxConnections = 20000;
@@ -30,9 +31,14 @@ struct ServerOptions {
     double messageBurst = 400;          ///< messages a client may send at once
     double maxBytesPerSecond = 256 * 1024;
     double byteBurst = 512 * 1024;
-    size_t maxBufferedCalls = 20000;            ///< per room
-    size_t maxBufferedBytes = 4 * 1024 * 1024;  ///< per room
+    size_t maxBufferedCalls = 20000;        ///< per room
+    size_t maxBufferedBytes = 1024 * 1024;  ///< per room; a 30-minute match of four keeps ~130 KB
     size_t maxOutboundBytes = 4 * 1024 * 1024;  ///< unsent data a slow client may pile up
+    size_t maxMemoryBytes = size_t(1) << 30;    ///< sockets, queues and room buffers together
 };
+
+/// Empty when the options can run a server; otherwise names the first bad option and why,
+/// as "--option-name: reason".
+std::string validate(const ServerOptions& options);
 
 }  // namespace gw::relay

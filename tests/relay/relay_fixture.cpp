@@ -2,16 +2,21 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "relay/protocol/codec.h"
@@ -22,48 +27,72 @@ using SteadyClock = std::chrono::steady_clock;
 
 // ---- RelayProcess ----
 
-RelayProcess::RelayProcess(std::vector<std::string> extraArgs) {
+RelayProcess::RelayProcess(std::vector<std::string> extraArgs, RelayLaunch launch) {
     std::vector<std::string> args = {GW_RELAY_EXE, "--port",      "0",    "--app-id",
                                      kAppId,       "--log-level", "warn", "--lobby-interval-ms",
                                      "20"};
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--log-level") != extraArgs.end())
+        args.erase(args.begin() + 5, args.begin() + 7);  // the test names its own
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    // What the relay prints goes to a file: a pipe nobody reads would stall or kill it.
+    char path[] = "/tmp/gallowind-relay-test-XXXXXX";
+    const int log = mkstemp(path);
+    if (log < 0) throw std::runtime_error("cannot create the relay's log file");
+    logPath_ = path;
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("cannot start gallowind-relay");
     if (pid_ == 0) {
         // The relay goes with the test, even when the test dies.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(out[1], 1);
-        close(out[0]);
+        if (launch.maxOpenFiles > 0) {
+            const rlimit files{rlim_t(launch.maxOpenFiles), rlim_t(launch.maxOpenFiles)};
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+        dup2(log, 1);
+        dup2(log, 2);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(out[1]);
+    close(log);
 
-    // The first line names the port: "gallowind-relay listening on 127.0.0.1:PORT".
-    std::string line;
+    // A line names the port: "gallowind-relay listening on 127.0.0.1:PORT".
+    const std::string marker = "gallowind-relay listening on ";
     const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-    while (line.find('\n') == std::string::npos && SteadyClock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char buf[256];
-        const ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, size_t(n));
+    std::string line;
+    while (SteadyClock::now() < deadline) {
+        const std::string text = output();
+        const auto at = text.find(marker);
+        const auto end = at == std::string::npos ? at : text.find('\n', at);
+        if (end != std::string::npos) {
+            line = text.substr(at, end - at);
+            break;
+        }
+        if (!alive()) break;
+        usleep(5000);
     }
-    close(out[0]);
     const auto colon = line.rfind(':');
     if (colon == std::string::npos)
-        throw std::runtime_error("gallowind-relay printed no port: " + line);
+        throw std::runtime_error("gallowind-relay printed no port: " + output());
     port_ = uint16_t(std::stoi(line.substr(colon + 1)));
 }
 
+std::string RelayProcess::output() const {
+    std::ifstream in(logPath_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 RelayProcess::~RelayProcess() {
+    // A relay that ended before it was asked to shows what it printed (a sanitizer report).
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+        ADD_FAILURE() << "gallowind-relay ended on its own:\n" << output();
+        pid_ = -1;
+    }
+    if (!logPath_.empty()) unlink(logPath_.c_str());
     if (pid_ <= 0) return;
     kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
@@ -132,8 +161,10 @@ std::string frameOf(std::initializer_list<ClientMessage> messages) {
 
 // ---- RawSocket ----
 
-RawSocket::RawSocket(uint16_t port) {
+RawSocket::RawSocket(uint16_t port, int receiveBuffer) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -223,6 +254,7 @@ bool RawSocket::readFrame(int& opcode, std::string& payload, SteadyClock::time_p
         len = 0;
         for (unsigned char b : ext) len = (len << 8) | b;
     }
+    largestFrame_ = std::max(largestFrame_, size_t(len));
     payload.assign(size_t(len), '\0');
     return len == 0 || readExact(payload.data(), size_t(len), deadline);
 }
@@ -251,6 +283,27 @@ std::vector<ServerMessage> RawSocket::readMessages(std::chrono::milliseconds lim
         for (auto& m : decodeServerFrame(payload).messages) out.push_back(std::move(m));
     }
     return out;
+}
+
+std::optional<ServerMessage> RawSocket::readFirst(std::chrono::milliseconds limit) {
+    const auto deadline = SteadyClock::now() + limit;
+    int opcode = 0;
+    std::string payload;
+    while (readFrame(opcode, payload, deadline)) {
+        if (opcode != 2) continue;
+        auto decoded = decodeServerFrame(payload);
+        if (!decoded.messages.empty()) return std::move(decoded.messages.front());
+    }
+    return std::nullopt;
+}
+
+bool RawSocket::awaitCloseFrame(std::chrono::milliseconds limit) {
+    const auto deadline = SteadyClock::now() + limit;
+    int opcode = 0;
+    std::string payload;
+    while (readFrame(opcode, payload, deadline))
+        if (opcode == 8) return true;
+    return false;
 }
 
 bool RawSocket::closedByPeer(std::chrono::milliseconds limit) {

@@ -20,12 +20,20 @@ namespace gw::relay::test {
 inline constexpr const char* kAppId = "gallowind-test";
 inline constexpr std::chrono::milliseconds kWait{5000};
 
+/// How a RelayProcess is started beyond its arguments.
+struct RelayLaunch {
+    int maxOpenFiles = 0;  ///< soft and hard descriptor limit; 0 leaves the test's
+};
+
 /// gallowind-relay in its own process; stopped with the object.
 class RelayProcess {
   public:
-    explicit RelayProcess(std::vector<std::string> extraArgs = {});
+    explicit RelayProcess(std::vector<std::string> extraArgs = {}, RelayLaunch launch = {});
     ~RelayProcess();
     uint16_t port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    /// Everything the relay printed so far.
+    std::string output() const;
     void pause();   ///< SIGSTOP: the server falls silent
     void resume();  ///< SIGCONT
     bool alive();
@@ -33,6 +41,7 @@ class RelayProcess {
   private:
     pid_t pid_ = -1;
     uint16_t port_ = 0;
+    std::string logPath_;
 };
 
 /// A RelayClient that keeps every event it was given.
@@ -71,7 +80,8 @@ bool connectReady(TestClient& c, uint16_t port, const std::string& user,
 /// A plain TCP socket speaking just enough WebSocket to misbehave.
 class RawSocket {
   public:
-    explicit RawSocket(uint16_t port);
+    /// `receiveBuffer` > 0 shrinks the socket's receive buffer (a client that reads slowly).
+    explicit RawSocket(uint16_t port, int receiveBuffer = 0);
     ~RawSocket();
     bool handshake();
     /// One client frame (masked). opcode 2 binary, 1 text.
@@ -80,16 +90,23 @@ class RawSocket {
     /// Reads frames until a Bye message or a close frame arrives, or the time is up.
     /// Returns the reason text (the Bye's, else the close frame's); nullopt when none came.
     std::optional<std::string> readGoodbye(std::chrono::milliseconds limit = kWait);
+    /// Reads until the server's WebSocket close frame; false when none came in time.
+    bool awaitCloseFrame(std::chrono::milliseconds limit = kWait);
     /// True when the peer closed the TCP connection within the time.
     bool closedByPeer(std::chrono::milliseconds limit = kWait);
     /// Everything decoded from server frames until the time is up or the socket closes.
     std::vector<ServerMessage> readMessages(std::chrono::milliseconds limit);
+    /// The first message of the next server frames; nullopt when none came in time.
+    std::optional<ServerMessage> readFirst(std::chrono::milliseconds limit = kWait);
+    /// Payload size of the largest frame read so far.
+    size_t largestFrame() const { return largestFrame_; }
 
   private:
     bool readFrame(int& opcode, std::string& payload,
                    std::chrono::steady_clock::time_point deadline);
     bool readExact(char* out, size_t n, std::chrono::steady_clock::time_point deadline);
     int fd_ = -1;
+    size_t largestFrame_ = 0;
 };
 
 /// Encodes client messages into one frame.

@@ -81,7 +81,7 @@ TEST(RelayRobustness, HostileClientsAreCutOffWhileANormalRoomPlaysOn) {
          [&](RawSocket& s) {
              s.sendFrame(hello("u-batch"));
              std::string many;
-             for (int i = 0; i < 300; ++i) encode(ClientMessage{JoinLobby{}}, many);
+             for (int i = 0; i < 300; ++i) encode(ClientMessage{LeaveLobby{}}, many);
              s.sendFrame(many);
          },
          "bad message: too many messages in one frame"},
@@ -132,6 +132,29 @@ TEST(RelayRobustness, HostileClientsAreCutOffWhileANormalRoomPlaysOn) {
     EXPECT_TRUE(relay.alive());
     TestClient late;
     EXPECT_TRUE(connectReady(late, relay.port(), "u-late", "late"));
+}
+
+TEST(RelayRobustness, AClientThatAnswersTheCloseButKeepsItsSocketOpenIsDroppedWithoutHarm) {
+    // Every way the server ends a connection leads to the same close handshake.
+    RelayProcess relay({"--hello-timeout-ms", "300"});
+    const std::vector<std::function<void(RawSocket&)>> closers = {
+        [](RawSocket& s) { s.sendFrame("hello", 1); },
+        [](RawSocket& s) { s.sendFrame(std::string("\xc1", 1)); },
+        [](RawSocket&) {},  // says nothing: the Hello timeout ends it
+    };
+    for (size_t i = 0; i < closers.size(); ++i) {
+        RawSocket s(relay.port());
+        ASSERT_TRUE(s.handshake()) << i;
+        closers[i](s);
+        ASSERT_TRUE(s.awaitCloseFrame()) << i;
+        // It keeps talking, answers the close and never closes its end.
+        s.sendFrame(hello("u-talk-" + std::to_string(i)));
+        ASSERT_TRUE(s.sendFrame(std::string("\x03\xe8", 2), 8)) << i;
+        EXPECT_TRUE(s.closedByPeer()) << i;
+        TestClient probe;
+        ASSERT_TRUE(connectReady(probe, relay.port(), "u-probe-" + std::to_string(i), "p")) << i;
+        ASSERT_TRUE(relay.alive()) << i;
+    }
 }
 
 TEST(RelayRobustness, NobodyCanSendAsAnotherActorOrTakeItsPlace) {

@@ -45,9 +45,11 @@ TEST(RelayRooms, ConnectsWithAppIdAndCountsPlayersOnline) {
     EXPECT_EQ(b.client.playersOnline(), 2);
 
     ASSERT_TRUE(a.client.joinLobby());
-    ASSERT_TRUE(pumpUntil({&a}, [&] { return a.count<event::LobbyStatsChanged>() == 1; }));
+    // Lobby updates may come as one or several: wait for what they must say.
+    ASSERT_TRUE(pumpUntil({&a}, [&] {
+        return a.count<event::LobbyStatsChanged>() >= 1 && a.client.playersOnline() == 2;
+    }));
     EXPECT_EQ(a.client.state(), ClientState::InLobby);
-    EXPECT_EQ(a.client.playersOnline(), 2);
 
     wrong.connect(relay.port(), "u-w", "wes", "another-app");
     ASSERT_TRUE(pumpUntil({&wrong}, [&] { return wrong.count<event::Disconnected>() == 1; }));
