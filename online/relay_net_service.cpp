@@ -168,6 +168,9 @@ class RelayNetService final : public NetService {
         }
         return j;
     }
+    // Events the online layer has no use for (yet) are left out.
+    template <class E>
+    static void translate(E&, std::vector<NetEvent>&) {}
     static void translate(relay::event::Connected&, std::vector<NetEvent>& out) {
         out.emplace_back(net::Connected{});
     }
