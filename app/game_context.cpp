@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <ctime>
+
 #include "audio/sdl_mixer_backend.h"
 #include "text/resource_text.h"
 
@@ -12,6 +14,7 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->options = options;
     const std::filesystem::path dir =
         options.dataDir.empty() ? defaultDataDirectory() : std::filesystem::path(options.dataDir);
+    ctx->dataDir = dir;
     ctx->saved = openSavedData(dir);
     if (!ctx->saved.result) spdlog::error("{}", ctx->saved.result.message);
     if (ctx->saved.store) {
@@ -50,6 +53,35 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend)
                                   : createAudioBackend();
     return ctx;
+}
+
+StoreResult GameContext::startFreshProfile() {
+    namespace fs = std::filesystem;
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const fs::path old = dataDir / kProfileFileName;
+    const std::string kept =
+        (dataDir / ("profile-unreadable-" + std::string(stamp) + ".db")).string();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        const fs::path from = old.string() + suffix;
+        if (!fs::exists(from, ec)) continue;
+        fs::rename(from, kept + suffix, ec);
+        if (ec) {
+            return {StoreStatus::cannotOpen, "The old file " + from.string() +
+                                                 " could not be put aside (" + ec.message() + ")."};
+        }
+    }
+    spdlog::info("the unreadable profile was kept as {}", kept);
+    SavedData fresh = openSavedData(dataDir);
+    if (!fresh.result) return fresh.result;
+    saved = std::move(fresh);
+    antiCheat = std::make_unique<AntiCheatSystem>();
+    antiCheat->attach(*saved.store, saved.device.identifier);
+    return {};
 }
 
 const std::string& GameContext::relayForOnlinePlay() {

@@ -2,6 +2,7 @@
 // data, the hashed writer over it, the synthesised sounds and the audio device.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -22,6 +23,7 @@ namespace gw {
 
 struct GameContext {
     AppOptions options;
+    std::filesystem::path dataDir;               ///< the folder of the saved data
     SavedData saved;                             ///< store may be null: the splash says why
     std::unique_ptr<AntiCheatSystem> antiCheat;  ///< hashed writes over saved.store
     /// The synthesised clips; the first call waits for the synthesis started by create().
@@ -48,6 +50,9 @@ struct GameContext {
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.
     static std::unique_ptr<GameContext> create(const AppOptions& options);
+    /// The player's way out of a profile that could not be opened: the old file (and its
+    /// journal) is renamed to profile-unreadable-<time>.db beside it, and a new one opened.
+    StoreResult startFreshProfile();
 
   private:
     // Synthesis runs while the window opens and the splash shows.

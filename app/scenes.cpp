@@ -10,11 +10,13 @@
 #include "engine/visual/gallery.h"
 #include "match/match_scene.h"
 #include "match/settings.h"
+#include "profile/profile_start_up.h"
 #include "profile/profile_wiring.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
 #include "screens/online_menu.h"
 #include "screens/tutorial/tutorial_wiring.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -27,6 +29,18 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         w.device = ctx.saved.device;
         w.onStartUp = [] { Settings::isStillOnlineGame = false; };
         w.onFinished = [] { Settings::hasGameJustStarted = false; };
+        if (!w.store) w.startFreshProfile = [&ctx] { return ctx.startFreshProfile(); };
+        // The notice speaks the saved language, or the device's before anything was saved.
+        auto translator =
+            std::make_shared<Translator>([&engine = s.engine()](std::string_view name) {
+                return engine.resources().loadText(name);
+            });
+        translator->SetLanguageName(
+            w.store ? w.store->getString("Language", LanguageNameForDevice(w.device.languageCode))
+                    : LanguageNameForDevice(w.device.languageCode));
+        w.translate = [translator](std::string_view text) {
+            return translator->GetMeldeTranslation(text);
+        };
         wireSplashScene(s, w);
     });
     engine.registerScene("Main Scene", [&ctx](Scene& s) {

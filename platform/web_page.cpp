@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace gw {
 
@@ -26,9 +29,34 @@ bool WebPage::IsWebAddress(std::string_view url) {
 
 SystemWebPage::SystemWebPage(std::string opener) : opener_(std::move(opener)) {}
 
+namespace {
+
+/// Whether `program` can be started: a path that is executable, or a name found on PATH.
+bool canStart(const std::string& program) {
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "";
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SystemWebPage::OpenURL(std::string_view url) {
     if (!IsWebAddress(url)) {
         spdlog::warn("not opened: '{}' is not a web address", url);
+        return false;
+    }
+    // Without an opener the page would silently not open; the caller tells the player instead.
+    if (!canStart(opener_)) {
+        spdlog::warn("no browser opener '{}' is installed", opener_);
         return false;
     }
     // Everything the child needs is made before fork: after it only async-signal-safe calls.

@@ -16,33 +16,38 @@ void SavedDataNotice::awake() {
     }
 }
 
-void SavedDataNotice::show(Mode mode) {
+std::string SavedDataNotice::tr(const std::string& english) const {
+    std::string t = translate ? translate(english) : std::string();
+    return t.empty() ? english : t;
+}
+
+void SavedDataNotice::show(Mode mode, bool withReset) {
     mode_ = mode;
     confirming_ = false;
     gameObject().setActive(true);
-    const bool locked = mode == Mode::locked;
-    if (resetButton) resetButton->gameObject().setActive(locked);
-    if (resetButtonTxt) resetButtonTxt->text = resetText;
-    if (continueButtonTxt) continueButtonTxt->text = locked ? continueText : quitText;
+    if (resetButton) resetButton->gameObject().setActive(withReset);
+    if (resetButtonTxt) resetButtonTxt->text = tr(mode == Mode::locked ? resetText : freshText);
+    if (continueButtonTxt) continueButtonTxt->text = tr(continueText);
     // Alone, the button moves to the middle.
     if (auto* rect =
             continueButton ? continueButton->gameObject().getComponent<RectTransform>() : nullptr) {
-        const float shift = locked ? 0.0f : -(pairedMin_.x + pairedMax_.x) * 0.5f;
+        const float shift = withReset ? 0.0f : -(pairedMin_.x + pairedMax_.x) * 0.5f;
         rect->offsetMin = {pairedMin_.x + shift, pairedMin_.y};
         rect->offsetMax = {pairedMax_.x + shift, pairedMax_.y};
     }
 }
 
 void SavedDataNotice::OpenLocked() {
-    show(Mode::locked);
-    if (titleTxt) titleTxt->text = lockedTitle;
-    if (messageTxt) messageTxt->text = lockedMessage;
+    show(Mode::locked, true);
+    if (titleTxt) titleTxt->text = tr(lockedTitle);
+    if (messageTxt) messageTxt->text = tr(lockedMessage);
 }
 
-void SavedDataNotice::OpenProblem(const std::string& message) {
-    show(Mode::problem);
-    if (titleTxt) titleTxt->text = problemTitle;
-    if (messageTxt) messageTxt->text = message;
+void SavedDataNotice::OpenProblem(const std::string& message, bool canStartFresh) {
+    show(Mode::problem, canStartFresh);
+    if (titleTxt) titleTxt->text = tr(problemTitle);
+    // The store's message names the file and the cause; what the player can do follows.
+    if (messageTxt) messageTxt->text = message + "\n\n" + tr(problemHint);
 }
 
 void SavedDataNotice::Close() {
@@ -53,10 +58,11 @@ void SavedDataNotice::Close() {
 bool SavedDataNotice::IsOpen() const { return gameObject().activeSelf(); }
 
 void SavedDataNotice::ResetPressed() {
-    if (!IsOpen() || mode_ != Mode::locked) return;
+    if (!IsOpen() || !resetButton || !resetButton->gameObject().activeSelf()) return;
     if (!confirming_) {
-        confirming_ = true;  // deleting a profile takes two taps
-        if (resetButtonTxt) resetButtonTxt->text = confirmResetText;
+        confirming_ = true;  // leaving a profile behind takes two taps
+        if (resetButtonTxt)
+            resetButtonTxt->text = tr(mode_ == Mode::locked ? confirmResetText : confirmFreshText);
         return;
     }
     confirming_ = false;
@@ -65,10 +71,6 @@ void SavedDataNotice::ResetPressed() {
 
 void SavedDataNotice::ContinuePressed() {
     if (!IsOpen()) return;
-    if (mode_ == Mode::problem) {
-        if (onQuit) onQuit();
-        return;
-    }
     Close();
     if (onContinue) onContinue();
 }

@@ -14,13 +14,14 @@ void SplashScreen::awake() {
                                    [this] { SplashScreenFinished(); });
     if (notice) {
         notice->onReset = [self = Ref<SplashScreen>(this)] {
-            if (self) self->ResetProfileAndRestart();
+            if (!self) return;
+            if (self->antiCheat_ && self->antiCheat_->store())
+                self->ResetProfileAndRestart();
+            else
+                self->StartFreshProfile();
         };
         notice->onContinue = [self = Ref<SplashScreen>(this)] {
             if (self) self->ContinueWithoutSaving();
-        };
-        notice->onQuit = [self = Ref<SplashScreen>(this)] {
-            if (self) self->engine().quit();
         };
     }
 }
@@ -30,7 +31,8 @@ void SplashScreen::start() {
         // Without the saved data the game cannot keep anything; say so and where.
         spdlog::error("{}", storeProblem.empty() ? "No saved data at start" : storeProblem);
         if (notice)
-            notice->OpenProblem(storeProblem.empty() ? "The saved data is missing." : storeProblem);
+            notice->OpenProblem(storeProblem.empty() ? "The saved data is missing." : storeProblem,
+                                static_cast<bool>(startFreshProfile));
         return;
     }
     result_ = RunProfileStartUp(*antiCheat_, deviceLanguageCode,
@@ -50,10 +52,20 @@ void SplashScreen::ContinueWithoutSaving() {
     if (animationEnded_) leave();
 }
 
+void SplashScreen::StartFreshProfile() {
+    if (!startFreshProfile) return;
+    if (StoreResult r = startFreshProfile(); !r) {
+        if (notice) notice->OpenProblem("A new profile could not be started. " + r.message, true);
+        return;
+    }
+    spdlog::info("A new profile was started; the old file was kept");
+    engine().loadScene(kSplashScene);  // the start-up runs again as a first start
+}
+
 void SplashScreen::ResetProfileAndRestart() {
     if (!antiCheat_) return;
     if (StoreResult r = antiCheat_->ResetProfile(); !r) {
-        if (notice) notice->OpenProblem("The profile could not be reset. " + r.message);
+        if (notice) notice->OpenProblem("The profile could not be reset. " + r.message, false);
         return;
     }
     engine().loadScene(kSplashScene);  // the start-up runs again as a first start

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "platform/key_value_store.h"
 #include "profile/profile_start_up.h"
 
 namespace gw {
@@ -31,6 +32,9 @@ class SplashScreen : public ComponentOf<SplashScreen> {
     std::function<void()> onFinished;
     /// The "DeviceID" of a first start; empty draws one at random.
     std::function<int()> drawDeviceID;
+    /// When the store could not be opened: puts the old file aside and opens a new profile
+    /// (the application reopens its store); empty when that cannot be offered.
+    std::function<StoreResult()> startFreshProfile;
 
     // ---- Operations ----
     /// Called by the splash animation at its end: loads "Main Scene", unless the notice is
@@ -38,8 +42,12 @@ class SplashScreen : public ComponentOf<SplashScreen> {
     void SplashScreenFinished();
     /// The notice's reset: deletes the profile and starts the splash scene again.
     void ResetProfileAndRestart();
-    /// The notice's other choice: on to the main scene with saving held.
+    /// The notice's other choice: on to the main scene with saving held (or, without a
+    /// store, with nothing saved).
     void ContinueWithoutSaving();
+    /// The notice's new profile when the store could not be opened: the splash runs again
+    /// over the new store.
+    void StartFreshProfile();
 
     const ProfileStartUpResult& startUpResult() const { return result_; }
 

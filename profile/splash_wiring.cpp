@@ -56,7 +56,7 @@ SavedDataNotice& buildNotice(Scene& scene, GameObject& canvas) {
     panel.addComponent<Image>().color = look::dim;  // swallows touches
 
     GameObject& card = scene.create("savedDataNoticeCard", &panel);
-    card.addComponent<RectTransform>().place({0.5f, 0.5f}, {820, 470});
+    card.addComponent<RectTransform>().place({0.5f, 0.5f}, {820, 510});
     auto& cardImage = card.addComponent<Image>();
     cardImage.color = look::panel;
     cardImage.cornerRadius = look::radiusLarge;
@@ -65,14 +65,15 @@ SavedDataNotice& buildNotice(Scene& scene, GameObject& canvas) {
 
     auto& notice = panel.addComponent<SavedDataNotice>();
     GameObject& title = scene.create("savedDataNoticeTitle", &card);
-    title.addComponent<RectTransform>().place({0.5f, 0.0f}, {740, 60}, {0, 56});
+    // Two lines: in some languages the title is long.
+    title.addComponent<RectTransform>().place({0.5f, 0.0f}, {740, 96}, {0, 72});
     notice.titleTxt = &title.addComponent<Text>();
     notice.titleTxt->fontSize = look::textHeading;
     notice.titleTxt->bold = true;
     notice.titleTxt->color = look::inkWarning;
 
     GameObject& message = scene.create("savedDataNoticeMessage", &card);
-    message.addComponent<RectTransform>().place({0.5f, 0.0f}, {740, 220}, {0, 210});
+    message.addComponent<RectTransform>().place({0.5f, 0.0f}, {740, 230}, {0, 240});
     notice.messageTxt = &message.addComponent<Text>();
     notice.messageTxt->fontSize = look::textSmall;
     notice.messageTxt->color = look::ink;
@@ -114,6 +115,8 @@ void wireSplashScene(Scene& scene, const SplashWiring& wiring) {
     if (!wiring.store && splash.storeProblem.empty())
         splash.storeProblem = "The saved data is missing.";
     splash.notice = &notice;
+    notice.translate = wiring.translate;
+    splash.startFreshProfile = wiring.startFreshProfile;
     splash.onStartUp = wiring.onStartUp;
     splash.onFinished = wiring.onFinished;
     startUp.addComponent<Animator>().controller = splashController(wiring.splashSeconds);

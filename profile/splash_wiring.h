@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/device_info.h"
 #include "platform/key_value_store.h"
@@ -21,6 +22,10 @@ struct SplashWiring {
     std::function<void()> onStartUp;   ///< see SplashScreen::onStartUp
     std::function<void()> onFinished;  ///< see SplashScreen::onFinished
     float splashSeconds = 1.5f;        ///< length of the splash animation
+    /// See SplashScreen::startFreshProfile.
+    std::function<StoreResult()> startFreshProfile;
+    /// The notice's texts in the player's language (an empty answer keeps the English).
+    std::function<std::string(std::string_view)> translate;
 };
 
 void wireSplashScene(Scene& scene, const SplashWiring& wiring);

@@ -139,6 +139,9 @@ class MenuMatchTexts final : public MatchTexts {
 
 // ---- Small helpers ------------------------------------------------------------------------
 
+/// Height of the match screen's top bar (points, attempts, clock, pause) in canvas units.
+constexpr float kMatchTopBarHeight = 88;
+
 /// "_" and the slot's digits, the suffix of per-slot object names.
 std::string slotSuffix(int n) {
     std::string s(1, '_');
@@ -213,7 +216,7 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     Button& shop = button(scene, c, "shopButton", "Shop", at(0.5f, 0.8f, 440, look::buttonHeight),
                           look::confirmButton);
     onClick(shop, menu, [&menu] { menu.OpenOfflineScreen(menu.shop_Panel); });
-    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 240, 64, -140, 56),
+    Button& open = button(scene, c, "settingsButton", "Settings", at(1, 0, 280, 64, -160, 56),
                           look::quietButton);
     onClick(open, settings, [&settings] { settings.OpenMenu(); });
 
@@ -257,19 +260,32 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     onClick(close, settings, [&settings] { settings.CloseMenu(); });
 
     GameObject* ccard = nullptr;
-    GameObject& cp = modal(scene, c, "creditsPanel", {720, 480}, &ccard);
+    GameObject& cp = modal(scene, c, "creditsPanel", {760, 580}, &ccard);
     settings.creditsPanel = &cp;
     ScreenHooks& hooks = ScreenHooks::of(scene);
     label(scene, *ccard, "creditsTitle", "Credits", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
           look::ink, true)
         .bold = true;
-    const char* lines[] = {"Idea and programming", "Pictures", "Music and sounds",
-                           "Thank you for playing Gallowind!"};
+    // Each part with who made it: the pictures and the font are works of others.
+    const char* parts[][2] = {
+        {"Idea and programming", "The Gallowind team"},
+        {"Pictures", "Noto Color Emoji (SIL Open Font License)"},
+        {"Font", "Comfortaa by Johan Aakerlund (SIL Open Font License)"},
+        {"Music and sounds", "Made by the game's own synthesiser"},
+    };
     for (int i = 0; i < 4; ++i) {
-        Text& t = label(scene, *ccard, "creditsTxt_" + std::to_string(i), lines[i],
-                        at(0.5f, 0, 640, 50, 0, 130 + 60.0f * i));
-        registerTranslated(hooks, t, true);
+        const float y = 112 + 80.0f * static_cast<float>(i);
+        Text& heading = label(scene, *ccard, "creditsTxt_" + std::to_string(i), parts[i][0],
+                              at(0.5f, 0, 700, 30, 0, y), look::textSmall, look::inkMuted);
+        registerTranslated(hooks, heading, true);
+        Text& names = label(scene, *ccard, "creditsNames_" + std::to_string(i), parts[i][1],
+                            at(0.5f, 0, 700, 36, 0, y + 32), look::textSmall, look::ink);
+        names.bold = true;
+        registerTranslated(hooks, names, true);
     }
+    Text& thanks = label(scene, *ccard, "creditsTxt_4", "Thank you for playing Gallowind!",
+                         at(0.5f, 0, 700, 44, 0, 448));
+    registerTranslated(hooks, thanks, true);
     Button& cclose =
         button(scene, *ccard, "creditsCloseButton", "Close", at(0.5f, 1, 240, 64, 0, -50));
     onClick(cclose, settings, [&settings] { settings.CloseCreditsPanel(); });
@@ -284,13 +300,13 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 480, look::buttonHeight));
+                            at(0.5f, 0.35f, 580, look::buttonHeight));
     onClick(random, menu, [&scene] { ScreenHooks::of(scene).online->StartRandomGame(); });
     Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 480, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.5f, 580, look::buttonHeight), look::secondaryButton);
     onClick(host, menu, [&scene] { ScreenHooks::of(scene).online->HostFriendsRoom(); });
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 480, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.65f, 580, look::buttonHeight), look::secondaryButton);
     onClick(join, menu, [&scene] { ScreenHooks::of(scene).online->OpenJoinRoomPanel(); });
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
@@ -402,6 +418,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
               at(0.5f, 0.5f, 170, 56, 24, 0), look::textSmall, look::inkOnDark, true);
         pm.humanImagesSchaffriert[n] =
             &blocker(scene, human.gameObject(), "humanImagesSchaffriert" + i, look::dim);
+        pm.humanImagesSchaffriert[n]->getComponent<Image>()->cornerRadius = look::radiusPill;
         onClick(human, pm, [&pm, n] { pm.AddPlayer(n); });
         Button& ki = button(scene, add, "kiButtons" + i, "", at(0.5f, 0, 240, 64, 0, 240),
                             look::secondaryButton);
@@ -415,6 +432,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         // Hatched over the add panel while the slot before is empty; it takes the touches.
         pm.addPanelsSchaffriert[n] =
             &blocker(scene, add, "addPanelsSchaffriert" + i, Color(0.55f, 0.5f, 0.45f, 0.55f));
+        pm.addPanelsSchaffriert[n]->getComponent<Image>()->cornerRadius = look::radiusLarge;
 
         // Occupied slot.
         GameObject& pic = group(scene, slot, "playerPicPanels" + i);
@@ -453,39 +471,40 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     }
 
     // ---- Board size and memo pack, on a card of their own ----
-    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 230, 0, 530),
+    // Between the slots (down to 400) and the start button (from 614).
+    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 200, 0, 510),
           look::panel.withAlpha(0.94f));
-    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 440), look::textBody,
+    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 448), look::textBody,
           look::ink, true);
     const char* sizes[] = {"Easy", "Medium", "Hard", "Expert"};
     for (int s = 0; s < 4; ++s) {
         Button& b = button(scene, c, "gameSizeButtons_" + std::to_string(s), sizes[s],
-                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 440),
+                           at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 448),
                            look::quietButton);
         pm.gameSizeButtons[s] = &b.gameObject();
         onClick(b, pm, [&pm, s] { pm.ChangeGameSize(s + 1); });
     }
 
     // ---- Memo pack ----
-    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 420, 50, 250, 520),
+    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 460, 50, 270, 512),
                             look::textBody);
     packTitle.align = TextAlign::left;
     pm.memoPackTitle = &packTitle.gameObject();
     for (int k = 0; k < 6; ++k) {
         Image& img = picture(
             scene, c, "memoPreviews_" + std::to_string(k), "",
-            at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 600));
+            at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 572));
         pm.memoPreviews[k] = &img.gameObject();
     }
-    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 190, 56, 620, 580),
+    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 200, 56, 610, 568),
                             look::secondaryButton);
     pm.memoPackChangeButton = &change.gameObject();
     onClick(change, pm, [&scene] { ScreenHooks::of(scene).shop->OpenMemoPackPanel(); });
-    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 190, 56, 820, 580),
+    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 240, 56, 845, 568),
                          look::quietButton);
     pm.randomMemosButton = &rnd.gameObject();
     onClick(rnd, pm, [&pm] { pm.ChangeToRandomMode(true); });
-    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 190, 56, 820, 580),
+    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 240, 56, 845, 568),
                            look::quietButton);
     pm.nornmalMemosButton = &fixed.gameObject();
     onClick(fixed, pm, [&pm] { pm.ChangeToRandomMode(false); });
@@ -501,12 +520,12 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
 
     // ---- Start and back ----
     Button& playB =
-        button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -70),
+        button(scene, c, "playButtonPanel", "Start", at(1, 1, 260, look::buttonHeight, -160, -62),
                look::confirmButton, false, "playButtonTxt");
     pm.playButtonPanel = &playB.gameObject();
     pm.playButtonTxt = playB.gameObject().child("playButtonTxt");
     onClick(playB, pm, [&pm] { pm.StartGame(); });
-    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -70),
+    Button& back = button(scene, c, "prepareBackButton", "Back", at(1, 1, 200, 64, -400, -62),
                           look::quietButton);
     onClick(back, menu, [&menu, &pm, &scene] {
         if (pm.isOnlineGame)
@@ -544,9 +563,12 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     root.addComponent<MenuUIs>();
     f.menuGameFinish = &root;
     GameObject& c = blocker(scene, root, "menuGameFinish_Content", look::dim);
+    // The match's top bar stays clear: the clock stays readable and the pause button in
+    // reach, so pressing it again continues.
+    c.getComponent<RectTransform>()->offsetMin.y = kMatchTopBarHeight;
     c.setActive(false);
-    // Below the match bar: its clock shows through the dim and must not be cut.
-    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 580, 0, 44));
+    // Within the dim below the match bar, so the clock digits are never cut.
+    GameObject& card = panel(scene, c, "menuGameFinishCard", at(0.5f, 0.5f, 960, 580));
 
     GameObject& banner =
         panel(scene, card, "winnerPanel", at(0.5f, 0, 960, 96, 0, 48), ui_kit::rgba(53, 53, 53));
@@ -848,12 +870,19 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.dontTouchPanel = &blocker(scene, canvas, "dontTouchPanel", Color::clear());
     menu.dontTouchPanel->setActive(false);
 
-    // Notices over every screen and the match; they never take a touch.
+    // Notices over every screen and the match; they never take a touch. At the top between
+    // the corner buttons, where they cover a title but no button.
     auto& messages = controller.addComponent<MessagePanel>();
-    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 1, 900, 80, 0, -70),
+    GameObject& plate = panel(scene, canvas, "meldungPlate", at(0.5f, 0, 660, 72, 0, 54), look::ink,
+                              look::radiusPill);
+    plate.getComponent<Image>()->raycastTarget = false;
+    plate.getComponent<Image>()->shadow = true;
+    messages.meldungPlate = &plate;
+    plate.setActive(false);
+    GameObject& melde = panel(scene, canvas, "meldungPanel", at(0.5f, 0, 660, 72, 0, 54),
                               ui_kit::rgba(0, 0, 0, 103), look::radiusPill);
     melde.getComponent<Image>()->raycastTarget = false;
-    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 860, 70), look::textBody,
+    Text& meldeTxt = label(scene, melde, "meldungTxt", "", at(0.5f, 0.5f, 620, 64), look::textBody,
                            look::inkOnDark);
     meldeTxt.bold = true;
     messages.meldungPanel = &melde;

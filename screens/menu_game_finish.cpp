@@ -300,6 +300,7 @@ void MenuGameFinish::Pause() {
         return;
     }
     Settings::isPause = true;
+    showPauseIcon(true);
     ui_kit::setText(winnerTxt, hooks_->tr("Pause"));
     setLabels("Continue", "Exit");
     ui_kit::setColor(winnerPanel, kPauseColor);
@@ -325,6 +326,7 @@ void MenuGameFinish::Rematch() {
         engine().setTimeScale(1);
         if (Settings::players > 1 && gc_) ui_kit::setActive(gc_->multiplayer_Panel, true);
         Settings::isPause = false;
+        showPauseIcon(false);
         touchGuard();
         return;
     }
@@ -361,6 +363,12 @@ void MenuGameFinish::StartRematch() {
     invoke("SetRematchingFalse", 0.05f, [this] { isRematching = false; });
     if (Animator* a = animatorOf(menuGameFinish)) a->setTrigger(std::string(kIsSofortClose));
     ui_kit::setActive(pauseButton, true);
+}
+
+void MenuGameFinish::showPauseIcon(bool paused) {
+    GameObject* icon = pauseButton ? pauseButton->child("pauseIcon") : nullptr;
+    if (auto* img = icon ? icon->getComponent<Image>() : nullptr)
+        img->sprite = paused ? "▶️" : "⏸️";
 }
 
 // ---- Leaving -----------------------------------------------------------------------------

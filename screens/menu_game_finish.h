@@ -66,6 +66,8 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void multiplayerTable(bool finished);
     void highscoreTable(bool finished);
     void setLabels(const char* first, const char* second);
+    /// The pause button's picture: pause while the match runs, play while it stands.
+    void showPauseIcon(bool paused);
     void touchGuard();
     void playWin();
     void playLose();

@@ -28,6 +28,7 @@ bool MessagePanel::IsShown() const { return ui_kit::isShown(meldungPanel); }
 
 void MessagePanel::show(const std::string& message, bool warning) {
     if (isPermanentlyPanelOn) return;
+    ui_kit::setActive(meldungPlate, true);
     ui_kit::setActive(meldungPanel, true);
     ui_kit::setText(meldungTxt, message);
     ui_kit::setColor(meldungPanel, warning ? kWarning : kNormal);
@@ -43,6 +44,7 @@ void MessagePanel::ShowMeldePanel(const std::string& message) { show(message, fa
 void MessagePanel::ShowWarningMeldePanel(const std::string& message) { show(message, true); }
 
 void MessagePanel::ShowPermanentlyPanel(const std::string& message) {
+    ui_kit::setActive(meldungPlate, true);
     ui_kit::setActive(meldungPanel, true);
     ui_kit::setText(meldungTxt, message);
     ui_kit::setColor(meldungPanel, kNormal);
@@ -53,6 +55,7 @@ void MessagePanel::ShowPermanentlyPanel(const std::string& message) {
 void MessagePanel::HideMeldePanel() {
     if (isPermanentlyPanelOn) return;
     ui_kit::setActive(meldungPanel, false);
+    ui_kit::setActive(meldungPlate, false);
 }
 
 }  // namespace gw

@@ -14,6 +14,9 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     std::string_view typeName() const override { return "MessagePanel"; }
 
     GameObject* meldungPanel = nullptr;
+    /// An opaque plate under the see-through panel, so the screen below never shows
+    /// through the notice's text; shown and hidden with it.
+    GameObject* meldungPlate = nullptr;
     GameObject* meldungTxt = nullptr;
     bool isPermanentlyPanelOn = false;
 

@@ -62,14 +62,21 @@ void PrepareMenu::awake() {
     JustChangeToRandomMode(hooks_->saved->GetInt(randomModeKey(), 0) == 1, false);
     RefreshMemoPreviews(-1);
     if (hooks_->translator) {
-        // The pack title mixes a fixed prefix with a translated word.
+        // The pack title is put together from translated words.
         Ref<PrepareMenu> self(this);
         hooks_->translator->RegisterRetranslation([self] {
-            if (self && self->isRandomMode) {
-                ui_kit::setText(self->memoPackTitle, "Memo Pack: " + self->hooks_->tr("Random"));
-            }
+            if (self) ui_kit::setText(self->memoPackTitle, self->memoPackTitleText());
         });
     }
+}
+
+std::string PrepareMenu::memoPackTitleText() const {
+    std::string name;
+    if (isRandomMode)
+        name = hooks_->tr("Random");
+    else if (memoCards_)
+        name = hooks_->tr(memoCards_->GetMemoPackageName(memoPack));
+    return hooks_->tr("Memo Pack") + ": " + name;
 }
 
 void PrepareMenu::describe(FieldWriter& out) const {
@@ -398,7 +405,7 @@ void PrepareMenu::RefreshMemoPreviews(int onlineMemoPackage) {
     memoPack = onlineMemoPackage != -1 ? onlineMemoPackage
                                        : hooks_->saved->GetInt("Product_Memo_Packs", 0);
     if (!memoCards_) return;
-    ui_kit::setText(memoPackTitle, "Memo Pack: " + memoCards_->GetMemoPackageName(memoPack));
+    ui_kit::setText(memoPackTitle, memoPackTitleText());
     const std::vector<std::string>& pack = memoCards_->GetMemoPack(memoPack);
     const int triples = static_cast<int>(pack.size() / 3);
     if (triples < 2) {
@@ -446,7 +453,7 @@ void PrepareMenu::JustChangeToRandomMode(bool isRandom, bool wasSent) {
         if (!wasSent) RefreshMemoPreviews(-1);
         return;
     }
-    ui_kit::setText(memoPackTitle, "Memo Pack: " + hooks_->tr("Random"));
+    ui_kit::setText(memoPackTitle, memoPackTitleText());
     const std::string back = memo_Backcards.size() > 3 ? memo_Backcards[3] : std::string("@back/3");
     for (GameObject* p : memoPreviews) setSprite(p, back);
 }
@@ -565,7 +572,9 @@ void PrepareMenu::commitOwnName(GameObject* field, bool tutorial) {
     auto* f = fieldOf(field);
     if (!f) return;
     const std::string typed = name_rules::RemoveBreitenlosesLeerzeichenVonString(f->text());
-    if (!nameAllowed(typed, -1)) {
+    // An empty name (or only spaces) would leave the player nameless everywhere.
+    const bool blank = typed.find_first_not_of(" \t") == std::string::npos;
+    if (blank || !nameAllowed(typed, -1)) {
         f->setTextWithoutNotify(lower(hooks_->saved->GetString("OnlineName", "Player 1")));
         return;
     }

@@ -112,6 +112,8 @@ class PrepareMenu : public ComponentOf<PrepareMenu> {
     bool isOccupied(int n) const { return isHuman[n] || isKI[n]; }
     bool offlineMenus() const;
     std::string randomModeKey() const;
+    /// "Memo Pack: " and the pack's name (or "Random") in the current language.
+    std::string memoPackTitleText() const;
     void setFieldText(int n, const std::string& s);
     std::string fieldText(int n) const;
     void enableAvatarButton(int n, bool on);

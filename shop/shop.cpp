@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/animator.h"
+#include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "shop/grid_layout.h"
@@ -93,6 +94,14 @@ void Shop::ChangeShopCategory(int _category) {
     }
     if (GameObject* view = scrollViewPanels[_category]) view->setActive(true);
     category = static_cast<categories>(_category);
+    // The open tab in the game's orange, the others quiet.
+    for (int c = 0; c < kCategoryCount; ++c) {
+        GameObject* tab = shopTabs[c];
+        if (!tab) continue;
+        const look::ButtonColors& colors = c == _category ? look::primaryButton : look::quietButton;
+        if (auto* img = tab->getComponent<Image>()) img->color = colors.normal;
+        for (Text* t : tab->getComponentsInChildren<Text>(true)) t->color = colors.text;
+    }
     RefreshShop(true);
 }
 
@@ -186,6 +195,10 @@ void Shop::SubtractCoins() {
             anim->resetTrigger(std::string(kTriggerOpen));
             anim->setTrigger(std::string(kTriggerClose));
         }
+        // Shrunk to nothing its text would still be drawn: it leaves the screen instead.
+        invoke(kHidePopup, kPopupClosingSeconds + kCounterStep, [this] {
+            if (minusCashPanel) minusCashPanel->setActive(false);
+        });
     }
 }
 
@@ -200,6 +213,8 @@ void Shop::showPopup(const std::string& text, Color color) {
 }
 
 void Shop::openPopup() {
+    cancelInvoke(kHidePopup);
+    if (minusCashPanel) minusCashPanel->setActive(true);
     if (Animator* anim = popupAnimator()) anim->setTrigger(std::string(kTriggerOpen));
 }
 

@@ -25,6 +25,9 @@ class Shop : public ComponentOf<Shop> {
     static constexpr std::string_view kSubtractCoins = "SubtractCoins";
     static constexpr std::string_view kTriggerOpen = "isOpen";
     static constexpr std::string_view kTriggerClose = "isClose";
+    static constexpr std::string_view kHidePopup = "HidePopup";
+    /// The pop-up's closing animation; after it the pop-up leaves the screen.
+    static constexpr float kPopupClosingSeconds = 0.2f;
     static constexpr float kErsterSetDelay = 0.1f;
     static constexpr float kCounterStep = 0.01f;
 
@@ -35,6 +38,8 @@ class Shop : public ComponentOf<Shop> {
     std::array<GameObject*, 2> products_Images{};  ///< the picture area of each template
     std::array<GameObject*, kCategoryCount> scrollViewPanels{};
     std::array<GameObject*, kCategoryCount> productsPanel{};  ///< grid container per category
+    std::array<GameObject*, kCategoryCount>
+        shopTabs{};  ///< the tab buttons; the open one stands out
     GameObject* panel_Bottom = nullptr;
     GameObject* minusCashPanel = nullptr;  ///< the pop-up; its Animator takes "isOpen"/"isClose"
     Ref<Text> minusCashTxt;

@@ -144,7 +144,11 @@ std::shared_ptr<const AnimatorController> popupController() {
     c->clip({"hidden", 0.1f, true, {}, scaled(0, 0, 0)});
     c->clip({"opening", 0.2f, false, {}, scaled(0, 1, 0.2f)});
     c->clip({"shown", 0.1f, true, {}, scaled(1, 1, 0)});
-    c->clip({"closing", 0.2f, false, {}, scaled(1, 0, 0.2f)});
+    c->clip({"closing",
+             Shop::kPopupClosingSeconds,
+             false,
+             {},
+             scaled(1, 0, Shop::kPopupClosingSeconds)});
     c->state("closed", "hidden")
         .state("opening", "opening")
         .state("open", "shown")
@@ -291,10 +295,16 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     label(coinsTxt, "0", look::textButton, look::ink, true);
     shop.coinsTxt = coinsTxt.getComponent<Text>();
 
-    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {220, 64}, {150, 56},
+    // What the button does, over the amount it pays.
+    GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {270, 72}, {160, 52},
                                    look::confirmButton, "");
-    GameObject& adsTxt = spanned(scene, "rewarededCoinsTxt", adsButton, {0.05f, 0}, {0.7f, 1});
-    label(adsTxt, "+100", look::textButton, look::inkOnDark, true);
+    GameObject& adsCaption =
+        spanned(scene, "rewardedAdsCaptionTxt", adsButton, {0.05f, 0.06f}, {0.8f, 0.44f});
+    label(adsCaption, "", look::textTiny, look::inkOnDark);
+    translated(scene, adsCaption, "Watch a sponsor");
+    GameObject& adsTxt =
+        spanned(scene, "rewarededCoinsTxt", adsButton, {0.05f, 0.4f}, {0.8f, 0.98f});
+    label(adsTxt, "+100", look::textBody, look::inkOnDark, true);
     picture(placed(scene, "rewardedCoinImage", adsButton, {1, 0.5f}, {40, 40}, {-40, 0}), "@coin");
     auto& rewarded = controller->addComponent<RewardedAds>();
     rewarded.rewardedAdsButton = &adsButton;
@@ -307,8 +317,9 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     for (int c = 0; c < kCategoryCount; ++c) {
         GameObject& tab =
             button(scene, "shopTab_" + std::to_string(c), root, {0, 0}, {224, 56},
-                   {48 + 112 + 240.0f * c, 132}, look::primaryButton, "", look::textSmall);
+                   {48 + 112 + 240.0f * c, 132}, look::quietButton, "", look::textSmall);
         translated(scene, tab, kTabWords[c]);
+        shop.shopTabs[c] = &tab;
         tab.getComponent<Button>()->onClick.addListener(shop,
                                                         [&shop, c] { shop.ChangeShopCategory(c); });
 
@@ -333,6 +344,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     label(minusTxt, "", look::textButton, look::inkWarning, true);
     minus.addComponent<Animator>().controller = popupController();
     minus.transform.localScale = {0, 0};
+    minus.setActive(false);  // until the first amount
     shop.minusCashPanel = &minus;
     shop.minusCashTxt = minusTxt.getComponent<Text>();
 

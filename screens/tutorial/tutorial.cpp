@@ -329,6 +329,12 @@ void Tutorial::SkipTutorial() {
 
 void Tutorial::OpenPrivacyPolicy() {
     ui_kit::setActive(privacyPolicyCloseButton, !Settings::isTutorial);
+    ui_kit::setActive(privacyPolicyAddressTxt, false);
+    // The tick shows what was agreed to: this version's policy, or not yet.
+    const bool accepted = hooks_->saved->GetString("PrivacyPolicy", "") == appVersion;
+    ui_kit::setActive(privacyPolicyHaken, accepted);
+    ui_kit::setColor(acceptTxt, kAcceptBlack);
+    colourButton(privacyPolicyContinueButton, accepted ? kContinueGreen : kContinueGrey);
     ui_kit::setActive(privacyPolicyPanel, true);
 }
 
@@ -354,11 +360,14 @@ void Tutorial::ContinuePrivacyPolicy() {
 }
 
 void Tutorial::SeePrivacyPolicyInWeb() {
-    if (!webPage) {
-        spdlog::warn("no browser to open the privacy policy with");
-        return;
-    }
-    webPage->OpenURL(privacyUrl);
+    const bool opened = webPage && webPage->OpenURL(privacyUrl);
+    if (!opened) spdlog::warn("no browser opened the privacy policy at {}", privacyUrl);
+    // Whatever the browser does, the panel says where the policy is.
+    ui_kit::setText(privacyPolicyAddressTxt,
+                    hooks_->tr(opened ? "The privacy policy opens in your browser:"
+                                      : "No browser could be opened. The privacy policy is at:") +
+                        "\n" + privacyUrl);
+    ui_kit::setActive(privacyPolicyAddressTxt, true);
 }
 
 // ---- Name dialog ---------------------------------------------------------------------------

@@ -60,6 +60,7 @@ class Tutorial : public ComponentOf<Tutorial> {
     GameObject* privacyPolicyContinueButton = nullptr;
     GameObject* acceptTxt = nullptr;
     GameObject* privacyPolicyCloseButton = nullptr;  ///< shown only outside the tutorial
+    GameObject* privacyPolicyAddressTxt = nullptr;   ///< where the policy is, once asked for
 
     /// Avatar pictures by avatar number (product number minus 2000000).
     std::vector<std::string> avatar_Images;

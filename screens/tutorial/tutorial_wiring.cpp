@@ -68,16 +68,21 @@ GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec
 
 void buildPrivacyPanel(Scene& scene, GameObject& canvas, Tutorial& t) {
     GameObject* card = nullptr;
-    t.privacyPolicyPanel = &modal(scene, canvas, "privacyPolicyPanel", {760, 460}, card);
+    t.privacyPolicyPanel = &modal(scene, canvas, "privacyPolicyPanel", {760, 540}, card);
     label(scene, *card, "privacyPolicyTitle", "Privacy Policy", at(0.5f, 0, 700, 64, 0, 56),
           look::textHeading, look::ink, true)
         .bold = true;
     Button& web = button(scene, *card, "privacyPolicyWebButton", "Read the privacy policy",
-                         at(0.5f, 0, 520, 72, 0, 150), look::secondaryButton);
+                         at(0.5f, 0, 680, 72, 0, 140), look::secondaryButton);
     web.onClick.addListener(t, [&t] { t.SeePrivacyPolicyInWeb(); });
+    // Under the link once it was pressed: where the policy is, for a device without a browser.
+    Text& address = label(scene, *card, "privacyPolicyAddressTxt", "", at(0.5f, 0, 700, 64, 0, 220),
+                          look::textTiny, look::inkMuted);
+    t.privacyPolicyAddressTxt = &address.gameObject();
+    t.privacyPolicyAddressTxt->setActive(false);
 
     // The tick box, and the accept text beside it, which toggles the tick as well.
-    Button& box = button(scene, *card, "privacyPolicyTickBox", "", at(0, 0, 60, 60, 110, 260),
+    Button& box = button(scene, *card, "privacyPolicyTickBox", "", at(0, 0, 60, 60, 110, 320),
                          look::quietButton, false);
     if (auto* img = box.gameObject().getComponent<Image>()) {
         img->cornerRadius = look::radiusSmall;
@@ -90,7 +95,7 @@ void buildPrivacyPanel(Scene& scene, GameObject& canvas, Tutorial& t) {
     t.privacyPolicyHaken = &tick.gameObject();
     t.privacyPolicyHaken->setActive(false);
     Text& accept = label(scene, *card, "acceptTxt", "I accept the privacy policy",
-                         at(0, 0, 560, 60, 440, 260), look::textBody, look::ink, true);
+                         at(0, 0, 560, 84, 440, 320), look::textBody, look::ink, true);
     accept.align = TextAlign::left;
     accept.raycastTarget = true;
     accept.gameObject().addComponent<Button>().onClick.addListener(
@@ -158,7 +163,7 @@ void buildTutor(Scene& scene, GameObject& canvas, Tutorial& t) {
 
 void buildSkip(Scene& scene, GameObject& canvas, Tutorial& t) {
     Button& skip =
-        button(scene, canvas, "skipButton", "Skip", at(0, 0, 180, 60, 110, 48), look::quietButton);
+        button(scene, canvas, "skipButton", "Skip", at(0, 0, 260, 60, 150, 48), look::quietButton);
     skip.onClick.addListener(t, [&t] { t.OpenSkipTutorialPanel(); });
     t.skipButton = &skip.gameObject();
     t.skipButton->setActive(false);
@@ -205,8 +210,10 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
     // The title screen's replay button.
     if (GameObject* title = scene.find("title_Screen_Panel_Content", true)) {
         Button& replay = button(scene, *title, "tutorialButton", "Replay Tutorial",
-                                at(0, 1, 320, 64, 190, -50), look::quietButton);
+                                at(0, 1, 380, 64, 220, -50), look::quietButton);
         replay.onClick.addListener(t, [&t] { t.StartTutorial(); });
+        // Under the title's panels (settings, credits), which cover it when they open.
+        replay.gameObject().setAsFirstSibling();
     } else {
         spdlog::warn("no title screen: the tutorial has no replay button");
     }

@@ -8,6 +8,8 @@
 #include "profile/saved_data_notice.h"
 #include "profile/splash_wiring.h"
 #include "tests/profile/profile_fixture.h"
+#include "text/resource_text.h"
+#include "text/translator.h"
 
 namespace gw {
 namespace {
@@ -17,13 +19,22 @@ class SplashTest : public test::ProfileFixture {
     void start(bool withStore = true) {
         engine.registerScene("Splash", [this, withStore](Scene& scene) {
             SplashWiring w;
-            w.store = withStore ? store.get() : nullptr;
+            // A new profile started from the notice is the store the splash runs over next.
+            const bool opened = withStore || freshProfiles > 0;
+            w.store = opened ? store.get() : nullptr;
             w.storeProblem =
-                withStore ? ""
-                          : "The saved data in /x/profile.db is damaged (file is not a database).";
+                opened ? ""
+                       : "The saved data in /x/profile.db is damaged (file is not a database).";
             w.device = {test::kTestDevice, "it"};
             w.onStartUp = [this] { ++startUps; };
             w.onFinished = [this] { ++finishes; };
+            if (!opened) {
+                w.startFreshProfile = [this] {
+                    ++freshProfiles;
+                    return StoreResult{};
+                };
+            }
+            w.translate = translate;
             wireSplashScene(scene, w);
         });
         engine.registerScene("Main Scene", [this](Scene&) { ++mainLoads; });
@@ -45,7 +56,8 @@ class SplashTest : public test::ProfileFixture {
 
     Engine engine;
     HeadlessBackend backend{engine};
-    int startUps = 0, finishes = 0, mainLoads = 0;
+    int startUps = 0, finishes = 0, mainLoads = 0, freshProfiles = 0;
+    std::function<std::string(std::string_view)> translate;
 };
 
 TEST_F(SplashTest, AFirstStartGrantsTheDefaultsAndMovesOnToTheMainScene) {
@@ -105,17 +117,55 @@ TEST_F(SplashTest, ResettingTakesTwoTapsAndStartsAFreshProfile) {
     EXPECT_EQ(mainLoads, 1);
 }
 
-TEST_F(SplashTest, AStoreThatCannotBeOpenedIsExplainedAndOnlyQuits) {
+TEST_F(SplashTest, AStoreThatCannotBeOpenedOffersANewProfileOrPlayingWithoutSaving) {
     start(false);
     ASSERT_TRUE(notice()->IsOpen());
     EXPECT_EQ(engine.scene().find("savedDataNoticeMessage")->getComponent<Text>()->text,
-              "The saved data in /x/profile.db is damaged (file is not a database).");
-    EXPECT_FALSE(engine.scene().find("resetProfileButton"));
+              "The saved data in /x/profile.db is damaged (file is not a database).\n\nStart a "
+              "new profile (the old file stays in the data folder) or play without saving.");
     EXPECT_EQ(startUps, 0);
     backend.advance(3.0);
-    EXPECT_EQ(mainLoads, 0);
+    EXPECT_EQ(mainLoads, 0) << "the splash waits for the player";
+
+    // A new profile takes two taps; then the splash runs over it as a first start.
+    click("resetProfileButton");
+    EXPECT_EQ(engine.scene().find("resetProfileButtonTxt")->getComponent<Text>()->text,
+              "Tap again to start anew");
+    EXPECT_EQ(freshProfiles, 0);
+    click("resetProfileButton");
+    backend.stepFrame();
+    EXPECT_EQ(freshProfiles, 1);
+    EXPECT_EQ(startUps, 1);
+    EXPECT_FALSE(notice()->IsOpen());
+    backend.advance(1.6);
+    EXPECT_EQ(mainLoads, 1);
+    EXPECT_FALSE(engine.quitRequested());
+}
+
+TEST_F(SplashTest, PlayingWithoutSavingIsOfferedWhenTheStoreCannotBeOpened) {
+    start(false);
+    EXPECT_EQ(engine.scene().find("continueWithoutSavingButtonTxt")->getComponent<Text>()->text,
+              "Play without saving");
     click("continueWithoutSavingButton");
-    EXPECT_TRUE(engine.quitRequested());
+    backend.advance(2.0);
+    EXPECT_EQ(mainLoads, 1);
+    EXPECT_FALSE(engine.quitRequested());
+}
+
+TEST_F(SplashTest, TheNoticeSpeaksThePlayersLanguage) {
+    auto translator = std::make_shared<Translator>(resourceLoaderFor(defaultResourceRoot()));
+    translator->SetLanguageName("german");
+    translate = [translator](std::string_view s) { return translator->GetMeldeTranslation(s); };
+    tamper();
+    start();
+    ASSERT_TRUE(notice()->IsOpen());
+    const auto text = [this](const char* name) {
+        return engine.scene().find(name)->getComponent<Text>()->text;
+    };
+    EXPECT_EQ(text("savedDataNoticeTitle"), "Dein Fortschritt kann nicht gespeichert werden");
+    EXPECT_EQ(text("resetProfileButtonTxt"), "Profil zurücksetzen");
+    EXPECT_EQ(text("continueWithoutSavingButtonTxt"), "Ohne Speichern spielen");
+    EXPECT_EQ(text("savedDataNoticeMessage").rfind("Die gespeicherten Daten", 0), 0u);
 }
 
 }  // namespace

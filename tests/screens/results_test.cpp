@@ -163,12 +163,21 @@ TEST_F(ResultsTest, PauseStopsTheClockOfflineAndContinueRunsItAgain) {
     EXPECT_GT(Settings::timer, before);
 }
 
-TEST_F(ResultsTest, PauseTwiceContinues) {
+TEST_F(ResultsTest, ThePauseButtonPressedAgainContinuesAndThePanelLeavesTheTopBarClear) {
     openSetup();
     startMatch();
-    finish().Pause();
-    finish().Pause();
+    EXPECT_EQ(tap("pauseButton"), "pauseButton");
     advance(0.3);
+    ASSERT_TRUE(Settings::isPause);
+    // The clock and the pause button stay readable and in reach above the panel.
+    const Rect bar = find("topPanel")->getComponent<RectTransform>()->screenRect();
+    const Rect card = find("menuGameFinishCard")->getComponent<RectTransform>()->screenRect();
+    EXPECT_GE(card.y, bar.y + bar.h);
+    Image& icon = *find("pauseIcon")->getComponent<Image>();
+    EXPECT_EQ(icon.sprite, "▶️") << "paused, the button offers to play on";
+    EXPECT_EQ(tap("pauseButton"), "pauseButton");
+    advance(0.3);
+    EXPECT_EQ(icon.sprite, "⏸️");
     EXPECT_FALSE(Settings::isPause);
     EXPECT_EQ(engine.timeScale(), 1.0f);
     EXPECT_FALSE(finish().CheckIfMenuIsSchonOpen());

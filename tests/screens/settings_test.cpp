@@ -100,6 +100,21 @@ TEST_F(SettingsTest, WithoutPlayedGamesTheQuotientsAreZero) {
     EXPECT_EQ(text("statsTxts_7"), "Average Score: 0");
 }
 
+TEST_F(SettingsTest, TheCreditsNameWhoMadeEachPartAndTheWorksOfOthers) {
+    tap("settingsButton");
+    tap("creditsButton");
+    ASSERT_TRUE(shown("creditsPanel"));
+    std::string all;
+    for (int i = 0; i < 4; ++i) {
+        const std::string names = text("creditsNames_" + std::to_string(i));
+        EXPECT_TRUE(shown("creditsNames_" + std::to_string(i)) && !names.empty())
+            << "nobody under " << text("creditsTxt_" + std::to_string(i));
+        all += names + "\n";
+    }
+    EXPECT_NE(all.find("Noto Color Emoji"), std::string::npos) << all;
+    EXPECT_NE(all.find("Comfortaa"), std::string::npos) << all;
+}
+
 TEST_F(SettingsTest, NewsShowsOneItemAtATime) {
     tapAndSettle("onlineButton");
     tap("newsButton");
@@ -227,8 +242,9 @@ TEST_F(GermanTest, EveryScreenShowsGermanAfterTheSwitch) {
     EXPECT_EQ(text("prepareMenuTitle"), "Spieleinstellungen");
     EXPECT_GT(checkVisibleTexts(tables, "setup"), 5);
     tap("randomMemosButton");
-    EXPECT_EQ(text("memoPackTitle"), "Memo Pack: Zufällig");
+    EXPECT_EQ(text("memoPackTitle"), "Memo-Pack: Zufällig");
     tap("nornmalMemosButton");
+    EXPECT_EQ(text("memoPackTitle"), "Memo-Pack: Standard");
     tapAndSettle("prepareBackButton");
 
     tapAndSettle("onlineButton");
@@ -248,6 +264,8 @@ TEST_F(GermanTest, EveryScreenShowsGermanAfterTheSwitch) {
 
     tapAndSettle("playOfflineButton");
     startMatch();
+    EXPECT_EQ(text("points_Caption"), "Punkte");
+    EXPECT_EQ(text("versuche_Caption"), "Versuche");
     tap("pauseButton");
     advance(0.2);
     EXPECT_EQ(text("winnerTxt"), "Pause");

@@ -35,11 +35,13 @@ TEST_F(VisualTest, ANewerNoticeReplacesTheOlderAndRestartsItsTime) {
     EXPECT_EQ(find("meldungPanel")->getComponent<Image>()->color, ui_kit::rgba(255, 0, 0, 103));
     advance(1.0);
     EXPECT_TRUE(shown("meldungPanel"));  // 2 s after the first, 1 s after the second
+    EXPECT_TRUE(shown("meldungPlate")) << "the screen below never shows through the text";
     advance(0.6);
     EXPECT_FALSE(shown("meldungPanel"));
+    EXPECT_FALSE(shown("meldungPlate"));
     // A notice never takes a touch meant for the screen below.
     m.ShowMeldePanel("over the screen");
-    const std::string answer = driver.execute("touch 640 650");
+    const std::string answer = driver.execute("touch 640 54");
     EXPECT_EQ(answer.find("meldung"), std::string::npos) << answer;
     m.ShowPermanentlyPanel("stays");
     m.ShowMeldePanel("ignored");

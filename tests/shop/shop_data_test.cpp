@@ -35,7 +35,7 @@ TEST_F(ShopDataTest, TitlesAndPricesFollowTheProductNumber) {
         {2000000, "english", "Viking", 500},
         {2000022, "english", "Fairy", 500},
         {2000022, "german", "Fee", 500},
-        {2000005, "spanish", "Señor Desconocido", 500},
+        {2000005, "spanish", "Desconocido", 500},
         {2000030, "english", "Avatar 31", 500},
         {4000000, "english", "Greetings", 1000},
         {4000000, "german", "Grüße", 1000},

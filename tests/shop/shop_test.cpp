@@ -138,6 +138,21 @@ TEST_F(ShopTest, BoughtProductMovesIntoTheOwnedGroupAtItsIndex) {
               (std::vector<int>{2000000, 2000001, 2000002, 2000003, 2000004}));
 }
 
+TEST_F(ShopTest, TheOpenTabStandsOutFromTheOthers) {
+    for (int open = 0; open < kCategoryCount; ++open) {
+        GameObject* tab = scene().find("shopTab_" + std::to_string(open));
+        ASSERT_NE(tab, nullptr);
+        tab->getComponent<Button>()->onClick.invoke();
+        for (int c = 0; c < kCategoryCount; ++c) {
+            const Color shown = shop().shopTabs[c]->getComponent<Image>()->color;
+            const Color other =
+                shop().shopTabs[(c + 1) % kCategoryCount]->getComponent<Image>()->color;
+            EXPECT_EQ(shown == other, c != open && (c + 1) % kCategoryCount != open)
+                << "open " << open << ", tab " << c;
+        }
+    }
+}
+
 TEST_F(ShopTest, CounterRunsDownAfterAPurchaseAndThePopupShowsTheAmount) {
     setCoins(1600);
     shop().coins = shop().shouldCoins = 1600;
@@ -162,6 +177,13 @@ TEST_F(ShopTest, CounterRunsDownAfterAPurchaseAndThePopupShowsTheAmount) {
     EXPECT_EQ(popup(), "-1500");
     backend.advance(0.5);
     EXPECT_EQ(popupState(), "closed");
+    // Closed, nothing of it stays on screen (its text over the tabs did); the next amount
+    // opens it again.
+    EXPECT_FALSE(shop().minusCashPanel->activeInHierarchy());
+    shop().RewardCoins(100);
+    backend.stepFrame();
+    EXPECT_TRUE(shop().minusCashPanel->activeInHierarchy());
+    EXPECT_EQ(popup(), "+100");
 }
 
 TEST_F(ShopTest, SecondPurchaseDuringTheCountAddsToTheLabelWithoutRestarting) {

@@ -218,12 +218,15 @@ TEST_F(TutorialTest, FirstLaunchWalksEveryStepOnTimeAndSavesTheEndOnlyAtTheEnd) 
     ASSERT_TRUE(shown("nameInputPanel"));
     EXPECT_EQ(text("speechText"), "Now tell me: what's your name?");
     EXPECT_EQ(text("nameInputField"), "player 1");
-    tap("nameInputField");
-    for (int i = 0; i < 12; ++i) driver.execute("backspace");
-    driver.execute("type 2346789");
-    driver.execute("enter");
-    EXPECT_EQ(text("nameInputField"), "player 1") << "too many digits: back to the saved name";
-    EXPECT_EQ(saved->GetString("OnlineName", "unset"), "unset");
+    // Too many digits, nothing, only spaces: back to the saved name, nothing saved.
+    for (const char* refused : {"type 2346789", "", "type \"   \""}) {
+        tap("nameInputField");
+        for (int i = 0; i < 12; ++i) driver.execute("backspace");
+        if (*refused) driver.execute(refused);
+        driver.execute("enter");
+        EXPECT_EQ(text("nameInputField"), "player 1") << refused;
+        EXPECT_EQ(saved->GetString("OnlineName", "unset"), "unset") << refused;
+    }
     tap("nameInputField");
     for (int i = 0; i < 12; ++i) driver.execute("backspace");
     driver.execute("type Mi_re!la");
@@ -512,6 +515,25 @@ TEST_F(TutorialReplayTest, ThePrivacyPanelOpensFromTheSettingsToo) {
         << "the consent now names this version";
     EXPECT_FALSE(Settings::isTutorial) << "outside the tutorial nothing follows";
     EXPECT_EQ(tut().tutorialCounter, 0);
+
+    // Opened again after the next start, the panel shows the consent given.
+    launch();
+    advance(1.0);
+    tap("settingsButton");
+    advance(0.5);
+    tap("privacyPolicyButton");
+    EXPECT_TRUE(shown("privacyPolicyHaken"));
+    EXPECT_EQ(driver.findObject("privacyPolicyContinueButton")->getComponent<Image>()->color,
+              Tutorial::kContinueGreen);
+    // The link says where the policy is, also on a device where no browser opens.
+    EXPECT_FALSE(shown("privacyPolicyAddressTxt"));
+    tap("privacyPolicyWebButton");
+    EXPECT_EQ(text("privacyPolicyAddressTxt"),
+              std::string("The privacy policy opens in your browser:\n") + kPrivacyUrl);
+    tut().webPage = std::make_shared<SystemWebPage>("gallowind-no-such-opener");
+    tap("privacyPolicyWebButton");
+    EXPECT_EQ(text("privacyPolicyAddressTxt"),
+              std::string("No browser could be opened. The privacy policy is at:\n") + kPrivacyUrl);
 }
 
 // ---- The tutor's lines -----------------------------------------------------------------------

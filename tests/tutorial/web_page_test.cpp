@@ -94,6 +94,9 @@ TEST_F(SystemWebPageTest, RefusesWhatIsNotAWebAddressWithoutStartingAnything) {
     SystemWebPage page(fakeOpener().string());
     EXPECT_FALSE(page.OpenURL("file:///etc/passwd"));
     EXPECT_FALSE(page.OpenURL("-x"));
+    // Without an opener installed nothing opens, and the caller hears so.
+    EXPECT_FALSE(SystemWebPage((dir / "no-such-opener").string()).OpenURL("https://example.org"));
+    EXPECT_FALSE(SystemWebPage("gallowind-no-such-opener").OpenURL("https://example.org"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(fs::exists(dir / "args"));
 }

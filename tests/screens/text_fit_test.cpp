@@ -1,0 +1,297 @@
+// Every screen in all five languages, its texts laid out by the window's own glyph cache
+// (Comfortaa, off-screen software renderer) at the size the window draws them: a text that
+// leaves its box, or two texts of one card drawn over each other, is a fault a player sees.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/sdl/fonts.h"
+#include "engine/sdl/glyph_cache.h"
+#include "match/game_controller.h"
+#include "match/memory_card.h"
+#include "profile/saved_data_notice.h"
+#include "profile/splash_wiring.h"
+#include "screens/menu_game_finish.h"
+#include "screens/news.h"
+#include "screens/prepare_menu.h"
+#include "screens/screen_hooks.h"
+#include "screens/settings_menu.h"
+#include "screens/stats.h"
+#include "screens/tutorial/tutorial.h"
+#include "tests/screens/whole_scene_fixture.h"
+
+namespace gw::test {
+namespace {
+
+class TextFitTest : public WholeSceneFixture {
+  protected:
+    void SetUp() override {
+        FontFiles files;
+        std::string error;
+        ASSERT_TRUE(findFonts(files, error)) << error;
+        ASSERT_TRUE(glyphs.open(files, error)) << error;
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr);
+        glyphs.setRenderer(renderer);
+    }
+    void TearDown() override {
+        glyphs.setRenderer(nullptr);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        WholeSceneFixture::TearDown();
+    }
+
+    /// Where a text's pixels land: its laid-out size, placed in its box as the window does.
+    struct Drawn {
+        Rect box, ink;
+        std::string text, name;
+        const GameObject* card = nullptr;
+        bool pill = false;  ///< the label of a pill-shaped button
+        Rect pillRect;
+    };
+
+    /// The nearest ancestor that draws a panel (an image without a picture).
+    static const GameObject* cardOf(const GameObject& o) {
+        for (const GameObject* p = o.parent(); p; p = p->parent()) {
+            const Image* img = p->getComponent<Image>();
+            if (img && img->sprite.empty() && img->color.a > 0.5f) return p;
+        }
+        return nullptr;
+    }
+
+    std::vector<Drawn> drawnTexts() {
+        std::vector<Drawn> out;
+        for (Text* t : scene().findComponents<Text>()) {
+            GameObject& o = t->gameObject();
+            if (!o.activeInHierarchy() || t->text.empty() || t->color.a <= 0.01f) continue;
+            const RectTransform* rt = o.getComponent<RectTransform>();
+            if (!rt || !rt->canvas()) continue;
+            // Panels scaling in or out draw their text as a picture; they are checked at rest.
+            const Vec2 scale = rt->layout().scale;
+            if (std::abs(scale.x - 1) > 1e-3f || std::abs(scale.y - 1) > 1e-3f) continue;
+            const Rect box = rt->screenRect();
+            const float k = rt->canvas()->scaleFactor(engine.screenSize());
+            const int px = static_cast<int>(std::lround(t->fontSize * k));
+            const int align = t->align == TextAlign::left     ? 0
+                              : t->align == TextAlign::center ? 1
+                                                              : 2;
+            const int wrap = t->wrap ? static_cast<int>(std::lround(box.w)) : 0;
+            const auto laid = glyphs.text(t->text, px, t->bold, wrap, align, t->color);
+            const float w = static_cast<float>(laid.w), h = static_cast<float>(laid.h);
+            float x = box.x + (box.w - w) * 0.5f;
+            if (align == 0) x = box.x;
+            if (align == 2) x = box.x + box.w - w;
+            Drawn d{box, {x, box.y + (box.h - h) * 0.5f, w, h}, t->text, o.name(), cardOf(o)};
+            if (const GameObject* p = o.parent(); p && p->getComponent<Button>()) {
+                const Image* img = p->getComponent<Image>();
+                const Rect pr = p->getComponent<RectTransform>()->screenRect();
+                if (img && img->sprite.empty() && img->cornerRadius * k >= pr.h * 0.5f - 1) {
+                    d.pill = true;
+                    d.pillRect = pr;
+                }
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    /// Records what does not fit on the screen as it stands.
+    void check(const std::string& where) {
+        backend.advance(0.6);
+        const std::vector<Drawn> texts = drawnTexts();
+        for (const Drawn& d : texts) {
+            // Two pixels of slack: the glyph box of a line is a little taller than its letters.
+            if (d.ink.w > d.box.w + 2 || d.ink.h > d.box.h + 2) {
+                faults.emplace(language + ": '" + d.text + "' on " + d.name,
+                               where + ": needs " + std::to_string(static_cast<int>(d.ink.w)) +
+                                   "x" + std::to_string(static_cast<int>(d.ink.h)) + ", has " +
+                                   std::to_string(static_cast<int>(d.box.w)) + "x" +
+                                   std::to_string(static_cast<int>(d.box.h)));
+            }
+        }
+        // On a pill the rounded ends take half its height: a label running into them
+        // touches the edge.
+        for (const Drawn& d : texts) {
+            if (d.pill && d.ink.w > d.pillRect.w - d.pillRect.h * 0.5f)
+                faults.emplace(language + ": '" + d.text + "' on " + d.name,
+                               where + ": runs into the rounded ends of its button");
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                const Drawn &a = texts[i], &b = texts[j];
+                if (!a.card || a.card != b.card) continue;
+                const Rect& p = a.ink;
+                const Rect& q = b.ink;
+                const float dx = std::min(p.x + p.w, q.x + q.w) - std::max(p.x, q.x);
+                const float dy = std::min(p.y + p.h, q.y + q.h) - std::max(p.y, q.y);
+                if (dx > 4 && dy > 4)
+                    faults.emplace(language + ": '" + a.text + "' on " + a.name + " and '" +
+                                       b.text + "' on " + b.name,
+                                   where + ": drawn over each other");
+            }
+        }
+    }
+
+    void tour() {
+        launch();
+        check("title");
+        auto& settings = on<SettingsMenu>();
+        settings.OpenMenu();
+        check("settings");
+        settings.OpenCreditsPanel();
+        check("credits");
+        settings.CloseCreditsPanel();
+        on<Tutorial>().OpenPrivacyPolicy();
+        check("privacy policy");
+        on<Tutorial>().ClosePrivacyPolicy();
+        settings.CloseMenu();
+        execute("key back");
+        check("quit question");
+        execute("key back");
+
+        open(menu().online_Menu_Panel);
+        check("online menu");
+        on<Stats>().CallStatsPanel();
+        check("statistics");
+        on<Stats>().CloseStatsPanel();
+        on<News>().OpenNewsPanel(0);
+        check("news 1");
+        on<News>().OpenNewsPanel(1);
+        check("news 2");
+        on<News>().CloseNewsPanel();
+
+        open(menu().game_Prepare_Panel);
+        auto& setup = on<PrepareMenu>();
+        setup.AddKI(1);
+        setup.AddPlayer(2);
+        setup.AddKI(3);
+        for (int level = 0; level < 4; ++level) {
+            check("setup, computer level " + std::to_string(level));
+            setup.KIHarder(1);
+        }
+        setup.ChangeToRandomMode(true);
+        check("setup, random memo pack");
+        setup.ChangeToRandomMode(false);
+        ScreenHooks::of(scene()).shop->OpenAvatarsPanel(0);
+        check("avatar picker");
+        ScreenHooks::of(scene()).shop->CloseAvatarsPanel();
+        ScreenHooks::of(scene()).shop->OpenMemoPackPanel();
+        check("memo pack picker");
+        ScreenHooks::of(scene()).shop->CloseMemoPackPanel();
+        setup.StartGame();
+        backend.advance(3);
+        check("match of four");
+        execute("key back");
+        check("leave question");
+        execute("key back");
+        on<MenuGameFinish>().Pause();
+        check("pause");
+        on<MenuGameFinish>().Rematch();
+
+        launch();
+        open(menu().shop_Panel);
+        for (int c = 0; c < kCategoryCount; ++c) {
+            shop().ChangeShopCategory(c);
+            check("shop tab " + std::to_string(c));
+        }
+        entryShowing(categories::avatars, 2000004)->BuyProduct();
+        check("buying an avatar");
+        buy().CloseBuyProductPanel();
+        // A chat pack shows its phrases before it is bought.
+        for (ShopProduct* chatPack : shop().Entries(categories::chats)) {
+            chatPack->BuyProduct();
+            if (!buy().IsShopBuyProductIsOpen()) continue;
+            check("buying chat pack " + std::to_string(chatPack->productNr));
+            buy().CloseBuyProductPanel();
+        }
+
+        launch();
+        open(menu().game_Prepare_Panel);
+        on<PrepareMenu>().StartGame();
+        backend.advance(3);
+        playToEnd();
+        check("result");
+
+        launch();
+        on<Tutorial>().StartTutorial();
+        std::string said;
+        for (double t = 0; t < 40 && on<Tutorial>().tutorialCounter < 18; t += 0.05) {
+            backend.advance(0.05);
+            GameObject* bubble = scene().find("speechText");
+            const std::string now = bubble ? bubble->getComponent<Text>()->text : "";
+            if (now == said || now.empty()) continue;
+            said = now;
+            check("tutorial step " + std::to_string(on<Tutorial>().tutorialCounter));
+        }
+        on<Tutorial>().OpenSkipTutorialPanel();
+        check("skip question");
+
+        // The splash's notice, before the menus: a file that cannot be opened, a tampered one.
+        engine.registerScene("Splash", [this](Scene& s) {
+            SplashWiring w;
+            w.storeProblem =
+                "The saved data in /home/player/.local/share/gallowind/profile.db is damaged (file "
+                "is not a database). It was left unchanged. Restore it from a backup, or move it "
+                "away to start a new profile.";
+            w.startFreshProfile = [] { return StoreResult{}; };
+            w.translate = [this](std::string_view text) {
+                return translator.GetMeldeTranslation(text);
+            };
+            wireSplashScene(s, w);
+        });
+        translator.SetLanguageName(language);
+        engine.loadScene("Splash");
+        check("saved data cannot be opened");
+        scene().find("savedDataNoticePanel", true)->getComponent<SavedDataNotice>()->OpenLocked();
+        check("progress cannot be saved");
+    }
+
+    /// Finds the triples of a single-player board by reading the cards' sets.
+    void playToEnd() {
+        GameController& gc = on<GameController>();
+        for (int guard = 0; guard < 200 && !gc.isGameFinished; ++guard) {
+            std::map<int, std::vector<MemoryCard*>> sets;
+            for (MemoryCard* c : gc.BoardCards()) {
+                if (c->gameObject().activeInHierarchy() && !c->isRight)
+                    sets[c->memoryIndex].push_back(c);
+            }
+            for (auto& [index, cards] : sets) {
+                if (cards.size() != 3) continue;
+                for (MemoryCard* c : cards) {
+                    execute("tap \"" + c->gameObject().name() + "\"");
+                    backend.advance(0.4);
+                }
+                break;
+            }
+            backend.advance(0.6);
+        }
+        backend.advance(2);
+    }
+
+    GlyphCache glyphs;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::string language;
+    std::map<std::string, std::string> faults;  ///< what, and where it was seen first
+};
+
+TEST_F(TextFitTest, EveryTextOfEveryScreenFitsItsBoxInEveryLanguage) {
+    for (const char* lang : {"english", "french", "german", "italian", "spanish"}) {
+        language = lang;
+        ASSERT_TRUE(store->setString("Language", lang).ok());
+        tour();
+    }
+    std::string all;
+    for (const auto& [what, where] : faults) all += "\n  " + what + " (" + where + ")";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts do not fit:" << all;
+}
+
+}  // namespace
+}  // namespace gw::test
