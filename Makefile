@@ -1,9 +1,13 @@
 # Gallowind: `make play` builds and starts the game, `make test` builds and runs every test,
 # `make test-fast` only the unit lane (no windows, no relay process, no soaks).
+# `make install PREFIX=...` installs the game and the relay, `make package` builds their
+# Debian packages, `make package-test` installs them into a fresh Debian root and starts them.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: play test test-fast check-format bootstrap debug release game bench clean
+.PHONY: play test test-fast check-format bootstrap debug release game bench clean \
+	installable install package package-test
 
 bootstrap:
 	@scripts/bootstrap
@@ -20,6 +24,24 @@ game: bootstrap
 debug: bootstrap
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
+
+# What an installation holds: the game, its icon, the relay and the changelog.
+installable: bootstrap
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target gallowind gallowind-relay gallowind_icon gw_changelog
+
+# DESTDIR=... stages the installation elsewhere, as packagers do.
+install: installable
+	@cmake --install build/release --prefix $(PREFIX)
+
+package: installable
+	@scripts/bootstrap package
+	@scripts/package
+
+# Not part of `make test`: it builds a Debian root with debootstrap, which takes minutes.
+package-test: package
+	@scripts/bootstrap package-test
+	@scripts/package-test
 
 play: game
 	./build/release/app/gallowind $(ARGS)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/installed_data.h"
 #include "app/options.h"
 #include "app/scenes.h"
 #include "audio/sound_export.h"
@@ -19,6 +20,7 @@
 #ifdef GW_HAVE_SDL
 #include <SDL.h>
 
+#include "app/icon_export.h"
 #include "engine/sdl/sdl_app.h"
 #endif
 
@@ -105,6 +107,9 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
     app.add_option("--export-sounds", opt.exportSounds,
                    "Write every sound clip as a WAV file into DIR and exit")
         ->check(notEmpty);
+    app.add_option("--export-icon", opt.exportIcon,
+                   "Write the desktop icon at every size into DIR (hicolor/NxN/apps) and exit")
+        ->check(notEmpty);
     app.add_flag("--gallery", opt.gallery, "Show every picture and sound of the game");
     app.add_flag("--screenshots", opt.screenshots,
                  "Store screenshot mode with captions (keys 1-6, right arrow)");
@@ -142,6 +147,30 @@ int main(int argc, char** argv) {
         std::cout << "wrote " << r.written.size() << " files into " << opt.exportSounds << "\n";
         return 0;
     }
+
+    if (!opt.exportIcon.empty()) {
+#ifdef GW_HAVE_SDL
+        const gw::IconExportResult r = gw::exportIcon(opt.exportIcon);
+        if (!r.ok) {
+            std::cerr << "gallowind: could not export the icon: " << r.error << "\n";
+            return 1;
+        }
+        std::cout << "wrote " << r.written.size() << " icons into " << opt.exportIcon << "\n";
+        return 0;
+#else
+        std::cerr << "gallowind: this build has no window to draw the icon with\n";
+        return 2;
+#endif
+    }
+
+    // An installed game reads the resources installed beside it; one run from its build
+    // tree keeps the source tree's.
+    if (opt.resourceDir.empty()) {
+        if (const auto installed = gw::installedResourceDir(argc > 0 ? argv[0] : nullptr))
+            opt.resourceDir = installed->string();
+    }
+    spdlog::debug("resources from {}",
+                  opt.resourceDir.empty() ? "the source tree" : opt.resourceDir);
 
     // The context outlives the engine: scenes hold its store and audio device to the end.
     auto ctx = gw::GameContext::create(opt);

@@ -7,10 +7,11 @@
 namespace gw {
 
 struct AppOptions {
-    bool headless = false;            ///< no window: manual clock (with --drive) or a bounded run
-    bool drive = false;               ///< read driver commands on stdin, answer JSON on stdout
-    std::string dataDir;              ///< saved profile; empty: $XDG_DATA_HOME/gallowind
-    std::string resourceDir;          ///< text resources; empty: the built-in folder
+    bool headless = false;  ///< no window: manual clock (with --drive) or a bounded run
+    bool drive = false;     ///< read driver commands on stdin, answer JSON on stdout
+    std::string dataDir;    ///< saved profile; empty: $XDG_DATA_HOME/gallowind
+    std::string
+        resourceDir;  ///< text resources; empty: installed beside the game, else the source tree
     std::string screenshot;           ///< write one frame to this PNG and exit
     std::string match;                ///< "SIZE SEATS": start a match directly
     std::string server;               ///< relay address ws://HOST:PORT; empty: embedded relay
@@ -18,6 +19,7 @@ struct AppOptions {
     std::string appId = "gallowind";  ///< application id the relay expects
     std::string privacyUrl = "https://gallowind.example.org/privacy";
     std::string exportSounds;  ///< write every sound clip as WAV into this folder and exit
+    std::string exportIcon;    ///< write the desktop icon at every size into this folder and exit
     bool gallery = false;      ///< show every picture (and sound) of the game
     bool screenshots = false;  ///< the store screenshot mode with captions
     double runSeconds = 0;     ///< headless without --drive: run this long, then exit

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(AllSizes, BoardSizes,
                          ::testing::Values(BoardCase{"easy", 3, 3, 3}, BoardCase{"medium", 4, 4, 3},
                                            BoardCase{"hard", 8, 6, 4},
                                            BoardCase{"expert", 12, 9, 4}),
-                         [](const auto& info) { return gw::test::camelCase(info.param.size); });
+                         [](const auto& c) { return gw::test::camelCase(c.param.size); });
 
 TEST(Board, CardsFlyInFromTheRightRowByRow) {
     Settings::ResetProcessState();

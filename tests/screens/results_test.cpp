@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "p2 Wins!!!",
                   {0, 0, 1, 0},
                   kGreen}),
-    [](const auto& info) { return gw::test::camelCase(info.param.what); });
+    [](const auto& c) { return gw::test::camelCase(c.param.what); });
 
 TEST_F(ResultsTest, PauseStopsTheClockOfflineAndContinueRunsItAgain) {
     openSetup();

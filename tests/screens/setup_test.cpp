@@ -200,9 +200,7 @@ INSTANTIATE_TEST_SUITE_P(EveryBoardSize, StartMatchTest,
                                            MatchCase{"gameSizeButtons_1", 12, Settings::medium},
                                            MatchCase{"gameSizeButtons_2", 24, Settings::hard},
                                            MatchCase{"gameSizeButtons_3", 36, Settings::expert}),
-                         [](const auto& info) {
-                             return gw::test::camelCase(info.param.sizeButton);
-                         });
+                         [](const auto& c) { return gw::test::camelCase(c.param.sizeButton); });
 
 TEST_F(SetupTest, ASingleHumanStartsASinglePlayerMatch) {
     openSetup();

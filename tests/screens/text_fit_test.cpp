@@ -88,7 +88,8 @@ class TextFitTest : public WholeSceneFixture {
             float x = box.x + (box.w - w) * 0.5f;
             if (align == 0) x = box.x;
             if (align == 2) x = box.x + box.w - w;
-            Drawn d{box, {x, box.y + (box.h - h) * 0.5f, w, h}, t->text, o.name(), cardOf(o)};
+            Drawn d{box, {x, box.y + (box.h - h) * 0.5f, w, h}, t->text, o.name(), cardOf(o), false,
+                    {}};
             if (const GameObject* p = o.parent(); p && p->getComponent<Button>()) {
                 const Image* img = p->getComponent<Image>();
                 const Rect pr = p->getComponent<RectTransform>()->screenRect();
