@@ -2,9 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/expect.h"
 #include "engine/scene.h"
 #include "match/settings.h"
 #include "online/multiplayer_manager.h"
+#include "profile/profile_data.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -234,7 +237,7 @@ void LaunchManager::CreateAndJoinRoom(bool isFriendsRoom) {
     std::string name;
     if (isFriendsRoom) {
         name = GetRandomRoomName(kFriends);
-        links.saved->SetString(kLastHostedFriendsRoomName, name);
+        (void)links.saved->SetString(kLastHostedFriendsRoomName, name);
     } else {
         name = GetRandomRoomName(kRandom);
     }
@@ -349,7 +352,7 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 if (kicked) isLeavingRoomFreiwillig = false;
                 destroyEndpoints();
                 if (kicked && hasBeenConnected && !isInRoom.empty()) {
-                    links.saved->SetString(KickMarkKey(isInRoom, links.utcNow()), "yes");
+                    (void)links.saved->SetString(KickMarkKey(isInRoom, links.utcNow()), "yes");
                     message("You have been Kicked!", true);
                 }
                 onLeftRoom();
@@ -458,7 +461,7 @@ void LaunchManager::onLeftRoom() {
     isCancelingJoiningRoom = false;
     if (!isLeavingRoomFreiwillig && Settings::onlineGameHasAlreadyStarted &&
         !links.match->isOnlineGame()) {
-        links.saved->SetString(KickMarkKey(isInRoom, links.utcNow()), "yes");
+        (void)links.saved->SetString(KickMarkKey(isInRoom, links.utcNow()), "yes");
         message("You have been Kicked!", true);
     }
     isLeavingRoomFreiwillig = false;
@@ -567,7 +570,7 @@ void LaunchManager::destroyEndpoints() {
 bool LaunchManager::isFriendsRoom() const { return Settings::gameMode == Settings::friends; }
 
 void LaunchManager::message(const std::string& key, bool warning) {
-    links.screens->ShowMessage(links.screens->GetMeldeTranslation(key), warning);
+    links.screens->ShowMessage(links.translator->TranslateMelde(key), warning);
 }
 
 std::string LaunchManager::lastOnlineName() const {
@@ -575,6 +578,10 @@ std::string LaunchManager::lastOnlineName() const {
 }
 
 void LaunchManager::awake() {
+    if (!GW_EXPECT(links.complete(),
+                   "LaunchManager without the scene's seam: wire it with "
+                   "wireOnlineIntoMenus"))
+        static_cast<SceneSeam&>(links) = SceneSeam::Inert();
     if (!Settings::isStillOnlineGame) return;
     const NetState s = State();
     if (s == NetState::Disconnecting || s == NetState::Disconnected) {

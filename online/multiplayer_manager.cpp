@@ -9,6 +9,7 @@
 #include "match/settings.h"
 #include "online/launch_manager.h"
 #include "online/online_links.h"
+#include "text/translator.h"
 
 namespace gw {
 
@@ -401,10 +402,11 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
               if (!isSlot(p)) return drop(a.call, "slot out of range");
               c.links.match->RemovePlayer(p);
               if (!c.links.match->isMatchFinished() || Settings::gameMode == Settings::friends) {
-                  OnlineScreens& sc = *c.links.screens;
-                  sc.ShowMessage(sc.GetTranslation("Player") + " \"" + Settings::playerNamen[p] +
-                                     "\" " + sc.GetMeldeTranslation("left room!"),
-                                 false);
+                  const Translator& t = *c.links.translator;
+                  c.links.screens->ShowMessage(t.Translate("Player") + " \"" +
+                                                   Settings::playerNamen[p] + "\" " +
+                                                   t.TranslateMelde("left room!"),
+                                               false);
               }
               c.links.match->PlayerExitedGame(p);
               return true;

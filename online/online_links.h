@@ -1,35 +1,21 @@
-// What the online layer needs from the rest of the game, one small owner per part: saved
-// data, the screens (navigation, message panel, connecting window), the lobby on the setup
-// screen, the match controller, the UTC clock, the name filter and the random source. The
-// defaults do nothing visible, so the online layer runs on its own in tests; the main-scene
-// wiring replaces each owner with one that talks to the real component.
+// OnlineLinks: the seam the online layer shares with the scene (saved data, sound, translator)
+// and the calls that leave it, one small owner per part: the screens (navigation, message
+// panel, connecting window), the lobby on the setup screen, the match controller, plus the UTC
+// clock, the name filter and the random source. The owners' defaults do nothing visible; the
+// main-scene wiring gives the seam and replaces each owner with one that calls the real one.
 #pragma once
 
 #include <array>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "match/scene_seam.h"
 
 namespace gw {
-
-/// Saved data. Default: values kept in memory.
-class OnlineSaveData {
-  public:
-    virtual ~OnlineSaveData() = default;
-    virtual int GetInt(std::string_view key, int defaultValue);
-    virtual std::string GetString(std::string_view key, std::string_view defaultValue);
-    virtual void SetInt(std::string_view key, int value);
-    virtual void SetString(std::string_view key, std::string_view value);
-    virtual bool HasKey(std::string_view key);
-
-  private:
-    std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
-};
 
 /// Screen navigation, the message panel and the connecting window.
 class OnlineScreens {
@@ -44,10 +30,7 @@ class OnlineScreens {
     virtual void CheckIfOnlineMenuStillNotOpen() {}
     virtual void ShowDontTouchPanel() {}
     // ---- Message panel ----
-    /// A line of the message table, translated; the key itself by default.
-    virtual std::string GetMeldeTranslation(std::string_view key) { return std::string(key); }
-    /// A line of the main table, translated; the key itself by default.
-    virtual std::string GetTranslation(std::string_view key) { return std::string(key); }
+    /// `text` is already translated.
     virtual void ShowMessage(const std::string& /*text*/, bool /*warning*/) {}
     /// The online menu's own cancel of a pending join (its input and buttons).
     virtual void CancelJoiningRoom() {}
@@ -150,9 +133,9 @@ class OnlineMatch {
     virtual void PlayerExitedGame(int /*slot*/) {}
 };
 
-/// The owners of the calls above plus the clock, the name filter and the random source.
-struct OnlineLinks {
-    std::shared_ptr<OnlineSaveData> saved = std::make_shared<OnlineSaveData>();
+/// The seam (given by the wiring; LaunchManager asserts it when it wakes), the owners of the
+/// calls above, the clock, the name filter and the random source.
+struct OnlineLinks : SceneSeam {
     std::shared_ptr<OnlineScreens> screens = std::make_shared<OnlineScreens>();
     std::shared_ptr<OnlineLobby> lobby = std::make_shared<OnlineLobby>();
     std::shared_ptr<OnlineMatch> match = std::make_shared<OnlineMatch>();

@@ -182,7 +182,7 @@ void OnlineLobbyScreen::OnlinePlayerJoined(const std::string& name) {
         setFieldText(pm_.inputField_Names[p], name);
         ui_kit::setInteractable(pm_.inputField_Names[p], false);
         pm_.playerNames[p] = name;
-        hooks.saved->SetString("OnlinePlayersNamen" + std::to_string(p), cut(name));
+        (void)hooks.saved->SetString("OnlinePlayersNamen" + std::to_string(p), cut(name));
         if (LaunchManager* lm = launch()) {
             const auto list = lm->PlayerList();
             Settings::actorNumbers = {};
@@ -221,13 +221,14 @@ void OnlineLobbyScreen::ShiftPlayerToRight(int player) {
     pm_.kiDifficulties[next] = pm_.kiDifficulties[player];
     pm_.isKI[next] = pm_.isKI[player];
     pm_.isHuman[next] = pm_.isHuman[player];
-    hooks.saved->SetString("OnlinePlayersNamen" + std::to_string(next), cut(pm_.playerNames[next]));
+    (void)hooks.saved->SetString("OnlinePlayersNamen" + std::to_string(next),
+                                 cut(pm_.playerNames[next]));
     const std::string ka = "OnlinePlayer" + std::to_string(next) + "-Product_Avatars";
     const std::string kb = "OnlinePlayer" + std::to_string(player) + "-Product_Avatars";
     const int va = hooks.saved->GetInt(ka, kAvatarBlock),
               vb = hooks.saved->GetInt(kb, kAvatarBlock);
-    hooks.saved->SetInt(ka, vb);
-    hooks.saved->SetInt(kb, va);
+    (void)hooks.saved->SetInt(ka, vb);
+    (void)hooks.saved->SetInt(kb, va);
     if (pm_.isKI[next])
         pm_.SetPlayerKI(next);
     else

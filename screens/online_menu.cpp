@@ -133,7 +133,7 @@ void OnlineMenu::JoinFriendsRoom() {
     const std::string room = FriendsRoomName(typed);
     CancelJoiningRoom();
     ScreenHooks& hooks = ScreenHooks::of(scene());
-    hooks.saved->SetString("LastRoomInput", typed);
+    (void)hooks.saved->SetString("LastRoomInput", typed);
     LaunchManager* lm = launch();
     if (!lm) return;
     if (lm->IsKickedFrom(room)) {
@@ -276,13 +276,6 @@ struct MenuOnlineScreens final : OnlineScreens {
     void ShowDontTouchPanel() override {
         if (Menu* m = menu()) setActive(m->dontTouchPanel, true);
     }
-    std::string GetMeldeTranslation(std::string_view key) override {
-        auto& t = ScreenHooks::of(scene).translator;
-        return t ? t->GetMeldeTranslation(key) : std::string(key);
-    }
-    std::string GetTranslation(std::string_view key) override {
-        return ScreenHooks::of(scene).tr(key);
-    }
     void ShowMessage(const std::string& text, bool warning) override {
         MessagePanel* p = MessagePanel::of(scene);
         if (!p) return;
@@ -310,17 +303,6 @@ struct MenuOnlineScreens final : OnlineScreens {
         ConnectingWindow* w = window();
         return w && w->IsShown();
     }
-};
-
-struct MenuOnlineSaveData final : OnlineSaveData {
-    std::shared_ptr<ScreenSaveData> saved;
-    explicit MenuOnlineSaveData(std::shared_ptr<ScreenSaveData> s) : saved(std::move(s)) {}
-    int GetInt(std::string_view k, int d) override { return saved->GetInt(k, d); }
-    std::string GetString(std::string_view k, std::string_view d) override {
-        return saved->GetString(k, d);
-    }
-    void SetInt(std::string_view k, int v) override { saved->SetInt(k, v); }
-    void SetString(std::string_view k, std::string_view v) override { saved->SetString(k, v); }
 };
 
 // What the menus ask of online play (ScreenHooks::online).
@@ -414,7 +396,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     lmObj.setTag(online_names::kLaunchManagerTag);
     auto& lm = lmObj.addComponent<LaunchManager>();
     lm.service = deps.net;
-    lm.links.saved = std::make_shared<MenuOnlineSaveData>(hooks.saved);
+    static_cast<SceneSeam&>(lm.links) = hooks;  // the same saved data, sound and translator
     lm.links.screens = std::make_shared<MenuOnlineScreens>(scene);
     auto lobby = std::make_shared<OnlineLobbyScreen>(*pm, *menu);
     lm.links.lobby = lobby;

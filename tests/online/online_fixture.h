@@ -13,6 +13,7 @@
 #include "match/settings.h"
 #include "online/launch_manager.h"
 #include "online/multiplayer_manager.h"
+#include "profile/profile_data.h"
 
 namespace gw::test {
 
@@ -140,6 +141,8 @@ class OnlineFixture : public ::testing::Test {
     std::shared_ptr<RecordingLobby> lobby = std::make_shared<RecordingLobby>(&log);
     std::shared_ptr<RecordingMatch> match = std::make_shared<RecordingMatch>(&log);
     std::shared_ptr<NetService> service;
+    /// Saved data in memory, no sound, the keys as texts.
+    SceneSeam seam = SceneSeam::Inert();
     bool withEndpoint = true;
 
     void SetUp() override {
@@ -149,6 +152,7 @@ class OnlineFixture : public ::testing::Test {
             obj.setTag(online_names::kLaunchManagerTag);
             LaunchManager& lm = obj.addComponent<LaunchManager>();
             lm.service = service;
+            static_cast<SceneSeam&>(lm.links) = seam;
             lm.links.screens = screens;
             lm.links.lobby = lobby;
             lm.links.match = match;

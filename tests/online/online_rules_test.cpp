@@ -57,8 +57,10 @@ TEST_F(RoomNameTest, AFreeLastHostedNameIsOfferedAgainAndAListedOneIsNot) {
         {"Friends HTLAX", {"Friends HTLAX"}, "Friends BCDEF"},  // listed: a new one
     };
     for (const Case& c : cases) {
-        launch().links.saved = std::make_shared<OnlineSaveData>();
-        if (c.saved) launch().links.saved->SetString("LastHostedFriendsRoomName", c.saved);
+        launch().links.saved = std::make_shared<MemoryProfileData>();
+        if (c.saved) {
+            ASSERT_TRUE(launch().links.saved->SetString("LastHostedFriendsRoomName", c.saved));
+        }
         launch().currentRoomList.clear();
         for (const char* n : c.listed) launch().currentRoomList.push_back({n, 1, 4, true});
         draws = {1, 2, 3, 4, 5};
@@ -67,7 +69,7 @@ TEST_F(RoomNameTest, AFreeLastHostedNameIsOfferedAgainAndAListedOneIsNot) {
 }
 
 TEST_F(RoomNameTest, RandomRoomsNeverReuseTheLastHostedName) {
-    launch().links.saved->SetString("LastHostedFriendsRoomName", "Friends HTLAX");
+    ASSERT_TRUE(launch().links.saved->SetString("LastHostedFriendsRoomName", "Friends HTLAX"));
     draws = {16, 10, 22, 1, 4};
     EXPECT_EQ(launch().GetRandomRoomName("Random"), "Random QKWBE");
 }
@@ -129,7 +131,7 @@ TEST_F(OnlineFixture, AKickMarkForbidsTheRoomForItsMinuteAndTheMinuteBefore) {
     load();
     std::tm now = utc(2026, 12, 24, 20, 10);
     launch().links.utcNow = [&now] { return now; };
-    launch().links.saved->SetString(KickMarkKey("Friends ABCD", now), "yes");
+    ASSERT_TRUE(launch().links.saved->SetString(KickMarkKey("Friends ABCD", now), "yes"));
     EXPECT_TRUE(launch().IsKickedFrom("Friends ABCD"));
     EXPECT_FALSE(launch().IsKickedFrom("Friends OTHER"));
     now.tm_min = 9;  // the minute before: the mark is the next minute's
@@ -249,7 +251,9 @@ TEST_F(OnlineFixture, TimedMessagesAreAppliedDroppedOrStartAReconnectByTheirCloc
         const bool reconnected = log.has("match StartReconnecting");
         const Outcome got = applied ? Applied : reconnected ? Reconnects : Dropped;
         EXPECT_EQ(got, c.outcome) << c.name << " t=" << std::get<int32_t>(c.args.back());
-        if (c.outcome == Dropped) EXPECT_TRUE(log.lines.empty()) << c.name;
+        if (c.outcome == Dropped) {
+            EXPECT_TRUE(log.lines.empty()) << c.name;
+        }
     }
 }
 

@@ -79,7 +79,7 @@ TEST_F(OnlineScreensTest, TheJoinDialogBuildsTheRoomNameAndAKickMarkStopsIt) {
     tap("pasteRoomButton");
     EXPECT_EQ(text("inputFriendsRoom"), "qw er");
     LaunchManager& lm = *LaunchManager::of(scene());
-    lm.links.saved->SetString(KickMarkKey("Friends QWER", lm.links.utcNow()), "yes");
+    ASSERT_TRUE(lm.links.saved->SetString(KickMarkKey("Friends QWER", lm.links.utcNow()), "yes"));
     tap("joinRoomButton");
     advance(0.1);
     EXPECT_FALSE(shown("joinFriendsPanel"));
