@@ -60,6 +60,14 @@ void setFieldTextOf(GameObject* obj, const std::string& s) {
     if (auto* f = obj->getComponent<InputField>()) f->setTextWithoutNotify(s);
 }
 
+// Code points, so a code typed with accents counts as what it shows.
+size_t characterCount(const std::string& s) {
+    size_t n = 0;
+    for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+constexpr size_t kMaxPastedCode = 6;
+
 std::string lower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
@@ -142,6 +150,28 @@ void OnlineMenu::JoinFriendsRoom() {
         return;
     }
     lm->JoinFriendsRoom(room);
+}
+
+void OnlineMenu::PasteRoomName() {
+    const std::string clip = getClipboard ? getClipboard() : std::string();
+    const bool fits = characterCount(clip) <= kMaxPastedCode;
+    if (auto* f = inputFriendsRoom ? inputFriendsRoom->getComponent<InputField>() : nullptr)
+        f->setText(fits ? clip : std::string("Error"));
+    if (MessagePanel* p = MessagePanel::of(scene()))
+        p->ShowMeldePanel(ScreenHooks::of(scene()).translator->TranslateMelde(
+            fits ? "Pasted Successfully!" : "Too long to Paste!"));
+}
+
+void OnlineMenu::AfterAppWasPausesPasteRoomName() {
+    const std::string clip = getClipboard ? getClipboard() : std::string();
+    if (clip == prePaste) return;
+    prePaste = clip;
+    if (characterCount(clip) > kMaxPastedCode) return;
+    if (auto* f = inputFriendsRoom ? inputFriendsRoom->getComponent<InputField>() : nullptr)
+        f->setText(clip);
+    if (MessagePanel* p = MessagePanel::of(scene()))
+        p->ShowMeldePanel(
+            ScreenHooks::of(scene()).translator->TranslateMelde("Pasted Successfully!"));
 }
 
 void OnlineMenu::describe(FieldWriter& out) const { out.field("isOpen", isOpen); }
@@ -444,10 +474,8 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     om.inputFriendsRoom = &roomField.gameObject();
     Button& paste = button(scene, jcard, "pasteRoomButton", "Paste", at(0.5f, 0, 180, 56, 0, 215),
                            look::quietButton);
-    auto getClip = deps.getClipboard;
-    onClick(paste, om, [getClip, &roomField] {
-        if (getClip) roomField.setText(getClip());
-    });
+    om.getClipboard = deps.getClipboard;
+    onClick(paste, om, [&om] { om.PasteRoomName(); });
     Button& jb = button(scene, jcard, "joinRoomButton", "Join", at(0.5f, 1, 200, 64, 120, -50));
     onClick(jb, om, [&om] { om.JoinFriendsRoom(); });
     Button& jc = button(scene, jcard, "cancelJoinRoomButton", "Cancel",

@@ -31,6 +31,10 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     GameObject* inputFriendsRoom = nullptr;
     std::vector<std::string> avatar_Images;
     bool isOpen = false;
+    /// Reads the system clipboard; empty: nothing to paste.
+    std::function<std::string()> getClipboard;
+    /// The clipboard text seen at the last automatic paste.
+    std::string prePaste;
 
     void OpenOnlineMenu();
     void CloseOnlineMenu();
@@ -40,6 +44,12 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     void OpenJoinRoomPanel();
     void CancelJoiningRoom();
     void JoinFriendsRoom();
+    /// The paste button: a room code (up to 6 characters) goes into the join field; a longer
+    /// text puts "Error" there and says it is too long.
+    void PasteRoomName();
+    /// On returning to the foreground: a new short clipboard text goes into the join field.
+    /// A text already seen, or a long one, is left alone.
+    void AfterAppWasPausesPasteRoomName();
     /// "Friends " and the typed text in capitals without blanks.
     static std::string FriendsRoomName(const std::string& typed);
 

@@ -88,5 +88,40 @@ TEST_F(OnlineScreensTest, TheJoinDialogBuildsTheRoomNameAndAKickMarkStopsIt) {
     EXPECT_EQ(lm.isJoiningToRoom, "");
 }
 
+TEST_F(OnlineScreensTest, PastingTakesAShortCodeAndRefusesALongText) {
+    struct Case {
+        const char* clip;
+        const char* field;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"abcdef", "abcdef", "Pasted Successfully!"},  // six characters: a code
+        {"äbcdéf", "äbcdéf", "Pasted Successfully!"},  // counted as shown, not in bytes
+        {"abcdefg", "Error", "Too long to Paste!"},
+    };
+    for (const Case& c : cases) {
+        clipboard = c.clip;
+        online().PasteRoomName();
+        EXPECT_EQ(text("inputFriendsRoom"), c.field) << c.clip;
+        EXPECT_EQ(text("meldungTxt"), c.message) << c.clip;
+    }
+}
+
+TEST_F(OnlineScreensTest, ReturningToTheForegroundPastesOnlyANewShortClipboardText) {
+    clipboard = "ab cd";
+    online().AfterAppWasPausesPasteRoomName();
+    EXPECT_EQ(text("inputFriendsRoom"), "ab cd");
+    // The same text again is not pasted over what the player typed since.
+    controller().getComponent<OnlineMenu>()->inputFriendsRoom->getComponent<InputField>()->setText(
+        "zz");
+    online().AfterAppWasPausesPasteRoomName();
+    EXPECT_EQ(text("inputFriendsRoom"), "zz");
+    // A long text is remembered but left out of the field, and then not tried again.
+    clipboard = "https://example.org/a-long-link";
+    online().AfterAppWasPausesPasteRoomName();
+    EXPECT_EQ(text("inputFriendsRoom"), "zz");
+    EXPECT_EQ(online().prePaste, clipboard);
+}
+
 }  // namespace
 }  // namespace gw::test
