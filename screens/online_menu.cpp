@@ -93,7 +93,7 @@ void OnlineMenu::OpenOnlineMenu() {
     if (!isInvoking(kSetPlayerCount))
         invokeRepeating(kSetPlayerCount, 1, 5, [this] { SetPlayerCount(); });
     setText(moneyTxt, std::to_string(hooks.saved->GetInt("Coins", 0)));
-    setText(levelTxt, "Level " + std::to_string(hooks.saved->GetInt("Level", 1)));
+    setText(levelTxt, hooks.tr("Level") + " " + std::to_string(hooks.saved->GetInt("Level", 1)));
     isOpen = true;
 }
 
@@ -613,9 +613,9 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         auto setClip = deps.setClipboard;
         const bool shareIsCopy = deps.shareIsCopy;
         Button& copy = button(scene, *pm->shareCopyPanel, "copyRoomButton", "Copy",
-                              at(0.25f, 0.5f, 100, 50), look::quietButton);
+                              at(0.25f, 0.5f, 150, 50), look::quietButton);
         Button& share = button(scene, *pm->shareCopyPanel, "shareRoomButton", "Share",
-                               at(0.75f, 0.5f, 100, 50), look::quietButton);
+                               at(0.75f, 0.5f, 150, 50), look::quietButton);
         auto copyCode = [&scene, setClip](bool sharing, bool shareIsCopyNow) {
             LaunchManager* l = LaunchManager::of(scene);
             if (!l || !setClip) return;
