@@ -1,12 +1,14 @@
 // Animator: a state machine of named states, each playing a clip. Triggers move between
 // states; a clip's end can move on by itself; clip events call named operations on the
-// object (GameObject::sendMessage). Clip data is part of the scene wiring.
+// object (GameObject::sendMessage). Clip data is part of the scene wiring; names are
+// resolved to indices once, when an animator first uses the controller.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -42,14 +44,34 @@ struct AnimatorController {
     std::vector<Transition> transitions;
     std::string defaultState;  ///< the first state when empty
 
-    // ---- Building ----
+    // ---- Building (before the first animator uses the controller) ----
     AnimatorController& clip(AnimationClip c);
-    AnimatorController& state(std::string name, std::string clip, float speed = 1.0f);
-    AnimatorController& onTrigger(std::string from, std::string trigger, std::string to);
-    AnimatorController& onEnd(std::string from, std::string to);
+    AnimatorController& state(std::string_view name, std::string_view clip, float speed = 1.0f);
+    AnimatorController& onTrigger(std::string_view from, std::string_view trigger,
+                                  std::string_view to);
+    AnimatorController& onEnd(std::string_view from, std::string_view to);
 
-    const State* findState(const std::string& name) const;
-    const AnimationClip* findClip(const std::string& name) const;
+    [[nodiscard]] const AnimationClip* findClip(std::string_view name) const;
+
+    /// The names resolved to indices; built on first use, so the lists above must not change
+    /// after an animator has started with the controller (clip contents may).
+    struct Resolved {
+        struct Edge {
+            int from;     ///< -1: any state
+            int to;       ///< state index
+            int trigger;  ///< index into triggers; -1: the clip's end
+        };
+        std::vector<int> clipOf;  ///< per state: clip index, -1 when the clip is missing
+        std::vector<Edge> edges;
+        std::vector<std::string> triggers;
+        int defaultState = 0;
+        [[nodiscard]] int stateIndex(const AnimatorController& c, std::string_view name) const;
+        [[nodiscard]] int triggerIndex(std::string_view name) const;
+    };
+    const Resolved& resolved() const;
+
+  private:
+    mutable std::optional<Resolved> resolved_;
 };
 
 class Animator : public ComponentOf<Animator> {
@@ -60,16 +82,16 @@ class Animator : public ComponentOf<Animator> {
     bool unscaledTime = false;
     float speed = 1.0f;
 
-    void setTrigger(const std::string& name) { triggers_.insert(name); }
-    void resetTrigger(const std::string& name) { triggers_.erase(name); }
-    bool isTriggerSet(const std::string& name) const { return triggers_.count(name) != 0; }
-    /// Jumps to a state from its start.
-    void play(const std::string& state);
-    const std::string& currentStateName() const { return state_; }
-    std::string currentClipName() const;
-    float stateTime() const { return time_; }
-    /// Time in the state divided by the clip's length (grows past 1 on loops).
-    float normalizedTime() const;
+    // ---- Triggers and states (names as the controller spells them) ----
+    /// Sets a trigger; it waits until a state that it leaves is current.
+    void setTrigger(std::string_view name);
+    void resetTrigger(std::string_view name);
+    /// Jumps to a state from its start; its time-0 events fire.
+    void play(std::string_view state);
+    /// The current state's name; empty before the first state.
+    [[nodiscard]] const std::string& currentStateName() const;
+    [[nodiscard]] std::string currentClipName() const;
+    [[nodiscard]] float stateTime() const { return time_; }
     /// Advances by dt seconds (called by update; public for tools).
     void advance(float dt);
 
@@ -78,13 +100,17 @@ class Animator : public ComponentOf<Animator> {
     void describe(FieldWriter& out) const override;
 
   private:
-    void enter(const std::string& state);
+    const AnimatorController::Resolved* tables();
+    const AnimationClip* clipOfState() const;
+    void enter(int state);
     void fireEvents(const AnimationClip& clip, float from, float to);
 
-    std::string state_;
+    const AnimatorController* tablesFor_ = nullptr;
+    int state_ = -1;
     float time_ = 0;
-    bool freshEntry_ = false;
-    std::unordered_set<std::string> triggers_;
+    bool freshEntry_ = false;     // the events at the state's start time are still due
+    unsigned entries_ = 0;        // counts enter(), so a step notices an event that moved on
+    std::vector<bool> triggers_;  // per trigger index
 };
 
 }  // namespace gw

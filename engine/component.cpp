@@ -5,8 +5,19 @@
 
 namespace gw {
 
-Scene& Component::scene() const { return owner_->scene(); }
-Engine& Component::engine() const { return owner_->scene().engine(); }
+GameObject& Component::gameObject() const {
+    if (owner_) return *owner_;
+    programmerError(
+        "a component was used before it was attached: add it with GameObject::addComponent "
+        "first");
+    // Calls on the stand-in reach a scene that never runs.
+    static Engine detached;
+    static GameObject& standIn = detached.scene().create("(detached component)");
+    return standIn;
+}
+
+Scene& Component::scene() const { return gameObject().scene(); }
+Engine& Component::engine() const { return gameObject().scene().engine(); }
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && owner_ && owner_->activeInHierarchy();
@@ -26,12 +37,20 @@ void Component::setEnabled(bool on) {
 
 void Component::invoke(std::string_view name, float delay, std::function<void()> fn) {
     if (destroyed_) return;
+    if (!owner_) {
+        (void)gameObject();  // reports the mistake
+        return;
+    }
     scene().scheduler().schedule(id_, name, engine().time(), delay, std::move(fn));
 }
 
 void Component::invokeRepeating(std::string_view name, float first, float interval,
                                 std::function<void()> fn) {
     if (destroyed_) return;
+    if (!owner_) {
+        (void)gameObject();
+        return;
+    }
     scene().scheduler().scheduleRepeating(id_, name, engine().time(), first, interval,
                                           std::move(fn));
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/check.h"
+
 namespace gw {
 
 class Engine;
@@ -37,11 +39,10 @@ class Component {
     virtual ~Component() = default;
 
     // ---- Lifecycle (called by the scene; override what you need) ----
-    virtual void awake() {}                    ///< once, when the object is first active
-    virtual void onEnable() {}                 ///< each time it becomes active in the hierarchy
-    virtual void start() {}                    ///< once, before its first update
-    virtual void update(float /*dt*/) {}       ///< every frame while active; dt is game time
-    virtual void fixedUpdate(float /*dt*/) {}  ///< at the fixed step while active
+    virtual void awake() {}               ///< once, when the object is first active
+    virtual void onEnable() {}            ///< each time it becomes active in the hierarchy
+    virtual void start() {}               ///< once, before its first update
+    virtual void update(float /*dt*/) {}  ///< every frame while active; dt is game time
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
@@ -53,7 +54,9 @@ class Component {
     virtual void describe(FieldWriter& /*out*/) const {}
 
     // ---- Owner ----
-    GameObject& gameObject() const { return *owner_; }
+    /// The object it is attached to. Before it is attached: a programmer error, and a
+    /// stand-in object that belongs to no scene of the game.
+    GameObject& gameObject() const;
     Scene& scene() const;
     Engine& engine() const;
     /// True while the component is enabled and its object active in the hierarchy.
@@ -110,7 +113,15 @@ class Ref {
     Ref() = default;
     Ref(T* c) : ptr_(c), token_(c ? c->lifeToken() : std::weak_ptr<void>()) {}  // NOLINT
     T* get() const { return token_.expired() ? nullptr : ptr_; }
-    T* operator->() const { return get(); }
+    /// Following an empty or stale Ref is a programmer error (test it first); gives nullptr.
+    T* operator->() const {
+        T* p = get();
+        if (!p)
+            programmerError(ptr_ ? "a Ref to a destroyed component was followed: test the Ref "
+                                   "before using it"
+                                 : "an empty Ref was followed: set it before using it");
+        return p;
+    }
     explicit operator bool() const { return get() != nullptr; }
 
   private:
@@ -125,6 +136,6 @@ class Ref {
 namespace gw {
 template <class T>
 T* Component::getComponent() const {
-    return owner_->getComponent<T>();
+    return gameObject().getComponent<T>();
 }
 }  // namespace gw

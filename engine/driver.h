@@ -36,8 +36,8 @@ class Driver {
     static std::vector<std::string> split(const std::string& line);
 
     /// Centre of an object on the screen: its UI rectangle, or its world position.
-    bool screenPoint(GameObject& obj, Vec2& out) const;
-    GameObject* findObject(const std::string& nameOrPath) const;
+    [[nodiscard]] bool screenPoint(GameObject& obj, Vec2& out) const;
+    [[nodiscard]] GameObject* findObject(const std::string& nameOrPath) const;
 
   private:
     void frames(double seconds);

@@ -47,11 +47,6 @@ void Engine::step(float realDt) {
 
     scene_->startPending();
     ui_.dispatch(*this, current_);
-    fixedAccum_ += deltaTime_;
-    while (fixedAccum_ + 1e-9 >= fixedDeltaTime) {
-        fixedAccum_ -= fixedDeltaTime;
-        scene_->fixedUpdateAll(fixedDeltaTime);
-    }
     scene_->updateAll(deltaTime_);
     scene_->runDelayedCalls(time_);
     scene_->flushDestroyed();

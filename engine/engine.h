@@ -24,7 +24,8 @@ class Backend {
     /// Drawable size in pixels.
     virtual Vec2 screenSize() const = 0;
     /// Writes the current frame as a PNG; false with a reason when the backend cannot.
-    virtual bool screenshot(Engine& engine, const std::string& file, std::string& error) {
+    [[nodiscard]] virtual bool screenshot(Engine& engine, const std::string& file,
+                                          std::string& error) {
         (void)engine;
         (void)file;
         error = "this backend has no screen";
@@ -60,7 +61,6 @@ class Engine {
     /// 0 stops game time: delayed calls, animations and movement wait.
     void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
     std::uint64_t frameCount() const { return frameCount_; }
-    float fixedDeltaTime = 0.02f;
 
     // ---- Input ----
     /// Where the backend puts what it sees before the next step.
@@ -90,7 +90,7 @@ class Engine {
     std::map<std::string, Wiring> wirings_;
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;
-    double time_ = 0, unscaledTime_ = 0, fixedAccum_ = 0;
+    double time_ = 0, unscaledTime_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
     std::uint64_t frameCount_ = 0;
     InputFrame pending_, current_;

@@ -104,12 +104,6 @@ GameObject* GameObject::findDescendant(std::string_view name) const {
     return nullptr;
 }
 
-int GameObject::siblingIndex() const {
-    if (!parent_) return 0;
-    const auto& sib = parent_->children_;
-    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
-}
-
 void GameObject::setAsLastSibling() {
     if (!parent_) return;
     auto& sib = parent_->children_;

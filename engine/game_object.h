@@ -41,7 +41,7 @@ class GameObject {
     // ---- Activity ----
     bool activeSelf() const { return active_; }
     /// Active itself and every parent active.
-    bool activeInHierarchy() const;
+    [[nodiscard]] bool activeInHierarchy() const;
     /// Runs onEnable/onDisable on the components whose effective activity changes.
     void setActive(bool on);
 
@@ -51,17 +51,16 @@ class GameObject {
     /// Moves the object under a new parent (nullptr: scene root), as the last child.
     void setParent(GameObject* parent);
     /// Child with this name (direct children only), or nullptr.
-    GameObject* child(std::string_view name) const;
+    [[nodiscard]] GameObject* child(std::string_view name) const;
     /// Descendant with this name (depth first), or nullptr.
-    GameObject* findDescendant(std::string_view name) const;
-    int siblingIndex() const;
+    [[nodiscard]] GameObject* findDescendant(std::string_view name) const;
     void setAsLastSibling();
     void setAsFirstSibling();
 
     // ---- Transform ----
     Transform transform;
     /// Position in the world including the parents' positions, scales and rotations.
-    Vec2 worldPosition() const;
+    [[nodiscard]] Vec2 worldPosition() const;
     Vec2 lossyScale() const;
     float worldRotation() const;
 
@@ -69,11 +68,11 @@ class GameObject {
     template <class T, class... Args>
     T& addComponent(Args&&... args);
     template <class T>
-    T* getComponent() const;
+    [[nodiscard]] T* getComponent() const;
     template <class T>
-    T* getComponentInParent() const;
+    [[nodiscard]] T* getComponentInParent() const;
     template <class T>
-    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    [[nodiscard]] std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // ---- Messages (animation events and other calls by name) ----

@@ -36,7 +36,7 @@ enum class Key {
 };
 
 /// Key for a driver or config name ("1".."9", "0", "left", "right", "up", "down"); false if none.
-bool keyFromName(const std::string& name, Key& out);
+[[nodiscard]] bool keyFromName(const std::string& name, Key& out);
 
 /// What the backend saw since the last frame; cleared by Engine after each frame.
 struct InputFrame {

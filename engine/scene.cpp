@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/check.h"
 #include "engine/engine.h"
 
 namespace gw {
@@ -69,7 +70,13 @@ void Scene::collectSubtree(GameObject& obj, std::vector<GameObject*>& out) {
 }
 
 void Scene::destroy(GameObject* obj) {
-    if (!obj || obj->destroyed_ || &obj->scene() != this) return;
+    if (!obj || obj->destroyed_) return;
+    if (&obj->scene() != this) {
+        programmerError(
+            "an object of another scene was destroyed: destroy it through its own "
+            "scene (obj->scene().destroy)");
+        return;
+    }
     std::vector<GameObject*> subtree;
     collectSubtree(*obj, subtree);
     for (GameObject* o : subtree) {
@@ -211,14 +218,6 @@ void Scene::updateAll(float dt) {
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
         if (c && c->started_ && c->isActiveAndEnabled()) c->update(dt);
-    }
-}
-
-void Scene::fixedUpdateAll(float dt) {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate(dt);
     }
 }
 

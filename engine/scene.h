@@ -41,18 +41,18 @@ class Scene {
     // ---- Finding (skips objects marked for destruction) ----
     /// First active object with this name, or with a path of names "a/b/c" (each a descendant of
     /// the previous).
-    GameObject* find(std::string_view nameOrPath, bool includeInactive = false) const;
-    GameObject* findWithTag(std::string_view tag) const;
-    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    [[nodiscard]] GameObject* find(std::string_view nameOrPath, bool includeInactive = false) const;
+    [[nodiscard]] GameObject* findWithTag(std::string_view tag) const;
+    [[nodiscard]] std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     /// Every object, in creation order; roots first when walking roots().
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
-    std::vector<GameObject*> roots() const;
+    [[nodiscard]] std::vector<GameObject*> roots() const;
     /// Object by id, or nullptr once destroyed.
-    GameObject* object(std::uint64_t id) const;
+    [[nodiscard]] GameObject* object(std::uint64_t id) const;
     template <class T>
-    T* findComponent() const;
+    [[nodiscard]] T* findComponent() const;
     template <class T>
-    std::vector<T*> findComponents() const;
+    [[nodiscard]] std::vector<T*> findComponents() const;
 
     Scheduler& scheduler() { return scheduler_; }
 
@@ -61,7 +61,6 @@ class Scene {
     void endWiring();
     void startPending();
     void updateAll(float dt);
-    void fixedUpdateAll(float dt);
     void runDelayedCalls(double now) { scheduler_.runDue(now); }
     /// Applies the frame's destroys.
     void flushDestroyed();
@@ -72,7 +71,6 @@ class Scene {
     friend class GameObject;
     friend class Component;
     void registerComponent(Component& c);
-    void activate(GameObject& obj);
     void wake(Component& c);
     void enable(Component& c);
     void disable(Component& c);

@@ -98,6 +98,32 @@ Rect RectTransform::screenRect() const {
     return {r.x * s, r.y * s, r.w * s, r.h * s};
 }
 
+// ---- Text fitting -------------------------------------------------------------------
+
+int fitTextSize(int wanted, int smallest, const std::function<bool(int px)>& fits) {
+    smallest = std::max(1, std::min(smallest, wanted));
+    if (wanted <= smallest || fits(wanted)) return wanted;
+    // The largest size in [smallest, wanted) that fits.
+    int lo = smallest, hi = wanted - 1;
+    if (!fits(lo)) return smallest;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+bool textFitsBox(Vec2 size, Vec2 box, float lineHeight) {
+    constexpr float slack = 0.5f;  // pixels lost to rounding
+    if (size.x > box.x + slack) return false;
+    const bool oneLine = size.y <= lineHeight * 1.5f;
+    return oneLine || size.y <= box.y + slack;
+}
+
 // ---- Describe ------------------------------------------------------------------------
 
 void Image::describe(FieldWriter& out) const {
@@ -261,7 +287,8 @@ void ScrollView::clampContent() {
 
 // ---- Event system --------------------------------------------------------------------
 
-std::vector<GameObject*> UiSystem::drawOrder(Scene& scene) const {
+namespace {
+std::vector<GameObject*> canvasRoots(Scene& scene) {
     std::vector<std::pair<int, GameObject*>> canvases;
     for (GameObject* root : scene.roots()) {
         if (!root->activeSelf()) continue;
@@ -270,21 +297,59 @@ std::vector<GameObject*> UiSystem::drawOrder(Scene& scene) const {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<GameObject*> out;
+    for (auto& [order, root] : canvases) out.push_back(root);
+    return out;
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+}  // namespace
+
+std::vector<GameObject*> UiSystem::drawOrder(Scene& scene) const {
+    std::vector<GameObject*> out;
     std::function<void(GameObject*)> walk = [&](GameObject* o) {
         if (!o->activeSelf() || o->isDestroyed()) return;
         out.push_back(o);
         for (GameObject* ch : o->children()) walk(ch);
     };
-    for (auto& [order, root] : canvases) walk(root);
+    for (GameObject* root : canvasRoots(scene)) walk(root);
+    return out;
+}
+
+std::vector<UiItem> UiSystem::visibleItems(Scene& scene) const {
+    std::vector<UiItem> out;
+    std::function<void(GameObject*, bool, Rect)> walk = [&](GameObject* o, bool clipped,
+                                                            Rect clip) {
+        if (!o->activeSelf() || o->isDestroyed()) return;
+        UiItem item{o, {}, clipped, clip};
+        if (auto* rt = o->getComponent<RectTransform>()) item.rect = rt->screenRect();
+        out.push_back(item);
+        if (auto* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) {
+            clip = clipped ? intersect(clip, item.rect) : item.rect;
+            clipped = true;
+            // Nothing of what lies inside shows: leave it out of drawing and touching.
+            if (clip.w <= 0 || clip.h <= 0) return;
+        }
+        for (GameObject* ch : o->children()) walk(ch, clipped, clip);
+    };
+    for (GameObject* root : canvasRoots(scene)) walk(root, false, {});
+    // Items that the clip hides entirely are neither drawn nor hit.
+    std::erase_if(out, [](const UiItem& it) {
+        if (!it.clipped) return false;
+        const Rect shown = intersect(it.rect, it.clip);
+        return shown.w <= 0 || shown.h <= 0;
+    });
     return out;
 }
 
 GameObject* UiSystem::raycast(Scene& scene, Vec2 screenPoint) const {
-    std::vector<GameObject*> order = drawOrder(scene);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        GameObject* o = *it;
-        auto* rt = o->getComponent<RectTransform>();
-        if (!rt) continue;
+    const std::vector<UiItem> items = visibleItems(scene);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        GameObject* o = it->object;
+        if (!o->getComponent<RectTransform>()) continue;
         bool target = false;
         for (const auto& c : o->components()) {
             if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget && g->enabled()) {
@@ -292,7 +357,7 @@ GameObject* UiSystem::raycast(Scene& scene, Vec2 screenPoint) const {
                 break;
             }
         }
-        if (target && rt->screenRect().contains(screenPoint)) return o;
+        if (target && it->shows(screenPoint)) return o;
     }
     return nullptr;
 }
@@ -307,11 +372,6 @@ Component* findPointerHandler(GameObject* obj, bool forDrag) {
         }
     }
     return nullptr;
-}
-
-bool UiSystem::isPointerOverUi(int fingerId) const {
-    auto it = presses_.find(fingerId);
-    return it != presses_.end() && it->second.overUi;
 }
 
 InputField* UiSystem::focused() const { return focused_.get(); }
@@ -332,12 +392,14 @@ void UiSystem::setFocus(InputField* field) {
 
 void UiSystem::reset() {
     presses_.clear();
+    worldTouches_.clear();
     focused_ = Ref<InputField>();
 }
 
 void UiSystem::dispatch(Engine& engine, const InputFrame& input) {
     Scene& scene = engine.scene();
     constexpr float kDragThreshold = 8.0f;  // pixels before a press becomes a drag
+    worldTouches_.clear();
     for (const Touch& t : input.touches) {
         PointerEvent ev{t.fingerId, t.position, t.position, {}};
         if (t.phase == TouchPhase::began) {
@@ -356,11 +418,18 @@ void UiSystem::dispatch(Engine& engine, const InputFrame& input) {
             // A touch elsewhere ends editing, as on a phone.
             if (InputField* f = focused(); f && (!p.handler || p.handler != f)) setFocus(nullptr);
             presses_[t.fingerId] = p;
+            if (!p.overUi) worldTouches_.push_back(t);
             continue;
         }
         auto it = presses_.find(t.fingerId);
-        if (it == presses_.end()) continue;
+        if (it == presses_.end()) {
+            // Its beginning was not seen (it began before this scene): what lies under it
+            // now decides.
+            if (!raycast(scene, t.position)) worldTouches_.push_back(t);
+            continue;
+        }
         Press& p = it->second;
+        if (!p.overUi) worldTouches_.push_back(t);
         ev.pressPosition = p.pressPosition;
         ev.delta = t.position - p.last;
         p.last = t.position;

@@ -32,8 +32,6 @@ class Event {
     void addListener(const Component& owner, std::function<void(Args...)> fn) {
         items_.push_back({owner.lifeToken(), true, std::move(fn)});
     }
-    void removeAllListeners() { items_.clear(); }
-    std::size_t listenerCount() const { return items_.size(); }
     void invoke(Args... args) const {
         auto copy = items_;  // a listener may change the list
         for (const auto& it : copy) {
@@ -142,8 +140,21 @@ class Text : public Graphic {
     TextAlign align = TextAlign::center;
     bool bold = false;
     bool wrap = true;
+    /// A text that does not fit its box is shown smaller, down to this share of fontSize.
+    float minFontScale = 0.5f;
     void describe(FieldWriter& out) const override;
 };
+
+/// The rule for every text box: the pixel size at which a text is shown. `wanted` when the
+/// text fits its box there, else the largest smaller size at which it fits, never below
+/// `smallest` (a text that does not fit even then is shown at `smallest`). `fits(px)` lays
+/// the text out at px and says whether it stays inside the box; it must only turn false
+/// as px grows.
+[[nodiscard]] int fitTextSize(int wanted, int smallest, const std::function<bool(int px)>& fits);
+
+/// Whether a laid-out text of `size` (width, height) fits `box`: no wider, and when it takes
+/// more than one line of `lineHeight`, no taller (one line may use the font's line gap).
+[[nodiscard]] bool textFitsBox(Vec2 size, Vec2 box, float lineHeight);
 
 // ---------------------------------------------------------------------------------------
 // Pointer events
@@ -197,7 +208,6 @@ class Toggle : public ComponentOf<Toggle>, public PointerHandler {
     Event<bool> onValueChanged;
     bool isOn() const { return isOn_; }
     void setIsOn(bool on);  ///< notifies listeners when it changes
-    void setIsOnWithoutNotify(bool on) { isOn_ = on; }
     void onPointerClick(const PointerEvent&) override;
     void describe(FieldWriter& out) const override;
 
@@ -280,14 +290,32 @@ class ScrollView : public ComponentOf<ScrollView>, public PointerHandler {
 // Event system
 // ---------------------------------------------------------------------------------------
 
+/// One UI object as the screen shows it. Drawing and the hit test share this, so what a
+/// scroll view hides is neither drawn nor touched.
+struct UiItem {
+    GameObject* object = nullptr;
+    Rect rect;             ///< screen pixels
+    bool clipped = false;  ///< inside a scroll view: only `clip` of it shows
+    Rect clip;             ///< the enclosing scroll views' common rectangle, screen pixels
+    /// True when the point lies on the shown part of the rectangle.
+    bool shows(Vec2 p) const { return rect.contains(p) && (!clipped || clip.contains(p)); }
+};
+
 class UiSystem {
   public:
+    // ---- What the screen shows ----
     /// Topmost active raycast target under a screen point, or nullptr.
-    GameObject* raycast(Scene& scene, Vec2 screenPoint) const;
-    /// Every UI object in draw order (back to front), for renderers and the driver.
-    std::vector<GameObject*> drawOrder(Scene& scene) const;
-    /// True while touch fingerId started on a UI raycast target.
-    bool isPointerOverUi(int fingerId) const;
+    [[nodiscard]] GameObject* raycast(Scene& scene, Vec2 screenPoint) const;
+    /// Every shown UI object in draw order (back to front); objects that their scroll views
+    /// hide entirely are left out.
+    [[nodiscard]] std::vector<UiItem> visibleItems(Scene& scene) const;
+    /// Every active UI object in draw order, hidden or not (the driver's dump).
+    [[nodiscard]] std::vector<GameObject*> drawOrder(Scene& scene) const;
+
+    // ---- Touches ----
+    /// This frame's touches that the UI did not take: those that began over no raycast
+    /// target, in frame order. The world (the board) reads only these.
+    const std::vector<Touch>& worldTouches() const { return worldTouches_; }
     InputField* focused() const;
     void setFocus(InputField* field);
 
@@ -305,6 +333,7 @@ class UiSystem {
         bool dragging = false;
     };
     std::unordered_map<int, Press> presses_;
+    std::vector<Touch> worldTouches_;
     Ref<InputField> focused_;
 };
 

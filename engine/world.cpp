@@ -15,7 +15,6 @@ float Camera::unitsPerPixel() const {
 }
 
 int Camera::pixelWidth() const { return static_cast<int>(engine().screenSize().x); }
-int Camera::pixelHeight() const { return static_cast<int>(engine().screenSize().y); }
 
 Vec2 Camera::screenToWorld(Vec2 s) const {
     const Vec2 screen = engine().screenSize();

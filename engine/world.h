@@ -23,9 +23,8 @@ class Camera : public ComponentOf<Camera> {
     /// World units per screen pixel.
     float unitsPerPixel() const;
     int pixelWidth() const;
-    int pixelHeight() const;
     /// The first active camera of the scene, or nullptr.
-    static Camera* main(Scene& scene);
+    [[nodiscard]] static Camera* main(Scene& scene);
 };
 
 /// A picture in the world. `sprite` names what the backend draws (an emoji, or a painted
@@ -74,9 +73,9 @@ class CircleCollider2D : public Collider2D {
 namespace physics2d {
 /// The topmost active collider at a world point (highest sprite sorting order, then the
 /// latest created), or nullptr.
-Collider2D* overlapPoint(Scene& scene, Vec2 world);
+[[nodiscard]] Collider2D* overlapPoint(Scene& scene, Vec2 world);
 /// Every active collider at the point.
-std::vector<Collider2D*> overlapPointAll(Scene& scene, Vec2 world);
+[[nodiscard]] std::vector<Collider2D*> overlapPointAll(Scene& scene, Vec2 world);
 }  // namespace physics2d
 
 }  // namespace gw

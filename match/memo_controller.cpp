@@ -30,12 +30,10 @@ int MemoController::GetMemoCardsChosen() const {
 
 void MemoController::ActivateTouchable() { isTouchable = true; }
 
-GameObject* MemoController::cardUnder(const GameObject* /*self*/, int touchIndex) const {
+GameObject* MemoController::cardUnder(Vec2 screenPoint) const {
     Camera* cam = Camera::main(scene());
     if (!cam) return nullptr;
-    const auto& touches = engine().input().touches;
-    const Vec2 world = cam->screenToWorld(touches[static_cast<std::size_t>(touchIndex)].position);
-    Collider2D* c = physics2d::overlapPoint(scene(), world);
+    Collider2D* c = physics2d::overlapPoint(scene(), cam->screenToWorld(screenPoint));
     return c ? &c->gameObject() : nullptr;
 }
 
@@ -65,18 +63,25 @@ void MemoController::update(float /*dt*/) {
         return;
     }
 
-    const auto& touches = engine().input().touches;
-    if (touches.empty()) return;
-    const TouchPhase phase = touches[0].phase;
-    if (phase == TouchPhase::ended) {
-        if (GameObject* hit = cardUnder(&gameObject(), 0)) {
+    // Only touches that the screen left to the world reach the board. A quick click may
+    // begin and end in one frame, so the first touch that ended this frame chooses.
+    const std::vector<Touch>& touches = engine().ui().worldTouches();
+    const Touch* ended = nullptr;
+    const Touch* resting = nullptr;
+    for (const Touch& t : touches) {
+        if (t.phase == TouchPhase::ended && !ended) ended = &t;
+        if ((t.phase == TouchPhase::stationary || t.phase == TouchPhase::moved) && !resting)
+            resting = &t;
+    }
+    if (ended) {
+        if (GameObject* hit = cardUnder(ended->position)) {
             isTouchable = false;
             invoke(kActivateTouchable, 0.05f, [this] { ActivateTouchable(); });
             if (auto* card = hit->getComponent<MemoryCard>()) card->CheckTouch(hit);
         }
     }
-    if (phase == TouchPhase::stationary || phase == TouchPhase::moved) {
-        if (GameObject* hit = cardUnder(&gameObject(), 0)) {
+    if (resting) {
+        if (GameObject* hit = cardUnder(resting->position)) {
             if (auto* card = hit->getComponent<MemoryCard>()) card->MemoCardTouched();
         }
     }

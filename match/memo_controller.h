@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/math.h"
 
 namespace gw {
 
@@ -59,7 +60,7 @@ class MemoController : public ComponentOf<MemoController> {
 
   private:
     void scheduleController(float first, float interval);
-    GameObject* cardUnder(const GameObject* self, int touchIndex) const;
+    GameObject* cardUnder(Vec2 screenPoint) const;
     GameController* gc_ = nullptr;
 };
 

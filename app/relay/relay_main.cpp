@@ -2,6 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -85,6 +86,22 @@ int main(int argc, char** argv) {
     app.add_option("--max-memory-mb", n.maxMemoryMb,
                    "What sockets, unsent data and room buffers may hold together")
         ->capture_default_str();
+    o.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    app.add_option("--threads", o.threads, "Event loops (default: one per core; 1: a single loop)")
+        ->capture_default_str();
+    app.add_option("--redis", o.redis, "HOST:PORT of the Redis a cluster of nodes shares");
+    app.add_option("--node-id", o.nodeId,
+                   "This node's id in the cluster (default: address and pid)");
+    app.add_option("--public-address", o.publicAddress,
+                   "ws://HOST:PORT clients reach this node at (default: --host and the port)");
+    app.add_option("--node-ttl-ms", o.nodeTtlMs,
+                   "A node silent this long leaves the cluster, with its rooms")
+        ->capture_default_str();
+    app.add_option("--metrics-port", o.metricsPort,
+                   "Serve a Prometheus page at /metrics on this port (0 picks a free one and "
+                   "prints it; default: off)");
+    app.add_option("--metrics-host", o.metricsHost, "Address the metrics page listens on")
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -103,7 +120,11 @@ int main(int argc, char** argv) {
     // Every socket is a descriptor: take what the system allows, and keep the connection cap
     // below it so that the cap, not the descriptor limit, turns clients away.
     const size_t descriptors = gw::relay::raiseDescriptorLimit();
-    const size_t cap = gw::relay::connectionsForDescriptors(descriptors);
+    size_t cap = gw::relay::connectionsForDescriptors(descriptors);
+    // Each event loop keeps descriptors of its own (poller, wake-ups, listener, reserve) and
+    // up to 16 sockets past its share of the cap, to tell them the server is full.
+    const size_t loopDescriptors = 24 * size_t(std::max(1, o.threads));
+    cap = cap > 2 * loopDescriptors ? cap - loopDescriptors : std::max<size_t>(1, cap / 2);
     if (o.maxConnections > cap) {
         spdlog::warn("relay: --max-connections {} lowered to {}: the descriptor limit is {}",
                      o.maxConnections, cap, descriptors);
@@ -122,6 +143,12 @@ int main(int argc, char** argv) {
     if (port == 0) {
         std::fprintf(stderr, "gallowind-relay: %s\n", server.error().c_str());
         return 1;
+    }
+    // Before the main port's line: who waits for that one finds this one too.
+    if (server.metricsPort() != 0) {
+        const bool v6 = o.metricsHost.find(':') != std::string::npos;
+        std::printf("gallowind-relay metrics on http://%s%s%s:%u/metrics\n", v6 ? "[" : "",
+                    o.metricsHost.c_str(), v6 ? "]" : "", unsigned(server.metricsPort()));
     }
     std::printf("gallowind-relay listening on %s:%u\n", o.host.c_str(), unsigned(port));
     std::fflush(stdout);

@@ -2,11 +2,14 @@
 // via-server call at H Hz and timing the round trip of its own copy. Prints delivered
 // messages per second, round-trip percentiles, the server's CPU share and memory.
 // Runs the server as its own process unless --server names one.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -59,9 +63,13 @@ struct ServerProcess {
     int output = -1;  ///< kept open: a closed pipe would end the relay at its next notice
 
     /// `limits` false runs the relay with its default limits (for the attacks).
-    bool start(const std::string& exe, bool loadLimits = true) {
+    /// `cpus`: pin the relay to these cores (taskset list); `extra`: more relay options.
+    bool start(const std::string& exe, bool loadLimits = true,
+               const std::vector<std::string>& extra = {}, const std::string& cpus = "") {
         std::vector<std::string> args = {exe,    "--port",      "0",   "--app-id",
                                          kAppId, "--log-level", "warn"};
+        if (!cpus.empty()) args.insert(args.begin(), {"taskset", "-c", cpus});
+        args.insert(args.end(), extra.begin(), extra.end());
         if (loadLimits)
             args.insert(args.end(),
                         {"--max-connections", "20000", "--max-rooms", "20000",
@@ -76,7 +84,7 @@ struct ServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (rc != 0) return false;
@@ -136,6 +144,74 @@ struct ServerProcess {
     }
 };
 
+// ---- Where the load goes: one relay or several nodes, each with its loops ----
+
+struct Topology {
+    int nodes = 1;                  ///< relay processes; more than one share a Redis
+    int loops = 1;                  ///< --threads of each
+    std::vector<std::string> cpus;  ///< taskset list per node; empty: unpinned
+    std::string redisCpu;           ///< taskset list of redis-server
+    bool pinned() const { return !cpus.empty(); }
+};
+Topology topology;  // set by --scale for each of its runs; the default is today's single relay
+
+/// redis-server on a free port, without persistence, pinned when asked.
+struct RedisServer {
+    pid_t pid = -1;
+    uint16_t port = 0;
+    std::string dir;
+
+    bool start(const std::string& cpus) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        close(fd);
+        port = ntohs(a.sin_port);
+        char pattern[] = "/tmp/gw-bench-redis-XXXXXX";
+        if (!mkdtemp(pattern)) return false;
+        dir = pattern;
+        std::vector<std::string> args = {"redis-server",
+                                         "--port",
+                                         std::to_string(port),
+                                         "--bind",
+                                         "127.0.0.1",
+                                         "--dir",
+                                         dir,
+                                         "--save",
+                                         "",
+                                         "--appendonly",
+                                         "no",
+                                         "--logfile",
+                                         dir + "/redis.log"};
+        if (!cpus.empty()) args.insert(args.begin(), {"taskset", "-c", cpus});
+        std::vector<char*> argv;
+        for (auto& x : args) argv.push_back(x.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+        for (int i = 0; i < 500; ++i) {  // until it accepts connections
+            const int probe = socket(AF_INET, SOCK_STREAM, 0);
+            a.sin_port = htons(port);
+            const bool up = connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(probe);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+};
+
 // ---- Shared counters ----
 
 struct Shared {
@@ -157,13 +233,15 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
         rtts_.reserve(1024);
     }
 
-    void start(const tcp::endpoint& endpoint) {
+    /// `path` names the relay's event loop of the client's room ("/loop/N").
+    void start(const tcp::endpoint& endpoint, const std::string& path = "/") {
+        path_ = path;
         beast::get_lowest_layer(ws_).async_connect(
             endpoint, [self = shared_from_this()](beast::error_code ec) {
                 if (ec) return self->fail("connect: " + ec.message());
                 beast::get_lowest_layer(self->ws_).set_option(tcp::no_delay(true));
                 self->ws_.binary(true);
-                self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
+                self->ws_.async_handshake("127.0.0.1", self->path_, [self](beast::error_code ec2) {
                     if (ec2) return self->fail("handshake: " + ec2.message());
                     self->send(Hello{kProtocolVersion, kAppId, "load",
                                      "load-" + std::to_string(self->index_),
@@ -293,6 +371,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     std::string pending_, writing_;
     beast::flat_buffer buffer_;
     std::vector<uint32_t> rtts_;
+    std::string path_ = "/";
 };
 
 struct Result {
@@ -320,20 +399,42 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     Result r;
     r.rooms = rooms;
     r.hz = hz;
-    ServerProcess server;
+    // Every node of the topology (one by default), sharing a Redis when there are several.
+    std::vector<ServerProcess> servers(size_t(std::max(1, topology.nodes)));
+    RedisServer redis;
     std::string host = "127.0.0.1";
     uint16_t port = 0;
     if (!serverAddress.empty()) {
         if (!parseServerAddress(serverAddress, host, port)) return r;
+        servers.resize(1);
     } else {
-        if (!server.start(relayExe)) {
-            std::fprintf(stderr, "relay_load: cannot start %s\n", relayExe.c_str());
+        if (topology.nodes > 1 && !redis.start(topology.redisCpu)) {
+            std::fprintf(stderr, "relay_load: cannot start redis-server\n");
             return r;
         }
-        port = server.port;
+        for (size_t n = 0; n < servers.size(); ++n) {
+            std::vector<std::string> extra = {"--threads", std::to_string(topology.loops)};
+            if (topology.nodes > 1)
+                extra.insert(extra.end(), {"--redis", "127.0.0.1:" + std::to_string(redis.port),
+                                           "--node-id", "bench-" + std::to_string(n)});
+            const std::string cpus = topology.pinned() ? topology.cpus[n] : "";
+            if (!servers[n].start(relayExe, true, extra, cpus)) {
+                std::fprintf(stderr, "relay_load: cannot start %s\n", relayExe.c_str());
+                for (auto& s : servers) s.stop();
+                redis.stop();
+                return r;
+            }
+        }
+        port = servers[0].port;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the fresh process settle
-    const size_t idleRss = server.pid > 0 ? server.rssBytes() : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let fresh processes settle
+    auto sum = [&](auto figure) {
+        double total = 0;
+        for (auto& s : servers)
+            if (s.pid > 0) total += double((s.*figure)());
+        return total;
+    };
+    const size_t idleRss = size_t(sum(&ServerProcess::rssBytes));
 
     Shared shared;
     std::vector<std::unique_ptr<net::io_context>> ios;
@@ -352,12 +453,19 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
         });
 
     const int clients = rooms * 4;
-    const tcp::endpoint endpoint(net::ip::make_address(host), port);
     std::vector<std::shared_ptr<LoadClient>> all;
     for (int i = 0; i < clients; ++i) {
         auto c = std::make_shared<LoadClient>(*ios[size_t(i % threads)], shared, i, hz);
         all.push_back(c);
-        net::post(*ios[size_t(i % threads)], [c, endpoint] { c->start(endpoint); });
+        // A room's four clients go straight to its node and loop: the load measures rooms
+        // playing, not moves (a join costs one move at most).
+        const int room = i / 4;
+        const size_t node = size_t(room) % servers.size();
+        const int loop = (room / int(servers.size())) % std::max(1, topology.loops);
+        const tcp::endpoint endpoint(net::ip::make_address(host),
+                                     servers[node].pid > 0 ? servers[node].port : port);
+        const std::string path = topology.loops > 1 ? "/loop/" + std::to_string(loop) : "/";
+        net::post(*ios[size_t(i % threads)], [c, endpoint, path] { c->start(endpoint, path); });
         if (i % 500 == 499)
             waitFor([&] { return shared.welcomed + shared.failed >= i - 250; },
                     std::chrono::seconds(10));
@@ -381,18 +489,18 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     }
     const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStart).count();
     r.joinsPerSecond = clients / joinSeconds;
-    const size_t loadedRss = server.pid > 0 ? server.rssBytes() : 0;
+    const size_t loadedRss = size_t(sum(&ServerProcess::rssBytes));
 
     if (ok) {
         for (auto& c : all) c->startSending();
         std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
-        const double cpu0 = server.pid > 0 ? server.cpuSeconds() : 0;
+        const double cpu0 = sum(&ServerProcess::cpuSeconds);
         shared.measuring = true;
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         shared.measuring = false;
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double cpu1 = server.pid > 0 ? server.cpuSeconds() : 0;
+        const double cpu1 = sum(&ServerProcess::cpuSeconds);
         r.deliveredPerSecond = double(shared.delivered) / elapsed;
         r.serverCores = (cpu1 - cpu0) / elapsed;
     }
@@ -402,7 +510,8 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     for (auto& w : workers) w.join();
     for (auto& c : all) c->flushStats();
     all.clear();
-    server.stop();
+    for (auto& s : servers) s.stop();
+    redis.stop();
 
     auto& v = shared.rtts;
     if (ok && !v.empty()) {
@@ -519,7 +628,7 @@ AttackResult runAttack(const std::string& name, const std::string& relayExe, dou
     AttackResult r;
     r.name = name;
     ServerProcess server;
-    if (!server.start(relayExe, false)) return r;
+    if (!server.start(relayExe, false, {"--threads", "1"})) return r;
     const uint16_t port = server.port;
     std::atomic<bool> stop{false};
     std::vector<std::thread> attackers;
@@ -644,6 +753,85 @@ void print(const AttackResult& r) {
     std::fflush(stdout);
 }
 
+// ---- Scale: every core, and a cluster of nodes ----
+
+/// One line of the scale table: the largest load that keeps p99 under 50 ms, and p99 at 250
+/// rooms per core.
+struct ScaleRow {
+    std::string what;
+    int cores = 1;
+    int bestRooms = 0;
+    double deliveredAtBest = 0;
+    double perClientKbAtBest = 0;
+    double p99At250 = 0;
+    double deliveredAt250 = 0;
+};
+
+ScaleRow measureScale(const std::string& what, int cores, const std::string& relayExe,
+                      double seconds, int clientThreads) {
+    ScaleRow row{what, cores};
+    const Result base = runLoad(relayExe, "", 250 * cores, 10, seconds, clientThreads);
+    print(base);
+    row.p99At250 = base.ok ? base.p99 : -1;
+    row.deliveredAt250 = base.deliveredPerSecond;
+    if (!base.ok || base.p99 >= 50) return row;
+    row.bestRooms = 250 * cores;
+    row.deliveredAtBest = base.deliveredPerSecond;
+    row.perClientKbAtBest = base.perClientKb;
+    for (int perCore : {500, 650, 800, 950, 1100, 1300, 1500}) {
+        const Result res = runLoad(relayExe, "", perCore * cores, 10, seconds, clientThreads);
+        print(res);
+        if (!res.ok || res.p99 >= 50) break;
+        row.bestRooms = perCore * cores;
+        row.deliveredAtBest = res.deliveredPerSecond;
+        row.perClientKbAtBest = res.perClientKb;
+    }
+    return row;
+}
+
+/// 1, 2 and 4 event loops on as many cores, then 1, 2 and 4 single-loop nodes on a core each
+/// with Redis on a core of its own. `firstCpu`: the cores used are firstCpu..firstCpu+4.
+void runScale(const std::string& relayExe, double seconds, int clientThreads, int firstCpu) {
+    auto cpuList = [&](int from, int count) {
+        std::string list;
+        for (int c = 0; c < count; ++c)
+            list += (c ? "," : "") + std::to_string(firstCpu + from + c);
+        return list;
+    };
+    std::vector<ScaleRow> rows;
+    for (int n : {1, 2, 4}) {
+        topology = Topology{};
+        topology.loops = n;
+        topology.cpus = {cpuList(0, n)};
+        std::printf("-- %d event loop(s) on %d core(s) [%s]\n", n, n, topology.cpus[0].c_str());
+        rows.push_back(measureScale(std::to_string(n) + " loop(s), 1 process", n, relayExe, seconds,
+                                    clientThreads));
+    }
+    for (int n : {1, 2, 4}) {
+        topology = Topology{};
+        topology.nodes = n;
+        for (int i = 0; i < n; ++i) topology.cpus.push_back(cpuList(i, 1));
+        topology.redisCpu = cpuList(4, 1);
+        std::printf("-- %d node(s), a core each, Redis on core %s\n", n, topology.redisCpu.c_str());
+        rows.push_back(measureScale(std::to_string(n) + " node(s) + Redis", n, relayExe, seconds,
+                                    clientThreads));
+    }
+    topology = Topology{};
+    std::printf(
+        "\n| setup | cores | rooms of 4 at 10 Hz before p99 > 50 ms | vs 1 core | "
+        "deliveries/s there | p99 at 250 rooms per core | deliveries/s at 250 per core | "
+        "memory per client |\n|---|---|---|---|---|---|---|---|\n");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ScaleRow& r = rows[i];
+        const ScaleRow& one = rows[i < 3 ? 0 : 3];
+        std::printf(
+            "| %s | %d | %d | %.2fx | %.0fk | %.1f ms | %.0fk | %.1f KB |\n", r.what.c_str(),
+            r.cores, r.bestRooms, one.bestRooms > 0 ? double(r.bestRooms) / one.bestRooms : 0,
+            r.deliveredAtBest / 1000, r.p99At250, r.deliveredAt250 / 1000, r.perClientKbAtBest);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -653,6 +841,8 @@ int main(int argc, char** argv) {
     int threads = 6;
     bool sweep = false;
     std::vector<std::string> attacks;
+    bool scale = false;
+    int firstCpu = 0;
     std::string server;
     std::string relayExe = GW_RELAY_EXE;
     CLI::App app{"Load generator for gallowind-relay"};
@@ -672,6 +862,12 @@ int main(int argc, char** argv) {
     app.add_option("--attack", attacks,
                    "random-join, lobby-non-readers, buffer-fill or all: a well-behaved client's "
                    "ping under that attack, against a relay with its default limits");
+    app.add_flag("--scale", scale,
+                 "1, 2 and 4 event loops on as many cores, then a cluster of 1, 2 and 4 nodes "
+                 "(a core each) with Redis on its own core; prints the table");
+    app.add_option("--first-cpu", firstCpu,
+                   "--scale pins the relays and Redis to the 5 cores from this one")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
 
@@ -684,6 +880,10 @@ int main(int argc, char** argv) {
         if (attacks == std::vector<std::string>{"all"})
             attacks = {"random-join", "lobby-non-readers", "buffer-fill"};
         for (const auto& a : attacks) print(runAttack(a, relayExe, seconds));
+        return 0;
+    }
+    if (scale) {
+        runScale(relayExe, seconds, threads, firstCpu);
         return 0;
     }
     if (!sweep) {

@@ -168,8 +168,8 @@ void BM_FrameWith36TurningCards(benchmark::State& state) {
         }
     });
     engine.loadScene("Board");
-    for (int i = 0; i < 120; ++i) backend.frame(engine, 1.0f / 60);  // pictures painted and cached
-    for (auto _ : state) backend.frame(engine, 1.0f / 60);
+    for (int i = 0; i < 120; ++i) (void)backend.frame(engine, 1.0f / 60);  // pictures cached
+    for (auto _ : state) (void)backend.frame(engine, 1.0f / 60);
     state.SetLabel(backend.rendererName() + " renderer, " +
                    std::to_string(static_cast<int>(backend.screenSize().x)) + "x" +
                    std::to_string(static_cast<int>(backend.screenSize().y)));
@@ -188,8 +188,12 @@ void BM_FrameGalleryPage(benchmark::State& state) {
     if (!openBenchWindow(backend, engine, state)) return;
     engine.registerScene("Gallery", wireGallery);
     engine.loadScene("Gallery");
-    for (int i = 0; i < 60; ++i) backend.frame(engine, 1.0f / 60);
-    for (auto _ : state) backend.frame(engine, 1.0f / 60);
+    for (int i = 0; i < 60; ++i) (void)backend.frame(engine, 1.0f / 60);
+    // The page stands still; drawn every frame all the same, to measure the drawing.
+    for (auto _ : state) {
+        backend.invalidate();
+        (void)backend.frame(engine, 1.0f / 60);
+    }
     engine.setBackend(nullptr);
 }
 BENCHMARK(BM_FrameGalleryPage)

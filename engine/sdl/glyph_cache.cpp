@@ -125,8 +125,6 @@ void GlyphCache::setRenderer(SDL_Renderer* renderer) {
     renderer_ = renderer;
 }
 
-int GlyphCache::emojiStrikeHeight() const { return emoji_ ? TTF_FontHeight(emoji_) : 0; }
-
 TTF_Font* GlyphCache::font(int pixelSize, bool bold) {
     pixelSize = std::clamp(pixelSize, 4, 512);
     auto key = std::make_pair(pixelSize, bold);
@@ -285,33 +283,16 @@ GlyphCache::TextTexture GlyphCache::scaledPicture(const std::string& name, int w
     return upload(key, out.get(), false);
 }
 
-int GlyphCache::textWidth(const std::string& utf8, int pixelSize, bool bold) {
+namespace {
+struct Line {
+    std::vector<Atom> atoms;
     int width = 0;
-    for (Atom& a : atomize(utf8::decode(utf8))) {
-        if (a.emoji) {
-            width += pixelSize * 6 / 5;
-        } else if (TTF_Font* f = font(pixelSize, bold)) {
-            int w = 0, h = 0;
-            TTF_SizeUTF8(f, a.utf8.c_str(), &w, &h);
-            width += w;
-        }
-    }
-    return width;
-}
+};
 
-SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold,
-                                  int wrapWidth, int align, Color color) {
-    TTF_Font* f = font(pixelSize, bold);
-    if (!f) return nullptr;
+// Splits at line breaks, and where a line would pass wrapWidth pixels (0: never).
+std::vector<Line> breakLines(TTF_Font* f, const std::string& utf8In, int emojiSize, int wrapWidth) {
     std::u32string all = utf8::decode(utf8In);
     std::erase(all, U'\u200B');
-    const int lineSkip = TTF_FontLineSkip(f);
-    const int emojiSize = pixelSize * 6 / 5;
-
-    struct Line {
-        std::vector<Atom> atoms;
-        int width = 0;
-    };
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start <= all.size()) {
@@ -337,6 +318,32 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
         lines.push_back(std::move(line));
         start = end + 1;
     }
+    return lines;
+}
+}  // namespace
+
+int GlyphCache::lineHeight(int pixelSize, bool bold) {
+    TTF_Font* f = font(pixelSize, bold);
+    return f ? TTF_FontLineSkip(f) : pixelSize;
+}
+
+Vec2 GlyphCache::measureText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth) {
+    TTF_Font* f = font(pixelSize, bold);
+    if (!f || utf8.empty()) return {};
+    const std::vector<Line> lines = breakLines(f, utf8, pixelSize * 6 / 5, wrapWidth);
+    int maxWidth = 0;
+    for (const Line& l : lines) maxWidth = std::max(maxWidth, l.width);
+    return {static_cast<float>(maxWidth),
+            static_cast<float>(TTF_FontLineSkip(f) * static_cast<int>(lines.size()))};
+}
+
+SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold,
+                                  int wrapWidth, int align, Color color) {
+    TTF_Font* f = font(pixelSize, bold);
+    if (!f) return nullptr;
+    const int lineSkip = TTF_FontLineSkip(f);
+    const int emojiSize = pixelSize * 6 / 5;
+    const std::vector<Line> lines = breakLines(f, utf8In, emojiSize, wrapWidth);
     int maxWidth = 0;
     for (const Line& l : lines) maxWidth = std::max(maxWidth, l.width);
     if (maxWidth == 0) return nullptr;

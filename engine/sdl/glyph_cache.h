@@ -50,7 +50,6 @@ class GlyphCache {
     SurfacePtr renderEmoji(const std::string& sequence) const;
     /// True when the sequence shapes to one picture (not two side by side).
     bool isSinglePicture(const std::string& sequence) const;
-    int emojiStrikeHeight() const;
 
     struct TextTexture {
         SDL_Texture* texture = nullptr;
@@ -66,8 +65,10 @@ class GlyphCache {
     /// `align` 0 left, 1 centre, 2 right; colour is baked in except its alpha.
     TextTexture text(const std::string& utf8, int pixelSize, bool bold, int wrapWidth, int align,
                      Color color);
-    /// Width in pixels of a single-line text (for the caret of input fields).
-    int textWidth(const std::string& utf8, int pixelSize, bool bold);
+    /// Width and height in pixels of a text laid out as text() lays it out.
+    Vec2 measureText(const std::string& utf8, int pixelSize, bool bold, int wrapWidth);
+    /// Pixels from one line of text to the next.
+    int lineHeight(int pixelSize, bool bold);
 
     /// A shape painted at its exact size (rounded panels, shadows), cached under key. A
     /// shape is only painted once it was asked for in two frames in a row, so shapes that

@@ -80,6 +80,12 @@ void SceneRenderer::ensureShapes() {
 }
 
 void SceneRenderer::setClip(const SDL_FRect* r) {
+    // Drawing a part of the frame: every clip stays inside that part.
+    std::optional<SDL_FRect> inFrame;
+    if (frameClip_) {
+        inFrame = r ? intersect(*r, *frameClip_) : *frameClip_;
+        r = &*inFrame;
+    }
     if (!r) {
         if (clipping_) SDL_RenderSetClipRect(r_, nullptr);
         clipping_ = false;
@@ -207,28 +213,47 @@ void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c,
     SDL_RenderCopyExF(r_, t.texture, nullptr, &dst, angle, nullptr, flip);
 }
 
-void SceneRenderer::draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen) {
+void SceneRenderer::noteDrawn(const SDL_FRect& r, const Rect& box, Vec2 screen) {
+    const float m = partMargin * screen.y / 720.0f;
+    if (r.x < box.x - m || r.y < box.y - m || r.x + r.w > box.x + box.w + m ||
+        r.y + r.h > box.y + box.h + m)
+        spilled_ = true;
+}
+
+void SceneRenderer::draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen, const Rect* region) {
     r_ = renderer;
+    spilled_ = false;
     ensureShapes();
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    frameClip_.reset();
+    if (region) frameClip_ = SDL_FRect{region->x, region->y, region->w, region->h};
     clipping_ = true;
     setClip(nullptr);
     drawWorld(engine, screen);
     drawUi(engine, screen);
+    frameClip_.reset();
     setClip(nullptr);
     glyphs_.endFrame();
 }
 
-void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
+namespace {
+std::size_t mix(std::size_t h, std::size_t v) { return (h ^ v) * 1099511628211ull; }
+std::size_t mixf(std::size_t h, float f) { return mix(h, std::hash<float>{}(f)); }
+std::size_t mixRect(std::size_t h, const Rect& r) {
+    return mixf(mixf(mixf(mixf(h, r.x), r.y), r.w), r.h);
+}
+std::size_t mixColor(std::size_t h, Color c) {
+    return mixf(mixf(mixf(mixf(h, c.r), c.g), c.b), c.a);
+}
+}  // namespace
+
+std::vector<SceneRenderer::WorldItem> SceneRenderer::worldItems(Engine& engine,
+                                                                std::vector<std::size_t>& sigs) {
+    std::vector<WorldItem> items;
+    sigs.clear();
     Scene& scene = engine.scene();
     Camera* cam = Camera::main(scene);
-    const Color bg = cam ? cam->background : look::backgroundBottom;
-    SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
-    SDL_RenderClear(r_);
-    if (!cam) {
-        layerCount_ = 0;
-        return;
-    }
+    if (!cam) return items;
     std::vector<SpriteRenderer*> sprites;
     for (SpriteRenderer* s : scene.findComponents<SpriteRenderer>())
         if (s->isActiveAndEnabled()) sprites.push_back(s);
@@ -236,16 +261,6 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
                      [](const SpriteRenderer* a, const SpriteRenderer* b) {
                          return a->sortingOrder < b->sortingOrder;
                      });
-
-    struct Item {
-        const std::string* sprite;
-        SDL_FRect dst;
-        Color color;
-        float angle;
-        int flip;
-    };
-    std::vector<Item> items;
-    std::vector<std::size_t> sigs;
     const float u = cam->unitsPerPixel();
     for (SpriteRenderer* s : sprites) {
         const GameObject& obj = s->gameObject();
@@ -253,11 +268,12 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
         const Vec2 sc = obj.lossyScale();
         const float w = s->size.x * std::abs(sc.x) / u, h = s->size.y * std::abs(sc.y) / u;
         if (w < 0.5f || h < 0.5f || s->color.a <= 0) continue;
-        Item it{&s->sprite,
-                {p.x - w * 0.5f, p.y - h * 0.5f, w, h},
-                s->color,
-                -obj.worldRotation(),
-                (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0)};
+        WorldItem it{s->id(),
+                     &s->sprite,
+                     {p.x - w * 0.5f, p.y - h * 0.5f, w, h},
+                     s->color,
+                     -obj.worldRotation(),
+                     (sc.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (sc.y < 0 ? SDL_FLIP_VERTICAL : 0)};
         std::size_t sig = std::hash<std::string>{}(s->sprite);
         for (float f : {it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color.r, it.color.g, it.color.b,
                         it.color.a, it.angle, static_cast<float>(it.flip)})
@@ -265,6 +281,118 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
         items.push_back(it);
         sigs.push_back(sig);
     }
+    return items;
+}
+
+SceneRenderer::Shape SceneRenderer::shape(Engine& engine, Vec2 screen) {
+    Shape out;
+    std::size_t g = mixf(mixf(1469598103934665603ull, screen.x), screen.y);
+    Camera* cam = Camera::main(engine.scene());
+    out.globals = mix(mixColor(g, cam ? cam->background : look::backgroundBottom), cam != nullptr);
+
+    auto grow = [](Rect r, float m) { return Rect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m}; };
+    // A turned picture reaches as far as its diagonal.
+    auto turned = [](Rect r) {
+        const float d = std::sqrt(r.w * r.w + r.h * r.h);
+        return Rect{r.x + (r.w - d) * 0.5f, r.y + (r.h - d) * 0.5f, d, d};
+    };
+    std::vector<std::size_t> sigs;
+    const std::vector<WorldItem> world = worldItems(engine, sigs);
+    for (std::size_t i = 0; i < world.size(); ++i) {
+        const WorldItem& it = world[i];
+        Rect b{it.dst.x, it.dst.y, it.dst.w, it.dst.h};
+        b = grow(b, std::max(b.w, b.h) * 0.1f);  // the card's shadow
+        if (std::abs(it.angle) > 0.01f) b = turned(b);
+        out.parts.push_back({it.key, sigs[i], b});
+    }
+
+    const double time = engine.unscaledTime();
+    const float margin = partMargin * screen.y / 720.0f;
+    for (const UiItem& item : engine.ui().visibleItems(engine.scene())) {
+        std::size_t h = mixRect(1469598103934665603ull, item.rect);
+        if (item.clipped) h = mixRect(h, item.clip);
+        // Shadows and a pressed button's offset reach past the rectangle.
+        Rect b = grow(item.rect, margin);
+        for (const auto& comp : item.object->components()) {
+            if (!comp->enabled()) continue;
+            h = mix(h, std::hash<std::string_view>{}(comp->typeName()));
+            if (auto* img = dynamic_cast<Image*>(comp.get())) {
+                h = mix(h, std::hash<std::string>{}(img->sprite));
+                h = mixColor(mixColor(h, img->color), img->outline);
+                h = mixf(mixf(h, img->cornerRadius), img->fillAmount);
+                h = mix(mix(h, img->shadow), img->preserveAspect);
+                const float angle = item.object->worldRotation();
+                h = mixf(h, angle);
+                if (std::abs(angle) > 0.01f) b = grow(turned(item.rect), margin);
+            } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
+                h = mix(h, std::hash<std::string>{}(text->text));
+                h = mixColor(mixf(h, text->fontSize), text->color);
+                h = mix(mix(mix(h, static_cast<std::size_t>(text->align)), text->bold), text->wrap);
+            } else if (auto* field = dynamic_cast<InputField*>(comp.get())) {
+                h = mix(h, std::hash<std::string>{}(field->text()));
+                h = mix(h, std::hash<std::string>{}(field->placeholder));
+                h = mix(mix(h, field->isFocused()), field->isFocused() && caretShown(time));
+            } else if (auto* slider = dynamic_cast<Slider*>(comp.get())) {
+                h = mixf(h, slider->normalizedValue());
+            } else if (auto* toggle = dynamic_cast<Toggle*>(comp.get())) {
+                h = mix(h, toggle->isOn());
+            } else if (auto* button = dynamic_cast<Button*>(comp.get())) {
+                h = mix(mix(h, button->pressed()), button->interactable);
+            }
+        }
+        // Objects and components are told apart from sprites by the top bit.
+        out.parts.push_back({item.object->id() | (1ull << 63), h, b});
+    }
+    return out;
+}
+
+std::optional<Rect> SceneRenderer::changedRegion(const Shape& before, const Shape& now) {
+    if (before.globals != now.globals || before.parts.size() != now.parts.size())
+        return std::nullopt;
+    bool any = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    auto add = [&](const Rect& r) {
+        if (!any) {
+            x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+            any = true;
+            return;
+        }
+        x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+    };
+    for (std::size_t i = 0; i < now.parts.size(); ++i) {
+        const Part& a = before.parts[i];
+        const Part& b = now.parts[i];
+        // Something came, went or changed places in the drawing order: all of it anew.
+        if (a.key != b.key) return std::nullopt;
+        if (a.sig == b.sig && a.bounds == b.bounds) continue;
+        add(a.bounds);
+        add(b.bounds);
+    }
+    if (!any) return Rect{};
+    return Rect{std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
+                std::ceil(y1) - std::floor(y0)};
+}
+
+void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
+    Scene& scene = engine.scene();
+    Camera* cam = Camera::main(scene);
+    const Color bg = cam ? cam->background : look::backgroundBottom;
+    SDL_SetRenderDrawColor(r_, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    if (frameClip_) {
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRectF(r_, &*frameClip_);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    } else {
+        SDL_RenderClear(r_);  // ignores the clip: the whole frame
+    }
+    if (!cam) {
+        layerCount_ = 0;
+        return;
+    }
+    std::vector<std::size_t> sigs;
+    const std::vector<WorldItem> items = worldItems(engine, sigs);
+    using Item = WorldItem;
 
     auto drawItem = [&](const Item& it) {
         const auto flip = static_cast<SDL_RendererFlip>(it.flip);
@@ -306,6 +434,7 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
             SDL_RenderClear(r_);
             for (std::size_t i = 0; i < stable; ++i) drawItem(items[i]);
             SDL_SetRenderTarget(r_, previous);
+            setClip(nullptr);  // the frame's own clip again
             layerCount_ = stable;
             from = stable;
         } else {
@@ -323,42 +452,49 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
     lastSigs_ = std::move(sigs);
 }
 
-void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {
-    const double time = engine.unscaledTime();
-    for (GameObject* obj : engine.ui().drawOrder(engine.scene()))
-        drawObject(engine, *obj, screen, time);
+int SceneRenderer::fittedTextSize(const Text& text, int px, int wrap, Vec2 box) {
+    char head[80];
+    std::snprintf(head, sizeof head, "%d:%d:%d:%.0fx%.0f:%.3f:", px, text.bold ? 1 : 0, wrap, box.x,
+                  box.y, text.minFontScale);
+    std::string key = head + text.text;
+    if (auto it = fitted_.find(key); it != fitted_.end()) return it->second;
+    const int smallest = static_cast<int>(std::lround(px * text.minFontScale));
+    const int size = fitTextSize(px, smallest, [&](int p) {
+        // Wrapped texts wrap at the box; the line count follows the size.
+        const Vec2 laid = glyphs_.measureText(text.text, p, text.bold, wrap);
+        return textFitsBox(laid, box, glyphs_.lineHeight(p, text.bold));
+    });
+    if (fitted_.size() > 4096) fitted_.clear();  // texts that come and go (clocks, counters)
+    fitted_.emplace(std::move(key), size);
+    return size;
 }
 
-void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, double time) {
+void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {
+    const double time = engine.unscaledTime();
+    for (const UiItem& item : engine.ui().visibleItems(engine.scene()))
+        drawObject(item, screen, time);
+}
+
+void SceneRenderer::drawObject(const UiItem& item, Vec2 screen, double time) {
+    GameObject& obj = *item.object;
     auto* rt = obj.getComponent<RectTransform>();
     if (!rt) return;
-    const Rect sr = rt->screenRect();
-    SDL_FRect r{sr.x, sr.y, sr.w, sr.h};
+    SDL_FRect r{item.rect.x, item.rect.y, item.rect.w, item.rect.h};
     const Canvas* canvas = rt->canvas();
     const float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
 
-    // What the object inherits: clipping by scroll views, the state of the nearest button.
+    // Scroll views clip what they hold; the nearest button lends its state.
     std::optional<SDL_FRect> clip;
+    if (item.clipped) clip = SDL_FRect{item.clip.x, item.clip.y, item.clip.w, item.clip.h};
     float alpha = 1;
     bool pressedSelf = false, buttonSeen = false;
-    for (GameObject* o = &obj; o; o = o->parent()) {
-        if (o != &obj) {
-            if (auto* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) {
-                if (auto* vrt = o->getComponent<RectTransform>()) {
-                    const Rect v = vrt->screenRect();
-                    const SDL_FRect vr{v.x, v.y, v.w, v.h};
-                    clip = clip ? intersect(*clip, vr) : vr;
-                }
-            }
-        }
-        if (!buttonSeen) {
-            if (auto* b = o->getComponent<Button>(); b && b->enabled()) {
-                buttonSeen = true;
-                if (!b->interactable) alpha *= look::disabledAlpha;
-                if (b->pressed()) {
-                    r.y += look::buttonPressOffset * scale;
-                    pressedSelf = o == &obj;
-                }
+    for (GameObject* o = &obj; o && !buttonSeen; o = o->parent()) {
+        if (auto* b = o->getComponent<Button>(); b && b->enabled()) {
+            buttonSeen = true;
+            if (!b->interactable) alpha *= look::disabledAlpha;
+            if (b->pressed()) {
+                r.y += look::buttonPressOffset * scale;
+                pressedSelf = o == &obj;
             }
         }
     }
@@ -410,13 +546,13 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             // picture instead of laying it out anew every frame.
             const Vec2 ls = rt->layout().scale;
             const float k = std::abs(ls.y) > 1e-4f ? std::abs(ls.y) : 1.0f;
-            const int px = static_cast<int>(std::lround(text->fontSize * scale));
             const int align = text->align == TextAlign::left     ? 0
                               : text->align == TextAlign::center ? 1
                                                                  : 2;
-            const int wrap =
-                text->wrap ? static_cast<int>(std::lround(r.w / std::max(1e-4f, std::abs(ls.x))))
-                           : 0;
+            const Vec2 box{r.w / std::max(1e-4f, std::abs(ls.x)), r.h / k};
+            const int wrap = text->wrap ? static_cast<int>(std::lround(box.x)) : 0;
+            const int px = fittedTextSize(
+                *text, static_cast<int>(std::lround(text->fontSize * scale)), wrap, box);
             const auto t = glyphs_.text(text->text, px, text->bold, wrap, align, text->color);
             if (!t.texture) continue;
             const float tw = t.w * k, th = t.h * k;
@@ -426,6 +562,7 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             SDL_SetTextureColorMod(t.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(t.texture, byte(text->color.a * alpha));
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            noteDrawn({x, r.y + (r.h - th) * 0.5f, tw, th}, item.rect, screen);
             if (std::abs(k - 1) < 1e-3f) {
                 const SDL_Rect dst{static_cast<int>(std::lround(x)),
                                    static_cast<int>(std::lround(r.y + (r.h - th) * 0.5f)), t.w,
@@ -456,12 +593,13 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
                         SDL_SetTextureAlphaMod(t.texture, byte(alpha));
                         const SDL_FRect dst{r.x + pad, r.y + (r.h - t.h) * 0.5f,
                                             static_cast<float>(t.w), static_cast<float>(t.h)};
+                        noteDrawn(dst, item.rect, screen);
                         SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
                         if (!empty) caretX += t.w;
                     }
                 }
             }
-            if (field->isFocused() && std::fmod(time, 1.0) < 0.55) {
+            if (field->isFocused() && caretShown(time)) {
                 fillRoundedRect(
                     {caretX + 1, r.y + r.h * 0.22f, std::max(2.0f, 2 * scale), r.h * 0.56f}, 0,
                     look::ink.withAlpha(alpha));
@@ -497,7 +635,6 @@ void SceneRenderer::drawObject(Engine& engine, GameObject& obj, Vec2 screen, dou
             }
         }
     }
-    (void)engine;
 }
 
 }  // namespace gw

@@ -78,7 +78,7 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
 
     if (!config.screenshot.empty()) {
         for (double t = 0; t < config.screenshotSeconds; t += fixedFrame) {
-            backend.pollEvents(engine);
+            (void)backend.pollEvents(engine);
             engine.step(fixedFrame);
         }
         if (!backend.screenshot(engine, config.screenshot, error)) {
@@ -91,20 +91,20 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
     }
 
     bool open = true;
+    bool firstLogged = false;
     auto firstFrame = [&] {
-        if (backend.framesPresented() != 1) return;
+        if (firstLogged || backend.framesPresented() == 0) return;
+        firstLogged = true;
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         spdlog::info("first frame presented {:.1f} ms after the window began", ms);
     };
 
     if (config.drive) {
+        // Game time moves only with commands. A frame is presented when something looks at
+        // the window: after each command (the end of an advance, a tap) and when the window
+        // or a click from outside asks; the steps of an advance are not drawn.
         Driver driver(
-            engine,
-            [&] {
-                open = backend.frame(engine, fixedFrame) && open;
-                firstFrame();
-            },
-            fixedFrame);
+            engine, [&] { open = backend.step(engine, fixedFrame) && open; }, fixedFrame);
         if (config.addDriverCommands) config.addDriverCommands(driver);
         LineQueue queue;
         queue.start();
@@ -113,19 +113,24 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
             if (auto line = queue.take(eof)) {
                 if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
                 std::cout << driver.execute(*line) << '\n' << std::flush;
+                backend.present(engine);
+                firstFrame();
                 continue;
             }
             if (eof) break;
-            // Waiting for the next command: the game's time stands still, the window stays drawn.
+            // Between commands the game stands still: only the window itself (uncovered,
+            // resized) asks for a frame.
             open = backend.pollEvents(engine) && open;
-            backend.present(engine);
+            if (backend.needsRedraw()) backend.present(engine);
             firstFrame();
-            SDL_Delay(10);
+            SDL_WaitEventTimeout(nullptr, 10);
         }
         engine.setBackend(nullptr);
         return 0;
     }
 
+    // Steps at the display's rate; a frame that looks like the last one is not drawn.
+    const auto budget = std::chrono::duration<double>(1.0 / backend.refreshRate());
     auto last = Clock::now();
     while (open && !engine.quitRequested()) {
         const auto now = Clock::now();
@@ -136,13 +141,11 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
         if (config.runSeconds > 0 &&
             std::chrono::duration<double>(Clock::now() - started).count() >= config.runSeconds)
             break;
-        // Without a real vsync (software renderer, virtual displays) keep to about 60 frames a
-        // second.
         const auto spent = Clock::now() - now;
-        const auto budget = std::chrono::microseconds(16600);
-        if (spent < budget)
-            SDL_Delay(static_cast<Uint32>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent).count()));
+        if (spent < budget) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent);
+            if (wait.count() > 0) SDL_Delay(static_cast<Uint32>(wait.count()));
+        }
     }
     engine.setBackend(nullptr);
     return 0;

@@ -1,6 +1,7 @@
 #include "engine/sdl/sdl_backend.h"
 
 #include <SDL2/SDL_image.h>
+#include <SDL2/SDL_syswm.h>
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
@@ -9,11 +10,53 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+#ifdef GW_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace gw {
 
 namespace {
+
+// A software renderer presents its pixels straight to the window, not through GL.
+void useSoftwareRenderer() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+}
+
+// Whether the machine has a graphics device that OpenGL could use. Without one, Mesa draws
+// OpenGL on the CPU with a thread per core, which costs far more than SDL's own software
+// renderer for the same picture.
+bool hasGpuDevice() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return fs::exists("/dev/nvidia0", ec);
+}
+
+// The OpenGL renderer's name when the current renderer draws through OpenGL.
+std::string glRendererName() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return {};
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool isSoftwareRasteriser(const std::string& glName) {
+    for (const char* s : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (glName.find(s) != std::string::npos) return true;
+    }
+    return false;
+}
 
 // SDL_image writes through an RWops; this one keeps the bytes in memory, so the file itself is
 // written (and every write checked) in one place.
@@ -96,10 +139,9 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // A software renderer presents its pixels straight to the window, not through GL.
     if (const char* driver = std::getenv("SDL_RENDER_DRIVER");
         driver && std::string(driver) == "software")
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        useSoftwareRenderer();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string first = SDL_GetError();
         bool ok = false;
@@ -146,14 +188,12 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 480, 270);
-    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        error = std::string("cannot create a renderer: ") + SDL_GetError();
-        return false;
-    }
+    // Smaller, or narrower in portrait, the canvas scale would take texts below a readable
+    // size: three quarters of the 1280x720 layout is the least.
+    SDL_SetWindowMinimumSize(window_, std::min(options.width, kMinimumWidth),
+                             std::min(options.height, kMinimumHeight));
+    if (!createRenderer(options, error)) return false;
+    keepsFrame_ = rendererName() == "software";
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     glyphs_.setRenderer(renderer_);
     if (options.prepaint) glyphs_.prepaint();
@@ -161,6 +201,41 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     spdlog::info("window {}x{} on the {} video driver with the {} renderer", options.width,
                  options.height, video ? video : "unknown", rendererName());
     return true;
+}
+
+bool SdlBackend::createRenderer(const WindowOptions& options, std::string& error) {
+    // A choice made in the environment stands; otherwise a machine without a GPU draws in
+    // software from the start.
+    const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (!chosen && !hasGpuDevice()) {
+        spdlog::debug("no GPU device: drawing with the software renderer");
+        useSoftwareRenderer();
+    }
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (renderer_ && !chosen && rendererName().rfind("opengl", 0) == 0) {
+        // A GPU device that OpenGL does not use (a virtual machine, a missing driver).
+        if (const std::string gl = glRendererName(); isSoftwareRasteriser(gl)) {
+            spdlog::debug("OpenGL draws on the CPU ({}): using the software renderer", gl);
+            SDL_DestroyRenderer(renderer_);
+            useSoftwareRenderer();
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        }
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+int SdlBackend::refreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0)
+        return 60;
+    return mode.refresh_rate;
 }
 
 std::string SdlBackend::rendererName() const {
@@ -220,6 +295,10 @@ bool SdlBackend::pollEvents(Engine& engine) {
         switch (e.type) {
             case SDL_QUIT:
                 open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                // Shown again, uncovered or resized: what the window held may be gone.
+                invalidate();
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)
@@ -312,23 +391,89 @@ void SdlBackend::prepareInput(Engine& engine) {
     }
 }
 
-void SdlBackend::present(Engine& engine) {
-    sceneRenderer_.draw(engine, renderer_, screenSize());
+bool SdlBackend::present(Engine& engine) {
+    const Vec2 size = screenSize();
+    SceneRenderer::Shape now = sceneRenderer_.shape(engine, size);
+    std::optional<Rect> region;  // nothing: the whole frame
+    if (!dirty_ && presented_ > 0) {
+        region = SceneRenderer::changedRegion(lastShape_, now);
+        if (region && (region->w <= 0 || region->h <= 0)) return false;  // looks the same
+        // Only the software renderer keeps the last frame in the window to draw over; a
+        // large change is drawn whole.
+        if (region && (!keepsFrame_ || region->w * region->h > 0.5f * size.x * size.y))
+            region.reset();
+    }
+    sceneRenderer_.draw(engine, renderer_, size, region ? &*region : nullptr);
     SDL_RenderPresent(renderer_);
+    lastShape_ = std::move(now);
+    dirty_ = sceneRenderer_.spilled();
     ++presented_;
-}
-
-bool SdlBackend::frame(Engine& engine, float dt) {
-    if (!pollEvents(engine)) return false;
-    prepareInput(engine);
-    engine.step(dt);
-    present(engine);
     return true;
 }
 
+bool SdlBackend::step(Engine& engine, float dt) {
+    const bool open = pollEvents(engine);
+    prepareInput(engine);
+    engine.step(dt);
+    return open;
+}
+
+bool SdlBackend::frame(Engine& engine, float dt) {
+    const bool open = step(engine, dt);
+    present(engine);
+    return open;
+}
+
+bool SdlBackend::hasWindowManager() const {
+#ifdef GW_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* d = info.info.x11.display;
+    // A window manager that follows the desktop conventions names its window here.
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                      &format, &count, &after, &data);
+    const bool found = rc == Success && data && count == 1;
+    if (data) XFree(data);
+    return found;
+#else
+    return true;
+#endif
+}
+
 void SdlBackend::toggleFullscreen() {
+    if (!hasWindowManager()) {
+        // Nobody would carry out SDL's fullscreen request (it asks the window manager), yet
+        // SDL would draw for the whole screen into the small window: cover the display by
+        // moving and sizing the window, which the X server does at once.
+        if (!fullscreenByHand_) {
+            SDL_GetWindowPosition(window_, &windowedRect_.x, &windowedRect_.y);
+            SDL_GetWindowSize(window_, &windowedRect_.w, &windowedRect_.h);
+            SDL_Rect display{};
+            if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) !=
+                0)
+                return;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        } else {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowedRect_.w, windowedRect_.h);
+            SDL_SetWindowPosition(window_, windowedRect_.x, windowedRect_.y);
+        }
+        fullscreenByHand_ = !fullscreenByHand_;
+        invalidate();
+        return;
+    }
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    invalidate();
 }
 
 bool SdlBackend::screenshot(Engine& engine, const std::string& file, std::string& error) {

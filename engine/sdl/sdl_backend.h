@@ -1,6 +1,7 @@
 // The window backend: an SDL window and renderer, fonts and pictures, mouse, touch and
 // keys turned into the engine's input, frames drawn by SceneRenderer and presented with
-// vsync. Screenshots render off-screen into a texture, so they work without a display.
+// vsync, only when the picture changed. Without a GPU it draws with SDL's software
+// renderer. Screenshots render off-screen into a texture, so they work without a display.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -24,6 +25,9 @@ struct WindowOptions {
 
 class SdlBackend : public Backend {
   public:
+    /// The window's least size in pixels (unless it was opened smaller on purpose).
+    static constexpr int kMinimumWidth = 960, kMinimumHeight = 540;
+
     SdlBackend();
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
@@ -31,30 +35,43 @@ class SdlBackend : public Backend {
 
     /// Starts SDL (falling back to an off-screen video driver when there is no display and
     /// allowOffscreen is set), opens the window, the renderer and the fonts.
-    bool open(const WindowOptions& options, bool allowOffscreen, std::string& error);
+    [[nodiscard]] bool open(const WindowOptions& options, bool allowOffscreen, std::string& error);
 
     // ---- Backend ----
     Vec2 screenSize() const override;
-    bool screenshot(Engine& engine, const std::string& file, std::string& error) override;
+    [[nodiscard]] bool screenshot(Engine& engine, const std::string& file,
+                                  std::string& error) override;
 
     // ---- Frames ----
     /// Turns pending SDL events into engine input; false when the window was closed.
-    bool pollEvents(Engine& engine);
+    [[nodiscard]] bool pollEvents(Engine& engine);
     /// Adds stationary touches for held fingers; call right before Engine::step.
     void prepareInput(Engine& engine);
-    /// Draws the current scene and presents it.
-    void present(Engine& engine);
-    /// One whole frame: events, a step of dt seconds, drawing.
-    bool frame(Engine& engine, float dt);
+    /// Draws the current scene and presents it when it looks different from the frame last
+    /// presented, or the window asked to be drawn again; true when it presented.
+    bool present(Engine& engine);
+    /// Events and a step of dt seconds, without drawing; false when the window was closed.
+    [[nodiscard]] bool step(Engine& engine, float dt);
+    /// One whole frame: events, a step of dt seconds, drawing when something changed.
+    [[nodiscard]] bool frame(Engine& engine, float dt);
+    /// The next present() draws even when nothing changed.
+    void invalidate() { dirty_ = true; }
+    /// True when the window asked to be drawn again (or nothing was presented yet).
+    [[nodiscard]] bool needsRedraw() const { return dirty_; }
+    /// Frames per second that the display shows (60 when it does not say).
+    [[nodiscard]] int refreshRate() const;
 
+    /// F11: the whole display, or back to the window it was.
     void toggleFullscreen();
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
-    GlyphCache& glyphs() { return glyphs_; }
-    std::string rendererName() const;
-    std::uint64_t framesPresented() const { return presented_; }
+    [[nodiscard]] std::string rendererName() const;
+    [[nodiscard]] std::uint64_t framesPresented() const { return presented_; }
 
   private:
+    /// False on an X server where no window manager runs (a bare Xvfb, a kiosk).
+    bool hasWindowManager() const;
+    bool createRenderer(const WindowOptions& options, std::string& error);
     Vec2 toPixels(float wx, float wy) const;
     void touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase);
 
@@ -68,6 +85,11 @@ class SdlBackend : public Backend {
     bool textInput_ = false;
     bool sdlStarted_ = false;
     std::uint64_t presented_ = 0;
+    SceneRenderer::Shape lastShape_;  // of the frame last presented
+    bool keepsFrame_ = false;         // the window holds the last frame: parts may be drawn
+    bool dirty_ = true;
+    bool fullscreenByHand_ = false;  // covering the display without a window manager
+    SDL_Rect windowedRect_{};        // where the window was before
 };
 
 }  // namespace gw

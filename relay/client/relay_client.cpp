@@ -38,6 +38,8 @@ const char* toString(ClientState state) {
             return "JoiningLobby";
         case ClientState::InLobby:
             return "InLobby";
+        case ClientState::MovingToRoomServer:
+            return "MovingToRoomServer";
         case ClientState::JoiningRoom:
             return "JoiningRoom";
         case ClientState::InRoom:
@@ -65,10 +67,15 @@ struct RelayClient::Impl {
     std::string lastRoomName;
     std::string rejoinToken;
     std::string nickname;
+    /// While moving: the operation asked for, answered on the room's server.
+    std::optional<Op> movedFor;
+    int moves = 0;         ///< moves since the operation was sent; a loop of moves is given up
+    std::string moveHost;  ///< the server this connection went to (after moves, the room's)
+    uint16_t movePort = 0;
 
     bool ready() const {
         return state != ClientState::Disconnected && state != ClientState::Connecting &&
-               state != ClientState::Disconnecting;
+               state != ClientState::Disconnecting && state != ClientState::MovingToRoomServer;
     }
 
     bool canSend(const char* what) {
@@ -80,6 +87,7 @@ struct RelayClient::Impl {
     /// Free for a room operation: ready and neither in nor entering a room.
     bool canJoin(const char* what) {
         if (!canSend(what)) return false;
+        moves = 0;
         if (state == ClientState::InRoom || state == ClientState::JoiningRoom ||
             state == ClientState::LeavingRoom) {
             spdlog::info("relay client: {} ignored while {}", what, toString(state));
@@ -111,11 +119,15 @@ struct RelayClient::Impl {
     /// Applies one item to the client's state; returns the event to deliver, if any.
     std::optional<RelayEvent> apply(Inbound& in) {
         if (in.generation != generation) return std::nullopt;  // from a connection already left
-        if (std::holds_alternative<TransportOpened>(in.item)) return event::Connected{};
+        if (std::holds_alternative<TransportOpened>(in.item)) {
+            if (state == ClientState::MovingToRoomServer) return std::nullopt;
+            return event::Connected{};
+        }
         if (auto* closed = std::get_if<TransportClosed>(&in.item)) {
             state = ClientState::Disconnected;
             inLobby = false;
             rejoinAfterConnect = false;
+            movedFor.reset();
             leaveRoomState();  // lastRoomName and rejoinToken stay for a rejoin
             return event::Disconnected{closed->cause, closed->reason};
         }
@@ -126,6 +138,11 @@ struct RelayClient::Impl {
     std::optional<RelayEvent> onMessage(Welcome& m) {
         playersOnline = m.playersOnline;
         roomCount = m.roomCount;
+        if (state == ClientState::MovingToRoomServer) {
+            // The operation went out right behind Hello; now its answer is awaited.
+            state = ClientState::JoiningRoom;
+            return std::nullopt;
+        }
         state = ClientState::ConnectedToMaster;
         if (rejoinAfterConnect) {
             rejoinAfterConnect = false;
@@ -175,7 +192,49 @@ struct RelayClient::Impl {
     }
     std::optional<RelayEvent> onMessage(JoinFailed& m) {
         if (state == ClientState::JoiningRoom) restState();
+        if (movedFor) {
+            // Asked for by a random join: the room taken meanwhile means no match.
+            const Op op = *movedFor;
+            movedFor.reset();
+            if (op == Op::JoinRandomRoom && m.op == Op::JoinRoom &&
+                m.code != ErrorCode::DirectoryUnavailable)
+                return event::JoinFailed{op, ErrorCode::NoMatchFound,
+                                         toString(ErrorCode::NoMatchFound)};
+            return event::JoinFailed{op, m.code, m.message};
+        }
         return event::JoinFailed{m.op, m.code, m.message};
+    }
+    std::optional<RelayEvent> onMessage(MoveToServer& m) {
+        if (state != ClientState::JoiningRoom) return std::nullopt;  // nothing asked for
+        if (++moves > 3) {
+            restState();
+            return event::JoinFailed{m.op, ErrorCode::RoomMissing, "moved too often"};
+        }
+        if (!movedFor) movedFor = m.op;
+        // Hello and the operation for that room go out together as the new connection's
+        // first frame; this connection ends when the new one opens.
+        TransportSettings t{m.host.empty() ? moveHost : m.host,
+                            m.port == 0 ? movePort : uint16_t(m.port),
+                            m.path.empty() ? "/" : m.path,
+                            settings.heartbeatMs,
+                            settings.timeoutMs,
+                            settings.connectTimeoutMs};
+        moveHost = t.host;
+        movePort = t.port;
+        std::string first;
+        ClientMessage greeting =
+            Hello{kProtocolVersion, settings.appId, settings.appVersion, settings.userId, nickname};
+        fitToLimits(greeting);
+        encode(greeting, first);
+        if (m.op == Op::RejoinRoom)
+            encode(ClientMessage{RejoinRoom{m.room, rejoinToken}}, first);
+        else
+            encode(ClientMessage{JoinRoom{m.room}}, first);
+        inLobby = false;
+        roomList.clear();
+        state = ClientState::MovingToRoomServer;
+        generation = transport.open(t, std::move(first));
+        return std::nullopt;
     }
     std::optional<RelayEvent> onMessage(RoomJoined& m) {
         inLobby = false;  // entering a room leaves the lobby
@@ -185,6 +244,7 @@ struct RelayClient::Impl {
         lastRoomName = room.name;
         rejoinToken = m.rejoinToken;
         state = ClientState::InRoom;
+        movedFor.reset();
         return event::JoinedRoom{m.created, m.rejoined};
     }
     std::optional<RelayEvent> onMessage(RoomLeft& m) {
@@ -249,6 +309,10 @@ void RelayClient::connect(const ClientSettings& settings) {
     impl_->state = ClientState::Connecting;
     impl_->inLobby = false;
     impl_->rejoinAfterConnect = false;
+    impl_->movedFor.reset();
+    impl_->moves = 0;
+    impl_->moveHost = settings.host;
+    impl_->movePort = settings.port;
     impl_->leaveRoomState();
     impl_->roomList.clear();
     std::string hello;
@@ -256,8 +320,8 @@ void RelayClient::connect(const ClientSettings& settings) {
                                    settings.userId, impl_->nickname};
     fitToLimits(greeting);
     encode(greeting, hello);
-    TransportSettings t{settings.host, settings.port, settings.heartbeatMs, settings.timeoutMs,
-                        settings.connectTimeoutMs};
+    TransportSettings t{settings.host,        settings.port,      "/",
+                        settings.heartbeatMs, settings.timeoutMs, settings.connectTimeoutMs};
     impl_->generation = impl_->transport.open(t, std::move(hello));
 }
 

@@ -39,7 +39,8 @@ enum class ClientState {
     ConnectedToMaster,  ///< ready, outside the lobby and rooms
     JoiningLobby,
     InLobby,
-    JoiningRoom,  ///< create, join, random join or rejoin sent
+    MovingToRoomServer,  ///< the room lives on another server: connecting there to join it
+    JoiningRoom,         ///< create, join, random join or rejoin sent
     InRoom,
     LeavingRoom,
     Disconnecting,

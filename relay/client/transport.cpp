@@ -139,7 +139,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
         ws.auto_fragment(false);
         ws.binary(true);
         const std::string host = settings.host + ":" + std::to_string(settings.port);
-        ws.async_handshake(host, "/", [self = shared_from_this()](beast::error_code ec) {
+        ws.async_handshake(host, settings.path, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
             self->opened = true;
             self->lastHeard = SteadyClock::now();

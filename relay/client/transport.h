@@ -30,6 +30,7 @@ struct Inbound {
 struct TransportSettings {
     std::string host;
     uint16_t port = 0;
+    std::string path = "/";       ///< WebSocket path; names the server's event loop after a move
     int heartbeatMs = 1000;       ///< a ping goes out when this long passed without traffic
     int timeoutMs = 5000;         ///< the server is given up after this long in silence
     int connectTimeoutMs = 5000;  ///< connect and WebSocket handshake

@@ -249,6 +249,14 @@ struct ServerPacker {
         packString(p, m.name);
         packValues(p, m.args);
     }
+    void operator()(const MoveToServer& m) {
+        packHead(p, 5, uint8_t(Ev::MoveToServer));
+        p.pack_uint8(uint8_t(m.op));
+        packString(p, m.room);
+        packString(p, m.host);
+        p.pack_int32(m.port);
+        packString(p, m.path);
+    }
     void operator()(const RoomBufferCleared&) { packHead(p, 0, uint8_t(Ev::RoomBufferCleared)); }
 };
 
@@ -561,6 +569,16 @@ ServerMessage readServerMessage(const msgpack::object& a) {
             m.args = readValues(field(a, 5));
             return m;
         }
+        case Ev::MoveToServer: {
+            expectFields(a, 5);
+            MoveToServer m;
+            m.op = readEnum<Op>(field(a, 1), 255);
+            m.room = readName(field(a, 2));
+            m.host = readString(field(a, 3), 255);
+            m.port = int(readInt(field(a, 4), 0, 65535));
+            m.path = readString(field(a, 5), Limits::kMaxNameBytes);
+            return m;
+        }
         case Ev::RoomBufferCleared:
             expectFields(a, 0);
             return RoomBufferCleared{};
@@ -796,6 +814,8 @@ const char* toString(ErrorCode code) {
             return "not ready";
         case ErrorCode::RoomBufferFull:
             return "room buffer full";
+        case ErrorCode::DirectoryUnavailable:
+            return "the room directory is unavailable; try again";
     }
     return "unknown error";
 }

@@ -52,19 +52,20 @@ enum class LeaveCause : uint8_t {
 /// Result codes of failed operations.
 enum class ErrorCode : uint8_t {
     Ok = 0,
-    NoMatchFound = 1,     ///< join random: no open room matches
-    RoomMissing = 2,      ///< no room of that name
-    RoomFull = 3,         ///< the room holds its maximum of players
-    RoomClosed = 4,       ///< the room takes no new players
-    RoomExists = 5,       ///< create: the name is taken
-    AlreadyInRoom = 6,    ///< leave the current room first
-    NotInRoom = 7,        ///< the operation needs a room / rejoin: not a member of that room
-    InvalidRequest = 8,   ///< a name or option broke a rule
-    NotMaster = 9,        ///< only the master client may do this
-    NoSuchPlayer = 10,    ///< kick: no player with that actor number
-    ServerFull = 11,      ///< the room limit is reached
-    NotReady = 12,        ///< the client's connection is not ready for this
-    RoomBufferFull = 13,  ///< the call was not sent: the room keeps no more buffered calls
+    NoMatchFound = 1,           ///< join random: no open room matches
+    RoomMissing = 2,            ///< no room of that name
+    RoomFull = 3,               ///< the room holds its maximum of players
+    RoomClosed = 4,             ///< the room takes no new players
+    RoomExists = 5,             ///< create: the name is taken
+    AlreadyInRoom = 6,          ///< leave the current room first
+    NotInRoom = 7,              ///< the operation needs a room / rejoin: not a member of that room
+    InvalidRequest = 8,         ///< a name or option broke a rule
+    NotMaster = 9,              ///< only the master client may do this
+    NoSuchPlayer = 10,          ///< kick: no player with that actor number
+    ServerFull = 11,            ///< the room limit is reached
+    NotReady = 12,              ///< the client's connection is not ready for this
+    RoomBufferFull = 13,        ///< the call was not sent: the room keeps no more buffered calls
+    DirectoryUnavailable = 14,  ///< the rooms of other servers cannot be looked up right now
 };
 
 // ---- Limits ----
@@ -223,6 +224,7 @@ enum class Ev : uint8_t {
     RoomChanged = 116,
     RemoteCall = 117,
     RoomBufferCleared = 118,
+    MoveToServer = 119,
 };
 
 struct Welcome {
@@ -300,10 +302,21 @@ struct RemoteCall {
 
 struct RoomBufferCleared {};
 
+/// The room asked for lives on another server (another node, or another event loop of this
+/// one): connect there, send Hello, then the operation again for that room by name.
+struct MoveToServer {
+    Op op = Op::JoinRoom;  ///< CreateRoom, JoinRoom, JoinRandomRoom or RejoinRoom
+    std::string room;      ///< the room to ask for there
+    std::string host;      ///< empty: the host this connection went to
+    int port = 0;          ///< 0: the port this connection went to
+    std::string path;      ///< WebSocket path, e.g. "/loop/2"
+};
+
 using ServerMessage =
     std::variant<Welcome, Bye, Pong, OperationFailed, LobbyJoined, LobbyLeft, RoomList, LobbyStats,
                  JoinFailed, RoomJoined, RoomLeft, PlayerEntered, PlayerLeft, PlayerInactive,
-                 MasterSwitched, NicknameChanged, RoomChanged, RemoteCall, RoomBufferCleared>;
+                 MasterSwitched, NicknameChanged, RoomChanged, RemoteCall, RoomBufferCleared,
+                 MoveToServer>;
 
 // ---- Names ----
 

@@ -104,14 +104,16 @@ class Hub : public std::enable_shared_from_this<Hub> {
 class Connection final : public Peer, public std::enable_shared_from_this<Connection> {
   public:
     /// `turnAway`: the server is full; the client is greeted with Bye "server full" only.
-    Connection(tcp::socket socket, std::shared_ptr<Hub> hub, bool turnAway)
+    /// `head`: the start of the upgrade request, when another loop read it already.
+    Connection(tcp::socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string head = {})
         : ws_(std::move(socket)),
           hubRef_(std::move(hub)),
           hub_(*hubRef_),
           options_(hub_.options),
           budget_(*hub_.budget),
           turnAway_(turnAway),
-          deadline_(Clock::now() + std::chrono::milliseconds(options_.helloTimeoutMs)) {
+          deadline_(Clock::now() + std::chrono::milliseconds(options_.helloTimeoutMs)),
+          head_(std::move(head)) {
         hub_.add(this);
     }
     ~Connection() override {
@@ -130,7 +132,11 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         ws_.read_message_max(options_.maxFrameBytes);
         ws_.auto_fragment(false);
         ws_.binary(true);
-        ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+        auto done = [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); };
+        if (head_.empty())
+            ws_.async_accept(std::move(done));
+        else
+            ws_.async_accept(net::buffer(head_), std::move(done));
     }
 
     /// Called by the hub's write pass.
@@ -180,6 +186,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         if (frames_.empty() || frames_.back().size() + encoded.size() > options_.maxFrameBytes)
             frames_.emplace_back();
         frames_.back().append(encoded);
+        LoopMetrics::add(hub_.service.metrics().deliveriesOut);
         queue(encoded.size());
         scheduleWrite();
     }
@@ -214,6 +221,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     void cutOffForNotReading() {
         const std::string reason = "not reading its messages";
         spdlog::info("relay: client {} cut off: {} ({} bytes waiting)", id_, reason, queued_);
+        hub_.service.metrics().cutOff(CutOffReason::NotReading);
         // We are inside the service (a send of a broadcast, say): it hears of the loss once
         // it is done.
         if (id_ != 0)
@@ -238,10 +246,14 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         if (ec) return finish();
         accepted_ = true;
         if (turnAway_) {
+            hub_.service.metrics().cutOff(CutOffReason::ServerFull);
             close(DisconnectCause::ClosedByServer, "server full");
         } else {
             id_ = hub_.service.connect(*this, Clock::now());
-            if (id_ == 0) close(DisconnectCause::ClosedByServer, "server full");
+            if (id_ == 0) {
+                hub_.service.metrics().cutOff(CutOffReason::ServerFull);
+                close(DisconnectCause::ClosedByServer, "server full");
+            }
         }
         read();
     }
@@ -258,6 +270,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
             if (!ws_.got_binary()) {
                 hub_.service.disconnected(id_, Clock::now());
                 id_ = 0;
+                hub_.service.metrics().cutOff(CutOffReason::BadMessage);
                 close(DisconnectCause::ClosedByServer, "binary frames expected");
             } else {
                 const auto data = readBuffer_.cdata();
@@ -337,6 +350,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     Clock::time_point writeStartedAt_{};
     websocket::close_code closeCode_ = websocket::close_code::normal;
     std::string closeReason_;
+    std::string head_;  ///< upgrade bytes read before this connection took the socket
 };
 
 void Hub::addDirty(std::shared_ptr<Connection> c) {
@@ -494,7 +508,42 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     Clock::time_point nextLog_{};
 };
 
+class SocketAdopter final : public Adopter {
+  public:
+    SocketAdopter(net::io_context& io, RelayService& service, const ServerOptions& options)
+        : hub_(std::make_shared<Hub>(io, service, options)) {
+        hub_->startSweeping();
+    }
+    ~SocketAdopter() override { hub_->stopSweeping(); }
+
+    void adopt(int fd, std::string head) override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        tcp::socket socket(hub_->io);
+        beast::error_code ec;
+        socket.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+        if (ec) {
+            ::close(fd);
+            return;
+        }
+        const size_t open = hub_->openSockets();
+        const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
+        if (full && open >= hub_->options.maxConnections + kTurnAwaySockets) return;
+        std::make_shared<Connection>(std::move(socket), hub_, full, std::move(head))->start();
+    }
+    void stop() override { hub_->stopSweeping(); }
+
+  private:
+    std::shared_ptr<Hub> hub_;
+};
+
 }  // namespace
+
+std::shared_ptr<Adopter> Adopter::create(net::io_context& io, RelayService& service,
+                                         const ServerOptions& options) {
+    return std::make_shared<SocketAdopter>(io, service, options);
+}
 
 std::shared_ptr<Listener> Listener::start(net::io_context& io, RelayService& service,
                                           const ServerOptions& options, std::string& error) {

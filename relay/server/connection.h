@@ -29,4 +29,17 @@ class Listener {
     virtual void stop() = 0;
 };
 
+/// One event loop's side of the transport for sockets accepted elsewhere: takes a TCP socket
+/// (its descriptor) whose first bytes, the start of the WebSocket upgrade, were already read.
+class Adopter {
+  public:
+    virtual ~Adopter() = default;
+    static std::shared_ptr<Adopter> create(boost::asio::io_context& io, RelayService& service,
+                                           const ServerOptions& options);
+    /// Call on the adopter's own loop.
+    virtual void adopt(int fd, std::string head) = 0;
+    /// Stops its deadline sweep; the loop is ending.
+    virtual void stop() = 0;
+};
+
 }  // namespace gw::relay

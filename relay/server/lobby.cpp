@@ -36,6 +36,17 @@ void Lobby::roomRemoved(const std::string& name, const std::string& appVersion) 
     pending_[appVersion][name] = std::move(info);
 }
 
+void Lobby::roomListed(const std::string& appVersion, RoomInfo info) {
+    if (!members_.contains(appVersion)) return;
+    std::string name = info.name;
+    pending_[appVersion][std::move(name)] = std::move(info);
+}
+
+void Lobby::forEachMember(const std::function<void(ClientId, const std::string&)>& visit) const {
+    for (const auto& [version, set] : members_)
+        for (ClientId c : set) visit(c, version);
+}
+
 std::vector<std::string> Lobby::pages(std::vector<RoomInfo> rooms, bool full, size_t maxBytes) {
     // A RoomList's head (array, code, flag, list length) takes at most 8 bytes; an entry's
     // size is what one more entry adds to a list of one.

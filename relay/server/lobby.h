@@ -26,6 +26,9 @@ class Lobby {
     /// A room's listing changed (created, joined, left, opened, closed, shown or hidden).
     void roomChanged(const Room& room);
     void roomRemoved(const std::string& name, const std::string& appVersion);
+    /// A listing change taken from the directory shared with other loops.
+    void roomListed(const std::string& appVersion, RoomInfo info);
+    void forEachMember(const std::function<void(ClientId, const std::string&)>& visit) const;
 
     /// The full list of visible rooms of one application version, encoded as RoomList
     /// messages of at most `maxBytes` each: the first replaces the client's list, the

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -9,8 +10,12 @@
 #include <boost/asio/steady_timer.hpp>
 #include <thread>
 
+#include "relay/server/cluster.h"
 #include "relay/server/connection.h"
+#include "relay/server/loop_pool.h"
+#include "relay/server/metrics.h"
 #include "relay/server/relay_service.h"
+#include "relay/server/shared_directory.h"
 
 namespace gw::relay {
 
@@ -32,28 +37,107 @@ size_t connectionsForDescriptors(size_t limit) {
     return limit > 2 * kKept ? limit - kKept : limit / 2;
 }
 
-struct RelayServer::Impl {
-    explicit Impl(ServerOptions o) : options(std::move(o)), service(options), ticker(io) {}
+namespace {
+
+/// "ws://HOST:PORT" or "HOST:PORT".
+bool parsePublicAddress(std::string text, std::string& host, int& port) {
+    if (text.rfind("ws://", 0) == 0) text = text.substr(5);
+    while (!text.empty() && text.back() == '/') text.pop_back();
+    return parseRedisAddress(text, host, port);
+}
+
+/// One event loop: its own rooms and clients, its timer, its share of the port.
+struct Loop {
+    explicit Loop(const ServerOptions& options) : service(options), ticker(io) {}
 
     void scheduleTick() {
         ticker.expires_after(std::chrono::milliseconds(RelayService::kTickMs));
         ticker.async_wait([this](boost::system::error_code ec) {
             if (ec || stopping) return;
+            // How late the timer fires is how long the loop was busy with other work.
+            const auto late = net::steady_timer::clock_type::now() - ticker.expiry();
+            service.metrics().noteDelay(
+                std::chrono::duration_cast<std::chrono::microseconds>(late).count());
             service.tick(Clock::now());
             scheduleTick();
         });
     }
 
-    ServerOptions options;
+    /// On the loop's thread.
+    void stop() {
+        stopping = true;
+        if (listener) listener->stop();
+        if (routing) routing->stop();
+        if (adopter) adopter->stop();
+        ticker.cancel();
+        service.shutdown();
+        // Give the goodbyes a moment to leave, then end the loop.
+        lastCall = std::make_unique<net::steady_timer>(io, std::chrono::milliseconds(200));
+        lastCall->async_wait([this](boost::system::error_code) { io.stop(); });
+    }
+
     net::io_context io{1};
     RelayService service;
     net::steady_timer ticker;
-    std::shared_ptr<Listener> listener;
+    std::shared_ptr<Listener> listener;        // one loop: today's listener
+    std::shared_ptr<RoutingListener> routing;  // several loops
+    std::shared_ptr<Adopter> adopter;
     std::thread thread;
-    std::string error;
-    bool stopping = false;  // loop thread only
-    std::atomic<bool> stopRequested{false};
+    bool stopping = false;
     std::unique_ptr<net::steady_timer> lastCall;
+};
+
+}  // namespace
+
+struct RelayServer::Impl {
+    explicit Impl(ServerOptions o) : options(std::move(o)) {
+        options.threads = std::clamp(options.threads, 1, 256);
+        // The caps are the process's: each loop gets its share, so N loops hold no more than one.
+        loopOptions = options;
+        const auto n = static_cast<size_t>(options.threads);
+        loopOptions.maxConnections = std::max<size_t>(1, options.maxConnections / n);
+        loopOptions.maxRooms = std::max<size_t>(1, options.maxRooms / n);
+        loopOptions.maxMemoryBytes = options.maxMemoryBytes / n;
+        for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(loopOptions));
+    }
+
+    bool shared() const { return loops.size() > 1 || !options.redis.empty(); }
+
+    bool startCluster(uint16_t port) {
+        ClusterOptions c;
+        if (!parseRedisAddress(options.redis, c.redisHost, c.redisPort)) {
+            error = "bad --redis address " + options.redis + " (HOST:PORT expected)";
+            return false;
+        }
+        c.publicHost = options.host;
+        c.publicPort = port;
+        if (!options.publicAddress.empty()) {
+            if (!parsePublicAddress(options.publicAddress, c.publicHost, c.publicPort)) {
+                error = "bad --public-address " + options.publicAddress;
+                return false;
+            }
+        }
+        c.nodeId = !options.nodeId.empty() ? options.nodeId
+                                           : c.publicHost + ":" + std::to_string(c.publicPort) +
+                                                 "-" + std::to_string(::getpid());
+        c.ttlMs = std::max(100, options.nodeTtlMs);
+        cluster = std::make_unique<Cluster>(c, *directory);
+        directory->attach(cluster.get());
+        cluster->start();
+        return true;
+    }
+
+    ServerOptions options;
+    ServerOptions loopOptions;  ///< what each loop's service runs with
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::unique_ptr<SharedDirectory> directory;
+    std::unique_ptr<Cluster> cluster;
+    std::unique_ptr<MetricsServer> metrics;
+    std::string error;
+    uint16_t port = 0;
+    bool listening = false;
+    bool background = false;
+    std::atomic<bool> stopRequested{false};
 };
 
 RelayServer::RelayServer(ServerOptions options)
@@ -61,44 +145,102 @@ RelayServer::RelayServer(ServerOptions options)
 
 RelayServer::~RelayServer() {
     stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+    for (auto& loop : impl_->loops)
+        if (loop->thread.joinable()) loop->thread.join();
+    impl_->metrics.reset();  // it reads the loops' figures
+    if (impl_->cluster) impl_->cluster->stop();
+    // Every loop's listener holds the adopters of all loops: let go of them all before
+    // the first loop's io_context goes.
+    for (auto& loop : impl_->loops) loop->routing.reset();
+    for (auto& loop : impl_->loops) loop->adopter.reset();
 }
 
 uint16_t RelayServer::listen() {
-    if (impl_->listener) return impl_->listener->port();
-    impl_->listener = Listener::start(impl_->io, impl_->service, impl_->options, impl_->error);
-    if (!impl_->listener) return 0;
-    impl_->scheduleTick();
-    return impl_->listener->port();
+    Impl& m = *impl_;
+    if (m.listening) return m.port;
+    if (m.shared()) {
+        m.directory = std::make_unique<SharedDirectory>(int(m.loops.size()));
+        for (size_t i = 0; i < m.loops.size(); ++i)
+            m.loops[i]->service.attach(m.directory.get(), int(i));
+    }
+    if (m.loops.size() == 1) {
+        Loop& loop = *m.loops[0];
+        loop.listener = Listener::start(loop.io, loop.service, m.options, m.error);
+        if (!loop.listener) return 0;
+        m.port = loop.listener->port();
+    } else {
+        LoopTargets targets;
+        for (auto& loop : m.loops) {
+            loop->adopter = Adopter::create(loop->io, loop->service, loop->service.options());
+            targets.loops.push_back(&loop->io);
+            targets.adopters.push_back(loop->adopter);
+        }
+        uint16_t port = m.options.port;
+        for (size_t i = 0; i < m.loops.size(); ++i) {
+            m.loops[i]->routing = RoutingListener::start(
+                int(i), targets, m.loops[i]->service.options(), port, m.error);
+            if (!m.loops[i]->routing) {
+                for (auto& loop : m.loops)
+                    if (loop->routing) loop->routing->stop();
+                return 0;
+            }
+            port = m.loops[i]->routing->port();
+        }
+        m.port = port;
+    }
+    if (!m.options.redis.empty() && !m.startCluster(m.port)) return 0;
+    if (m.options.metricsPort >= 0) {
+        std::vector<const LoopMetrics*> figures;
+        for (auto& loop : m.loops) figures.push_back(&loop->service.metrics());
+        m.metrics = MetricsServer::start(m.options.metricsHost, uint16_t(m.options.metricsPort),
+                                         std::move(figures), m.error);
+        if (!m.metrics) return 0;
+    }
+    for (auto& loop : m.loops) loop->scheduleTick();
+    m.listening = true;
+    return m.port;
 }
 
 void RelayServer::run() {
-    auto guard = net::make_work_guard(impl_->io);
-    impl_->io.run();
+    Impl& m = *impl_;
+    for (size_t i = 1; i < m.loops.size(); ++i) {
+        Loop* loop = m.loops[i].get();
+        if (!loop->thread.joinable())
+            loop->thread = std::thread([loop] {
+                auto guard = net::make_work_guard(loop->io);
+                loop->io.run();
+            });
+    }
+    {
+        auto guard = net::make_work_guard(m.loops[0]->io);
+        m.loops[0]->io.run();
+    }
+    for (size_t i = 1; i < m.loops.size(); ++i)
+        if (m.loops[i]->thread.joinable()) m.loops[i]->thread.join();
 }
 
 uint16_t RelayServer::start() {
     const uint16_t p = listen();
-    if (p == 0 || impl_->thread.joinable()) return p;
-    impl_->thread = std::thread([this] { impl_->io.run(); });
+    if (p == 0 || impl_->background) return p;
+    impl_->background = true;
+    for (auto& loop : impl_->loops) {
+        Loop* l = loop.get();
+        l->thread = std::thread([l] { l->io.run(); });
+    }
     return p;
 }
 
 void RelayServer::stop() {
     if (impl_->stopRequested.exchange(true)) return;
-    net::post(impl_->io, [impl = impl_.get()] {
-        impl->stopping = true;
-        if (impl->listener) impl->listener->stop();
-        impl->ticker.cancel();
-        impl->service.shutdown();
-        // Give the goodbyes a moment to leave, then end the loop.
-        impl->lastCall =
-            std::make_unique<net::steady_timer>(impl->io, std::chrono::milliseconds(200));
-        impl->lastCall->async_wait([impl](boost::system::error_code) { impl->io.stop(); });
-    });
+    for (auto& loop : impl_->loops) {
+        Loop* l = loop.get();
+        net::post(l->io, [l] { l->stop(); });
+    }
 }
 
-uint16_t RelayServer::port() const { return impl_->listener ? impl_->listener->port() : 0; }
+uint16_t RelayServer::port() const { return impl_->port; }
+
+uint16_t RelayServer::metricsPort() const { return impl_->metrics ? impl_->metrics->port() : 0; }
 
 const std::string& RelayServer::error() const { return impl_->error; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "relay/protocol/codec.h"
+#include "relay/server/shared_directory.h"
 
 namespace gw::relay {
 namespace {
@@ -62,6 +63,7 @@ ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
     c.roomOpTokens = kRoomOpBurst;
     const ClientId id = c.id;
     clients_.emplace(id, std::move(c));
+    LoopMetrics::add(metrics_.connectionsTotal);
     return id;
 }
 
@@ -76,6 +78,7 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
         return;
     }
     auto decoded = decodeClientFrame(frame, options_.maxMessagesPerFrame);
+    LoopMetrics::add(metrics_.messagesIn, decoded.messages.size());
     // Each message is handled in order; a fault later in the frame still cuts the client
     // off, but only after what came before it (which was valid) took effect.
     for (const auto& message : decoded.messages) {
@@ -172,9 +175,8 @@ void RelayService::onHello(Client& c, const Hello& m) {
     c.appVersion = m.appVersion;
     c.userId = m.userId;
     c.nickname = m.nickname;
-    ++playersOnline_;
-    send(c,
-         Welcome{kProtocolVersion, options_.clientTimeoutMs, playersOnline_, int(rooms_->size())});
+    countPlayer(1);
+    send(c, Welcome{kProtocolVersion, options_.clientTimeoutMs, onlineFigure(), roomFigure()});
 }
 
 void RelayService::onSetNickname(Client& c, const SetNickname& m) {
@@ -191,11 +193,14 @@ void RelayService::onJoinLobby(Client& c) {
     c.inLobby = true;
     send(c, LobbyJoined{});
     const ClientId id = c.id;
-    for (const auto& page : Lobby::fullList(*rooms_, c.appVersion, options_.maxFrameBytes)) {
+    const auto pages =
+        shared_ ? Lobby::pages(shared_->fullList(c.appVersion).rooms, true, options_.maxFrameBytes)
+                : Lobby::fullList(*rooms_, c.appVersion, options_.maxFrameBytes);
+    for (const auto& page : pages) {
         c.peer->send(page);
         if (!clients_.contains(id)) return;  // it could not take the list
     }
-    send(c, LobbyStats{playersOnline_, int(rooms_->size())});
+    send(c, LobbyStats{onlineFigure(), roomFigure()});
 }
 
 void RelayService::onLeaveLobby(Client& c) {
@@ -215,6 +220,12 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
     if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
     if (rooms_->size() >= options_.maxRooms)
         return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
+    if (shared_) {
+        const Lookup claimed = shared_->claim(m.name, c.appVersion, loop_);
+        if (claimed == Lookup::Missing) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
+        if (claimed == Lookup::Unavailable)
+            return joinFailed(c, Op::CreateRoom, ErrorCode::DirectoryUnavailable);
+    }
     Room& room = rooms_->add(
         std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++, budget_.get()));
     enterRoom(c, room, true);
@@ -224,6 +235,14 @@ void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
     if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
+    if (!room && shared_) {
+        RoomPlace place;
+        const Lookup found = shared_->locate(m.name, c.appVersion, place);
+        if (found == Lookup::Found && !(place.here && place.loop == loop_))
+            return moveTo(c, Op::JoinRoom, m.name, place);
+        if (found == Lookup::Unavailable)
+            return joinFailed(c, Op::JoinRoom, ErrorCode::DirectoryUnavailable);
+    }
     if (!room || room->appVersion() != c.appVersion)
         return joinFailed(c, Op::JoinRoom, ErrorCode::RoomMissing);
     // A player the room still keeps comes back through RejoinRoom with its token.
@@ -240,6 +259,16 @@ void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
     Room* room = rooms_->findRandom(
         query, [&](const Room& r) { return !const_cast<Room&>(r).findUser(c.userId); },
         kMaxRandomCandidates);
+    if (!room && shared_) {
+        // This loop's rooms first (no move needed), then the oldest match anywhere else.
+        std::string name;
+        RoomPlace place;
+        const Lookup found = shared_->findRandom(c.appVersion, m.expectedProperties,
+                                                 m.expectedMaxPlayers, loop_, name, place);
+        if (found == Lookup::Found) return moveTo(c, Op::JoinRandomRoom, name, place);
+        if (found == Lookup::Unavailable)
+            return joinFailed(c, Op::JoinRandomRoom, ErrorCode::DirectoryUnavailable);
+    }
     if (!room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::NoMatchFound);
     enterRoom(c, *room, false);
 }
@@ -248,6 +277,14 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::RejoinRoom, ErrorCode::AlreadyInRoom);
     Room* room = rooms_->find(m.name);
+    if (!room && shared_) {
+        RoomPlace place;
+        const Lookup found = shared_->locate(m.name, c.appVersion, place);
+        if (found == Lookup::Found && !(place.here && place.loop == loop_))
+            return moveTo(c, Op::RejoinRoom, m.name, place);
+        if (found == Lookup::Unavailable)
+            return joinFailed(c, Op::RejoinRoom, ErrorCode::DirectoryUnavailable);
+    }
     if (!room || room->appVersion() != c.appVersion)
         return joinFailed(c, Op::RejoinRoom, ErrorCode::RoomMissing);
     RoomPlayer* p = room->findUser(c.userId);
@@ -263,7 +300,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
             o.actor = 0;
             Peer* peer = o.peer;
             if (o.inLobby) lobby_.remove(o.id, o.appVersion);
-            if (o.greeted) --playersOnline_;
+            if (o.greeted) countPlayer(-1);
             clients_.erase(old);
             peer->close(DisconnectCause::Kicked, "signed in again from another connection");
         }
@@ -297,7 +334,7 @@ void RelayService::enterRoom(Client& c, Room& room, bool created) {
     send(c, RoomJoined{created, false, c.actor, token, room.state()});
     broadcast(room, PlayerEntered{{c.actor, c.nickname, true}, false}, c.id);
     replayBuffered(c, room);
-    lobby_.roomChanged(room);
+    listingChanged(room);
 }
 
 void RelayService::replayBuffered(Client& c, Room& room) {
@@ -326,7 +363,7 @@ void RelayService::onRoomSetting(Client& c, const ClientMessage& m) {
     rooms_->update(room);
     const auto& o = room.options();
     broadcast(room, RoomChanged{o.isOpen, o.isVisible, o.playerTtlMs});
-    lobby_.roomChanged(room);
+    listingChanged(room);
 }
 
 void RelayService::onKickPlayer(Client& c, const KickPlayer& m) {
@@ -396,7 +433,7 @@ void RelayService::removePlayer(Room& room, int actor) {
     rooms_->update(room);
     broadcast(room, PlayerLeft{actor});
     electMaster(room);
-    lobby_.roomChanged(room);
+    if (room.playerCount() > 0) listingChanged(room);
     closeRoomIfEmpty(room);
 }
 
@@ -428,7 +465,10 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     const std::string name = room.name();
     const std::string version = room.appVersion();
     rooms_->remove(name);
-    lobby_.roomRemoved(name, version);
+    if (shared_)
+        shared_->release(name);
+    else
+        lobby_.roomRemoved(name, version);
 }
 
 void RelayService::expireInactive(Clock::time_point now) {
@@ -467,15 +507,26 @@ void RelayService::tick(Clock::time_point now) {
         Client& c = it->second;
         Peer* peer = c.peer;
         forget(c, now);  // a silent player may still come back: inactive, not removed
+        metrics_.cutOff(handshake ? CutOffReason::HelloTimeout : CutOffReason::Silent);
         peer->close(handshake ? DisconnectCause::ClosedByServer : DisconnectCause::ServerTimeout,
                     handshake ? "Hello not received in time" : "no message received in time");
     }
 
     if (now >= nextLobbyFlush_) {
         nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
-        lobby_.flush(playersOnline_, int(rooms_->size()), options_.maxFrameBytes,
+        if (shared_) pullListingChanges();
+        lobby_.flush(onlineFigure(), roomFigure(), options_.maxFrameBytes,
                      [this](ClientId id, std::string_view bytes) { sendEncoded(id, bytes); });
     }
+    publishFigures();
+}
+
+void RelayService::publishFigures() {
+    LoopMetrics::set(metrics_.connections, int64_t(clients_.size()));
+    LoopMetrics::set(metrics_.rooms, int64_t(rooms_->size()));
+    LoopMetrics::set(metrics_.players, playersOnline_);
+    LoopMetrics::set(metrics_.budgetUsedBytes, int64_t(budget_->used()));
+    LoopMetrics::set(metrics_.budgetBytes, int64_t(budget_->total()));
 }
 
 void RelayService::shutdown() {
@@ -518,6 +569,7 @@ void RelayService::joinFailed(Client& c, Op op, ErrorCode code) {
 
 void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& reason) {
     spdlog::info("relay: client {} cut off: {}", c.id, reason);
+    metrics_.cutOff(cutOffReasonOf(reason));
     Peer* peer = c.peer;
     // A rule breaker loses its place at once; only silence keeps a player inactive.
     if (c.room) removeFromRoom(c);
@@ -528,7 +580,7 @@ void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& r
 void RelayService::forget(Client& c, Clock::time_point now) {
     if (c.inLobby) lobby_.remove(c.id, c.appVersion);
     if (c.room) dropFromRoom(c, now);
-    if (c.greeted) --playersOnline_;
+    if (c.greeted) countPlayer(-1);
     clients_.erase(c.id);
 }
 
@@ -541,6 +593,65 @@ std::string RelayService::newRejoinToken() {
         token += part;
     }
     return token;
+}
+
+}  // namespace gw::relay
+
+namespace gw::relay {
+
+// ---- Shared with other loops and nodes ----
+
+void RelayService::attach(SharedDirectory* shared, int loop) {
+    shared_ = shared;
+    loop_ = loop;
+    if (shared_) feedCursor_ = shared_->cursorNow();
+}
+
+void RelayService::moveTo(Client& c, Op op, const std::string& room, const RoomPlace& place) {
+    MoveToServer m;
+    m.op = op;
+    m.room = room;
+    if (!place.here) {
+        m.host = place.host;
+        m.port = place.port;
+    }
+    m.path = "/loop/" + std::to_string(place.loop);
+    send(c, m);
+}
+
+void RelayService::listingChanged(Room& room) {
+    if (shared_)
+        shared_->publish(room, loop_);
+    else
+        lobby_.roomChanged(room);
+}
+
+void RelayService::countPlayer(int delta) {
+    playersOnline_ += delta;
+    if (shared_) shared_->addPlayers(delta);
+}
+
+int RelayService::onlineFigure() { return shared_ ? shared_->playersOnline() : playersOnline_; }
+
+int RelayService::roomFigure() { return shared_ ? shared_->roomCount() : int(rooms_->size()); }
+
+void RelayService::pullListingChanges() {
+    if (lobby_.memberCount() == 0) {
+        feedCursor_ = shared_->cursorNow();
+        return;
+    }
+    std::map<std::string, std::vector<RoomInfo>> changes;
+    if (!shared_->changesSince(feedCursor_, changes)) {
+        // Too far behind the feed: the watchers get the whole list again.
+        lobby_.forEachMember([this](ClientId id, const std::string& version) {
+            for (const auto& page :
+                 Lobby::pages(shared_->fullList(version).rooms, true, options_.maxFrameBytes))
+                sendEncoded(id, page);
+        });
+        return;
+    }
+    for (auto& [version, infos] : changes)
+        for (auto& info : infos) lobby_.roomListed(version, std::move(info));
 }
 
 }  // namespace gw::relay

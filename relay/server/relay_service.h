@@ -15,11 +15,15 @@
 #include "relay/protocol/protocol.h"
 #include "relay/server/lobby.h"
 #include "relay/server/memory_budget.h"
+#include "relay/server/metrics.h"
 #include "relay/server/peer.h"
 #include "relay/server/room_directory.h"
 #include "relay/server/server_options.h"
 
 namespace gw::relay {
+
+class SharedDirectory;
+struct RoomPlace;
 
 class RelayService {
   public:
@@ -43,6 +47,9 @@ class RelayService {
     /// Ends every connection with a reason.
     void shutdown();
 
+    /// Shares rooms, the lobby and the counts with the other event loops (and nodes) through
+    /// `shared`, as loop `loop` of them. Without it the service stands alone.
+    void attach(SharedDirectory* shared, int loop);
     // ---- Limits of what one client may make the server do ----
     /// Room operations (create, join, random join, rejoin, join lobby) each client may ask
     /// for per second, and at once.
@@ -59,6 +66,8 @@ class RelayService {
     int playersOnline() const { return playersOnline_; }
     size_t roomCount() const { return rooms_->size(); }
     const ServerOptions& options() const { return options_; }
+    /// Counters for the metrics page; the transport bumps the deliveries.
+    LoopMetrics& metrics() { return metrics_; }
 
   private:
     struct Client {
@@ -120,6 +129,18 @@ class RelayService {
     void cutOff(Client& c, DisconnectCause cause, const std::string& reason);
     void forget(Client& c, Clock::time_point now);
 
+    // ---- Shared with other loops and nodes ----
+    /// The room lives elsewhere: tell the client where to ask again.
+    void moveTo(Client& c, Op op, const std::string& room, const RoomPlace& place);
+    /// A room's listing changed: to the shared directory, else to this loop's lobby.
+    void listingChanged(Room& room);
+    void countPlayer(int delta);
+    int onlineFigure();
+    int roomFigure();
+    void pullListingChanges();
+    /// The gauges of the metrics page, once a tick.
+    void publishFigures();
+
     bool withinRate(Client& c, size_t frameBytes, Clock::time_point now);
     /// Takes one room operation from the client's allowance; false (and cut off) when the
     /// client has used it up.
@@ -128,6 +149,7 @@ class RelayService {
 
     ServerOptions options_;
     std::shared_ptr<MemoryBudget> budget_;
+    LoopMetrics metrics_;
     std::unique_ptr<RoomDirectory> rooms_;
     Lobby lobby_;
     std::unordered_map<ClientId, Client> clients_;
@@ -146,6 +168,9 @@ class RelayService {
     Clock::time_point now_{};  ///< of the call being handled
     std::string scratch_;
     std::random_device entropy_;
+    SharedDirectory* shared_ = nullptr;
+    int loop_ = 0;
+    uint64_t feedCursor_ = 0;
 };
 
 }  // namespace gw::relay

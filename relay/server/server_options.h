@@ -35,6 +35,17 @@ struct ServerOptions {
     size_t maxBufferedBytes = 1024 * 1024;  ///< per room; a 30-minute match of four keeps ~130 KB
     size_t maxOutboundBytes = 4 * 1024 * 1024;  ///< unsent data a slow client may pile up
     size_t maxMemoryBytes = size_t(1) << 30;    ///< sockets, queues and room buffers together
+
+    // ---- Scale ----
+    int threads = 1;            ///< event loops; each owns the rooms created on it
+    std::string redis;          ///< HOST:PORT of the cluster's Redis; empty: a single node
+    std::string nodeId;         ///< unique per node; empty: made from the address and the process
+    std::string publicAddress;  ///< ws://HOST:PORT clients reach this node at; empty: host:port
+    int nodeTtlMs = 10000;      ///< a node silent this long leaves the cluster
+
+    // ---- Operations ----
+    int metricsPort = -1;                   ///< the Prometheus page's port; -1: off, 0: a free one
+    std::string metricsHost = "127.0.0.1";  ///< kept local unless an operator opens it
 };
 
 /// Empty when the options can run a server; otherwise names the first bad option and why,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "test_scene.h"
 
 namespace gw {
@@ -23,10 +26,12 @@ std::shared_ptr<AnimatorController> cardController(std::vector<float>* scales = 
     c->clip(turn);
     c->clip({"Shown", 1.0f, true, {}, {}});
     c->clip({"Pulse", 0.2f, true, {{0.0f, "Beat"}}, {}});
+    c->clip({"Tick", 0.2f, true, {{0.1f, "Beat"}}, {}});
     c->state("idle", "Idle")
         .state("turning", "Turn")
         .state("shown", "Shown")
-        .state("pulse", "Pulse");
+        .state("pulse", "Pulse")
+        .state("tick", "Tick");
     c->onTrigger("idle", "Turn", "turning")
         .onEnd("turning", "shown")
         .onTrigger("shown", "Cover", "idle");
@@ -74,6 +79,12 @@ TEST(Animator, TriggerMovesToTheStateAndClipEventsCallOperations) {
     while (w.log.size() < 2) w.world.backend.stepFrame();
     EXPECT_EQ(w.log, (std::vector<std::string>{"Flipped", "TurnDone"}));
     EXPECT_EQ(w.anim->currentStateName(), "shown");
+    // The pose followed the clip frame by frame from its start to exactly its end.
+    ASSERT_GE(w.times.size(), 29u);
+    EXPECT_NEAR(w.times.front(), 1.0f / 60, 1e-4);
+    for (std::size_t i = 1; i < w.times.size(); ++i)
+        EXPECT_NEAR(w.times[i] - w.times[i - 1], 1.0f / 60, 1e-4) << "frame " << i;
+    EXPECT_EQ(w.times.back(), 0.5f);
     // The Cover trigger set while idle waited for a state that uses it.
     w.world.backend.stepFrame();
     EXPECT_EQ(w.anim->currentStateName(), "idle");
@@ -94,6 +105,64 @@ TEST(Animator, LoopFiresItsStartEventOnEveryRound) {
     EXPECT_EQ(w.anim->currentStateName(), "pulse");
     // Entered on the first frame, whose time already counts: beats at 0, 0.2 ... 1.0.
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "Beat"), 6);
+}
+
+TEST(Animator, LoopCrossedSeveralTimesInOneStepFiresEveryDueEvent) {
+    struct Case {
+        const char* state;
+        float first, step;  // seconds
+        int beatsAfterFirst, beatsAfterStep;
+    };
+    // Tick beats at 0.1 of each 0.2 s round, Pulse at 0 of each round.
+    const Case cases[] = {
+        {"tick", 0.15f, 0.5f, 1, 3},   // 0.1, then 0.3 and 0.5
+        {"tick", 0.05f, 0.8f, 0, 4},   // 0.1, 0.3, 0.5 and 0.7
+        {"pulse", 0.1f, 0.45f, 1, 3},  // 0, then 0.2 and 0.4
+    };
+    for (const Case& c : cases) {
+        AnimWorld w;
+        w.anim->play(c.state);
+        w.anim->advance(c.first);
+        EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "Beat"), c.beatsAfterFirst) << c.state;
+        w.anim->advance(c.step);
+        EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "Beat"), c.beatsAfterStep)
+            << c.state << " after a step of " << c.step;
+        EXPECT_NEAR(w.anim->stateTime(), std::fmod(c.first + c.step, 0.2f), 1e-4) << c.state;
+    }
+}
+
+// An operation called by a clip event jumps to another state.
+struct Jumper : ComponentOf<Jumper> {
+    std::vector<std::string>* log = nullptr;
+    std::string_view typeName() const override { return "Jumper"; }
+    void awake() override {
+        gameObject().addMessageHandler("Jump", *this,
+                                       [this] { getComponent<Animator>()->play("landing"); });
+        gameObject().addMessageHandler("Landed", *this, [this] { log->push_back("Landed"); });
+    }
+};
+
+TEST(Animator, PlayFromAnEventStartsTheStateAtItsBeginningWithItsStartEvent) {
+    std::vector<std::string> log;
+    std::vector<float> times;
+    TestWorld world([&](Scene& s) {
+        auto c = std::make_shared<AnimatorController>();
+        c->clip({"Run", 1.0f, false, {{0.5f, "Jump"}}, {}});
+        AnimationClip land{"Land", 1.0f, false, {{0.0f, "Landed"}}, {}};
+        land.apply = [&times](GameObject&, float t) { times.push_back(t); };
+        c->clip(land);
+        c->state("running", "Run").state("landing", "Land");
+        GameObject& o = s.create("runner");
+        o.addComponent<Jumper>().log = &log;
+        o.addComponent<Animator>().controller = c;
+    });
+    Animator* anim = world.scene().find("runner")->getComponent<Animator>();
+    world.backend.advance(0.6);
+    EXPECT_EQ(anim->currentStateName(), "landing");
+    EXPECT_EQ(log, std::vector<std::string>{"Landed"});
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.front(), 0.0f) << "the new state starts at 0, not at the old clip's time";
+    EXPECT_LT(anim->stateTime(), 0.15f);
 }
 
 TEST(Animator, TimeScaleZeroFreezesTheClip) {

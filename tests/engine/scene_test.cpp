@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <source_location>
+
+#include "engine/check.h"
 #include "test_scene.h"
 
 namespace gw {
@@ -130,7 +134,7 @@ TEST(Scene, ReloadDestroysEveryObjectAndRunsTheWiringAgain) {
     world.backend.stepFrame();
     world.scene().create("extra");
     world.scene().find("controller")->getComponent<Counter>()->perInstance = 42;
-    world.scene().find("controller")->getComponent<Probe>();
+    (void)world.scene().find("controller")->getComponent<Probe>();
     // A reload asked for during a frame happens at its end.
     world.scene().find("probe")->getComponent<Probe>()->invoke(
         "reload", 0.0f, [&] { world.engine.loadScene("Test"); });
@@ -155,6 +159,64 @@ TEST(Scene, MessagesReachHandlersUntilTheirOwnerIsGone) {
     world.backend.stepFrame();
     EXPECT_FALSE(obj.sendMessage("Ping"));
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace gw
+
+namespace gw {
+namespace {
+
+std::vector<std::string> reported;
+void recordError(std::string_view message, const std::source_location&) {
+    reported.emplace_back(message);
+}
+
+// Records programmer errors instead of stopping, for as long as it lives.
+struct RecordedErrors {
+    ProgrammerErrorHandler old = setProgrammerErrorHandler(recordError);
+    RecordedErrors() { reported.clear(); }
+    ~RecordedErrors() { setProgrammerErrorHandler(old); }
+};
+
+TEST(ProgrammerErrors, AreReportedWithAMessageAndTheCallReturnsSafely) {
+    RecordedErrors errors;
+    TestWorld world([](Scene& s) { s.create("card").addComponent<testing::Probe>(); });
+    GameObject* card = world.scene().find("card");
+    Ref<testing::Probe> probe(card->getComponent<testing::Probe>());
+    TestWorld other([](Scene& s) { s.create("elsewhere"); });
+    struct Case {
+        const char* mistake;
+        std::function<void()> make;
+        const char* says;
+    };
+    testing::Probe loose;  // never attached
+    const Case cases[] = {
+        {"destroying another scene's object",
+         [&] { world.scene().destroy(other.scene().find("elsewhere")); }, "another scene"},
+        {"a component used before it is attached", [&] { loose.invoke("later", 1.0f, [] {}); },
+         "before it was attached"},
+        {"asking a detached component for a sibling",
+         [&] { EXPECT_EQ(loose.getComponent<testing::Probe>(), nullptr); },
+         "before it was attached"},
+        {"following a Ref after its component is gone",
+         [&] {
+             world.scene().destroy(card);
+             world.backend.stepFrame();
+             EXPECT_EQ(probe.operator->(), nullptr);
+         },
+         "destroyed component"},
+        {"following an empty Ref", [] { EXPECT_EQ(Ref<testing::Probe>().operator->(), nullptr); },
+         "empty Ref"},
+    };
+    for (const Case& c : cases) {
+        reported.clear();
+        c.make();
+        ASSERT_EQ(reported.size(), 1u) << c.mistake;
+        EXPECT_NE(reported[0].find(c.says), std::string::npos) << c.mistake << ": " << reported[0];
+    }
+    EXPECT_NE(other.scene().find("elsewhere"), nullptr) << "the other scene's object stays";
+    EXPECT_FALSE(loose.isInvoking("later"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_scene.h"
 
 namespace gw {
@@ -87,6 +89,66 @@ TEST(HitTest, ClickNeedsPressAndReleaseOnTheSameButton) {
     EXPECT_EQ(m.clicks, 0);
 }
 
+TEST(WorldTouches, TheWorldGetsOnlyTouchesThatBeganOffTheUi) {
+    Menu m;
+    auto in = [&]() -> InputFrame& { return m.world.engine.pendingInput(); };
+    const auto& world = m.world.engine.ui().worldTouches();
+    auto phases = [&] {
+        std::vector<TouchPhase> out;
+        for (const Touch& t : world) out.push_back(t.phase);
+        return out;
+    };
+    // Begun on the play button: no phase of it reaches the world, even off the button.
+    in().touches.push_back({0, {150, 120}, TouchPhase::began});
+    m.world.backend.stepFrame();
+    EXPECT_TRUE(world.empty());
+    in().touches.push_back({0, {700, 600}, TouchPhase::ended});
+    m.world.backend.stepFrame();
+    EXPECT_TRUE(world.empty());
+    // Begun on empty screen: every phase does, even ending over a button (which stays unclicked).
+    in().touches.push_back({0, {700, 600}, TouchPhase::began});
+    m.world.backend.stepFrame();
+    EXPECT_EQ(phases(), std::vector<TouchPhase>{TouchPhase::began});
+    in().touches.push_back({0, {150, 120}, TouchPhase::ended});
+    m.world.backend.stepFrame();
+    EXPECT_EQ(phases(), std::vector<TouchPhase>{TouchPhase::ended});
+    EXPECT_EQ(m.clicks, 0);
+    // Pressed and released in one frame: both, in order.
+    in().touches.push_back({0, {700, 600}, TouchPhase::began});
+    in().touches.push_back({0, {700, 600}, TouchPhase::ended});
+    m.world.backend.stepFrame();
+    EXPECT_EQ(phases(), (std::vector<TouchPhase>{TouchPhase::began, TouchPhase::ended}));
+    m.world.backend.stepFrame();
+    EXPECT_TRUE(world.empty()) << "a frame sees only its own touches";
+}
+
+TEST(HitTest, EntryScrolledOutOfItsViewIsNeitherDrawnNorTouched) {
+    Menu m;
+    GameObject& canvas = *m.scene().find("Canvas");
+    // A grid below the buttons (rectangles in their parents' units); its first entry is
+    // scrolled up behind the back button.
+    GameObject& view = panel(m.scene(), "grid", &canvas, {0, 200, 1280, 520});
+    auto& sv = view.addComponent<ScrollView>();
+    GameObject& content = panel(m.scene(), "content", &view, {0, 0, 1280, 1000}, false);
+    sv.content = &content;
+    int entryClicks = 0;
+    GameObject& hidden = panel(m.scene(), "entry0", &content, {400, 0, 100, 90});
+    hidden.addComponent<Button>().onClick.addListener([&] { ++entryClicks; });
+    GameObject& half = panel(m.scene(), "entry1", &content, {600, 60, 100, 100});
+    content.transform.position.y = -100;  // entry0 now spans 100..190, entry1 160..260
+    UiSystem& ui = m.world.engine.ui();
+    std::vector<std::string> shown;
+    for (const UiItem& it : ui.visibleItems(m.scene())) shown.push_back(it.object->name());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "entry0"), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "entry1"), 1);
+    m.tap({450, 150});  // the back button's place, where the hidden entry also lies
+    EXPECT_EQ(m.backClicks, 1);
+    EXPECT_EQ(entryClicks, 0);
+    // The part of an entry that sticks out of the view catches nothing either.
+    EXPECT_EQ(ui.raycast(m.scene(), {650, 190}), nullptr);
+    EXPECT_EQ(ui.raycast(m.scene(), {650, 230}), &half);
+}
+
 TEST(Layout, AnchorsOffsetsAndScaleComposeDownTheTree) {
     Menu m;
     GameObject& canvas = *m.scene().find("Canvas");
@@ -102,6 +164,57 @@ TEST(Layout, AnchorsOffsetsAndScaleComposeDownTheTree) {
     // A larger screen keeps the layout and scales the pixels.
     m.world.backend.setScreenSize({2560, 1440});
     EXPECT_EQ(inner.getComponent<RectTransform>()->screenRect(), (Rect{1710, 920, 100, 50}));
+}
+
+TEST(TextFitting, ATextShrinksToTheLargestSizeThatFitsItsBoxAndNoFurther) {
+    // A monospaced stand-in for the font: each character half as wide as the size, lines
+    // as high as the size, wrapping at the box's width.
+    struct Case {
+        const char* text;
+        Vec2 box;
+        bool wrap;
+        int wanted, smallest, shown;
+    };
+    const Case cases[] = {
+        {"COMPUTER 1", {200, 40}, false, 40, 20, 40},            // fits: stays
+        {"COMPUTER 1", {150, 40}, false, 40, 20, 30},            // 10 chars * 15 = 150
+        {"COMPUTER 1", {50, 40}, false, 40, 20, 20},             // not even at its smallest
+        {"Tutorial wiederholen", {200, 50}, true, 40, 10, 25},   // two lines of 25 in 50
+        {"Tutorial wiederholen", {200, 200}, true, 40, 10, 36},  // long word "wiederholen"
+    };
+    for (const Case& c : cases) {
+        auto measure = [&](int px) {
+            const float ch = px * 0.5f;
+            float lineW = 0, widest = 0;
+            int lines = 1;
+            std::string word;
+            std::vector<float> words;
+            for (const char* p = c.text;; ++p) {
+                if (*p == ' ' || *p == 0) {
+                    words.push_back(static_cast<float>(word.size()) * ch);
+                    word.clear();
+                    if (!*p) break;
+                } else {
+                    word += *p;
+                }
+            }
+            for (float w : words) {
+                const float add = lineW > 0 ? w + ch : w;
+                if (c.wrap && lineW > 0 && lineW + add > c.box.x) {
+                    widest = std::max(widest, lineW);
+                    lineW = w;
+                    ++lines;
+                } else {
+                    lineW += add;
+                }
+            }
+            return Vec2{std::max(widest, lineW), static_cast<float>(lines * px)};
+        };
+        const int shown = fitTextSize(c.wanted, c.smallest, [&](int px) {
+            return textFitsBox(measure(px), c.box, static_cast<float>(px));
+        });
+        EXPECT_EQ(shown, c.shown) << c.text << " in " << c.box.x << "x" << c.box.y;
+    }
 }
 
 TEST(InputFields, TypingGoesToTheFocusedFieldThroughItsFilter) {

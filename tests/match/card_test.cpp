@@ -41,6 +41,29 @@ TEST(MemoryCardTouch, FourthCardOfATurnIsRefused) {
     EXPECT_FALSE(w.card(fourth)->isChosen);
 }
 
+TEST(MemoryCardTouch, APanelOverTheBoardKeepsTheTouchAndAOneFrameClickChooses) {
+    MatchWorld w("easy human");
+    w.settle();
+    // A full-screen panel, as a dialog opens it, with no button that would set the guard.
+    Canvas* canvas = w.scene().findComponent<Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    GameObject& dialog = w.scene().create("dialog", &canvas->gameObject());
+    dialog.addComponent<RectTransform>().stretch();
+    dialog.addComponent<Image>();
+    w.tap(4);
+    EXPECT_FALSE(Settings::buttonHasBeenTouched);
+    EXPECT_FALSE(w.card(4)->isChosen) << "the panel took the touch";
+    for (int i = 0; i < 12; ++i) w.rest(4);
+    EXPECT_EQ(backColor(w.card(4)), Color::white()) << "nor tints what lies under it";
+    dialog.setActive(false);
+    // Press and release in one frame (a quick click or a touchpad tap).
+    const Vec2 p = w.screenOf(4);
+    w.engine.pendingInput().touches.push_back({0, p, TouchPhase::began});
+    w.engine.pendingInput().touches.push_back({0, p, TouchPhase::ended});
+    w.backend.stepFrame();
+    EXPECT_TRUE(w.card(4)->isChosen);
+}
+
 TEST(MemoryCardTouch, TintOnlyOnFaceDownCardsAndOnlyWhileTouched) {
     MatchWorld w("easy human");
     w.settle();

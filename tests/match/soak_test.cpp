@@ -25,7 +25,6 @@ TEST(MatchSoak, ComputerMatchesEndWithEveryCardFoundAndStrongerOpponentsWinMore)
         Settings::ResetProcessState();
         Engine engine;
         HeadlessBackend backend(engine, {1280, 720}, 0.25f);
-        engine.fixedDeltaTime = 1.0f;
         const MatchSetup setup = *ParseMatchSetup(text);
         engine.registerScene("Match", [&](Scene& s) {
             MatchSceneOptions opt;

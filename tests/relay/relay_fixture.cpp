@@ -31,6 +31,9 @@ RelayProcess::RelayProcess(std::vector<std::string> extraArgs, RelayLaunch launc
     std::vector<std::string> args = {GW_RELAY_EXE, "--port",      "0",    "--app-id",
                                      kAppId,       "--log-level", "warn", "--lobby-interval-ms",
                                      "20"};
+    // One event loop unless a test asks for more: raw sockets there expect no moves.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--threads") == extraArgs.end())
+        extraArgs.insert(extraArgs.begin(), {"--threads", "1"});
     if (std::find(extraArgs.begin(), extraArgs.end(), "--log-level") != extraArgs.end())
         args.erase(args.begin() + 5, args.begin() + 7);  // the test names its own
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
@@ -107,6 +110,11 @@ RelayProcess::~RelayProcess() {
 void RelayProcess::pause() { kill(pid_, SIGSTOP); }
 void RelayProcess::resume() { kill(pid_, SIGCONT); }
 bool RelayProcess::alive() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+void RelayProcess::crash() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
 
 // ---- TestClient ----
 
@@ -189,9 +197,10 @@ bool RawSocket::sendRaw(const std::string& bytes) {
     return true;
 }
 
-bool RawSocket::handshake() {
+bool RawSocket::handshake(const std::string& path) {
     const std::string request =
-        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "GET " + path +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     if (!sendRaw(request)) return false;
     std::string response;

@@ -37,6 +37,7 @@ class RelayProcess {
     void pause();   ///< SIGSTOP: the server falls silent
     void resume();  ///< SIGCONT
     bool alive();
+    void crash();  ///< SIGKILL: gone without a word
 
   private:
     pid_t pid_ = -1;
@@ -83,7 +84,8 @@ class RawSocket {
     /// `receiveBuffer` > 0 shrinks the socket's receive buffer (a client that reads slowly).
     explicit RawSocket(uint16_t port, int receiveBuffer = 0);
     ~RawSocket();
-    bool handshake();
+    /// The WebSocket upgrade, to `path` ("/loop/N" names an event loop).
+    bool handshake(const std::string& path = "/");
     /// One client frame (masked). opcode 2 binary, 1 text.
     bool sendFrame(const std::string& payload, int opcode = 2);
     bool sendRaw(const std::string& bytes);

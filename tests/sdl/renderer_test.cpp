@@ -66,6 +66,26 @@ class RendererTest : public ::testing::Test {
         return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
                 static_cast<int>(p & 0xff)};
     }
+    // What the window holds now: the frames presented, drawn whole or in parts.
+    std::vector<Uint32> windowPixels() const {
+        std::vector<Uint32> px(1280 * 720);
+        if (SDL_RenderReadPixels(backend_.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                 1280 * 4) != 0)
+            px.clear();
+        return px;
+    }
+    // Pixels of the window that differ from the last screenshot (a whole frame drawn anew).
+    int differFromShot(const std::vector<Uint32>& window) const {
+        int n = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) {
+                const Uint32 p = window[static_cast<std::size_t>(y) * 1280 + x];
+                const Rgb w{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                            static_cast<int>(p & 0xff)};
+                n += !near(w, at(x, y), 4);
+            }
+        return n;
+    }
     static bool near(Rgb a, Rgb b, int tol = 12) {
         return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
                std::abs(a.b - b.b) <= tol;
@@ -229,17 +249,109 @@ TEST_F(RendererTest, UnchangedSpritesAreKeptInALayerThatFollowsChanges) {
         sr.sprite = "@card/face";
     });
     for (int i = 0; i < 3; ++i)
-        backend_.frame(engine_, 1.0f / 60);  // the ground and the card now come from the layer
+        (void)backend_.frame(engine_,
+                             1.0f / 60);  // the ground and the card now come from the layer
     shoot();
     EXPECT_TRUE(near(at(100, 100), green));
     card->transform.position = {3, 0};
     ground->color = Color::hex(0xffff00);
-    backend_.frame(engine_, 1.0f / 60);
+    (void)backend_.frame(engine_, 1.0f / 60);
     shoot();
     EXPECT_TRUE(near(at(100, 100), yellow))
         << "a changed sprite under the others redraws the layer";
     EXPECT_TRUE(near(at(640, 360), yellow)) << "the card left its old place";
     EXPECT_TRUE(near(at(640 + 216, 360), red, 40));
+}
+
+TEST_F(RendererTest, AFrameIsPresentedOnlyWhenThePictureChanged) {
+    Text* label = nullptr;
+    load([&](Scene& s) {
+        GameObject& c = canvas(s);
+        auto& o = s.create("Label", &c);
+        o.addComponent<RectTransform>().place({0, 0}, {400, 80}, {300, 400});
+        label = &o.addComponent<Text>();
+        label->text = "0:00:00";
+    });
+    auto frame = [&] {
+        const auto before = backend_.framesPresented();
+        (void)backend_.frame(engine_, 1.0f / 60);
+        return backend_.framesPresented() - before;
+    };
+    EXPECT_EQ(frame(), 1u) << "the first frame";
+    EXPECT_EQ(frame() + frame() + frame(), 0u) << "nothing changed";
+    label->text = "0:00:01";
+    EXPECT_EQ(frame(), 1u);
+    backend_.invalidate();  // as a window event does: uncovered, resized
+    EXPECT_EQ(frame(), 1u);
+    label->gameObject().transform.position.x += 1;
+    EXPECT_EQ(frame(), 1u) << "a move is a change";
+    EXPECT_EQ(frame(), 0u);
+}
+
+TEST_F(RendererTest, AFrameDrawnInPartsLooksLikeOneDrawnWhole) {
+    Text* clock = nullptr;
+    GameObject* card = nullptr;
+    Image* button = nullptr;
+    load([&](Scene& s) {
+        s.create("Main Camera").addComponent<Camera>();
+        auto& table = s.create("Table").addComponent<SpriteRenderer>();
+        table.sprite = "@table/0";
+        table.size = {17, 9.5f};
+        card = &s.create("Card");
+        card->addComponent<SpriteRenderer>().sprite = "@back/2";
+        GameObject& c = s.create("Canvas");
+        c.addComponent<Canvas>();
+        c.addComponent<RectTransform>().stretch();
+        // Square: a rounded panel that changes colour is drawn approximately until it has
+        // kept its colour for two frames, which would tell the two ways apart.
+        button = &panel(s, &c, "Pause", {1100, 20, 120, 60}, 0xffffff);
+        button->shadow = true;
+        auto& o = s.create("Clock", &c);
+        o.addComponent<RectTransform>().place({0, 0}, {200, 60}, {640, 50});
+        clock = &o.addComponent<Text>();
+        clock->text = "0:00:00";
+        clock->fontSize = 40;
+    });
+    for (int i = 0; i < 3; ++i) (void)backend_.frame(engine_, 1.0f / 60);
+    // Small changes: the clock ticks, a card turns, a button changes colour.
+    for (int i = 1; i <= 6; ++i) {
+        clock->text = "0:00:0" + std::to_string(i);
+        card->transform.localScale.x = 1.0f - 0.15f * i;
+        button->color = i % 2 ? Color::hex(0xff8800) : Color::white();
+        (void)backend_.frame(engine_, 1.0f / 60);
+    }
+    const std::vector<Uint32> window = windowPixels();
+    ASSERT_FALSE(window.empty()) << SDL_GetError();
+    shoot();
+    EXPECT_EQ(differFromShot(window), 0) << "every changed part was drawn again";
+}
+
+TEST_F(RendererTest, ATextTooLongForItsBoxShrinksToFitIt) {
+    load([](Scene& s) {
+        GameObject& c = canvas(s);
+        for (int i = 0; i < 2; ++i) {
+            auto& o = s.create(i ? "Wrapped" : "OneLine", &c);
+            // Score-card sized boxes: a name like "COMPUTER 1" at 40 units does not fit.
+            o.addComponent<RectTransform>().place({0, 0}, {150, 50}, {300.0f + i * 400.0f, 300});
+            auto& t = o.addComponent<Text>();
+            t.text = i ? "Tutorial wiederholen" : "COMPUTER 1";
+            t.fontSize = 40;
+            t.wrap = i == 1;
+            t.color = Color::white();
+        }
+    });
+    shoot();
+    for (int i = 0; i < 2; ++i) {
+        const int left = 225 + i * 400, right = 375 + i * 400;  // the box's columns
+        int inside = 0, outside = 0;
+        for (int y = 200; y < 400; ++y)
+            for (int x = left - 100; x < right + 100; ++x) {
+                const bool ink = !near(at(x, y), blue, 40);
+                (x >= left && x < right && y >= 275 && y < 325 ? inside : outside) += ink;
+            }
+        EXPECT_GT(inside, 200) << "text " << i << " is drawn";
+        EXPECT_EQ(outside, 0) << "text " << i << " stays inside its box";
+    }
 }
 
 TEST_F(RendererTest, EventsBecomeTouchesKeysAndText) {

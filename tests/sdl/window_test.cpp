@@ -70,7 +70,10 @@ TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
     ASSERT_NE(game.command("screenshot " + third).find("\"ok\":true"), std::string::npos);
     EXPECT_GT(distinctColours(third), 200u);
 
-    // F11 fills the screen.
+    // F11 from a small window fills the screen: the window itself, not only the picture
+    // (this X server has no window manager to carry out a fullscreen request).
+    screen.xdotool({"windowsize", window, "800", "450"});
+    game.command("advance 0.2");
     screen.xdotool({"key", "--window", window, "F11"});
     game.command("advance 0.5");
     const std::string full = (dir_ / "full.png").string();
@@ -79,6 +82,9 @@ TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
     ASSERT_FALSE(shot.empty());
     EXPECT_EQ(shot.width, 1920);
     EXPECT_EQ(shot.height, 1080);
+    const std::string geometry = screen.xdotool({"getwindowgeometry", window});
+    EXPECT_NE(geometry.find("Geometry: 1920x1080"), std::string::npos)
+        << "the window covers the screen that is drawn for: " << geometry;
 
     game.send("quit");
     EXPECT_EQ(game.wait(10s), 0);

@@ -51,6 +51,8 @@ class Child {
     /// Waits up to `limit` for the process to end by itself; its exit code, or -1.
     int wait(std::chrono::milliseconds limit);
     void stop();
+    /// The process id, -1 before start().
+    pid_t pid() const { return pid_; }
     /// How the process stands, for failure messages: "running", "exited with code 3",
     /// "killed by signal 11 (Segmentation fault)", "never started".
     std::string status();

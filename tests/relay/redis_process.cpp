@@ -1,0 +1,118 @@
+#include "tests/relay/redis_process.h"
+
+#include <hiredis/hiredis.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace gw::relay::test {
+namespace {
+
+uint16_t freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+redisReply* run(uint16_t port, const std::vector<std::string>& command) {
+    timeval tv{1, 0};
+    redisContext* c = redisConnectWithTimeout("127.0.0.1", port, tv);
+    if (!c || c->err) {
+        if (c) redisFree(c);
+        return nullptr;
+    }
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (const auto& a : command) {
+        argv.push_back(a.data());
+        lens.push_back(a.size());
+    }
+    auto* r = static_cast<redisReply*>(
+        redisCommandArgv(c, int(command.size()), argv.data(), lens.data()));
+    redisFree(c);
+    return r;
+}
+
+}  // namespace
+
+RedisProcess::RedisProcess() {
+    char pattern[] = "/tmp/gw-redis-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a directory for redis");
+    dir_ = pattern;
+    port_ = freePort();
+    start();
+}
+
+RedisProcess::~RedisProcess() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+void RedisProcess::start() {
+    if (pid_ > 0) return;
+    const std::string port = std::to_string(port_);
+    const std::string log = dir_ + "/redis.log";
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot start redis-server");
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1",
+               "--dir", dir_.c_str(), "--save", "", "--appendonly", "no", "--logfile", log.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 500; ++i) {  // up to 5 s
+        if (answers()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("redis-server did not answer on port " + port);
+}
+
+void RedisProcess::stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+bool RedisProcess::answers() {
+    redisReply* r = run(port_, {"PING"});
+    const bool ok = r && r->type == REDIS_REPLY_STATUS;
+    if (r) freeReplyObject(r);
+    return ok;
+}
+
+long long RedisProcess::integer(const std::vector<std::string>& command) {
+    redisReply* r = run(port_, command);
+    const long long v = r && r->type == REDIS_REPLY_INTEGER ? r->integer : -1;
+    if (r) freeReplyObject(r);
+    return v;
+}
+
+std::vector<std::string> RedisProcess::strings(const std::vector<std::string>& command) {
+    std::vector<std::string> out;
+    redisReply* r = run(port_, command);
+    if (r && r->type == REDIS_REPLY_ARRAY)
+        for (size_t i = 0; i < r->elements; ++i)
+            if (r->element[i]->str) out.emplace_back(r->element[i]->str, r->element[i]->len);
+    if (r) freeReplyObject(r);
+    return out;
+}
+
+}  // namespace gw::relay::test

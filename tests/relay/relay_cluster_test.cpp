@@ -1,0 +1,235 @@
+// Three gallowind-relay nodes sharing one real redis-server: matching and joining by name
+// across nodes (the client follows the move), a node that dies leaving the directory, and
+// Redis going away and coming back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "tests/relay/redis_process.h"
+#include "tests/relay/relay_fixture.h"
+
+namespace gw::relay::test {
+namespace {
+
+constexpr int kTtlMs = 1500;
+// A dead node is noticed within its time-to-live and one heartbeat; this leaves room for a
+// slow machine.
+constexpr std::chrono::milliseconds kNodeGone{kTtlMs * 4};
+
+struct ClusterOf3 {
+    RedisProcess redis;
+    std::unique_ptr<RelayProcess> nodes[3];
+
+    ClusterOf3() {
+        const char* ids[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i)
+            nodes[i] = std::make_unique<RelayProcess>(
+                std::vector<std::string>{"--redis", redis.address(), "--node-ttl-ms",
+                                         std::to_string(kTtlMs), "--node-id", ids[i]});
+    }
+    uint16_t port(int i) const { return nodes[i]->port(); }
+    /// Every node has registered.
+    bool ready() {
+        for (int i = 0; i < 250; ++i) {  // up to 5 s
+            if (redis.strings({"SMEMBERS", "gw:nodes"}).size() == 3) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+bool inRoomNamed(TestClient& c, const std::string& name) {
+    return c.client.inRoom() && c.client.room().name == name;
+}
+
+bool createRoom(TestClient& c, const std::string& name, int maxPlayers = 4, int playerTtlMs = 0) {
+    RoomOptions o;
+    o.maxPlayers = maxPlayers;
+    o.playerTtlMs = playerTtlMs;
+    return c.client.createRoom(name, o) && pumpUntil({&c}, [&] { return inRoomNamed(c, name); });
+}
+
+/// Joins by name, asking again now and then after a failure (the directory may be catching
+/// up, or Redis coming back).
+bool joinByName(TestClient& c, const std::string& name) {
+    auto nextTry = std::chrono::steady_clock::now();
+    return pumpUntil({&c}, [&] {
+        if (inRoomNamed(c, name)) return true;
+        if (c.client.state() == ClientState::ConnectedToMaster &&
+            std::chrono::steady_clock::now() >= nextTry) {
+            nextTry = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            c.client.joinRoom(name);
+        }
+        return false;
+    });
+}
+
+/// `from` sends a call and `to` hears it.
+bool callReaches(TestClient& from, TestClient& to, int value) {
+    const size_t before = to.calls().size();
+    from.client.raiseCall(Target::ToOthers, "Ping", {int32_t(value)});
+    return pumpUntil({&from, &to}, [&] {
+        const auto calls = to.calls();
+        return calls.size() > before && std::get<int32_t>(calls.back().args[0]) == value;
+    });
+}
+
+TEST(RelayCluster, PlayersOnDifferentNodesMeetThroughRandomMatching) {
+    ClusterOf3 cluster;
+    ASSERT_TRUE(cluster.ready());
+    TestClient anna, ben, carl;
+    ASSERT_TRUE(connectReady(anna, cluster.port(0), "u-anna", "anna"));
+    ASSERT_TRUE(connectReady(ben, cluster.port(1), "u-ben", "ben"));
+    ASSERT_TRUE(connectReady(carl, cluster.port(2), "u-carl", "carl"));
+
+    // Nobody waits yet: anna opens a room on her node.
+    ASSERT_TRUE(anna.client.joinRandomRoom({}, 2));
+    ASSERT_TRUE(pumpUntil({&anna}, [&] { return anna.count<event::JoinFailed>() == 1; }));
+    EXPECT_EQ(anna.last<event::JoinFailed>()->code, ErrorCode::NoMatchFound);
+    ASSERT_TRUE(createRoom(anna, "Random 1", 2));
+
+    // ben, on another node, is matched into it and moved there by his client.
+    auto nextTry = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil({&anna, &ben}, [&] {
+        if (inRoomNamed(ben, "Random 1")) return true;
+        if (ben.client.state() == ClientState::ConnectedToMaster &&
+            std::chrono::steady_clock::now() >= nextTry) {
+            nextTry = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            ben.client.joinRandomRoom({}, 2);
+        }
+        return false;
+    }));
+    ASSERT_TRUE(pumpUntil({&anna, &ben}, [&] { return anna.client.room().players.size() == 2; }));
+    EXPECT_TRUE(callReaches(ben, anna, 1));
+    EXPECT_TRUE(callReaches(anna, ben, 2));
+
+    // carl's lobby, on the third node, sees the full room and everyone online.
+    ASSERT_TRUE(carl.client.joinLobby());
+    ASSERT_TRUE(pumpUntil({&carl, &anna, &ben}, [&] {
+        const auto& list = carl.client.roomList();
+        return carl.client.playersOnline() == 3 && list.size() == 1 && list[0].playerCount == 2;
+    }));
+    // Full, it matches nobody else.
+    TestClient dora;
+    ASSERT_TRUE(connectReady(dora, cluster.port(2), "u-dora", "dora"));
+    ASSERT_TRUE(dora.client.joinRandomRoom({}, 2));
+    ASSERT_TRUE(pumpUntil({&dora}, [&] { return dora.count<event::JoinFailed>() == 1; }));
+    EXPECT_EQ(dora.last<event::JoinFailed>()->code, ErrorCode::NoMatchFound);
+}
+
+TEST(RelayCluster, AFriendsRoomOnOneNodeIsJoinedByNameThroughAnother) {
+    ClusterOf3 cluster;
+    ASSERT_TRUE(cluster.ready());
+    TestClient host, guest, other;
+    ASSERT_TRUE(connectReady(host, cluster.port(0), "u-host", "host"));
+    ASSERT_TRUE(connectReady(guest, cluster.port(1), "u-guest", "guest"));
+    ASSERT_TRUE(connectReady(other, cluster.port(2), "u-other", "other"));
+    ASSERT_TRUE(createRoom(host, "Friends 7", 4, 20000));
+
+    // The guest's connection moves to the room's node and joins there; the game hears of
+    // the room only, not of a second connection.
+    const size_t eventsBefore = guest.events.size();
+    ASSERT_TRUE(guest.client.joinRoom("Friends 7"));
+    std::vector<ClientState> states{guest.client.state()};
+    ASSERT_TRUE(pumpUntil({&host, &guest}, [&] {
+        if (states.back() != guest.client.state()) states.push_back(guest.client.state());
+        return guest.client.inRoom();
+    }));
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states.front(), ClientState::JoiningRoom);
+    EXPECT_EQ(states[1], ClientState::MovingToRoomServer);
+    for (size_t i = 2; i + 1 < states.size(); ++i) EXPECT_EQ(states[i], ClientState::JoiningRoom);
+    EXPECT_EQ(states.back(), ClientState::InRoom);
+    std::vector<size_t> kinds;
+    for (size_t i = eventsBefore; i < guest.events.size(); ++i)
+        kinds.push_back(guest.events[i].index());
+    EXPECT_EQ(kinds, (std::vector<size_t>{RelayEvent(event::JoinedRoom{}).index()}));
+    ASSERT_TRUE(pumpUntil({&host, &guest}, [&] { return host.client.room().players.size() == 2; }));
+    EXPECT_TRUE(callReaches(guest, host, 3));
+
+    // The name is the cluster's: taken on every node.
+    RoomOptions o;
+    ASSERT_TRUE(other.client.createRoom("Friends 7", o));
+    ASSERT_TRUE(pumpUntil({&other}, [&] { return other.count<event::JoinFailed>() == 1; }));
+    EXPECT_EQ(other.last<event::JoinFailed>()->code, ErrorCode::RoomExists);
+
+    // After a lost connection the guest rejoins through its first node, as the same actor.
+    const int actor = guest.client.localActor();
+    guest.client.disconnect();
+    ASSERT_TRUE(pumpUntil({&guest}, [&] { return guest.count<event::Disconnected>() == 1; }));
+    ASSERT_TRUE(guest.client.reconnectAndRejoin());
+    ASSERT_TRUE(pumpUntil({&guest, &host}, [&] { return guest.client.inRoom(); }));
+    EXPECT_TRUE(guest.last<event::JoinedRoom>()->rejoined);
+    EXPECT_EQ(guest.client.localActor(), actor);
+}
+
+TEST(RelayCluster, AKilledNodeLeavesTheDirectoryWhileTheOtherRoomsPlayOn) {
+    ClusterOf3 cluster;
+    ASSERT_TRUE(cluster.ready());
+    TestClient doomed, carl, cora, watcher;
+    ASSERT_TRUE(connectReady(doomed, cluster.port(0), "u-doomed", "doomed"));
+    ASSERT_TRUE(connectReady(carl, cluster.port(2), "u-carl", "carl"));
+    ASSERT_TRUE(connectReady(cora, cluster.port(1), "u-cora", "cora"));
+    ASSERT_TRUE(connectReady(watcher, cluster.port(1), "u-watch", "watch"));
+    ASSERT_TRUE(createRoom(doomed, "Friends A"));
+    ASSERT_TRUE(createRoom(carl, "Friends C"));
+    ASSERT_TRUE(joinByName(cora, "Friends C"));
+    ASSERT_TRUE(watcher.client.joinLobby());
+    ASSERT_TRUE(pumpUntil({&watcher}, [&] { return watcher.client.roomList().size() == 2; }));
+
+    cluster.nodes[0]->crash();
+    ASSERT_TRUE(pumpUntil({&doomed}, [&] { return doomed.count<event::Disconnected>() == 1; }));
+    EXPECT_EQ(doomed.last<event::Disconnected>()->cause, DisconnectCause::ConnectionLost);
+    ASSERT_TRUE(pumpUntil(
+        {&watcher, &carl, &cora},
+        [&] {
+            const auto& list = watcher.client.roomList();
+            return list.size() == 1 && list[0].name == "Friends C";
+        },
+        kNodeGone));
+    EXPECT_EQ(cluster.redis.strings({"SMEMBERS", "gw:rooms"}),
+              std::vector<std::string>{"Friends C"});
+    EXPECT_EQ(cluster.redis.integer({"EXISTS", "gw:node:A"}), 0);
+    EXPECT_TRUE(callReaches(carl, cora, 4));
+    EXPECT_TRUE(callReaches(cora, carl, 5));
+
+    // Its room is gone for joiners too, and its name free again.
+    TestClient late;
+    ASSERT_TRUE(connectReady(late, cluster.port(1), "u-late", "late"));
+    ASSERT_TRUE(late.client.joinRoom("Friends A"));
+    ASSERT_TRUE(pumpUntil({&late}, [&] { return late.count<event::JoinFailed>() == 1; }));
+    EXPECT_EQ(late.last<event::JoinFailed>()->code, ErrorCode::RoomMissing);
+    EXPECT_TRUE(createRoom(late, "Friends A"));
+}
+
+TEST(RelayCluster, RoomsPlayOnWhileRedisIsAwayAndJoinsWorkAgainWhenItReturns) {
+    ClusterOf3 cluster;
+    ASSERT_TRUE(cluster.ready());
+    TestClient host, guest, late;
+    ASSERT_TRUE(connectReady(host, cluster.port(0), "u-host", "host"));
+    ASSERT_TRUE(connectReady(guest, cluster.port(1), "u-guest", "guest"));
+    ASSERT_TRUE(connectReady(late, cluster.port(2), "u-late", "late"));
+    ASSERT_TRUE(createRoom(host, "Friends R"));
+    ASSERT_TRUE(joinByName(guest, "Friends R"));
+
+    cluster.redis.stop();
+    EXPECT_TRUE(callReaches(host, guest, 6));
+    EXPECT_TRUE(callReaches(guest, host, 7));
+    // A room on another node cannot be looked up: a clear error, not a wrong "missing".
+    ASSERT_TRUE(late.client.joinRoom("Friends R"));
+    ASSERT_TRUE(pumpUntil({&late}, [&] { return late.count<event::JoinFailed>() == 1; }));
+    EXPECT_EQ(late.last<event::JoinFailed>()->code, ErrorCode::DirectoryUnavailable);
+
+    cluster.redis.start();
+    ASSERT_TRUE(joinByName(late, "Friends R"));
+    ASSERT_TRUE(
+        pumpUntil({&host, &guest, &late}, [&] { return host.client.room().players.size() == 3; }));
+    EXPECT_TRUE(callReaches(late, host, 8));
+    EXPECT_TRUE(callReaches(host, guest, 9));
+    // Every node registered again.
+    EXPECT_TRUE(cluster.ready());
+}
+
+}  // namespace
+}  // namespace gw::relay::test
