@@ -46,6 +46,8 @@ NetState mapState(relay::ClientState s) {
             return NetState::JoiningLobby;
         case CS::InLobby:
             return NetState::InLobby;
+        case CS::MovingToRoomServer:
+            return NetState::MovingToRoomServer;
         case CS::JoiningRoom:
             return NetState::JoiningRoom;
         case CS::InRoom:
