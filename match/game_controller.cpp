@@ -480,7 +480,11 @@ void GameController::SetPlayerTo(int p) {
     if (topPanel) {
         if (auto* img = topPanel->getComponent<Image>()) img->color = player_Colors[ps];
     }
-    setText(players_Turn, player_Names[ps] + "s " + h.translator->Translate("Turn"));
+    // Each language puts the name where its grammar wants it.
+    std::string banner = h.translator->Translate("{name}'s Turn");
+    if (const auto at = banner.find("{name}"); at != std::string::npos)
+        banner.replace(at, 6, player_Names[ps]);
+    setText(players_Turn, banner);
     if (players_TurnAvatar && player_Avatars[ps]) {
         auto* to = players_TurnAvatar->getComponent<Image>();
         auto* from = player_Avatars[ps]->getComponent<Image>();

@@ -65,7 +65,7 @@ TEST(MatchDriver, HotSeatMatchPlayedToTheEndByTaps) {
     EXPECT_TRUE(boolField(gc, "isGameFinished")) << gc;
     EXPECT_EQ(Settings::player_Score_Zaehler[static_cast<std::size_t>(second)], 1200);
     const std::string top = driver.execute("find players_Turn");
-    EXPECT_NE(top.find("PLAYER " + std::to_string(second + 1) + "s Turn"), std::string::npos)
+    EXPECT_NE(top.find("PLAYER " + std::to_string(second + 1) + "'s Turn"), std::string::npos)
         << top;
 }
 

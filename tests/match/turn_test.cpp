@@ -40,7 +40,7 @@ TEST(TurnFlow, MissCoversAfterOneSecondAndPassesAfter105) {
     EXPECT_FALSE(w.card(miss[0])->isChosen);
     EXPECT_FALSE(w.faceUp(miss[0]));
     auto* turnText = gc.players_Turn->getComponent<Text>();
-    EXPECT_EQ(turnText->text, "PLAYER 2s Turn");
+    EXPECT_EQ(turnText->text, "PLAYER 2's Turn");
     EXPECT_EQ(gc.topPanel->getComponent<Image>()->color, gc.player_Colors[1]);
 }
 

@@ -224,7 +224,7 @@ std::vector<Lookup> knownLookups() {
           "In use!", "Is Connecting To Server", "Medium", "Menu", "More memo packs are coming soon!",
           "New Highscore!!!", "No new Highscore!!!", "Not in use!", "Pause", "Random", "Rematch",
           "Room", "Sold out!", "Thank you! All memo packs are sold out!", "Tie!!!", "Time Out!",
-          "Total", "Turn", "Wins!!!", "wirklich kicken", "Easy", "Expert", "Played Games",
+          "Total", "{name}'s Turn", "Wins!!!", "wirklich kicken", "Easy", "Expert", "Played Games",
           "Played Friends Games", "Wins", "Win Rate", "Maximum Wins In Row", "Earned Coins",
           "Total Score", "Average Score", "Play Match", "Searching for opponent",
           "Is Joining Friends Room", "Create Match", "Is Creating Friends Room",
