@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -87,7 +88,13 @@ struct Loop {
 struct RelayServer::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {
         options.threads = std::clamp(options.threads, 1, 256);
-        for (int i = 0; i < options.threads; ++i) loops.push_back(std::make_unique<Loop>(options));
+        // The connection cap is the process's, sized to its descriptors: each loop takes its
+        // share, or several loops together would run the descriptors out before the cap.
+        loopOptions = options;
+        loopOptions.maxConnections =
+            std::max<size_t>(1, options.maxConnections / size_t(options.threads));
+        for (int i = 0; i < options.threads; ++i)
+            loops.push_back(std::make_unique<Loop>(loopOptions));
     }
 
     bool shared() const { return loops.size() > 1 || !options.redis.empty(); }
