@@ -21,6 +21,7 @@
 #include "match/memo_controller.h"
 #include "match/picture_lists.h"
 #include "match/settings.h"
+#include "profile/konfetti.h"
 #include "profile/profile_data.h"
 #include "screens/back_button_handler.h"
 #include "screens/menu.h"
@@ -34,6 +35,7 @@
 #include "screens/settings_menu.h"
 #include "screens/shop_link.h"
 #include "screens/stats.h"
+#include "screens/title_logo.h"
 #include "screens/tutorial/tutorial_wiring.h"
 #include "screens/ui_kit.h"
 #include "screens/vs_panel.h"
@@ -142,9 +144,8 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     GameObject& screen = screenRoot(scene, menuPanel, "title_Screen_Panel", true);
     menu.title_Screen_Panel = &screen;
     GameObject& c = contentOf(screen);
-    Text& title =
-        label(scene, c, "gameTitle", "Gallowind", at(0.5f, 0.1f, 900, 100), 84, look::ink);
-    title.bold = true;
+    buildTitleLogo(scene, c, at(0.5f, 0.1f, kTitleLogoSize.x, kTitleLogoSize.y, 0, -6),
+                   logoPicturesFrom(scene.engine().resources()));
     GameObject& sub = panel(scene, c, "gameSubtitlePanel", at(0.5f, 0.3f, 760, 64),
                             look::panel.withAlpha(0.9f), look::radiusPill);
     label(scene, sub, "gameSubtitle", "Find 3 memos that belong together!", at(0.5f, 0.5f, 740, 60),
@@ -585,6 +586,12 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
                           look::primaryButton, true, "menuTxt");
     f.menuTxt = menu.gameObject().child("menuTxt");
     onClick(menu, f, [&f] { f.Menu(); });
+    // A new highscore bursts from the banner over the whole screen.
+    GameObject& konfetti = scene.create("resultKonfetti", &c);
+    konfetti.addComponent<RectTransform>().place({0.5f, 0.5f}, {10, 10},
+                                                 {0, 44 - 580 / 2 + 48});  // the banner
+    f.konfetti = &konfetti.addComponent<Konfetti>();
+    f.konfetti->pieces = 96;
     root.setActive(false);
 
     // The leave-match panel.

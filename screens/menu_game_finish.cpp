@@ -12,6 +12,7 @@
 #include "match/game_controller.h"
 #include "match/memo_controller.h"
 #include "match/settings.h"
+#include "profile/konfetti.h"
 #include "profile/level_manager.h"
 #include "screens/menu.h"
 #include "screens/prepare_menu.h"
@@ -280,7 +281,9 @@ void MenuGameFinish::highscoreTable(bool finished) {
             ui_kit::setColor(winnerPanel, kWinColor);
             ui_kit::setText(winnerTxt, hooks_->tr("New Highscore!!!"));
             playWin();
+            if (konfetti) konfetti->Play();
         } else {
+            if (konfetti) konfetti->Stop();
             ui_kit::setColor(winnerPanel, kLoseColor);
             ui_kit::setText(winnerTxt, hooks_->tr("No new Highscore!!!"));
             playLose();
@@ -356,6 +359,7 @@ void MenuGameFinish::StartRematch() {
         for (GameObject* card : scene().findAllWithTag("Memo_Obj")) scene().destroy(card);
         gc_->ResetAll();
     }
+    if (konfetti) konfetti->Stop();
     invoke("SetRematchingFalse", 0.05f, [this] { isRematching = false; });
     if (Animator* a = animatorOf(menuGameFinish)) a->setTrigger(std::string(kIsSofortClose));
     ui_kit::setActive(pauseButton, true);

@@ -12,6 +12,7 @@
 namespace gw {
 
 class GameController;
+class Konfetti;
 class Menu;
 class PrepareMenu;
 class ScreenHooks;
@@ -35,6 +36,7 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     GameObject* rematchButton = nullptr;
     GameObject* rematchTxt = nullptr;
     GameObject* menuTxt = nullptr;
+    Konfetti* konfetti = nullptr;  ///< bursts over the result screen on a new highscore
 
     // Online rematch state (kept here so the online layer can drive it).
     bool isRematching = false;

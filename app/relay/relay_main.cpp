@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
     app.add_option("--node-ttl-ms", o.nodeTtlMs,
                    "A node silent this long leaves the cluster, with its rooms")
         ->capture_default_str();
+    app.add_option("--metrics-port", o.metricsPort,
+                   "Serve a Prometheus page at /metrics on this port (0 picks a free one and "
+                   "prints it; default: off)");
+    app.add_option("--metrics-host", o.metricsHost, "Address the metrics page listens on")
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -138,6 +143,12 @@ int main(int argc, char** argv) {
     if (port == 0) {
         std::fprintf(stderr, "gallowind-relay: %s\n", server.error().c_str());
         return 1;
+    }
+    // Before the main port's line: who waits for that one finds this one too.
+    if (server.metricsPort() != 0) {
+        const bool v6 = o.metricsHost.find(':') != std::string::npos;
+        std::printf("gallowind-relay metrics on http://%s%s%s:%u/metrics\n", v6 ? "[" : "",
+                    o.metricsHost.c_str(), v6 ? "]" : "", unsigned(server.metricsPort()));
     }
     std::printf("gallowind-relay listening on %s:%u\n", o.host.c_str(), unsigned(port));
     std::fflush(stdout);

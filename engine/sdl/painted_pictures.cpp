@@ -336,6 +336,15 @@ PaintCanvas cardShadow() {
     return cv;
 }
 
+// The tail of a speech bubble, pointing down: cream like the panels, framed on its two
+// slanted sides only, so its open top merges with the bubble it overlaps.
+PaintCanvas bubbleTail() {
+    PaintCanvas cv(72, 72);
+    cv.fillPolygon({{0, 0}, {72, 0}, {36, 72}}, look::panelOutline);
+    cv.fillPolygon({{5, 0}, {67, 0}, {36, 62}}, look::panel);
+    return cv;
+}
+
 bool parseIndex(std::string_view name, std::string_view prefix, int count, int& out) {
     if (name.substr(0, prefix.size()) != prefix) return false;
     const std::string_view rest = name.substr(prefix.size());
@@ -356,6 +365,7 @@ std::optional<PaintCanvas> paint(std::string_view name) {
     if (name == "@coin") return coin();
     if (name == "@star") return star();
     if (name == "@shadow/card") return cardShadow();
+    if (name == "@bubble/tail") return bubbleTail();
     if (parseIndex(name, "@fire/", fireFrameCount, i)) return fire(i);
     return std::nullopt;
 }
@@ -370,6 +380,7 @@ std::vector<std::string> allNames() {
     out.push_back("@coin");
     out.push_back("@star");
     out.push_back("@shadow/card");
+    out.push_back("@bubble/tail");
     for (int i = 0; i < fireFrameCount; ++i) out.push_back("@fire/" + std::to_string(i));
     return out;
 }

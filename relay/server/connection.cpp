@@ -191,6 +191,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         if (frames_.empty() || frames_.back().size() + encoded.size() > options_.maxFrameBytes)
             frames_.emplace_back();
         frames_.back().append(encoded);
+        LoopMetrics::add(hub_.service.metrics().deliveriesOut);
         queue(encoded.size());
         scheduleWrite();
     }
@@ -225,6 +226,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     void cutOffForNotReading() {
         const std::string reason = "not reading its messages";
         spdlog::info("relay: client {} cut off: {} ({} bytes waiting)", id_, reason, queued_);
+        hub_.service.metrics().cutOff(CutOffReason::NotReading);
         // We are inside the service (a send of a broadcast, say): it hears of the loss once
         // it is done.
         if (id_ != 0)
@@ -249,10 +251,14 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         if (ec) return finish();
         accepted_ = true;
         if (turnAway_) {
+            hub_.service.metrics().cutOff(CutOffReason::ServerFull);
             close(DisconnectCause::ClosedByServer, "server full");
         } else {
             id_ = hub_.service.connect(*this, Clock::now());
-            if (id_ == 0) close(DisconnectCause::ClosedByServer, "server full");
+            if (id_ == 0) {
+                hub_.service.metrics().cutOff(CutOffReason::ServerFull);
+                close(DisconnectCause::ClosedByServer, "server full");
+            }
         }
         read();
     }
@@ -269,6 +275,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
             if (!ws_.got_binary()) {
                 hub_.service.disconnected(id_, Clock::now());
                 id_ = 0;
+                hub_.service.metrics().cutOff(CutOffReason::BadMessage);
                 close(DisconnectCause::ClosedByServer, "binary frames expected");
             } else {
                 const auto data = readBuffer_.cdata();

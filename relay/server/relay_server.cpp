@@ -14,6 +14,7 @@
 #include "relay/server/cluster.h"
 #include "relay/server/connection.h"
 #include "relay/server/loop_pool.h"
+#include "relay/server/metrics.h"
 #include "relay/server/relay_service.h"
 #include "relay/server/shared_directory.h"
 
@@ -54,6 +55,10 @@ struct Loop {
         ticker.expires_after(std::chrono::milliseconds(RelayService::kTickMs));
         ticker.async_wait([this](boost::system::error_code ec) {
             if (ec || stopping) return;
+            // How late the timer fires is how long the loop was busy with other work.
+            const auto late = net::steady_timer::clock_type::now() - ticker.expiry();
+            service.metrics().noteDelay(
+                std::chrono::duration_cast<std::chrono::microseconds>(late).count());
             service.tick(Clock::now());
             scheduleTick();
         });
@@ -88,13 +93,13 @@ struct Loop {
 struct RelayServer::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {
         options.threads = std::clamp(options.threads, 1, 256);
-        // The connection cap is the process's, sized to its descriptors: each loop takes its
-        // share, or several loops together would run the descriptors out before the cap.
+        // The caps are the process's: each loop gets its share, so N loops hold no more than one.
         loopOptions = options;
-        loopOptions.maxConnections =
-            std::max<size_t>(1, options.maxConnections / size_t(options.threads));
-        for (int i = 0; i < options.threads; ++i)
-            loops.push_back(std::make_unique<Loop>(loopOptions));
+        const auto n = static_cast<size_t>(options.threads);
+        loopOptions.maxConnections = std::max<size_t>(1, options.maxConnections / n);
+        loopOptions.maxRooms = std::max<size_t>(1, options.maxRooms / n);
+        loopOptions.maxMemoryBytes = options.maxMemoryBytes / n;
+        for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(loopOptions));
     }
 
     bool shared() const { return loops.size() > 1 || !options.redis.empty(); }
@@ -128,6 +133,7 @@ struct RelayServer::Impl {
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<SharedDirectory> directory;
     std::unique_ptr<Cluster> cluster;
+    std::unique_ptr<MetricsServer> metrics;
     std::string error;
     uint16_t port = 0;
     bool listening = false;
@@ -142,6 +148,7 @@ RelayServer::~RelayServer() {
     stop();
     for (auto& loop : impl_->loops)
         if (loop->thread.joinable()) loop->thread.join();
+    impl_->metrics.reset();  // it reads the loops' figures
     if (impl_->cluster) impl_->cluster->stop();
     // Every loop's listener holds the adopters of all loops: let go of them all before
     // the first loop's io_context goes.
@@ -183,6 +190,13 @@ uint16_t RelayServer::listen() {
         m.port = port;
     }
     if (!m.options.redis.empty() && !m.startCluster(m.port)) return 0;
+    if (m.options.metricsPort >= 0) {
+        std::vector<const LoopMetrics*> figures;
+        for (auto& loop : m.loops) figures.push_back(&loop->service.metrics());
+        m.metrics = MetricsServer::start(m.options.metricsHost, uint16_t(m.options.metricsPort),
+                                         std::move(figures), m.error);
+        if (!m.metrics) return 0;
+    }
     for (auto& loop : m.loops) loop->scheduleTick();
     m.listening = true;
     return m.port;
@@ -226,6 +240,8 @@ void RelayServer::stop() {
 }
 
 uint16_t RelayServer::port() const { return impl_->port; }
+
+uint16_t RelayServer::metricsPort() const { return impl_->metrics ? impl_->metrics->port() : 0; }
 
 const std::string& RelayServer::error() const { return impl_->error; }
 

@@ -36,6 +36,8 @@ class RelayServer {
     void stop();
 
     uint16_t port() const;
+    /// Where the metrics page is served; 0 when it is off.
+    uint16_t metricsPort() const;
     const std::string& error() const;
 
   private:

@@ -63,6 +63,7 @@ ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
     c.roomOpTokens = kRoomOpBurst;
     const ClientId id = c.id;
     clients_.emplace(id, std::move(c));
+    LoopMetrics::add(metrics_.connectionsTotal);
     return id;
 }
 
@@ -77,6 +78,7 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
         return;
     }
     auto decoded = decodeClientFrame(frame, options_.maxMessagesPerFrame);
+    LoopMetrics::add(metrics_.messagesIn, decoded.messages.size());
     // Each message is handled in order; a fault later in the frame still cuts the client
     // off, but only after what came before it (which was valid) took effect.
     for (const auto& message : decoded.messages) {
@@ -505,6 +507,7 @@ void RelayService::tick(Clock::time_point now) {
         Client& c = it->second;
         Peer* peer = c.peer;
         forget(c, now);  // a silent player may still come back: inactive, not removed
+        metrics_.cutOff(handshake ? CutOffReason::HelloTimeout : CutOffReason::Silent);
         peer->close(handshake ? DisconnectCause::ClosedByServer : DisconnectCause::ServerTimeout,
                     handshake ? "Hello not received in time" : "no message received in time");
     }
@@ -515,6 +518,15 @@ void RelayService::tick(Clock::time_point now) {
         lobby_.flush(onlineFigure(), roomFigure(), options_.maxFrameBytes,
                      [this](ClientId id, std::string_view bytes) { sendEncoded(id, bytes); });
     }
+    publishFigures();
+}
+
+void RelayService::publishFigures() {
+    LoopMetrics::set(metrics_.connections, int64_t(clients_.size()));
+    LoopMetrics::set(metrics_.rooms, int64_t(rooms_->size()));
+    LoopMetrics::set(metrics_.players, playersOnline_);
+    LoopMetrics::set(metrics_.budgetUsedBytes, int64_t(budget_->used()));
+    LoopMetrics::set(metrics_.budgetBytes, int64_t(budget_->total()));
 }
 
 void RelayService::shutdown() {
@@ -557,6 +569,7 @@ void RelayService::joinFailed(Client& c, Op op, ErrorCode code) {
 
 void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& reason) {
     spdlog::info("relay: client {} cut off: {}", c.id, reason);
+    metrics_.cutOff(cutOffReasonOf(reason));
     Peer* peer = c.peer;
     // A rule breaker loses its place at once; only silence keeps a player inactive.
     if (c.room) removeFromRoom(c);

@@ -15,6 +15,7 @@
 #include "relay/protocol/protocol.h"
 #include "relay/server/lobby.h"
 #include "relay/server/memory_budget.h"
+#include "relay/server/metrics.h"
 #include "relay/server/peer.h"
 #include "relay/server/room_directory.h"
 #include "relay/server/server_options.h"
@@ -65,6 +66,8 @@ class RelayService {
     int playersOnline() const { return playersOnline_; }
     size_t roomCount() const { return rooms_->size(); }
     const ServerOptions& options() const { return options_; }
+    /// Counters for the metrics page; the transport bumps the deliveries.
+    LoopMetrics& metrics() { return metrics_; }
 
   private:
     struct Client {
@@ -135,6 +138,8 @@ class RelayService {
     int onlineFigure();
     int roomFigure();
     void pullListingChanges();
+    /// The gauges of the metrics page, once a tick.
+    void publishFigures();
 
     bool withinRate(Client& c, size_t frameBytes, Clock::time_point now);
     /// Takes one room operation from the client's allowance; false (and cut off) when the
@@ -144,6 +149,7 @@ class RelayService {
 
     ServerOptions options_;
     std::shared_ptr<MemoryBudget> budget_;
+    LoopMetrics metrics_;
     std::unique_ptr<RoomDirectory> rooms_;
     Lobby lobby_;
     std::unordered_map<ClientId, Client> clients_;

@@ -1,5 +1,7 @@
 #include "relay/server/server_options.h"
 
+#include <arpa/inet.h>
+
 #include <cmath>
 
 #include "relay/protocol/protocol.h"
@@ -11,6 +13,12 @@ namespace {
 std::string positiveMs(const char* name, int value) {
     if (value > 0) return {};
     return std::string(name) + ": must be at least 1 ms";
+}
+
+bool isAddress(const std::string& text) {
+    unsigned char bytes[sizeof(in6_addr)];
+    return inet_pton(AF_INET, text.c_str(), bytes) == 1 ||
+           inet_pton(AF_INET6, text.c_str(), bytes) == 1;
 }
 
 std::string positiveRate(const char* name, double value) {
@@ -57,6 +65,8 @@ std::string validate(const ServerOptions& o) {
     if (!o.redis.empty() && !parseRedisAddress(o.redis, host, port))
         return "--redis: HOST:PORT expected";
     if (o.nodeTtlMs < 100 || o.nodeTtlMs > 3600000) return "--node-ttl-ms: must be 100 to 3600000";
+    if (o.metricsPort < -1 || o.metricsPort > 65535) return "--metrics-port: must be 0 to 65535";
+    if (!isAddress(o.metricsHost)) return "--metrics-host: an IPv4 or IPv6 address expected";
     return {};
 }
 

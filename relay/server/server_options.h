@@ -42,6 +42,10 @@ struct ServerOptions {
     std::string nodeId;         ///< unique per node; empty: made from the address and the process
     std::string publicAddress;  ///< ws://HOST:PORT clients reach this node at; empty: host:port
     int nodeTtlMs = 10000;      ///< a node silent this long leaves the cluster
+
+    // ---- Operations ----
+    int metricsPort = -1;                   ///< the Prometheus page's port; -1: off, 0: a free one
+    std::string metricsHost = "127.0.0.1";  ///< kept local unless an operator opens it
 };
 
 /// Empty when the options can run a server; otherwise names the first bad option and why,

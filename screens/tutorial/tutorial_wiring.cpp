@@ -13,6 +13,7 @@
 #include "platform/web_page.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
+#include "screens/tutorial/speech_bubble.h"
 #include "screens/tutorial/tutorial.h"
 #include "screens/ui_kit.h"
 
@@ -147,14 +148,22 @@ void buildTutor(Scene& scene, GameObject& canvas, Tutorial& t) {
     Image& tutor = picture(scene, panelObj, "tutor", "🦉", at(1, 1, 150, 150, -140, -100));
     tutor.raycastTarget = false;
 
-    // The bubble sits in the column beside the board; a touch on it hurries the talk.
+    // The bubble sits beside the tutor, its tail pointing at it; a touch on it hurries the talk.
     GameObject& bubble = panel(scene, panelObj, "speechBubble", at(1, 1, 264, 250, -140, -290),
                                look::panel, look::radiusMedium);
     if (auto* img = bubble.getComponent<Image>()) img->outline = look::panelOutline;
     bubble.addComponent<Button>().onClick.addListener(t, [&t] { t.SkipChat(); });
+    Image& tail = picture(scene, bubble, "speechBubbleTail", "@bubble/tail", at(0, 0, 36, 36));
+    tail.raycastTarget = false;
+    tail.preserveAspect = false;
+    auto& layout = bubble.addComponent<SpeechBubble>();
+    layout.tutor = &tutor.gameObject();
+    layout.tail = &tail.gameObject();
     Text& text = label(scene, bubble, "speechText", "", at(0.5f, 0.5f, 236, 226), look::textSmall,
                        look::ink);
     text.wrap = true;
+    layout.text = &text.gameObject();
+    layout.fontSize = look::textSmall;
     t.speechBubble = &bubble;
     t.speechText = &text.gameObject();
     bubble.setActive(false);

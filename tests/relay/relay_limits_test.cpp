@@ -50,6 +50,9 @@ TEST(RelayLimits, BadOptionsAreRefusedWithTheirNameAndExitCodeTwo) {
         {{"--app-id", ""}, "--app-id"},
         {{"--app-id", "a", "--log-level", "bogus"}, "--log-level"},
         {{"--app-id", "a", "--max-memory-mb", "1"}, "--max-memory-mb"},
+        {{"--app-id", "a", "--metrics-port", "70000"}, "--metrics-port"},
+        {{"--app-id", "a", "--metrics-port", "-2"}, "--metrics-port"},
+        {{"--app-id", "a", "--metrics-host", "localhost:80"}, "--metrics-host"},
     };
     for (const auto& c : cases) {
         const RelayRun run = runRelay(c.args);

@@ -142,25 +142,26 @@ TEST(RelayService, EachKindOfFloodIsCutOffWithItsOwnReason) {
         const char* name;
         std::function<void(Relay&, Relay::Client&)> flood;
         const char* reason;
+        CutOffReason counted;  ///< where the metrics page counts it
     };
     const std::vector<Case> cases = {
         {"messages",
          [](Relay& r, Relay::Client& c) {
              for (int i = 0; i < 500; ++i) r.send(c, {SetNickname{"n"}});
          },
-         "too many messages"},
+         "too many messages", CutOffReason::FloodMessages},
         {"bytes",
          [](Relay& r, Relay::Client& c) {
              r.send(c, {CreateRoom{"Friends BYTES", {}}});
              const std::vector<Value> big(8, Value(std::string(4000, 'x')));
              for (int i = 0; i < 40; ++i) r.send(c, {RaiseCall{Target::ToOthers, "X", big}});
          },
-         "too many bytes"},
+         "too many bytes", CutOffReason::FloodBytes},
         {"room operations",
          [](Relay& r, Relay::Client& c) {
              for (int i = 0; i < 30; ++i) r.send(c, {JoinRandomRoom{{}, 0}});
          },
-         "too many room operations"},
+         "too many room operations", CutOffReason::FloodRoomOps},
     };
     for (const auto& k : cases) {
         Relay r;
@@ -168,6 +169,9 @@ TEST(RelayService, EachKindOfFloodIsCutOffWithItsOwnReason) {
         k.flood(r, c);
         ASSERT_TRUE(c.peer->closed) << k.name;
         EXPECT_EQ(c.peer->closed->reason, k.reason) << k.name;
+        for (size_t reason = 0; reason < kCutOffReasons; ++reason)
+            EXPECT_EQ(r.service.metrics().cutOffs[reason], reason == size_t(k.counted) ? 1u : 0u)
+                << k.name << ": " << cutOffLabel(CutOffReason(reason));
         // Pings are free, and a client at an honest pace is never cut off.
         auto calm = r.connect("u-calm");
         int step = 0;

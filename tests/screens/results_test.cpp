@@ -1,5 +1,6 @@
 // The result screen (highscores, scores and win tallies), the pause menu and the rematch.
 #include "menu_fixture.h"
+#include "profile/konfetti.h"
 #include "tests/support/case_name.h"
 
 namespace gw::test {
@@ -82,6 +83,35 @@ TEST_F(ResultsTest, TheFifthResultEntersRowTwoAndTheLastRowDropsOut) {
     EXPECT_EQ(cellColor("zeile1SinglePlayer_0"), ui_kit::rgba(255, 255, 255));
     EXPECT_EQ(cellColor("zeile3SinglePlayer_0"), ui_kit::rgba(255, 255, 255));
     EXPECT_EQ(cellColor("zeile4SinglePlayer_0"), ui_kit::rgba(188, 188, 188));
+}
+
+// The confetti bursts for a new highscore of a single player and for nothing else, and ends.
+TEST_F(ResultsTest, OnlyANewHighscoreBurstsConfettiAndTheBurstEnds) {
+    Konfetti& konfetti = *finish().konfetti;
+    struct Case {
+        const char* what;
+        int players, points, savedRows;
+        bool bursts;
+    } cases[] = {
+        {"the first result with points", 1, 300, 0, true},
+        {"a result that enters a full table", 1, 300, 4, true},
+        {"a result below every row", 1, 50, 4, false},
+        {"several players", 2, 900, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        saved->SetInt("HighscoreAnzahl", c.savedRows);
+        for (int k = 0; k < 4; ++k) saved->SaveData("HighscoreScore" + std::to_string(k), 100);
+        Settings::points = c.points;
+        finishWith(c.players, {c.points, 0, 0, 0});
+        EXPECT_EQ(konfetti.IsPlaying(), c.bursts);
+        EXPECT_EQ(shown("resultKonfetti/konfettiPiece"), c.bursts);
+        if (!c.bursts) continue;
+        advance(konfetti.duration);
+        EXPECT_FALSE(konfetti.IsPlaying()) << "the burst ends by itself";
+        EXPECT_FALSE(shown("resultKonfetti/konfettiPiece"));
+        EXPECT_TRUE(shown("menuGameFinish")) << "the result stays";
+    }
 }
 
 struct TableCase {
