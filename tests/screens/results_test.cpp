@@ -100,8 +100,9 @@ TEST_F(ResultsTest, OnlyANewHighscoreBurstsConfettiAndTheBurstEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        saved->SetInt("HighscoreAnzahl", c.savedRows);
-        for (int k = 0; k < 4; ++k) saved->SaveData("HighscoreScore" + std::to_string(k), 100);
+        ASSERT_TRUE(saved->SetInt("HighscoreAnzahl", c.savedRows));
+        for (int k = 0; k < 4; ++k)
+            ASSERT_TRUE(saved->SaveData("HighscoreScore" + std::to_string(k), 100));
         Settings::points = c.points;
         finishWith(c.players, {c.points, 0, 0, 0});
         EXPECT_EQ(konfetti.IsPlaying(), c.bursts);

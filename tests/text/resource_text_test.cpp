@@ -45,7 +45,9 @@ TEST(ResourceText, OnlyRegularFilesOfBoundedSizeAreRead) {
         EXPECT_EQ(text.has_value(), c.read) << c.name;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(loadResourceText(root, c.name).has_value(), c.read) << c.name;
-        if (text) EXPECT_EQ(text->size(), fs::is_regular_file(file) ? fs::file_size(file) : 0);
+        if (text) {
+            EXPECT_EQ(text->size(), fs::is_regular_file(file) ? fs::file_size(file) : 0);
+        }
     }
     fs::remove_all(root);
 }

@@ -1,0 +1,122 @@
+# Build speed: a faster linker, precompiled third-party headers and unity builds. Nothing here changes what
+# is compiled or tested; a machine without the linker or with GW_PCH=OFF builds as before.
+
+# A faster linker when the system has one (scripts/bootstrap installs mold).
+include(CheckLinkerFlag)
+option(GW_FAST_LINKER "Link with mold or lld when installed" ON)
+if(GW_FAST_LINKER)
+  foreach(linker mold lld)
+    check_linker_flag(CXX "-fuse-ld=${linker}" GW_HAVE_LD_${linker})
+    if(GW_HAVE_LD_${linker})
+      add_link_options("-fuse-ld=${linker}")
+      break()
+    endif()
+  endforeach()
+endif()
+
+# Precompiled headers for the debug build that `make test` compiles. The optimised build keeps
+# its own include order: GCC 12 at -O2 warns a false array-bounds alarm in std::string when
+# the standard headers come in first.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(gw_pch_default ON)
+else()
+  set(gw_pch_default OFF)
+endif()
+option(GW_PCH "Precompile the heavy third-party headers" ${gw_pch_default})
+
+# Unity builds (one compiler run for up to eight files of a target) for the debug build too.
+# These targets keep one run per file: their files give helpers of the same name in anonymous
+# namespaces (or beside X11 names), which a joined file would see twice; the relay
+# client and server keep anonymous types in their fields, which GCC warns about outside
+# the main file.
+option(GW_UNITY "Compile the files of a target together" ${gw_pch_default})
+set(GW_UNITY_SKIP gw_audio gw_shop gw_screens gw_sdl gw_relay_client gw_relay_server gw_text_tests)
+
+# All build targets below DIR, recursively.
+function(gw_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    gw_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Whether TARGET sees the compile definitions of DEP through its public link interface.
+function(gw_sees target dep out)
+  set(seen ${target})
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(lib STREQUAL dep)
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(lib MATCHES "^\\$<LINK_ONLY:" OR NOT TARGET ${lib} OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(next ${lib} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND queue ${next})
+    endif()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
+# Called once after every folder is added: one precompiled header per kind of target
+# (libraries and programs, test executables; each with and without SDL's flags, which define
+# _REENTRANT), each compiled once and reused by every target of its kind.
+function(gw_precompile_headers)
+  gw_targets_below(${CMAKE_SOURCE_DIR} targets)
+  if(GW_UNITY)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$" AND NOT t IN_LIST GW_UNITY_SKIP)
+        set_target_properties(${t} PROPERTIES UNITY_BUILD ON)
+      endif()
+    endforeach()
+  endif()
+  if(NOT GW_PCH)
+    return()
+  endif()
+
+  set(pch_dir ${CMAKE_BINARY_DIR}/pch)
+  file(WRITE ${pch_dir}/pch.cpp "// The precompiled headers are built with this empty file.\n")
+  foreach(kind gw_pch gw_pch_sdl gw_pch_test gw_pch_test_sdl)
+    add_library(${kind} OBJECT EXCLUDE_FROM_ALL ${pch_dir}/pch.cpp)
+    target_link_libraries(${kind} PRIVATE spdlog::spdlog)
+    if(kind MATCHES "_sdl$")
+      # What SDL's pkg-config flags define (the include folders do not matter here).
+      target_compile_definitions(${kind} PRIVATE _REENTRANT)
+    endif()
+    if(kind MATCHES "_test")
+      target_link_libraries(${kind} PRIVATE GTest::gtest)
+      target_precompile_headers(${kind} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/build_speed_test.h)
+    else()
+      target_precompile_headers(${kind} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/build_speed.h)
+    endif()
+  endforeach()
+
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$" OR t MATCHES "^gw_pch")
+      continue()
+    endif()
+    # The shared header must mean the same in every file, so every target sees spdlog's
+    # compiled-library settings.
+    target_link_libraries(${t} PRIVATE spdlog::spdlog)
+    set(kind gw_pch)
+    gw_sees(${t} GTest::gtest test)
+    if(test)
+      string(APPEND kind _test)
+    endif()
+    # PkgConfig::GW_SDL2 is only known inside engine/sdl/: it is matched by name.
+    gw_sees(${t} PkgConfig::GW_SDL2 sdl)
+    if(sdl)
+      string(APPEND kind _sdl)
+    endif()
+    target_precompile_headers(${t} REUSE_FROM ${kind})
+  endforeach()
+endfunction()
