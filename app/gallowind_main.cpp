@@ -18,6 +18,8 @@
 #include "match/match_scene.h"
 
 #ifdef GW_HAVE_SDL
+#include <SDL.h>
+
 #include "app/icon_export.h"
 #include "engine/sdl/sdl_app.h"
 #endif
@@ -178,6 +180,13 @@ int main(int argc, char** argv) {
 
     if (opt.headless) return runHeadless(engine, *ctx);
 #ifdef GW_HAVE_SDL
+    ctx->getClipboard = [] {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+    };
+    ctx->setClipboard = [](const std::string& s) { SDL_SetClipboardText(s.c_str()); };
     gw::SdlAppConfig window;
     window.firstScene = gw::firstScene(opt);
     window.drive = opt.drive;

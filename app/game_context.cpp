@@ -45,6 +45,15 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->relayAddress = options.server.empty()
                             ? "ws://127.0.0.1:" + std::to_string(options.relayPort)
                             : options.server;
+    RelayNetSettings net;
+    net.address = ctx->relayAddress;
+    net.appId = options.appId;
+    net.appVersion = GW_VERSION;
+    net.userId = ctx->saved.device.identifier;
+    ctx->net = createRelayNetService(net);
+    auto clipboard = std::make_shared<std::string>();
+    ctx->getClipboard = [clipboard] { return *clipboard; };
+    ctx->setClipboard = [clipboard](const std::string& s) { *clipboard = s; };
     // Headless runs are tests and bots: they never start the system browser.
     if (options.headless) ctx->webPage = std::make_shared<RecordingWebPage>();
     ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend)

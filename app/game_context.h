@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "app/options.h"
 #include "audio/audio_backend.h"
 #include "audio/sound_bank.h"
+#include "online/net_service.h"
 #include "platform/advertising_service.h"
 #include "platform/data_directory.h"
 #include "platform/web_page.h"
@@ -42,6 +44,11 @@ struct GameContext {
     /// the embedded relay on 127.0.0.1 (or finds another window's there). Call it when online
     /// play opens, not before: most sessions never go online. Main thread only.
     const std::string& relayForOnlinePlay();
+    /// The connection to the relay; lives as long as the process, across scene reloads.
+    std::shared_ptr<NetService> net;
+    /// The system clipboard (SDL's in a window); headless runs keep it in memory.
+    std::function<std::string()> getClipboard;
+    std::function<void(const std::string&)> setClipboard;
 
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.

@@ -14,6 +14,7 @@
 #include "profile/profile_start_up.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
+#include "screens/online_menu.h"
 #include "screens/tutorial/tutorial_wiring.h"
 #include "text/translator.h"
 
@@ -56,6 +57,8 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.webPage = ctx.webPage;
         deps.privacyUrl = ctx.options.privacyUrl;
         wireMainScene(s, deps);
+        wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
+                                          [&ctx] { ctx.relayForOnlinePlay(); }});
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);
@@ -95,6 +98,7 @@ std::string firstScene(const AppOptions& options) {
 void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
     addScreenCommands(driver);
     addTutorialCommands(driver, engine);
+    addOnlineCommands(driver, engine, ctx.net);
     driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
         if (args.size() < 2) return Driver::error("store needs KEY");
         KeyValueStore* store = ctx.saved.store.get();

@@ -32,6 +32,8 @@ class Event {
     void addListener(const Component& owner, std::function<void(Args...)> fn) {
         items_.push_back({owner.lifeToken(), true, std::move(fn)});
     }
+    /// Drops every listener (a wiring that replaces what a control does).
+    void removeAllListeners() { items_.clear(); }
     void invoke(Args... args) const {
         auto copy = items_;  // a listener may change the list
         for (const auto& it : copy) {

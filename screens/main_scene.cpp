@@ -313,7 +313,7 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     news.short_Description_Txt = &label(scene, *ncard, "short_Description_Txt", "",
                                         at(0.5f, 0.5f, 700, 240, 0, 20), look::textBody)
                                       .gameObject();
-    Button& next = button(scene, *ncard, "newsNextButton", "News", at(0.3f, 1, 220, 60, 0, -40),
+    Button& next = button(scene, *ncard, "newsNextButton", "Next", at(0.3f, 1, 220, 60, 0, -40),
                           look::secondaryButton);
     onClick(next, news, [&news] {
         news.OpenNewsPanel(news.news_01_Panel && news.news_01_Panel->activeSelf() ? 1 : 0);
@@ -455,7 +455,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     pm.panelEXPCash =
         &panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader);
     pm.shareCopyPanel =
-        &panel(scene, c, "shareCopyPanel", at(0, 0, 220, 60, 130, 46), look::panelHeader);
+        &panel(scene, c, "shareCopyPanel", at(0, 0, 320, 60, 180, 46), look::panelHeader);
     pm.kickPlayerPanel = &modal(scene, c, "kickPlayerPanel", {600, 300});
     pm.panelEXPCash->setActive(false);
     pm.shareCopyPanel->setActive(false);

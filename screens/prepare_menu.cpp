@@ -198,7 +198,7 @@ void PrepareMenu::CallMenu() {
 void PrepareMenu::ResetMenu() {
     for (int n = 0; n < 4; ++n) AddRemovingPlayer(n, false);
     ui_kit::setColor(playButtonPanel, kPlayGreen);
-    ui_kit::setText(playButtonTxt, "Start");
+    ui_kit::setText(playButtonTxt, hooks_->tr("Start"));
 }
 
 // ---- Slots -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -29,8 +30,12 @@ using tcp = net::ip::tcp;
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 /// A client being closed gets this long to take its Bye and finish the close handshake.
 constexpr auto kCloseGrace = std::chrono::milliseconds(1000);
-/// Sockets past the connection cap that are still greeted with "server full".
-constexpr size_t kTurnAwaySockets = 16;
+/// Sockets past the connection cap that are still greeted with "server full": at most 16,
+/// and no more than the cap itself, so a loop with a small share of a small descriptor limit
+/// does not spend more descriptors on turning clients away than on serving them.
+size_t turnAwaySockets(const ServerOptions& options) {
+    return std::min<size_t>(16, options.maxConnections);
+}
 /// While descriptors run out, accepting pauses this long.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 constexpr auto kLogInterval = std::chrono::seconds(5);
@@ -452,7 +457,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
         socket.set_option(tcp::no_delay(true), ignored);
         const size_t open = hub_->openSockets();
         const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
-        if (full && open >= hub_->options.maxConnections + kTurnAwaySockets) {
+        if (full && open >= hub_->options.maxConnections + turnAwaySockets(hub_->options)) {
             ++turnedAway_;
             logRarely("server full, connections closed unanswered");
             return;  // the socket closes as it goes out of scope
@@ -529,7 +534,7 @@ class SocketAdopter final : public Adopter {
         }
         const size_t open = hub_->openSockets();
         const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
-        if (full && open >= hub_->options.maxConnections + kTurnAwaySockets) return;
+        if (full && open >= hub_->options.maxConnections + turnAwaySockets(hub_->options)) return;
         std::make_shared<Connection>(std::move(socket), hub_, full, std::move(head))->start();
     }
     void stop() override { hub_->stopSweeping(); }

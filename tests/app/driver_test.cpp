@@ -79,14 +79,14 @@ TEST(Driver, AnswersEveryCommandWithOneJsonLine) {
     EXPECT_EQ(out[10], R"({"ok":true})");
 }
 
-TEST(Driver, OnlineButtonsSayOnlinePlayIsNotThereYet) {
-    const auto out = drive(
-        "advance 3\ntap onlineButton\nadvance 1\ntap randomMatchButton\nadvance 0.2\nfind "
-        "meldungTxt\n");
-    ASSERT_EQ(out.size(), 6u);
-    EXPECT_TRUE(has(out[3], R"("hit":"randomMatchButton")")) << out[3];
-    EXPECT_TRUE(has(out[5], "Online play is coming soon!") && has(out[5], R"("active":true)"))
-        << out[5];
+TEST(Driver, TheOnlineButtonConnectsBehindTheConnectingWindow) {
+    // No relay listens on port 1: the window stays with its dots.
+    const auto out = drive("advance 3\ntap onlineButton\nadvance 1\nfind isConnectingTxt\nnet\n",
+                           "--server ws://127.0.0.1:1");
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_TRUE(has(out[3], "Is Connecting To Server") && has(out[3], R"("active":true)"))
+        << out[3];
+    EXPECT_TRUE(has(out[4], R"("connected":false)")) << out[4];
 }
 
 TEST(Driver, CaptionKeysChangeTheStoreScreenshotCaption) {

@@ -96,6 +96,31 @@ TEST_F(MenuMatch, NamesWithAccentsShowInCapitals) {
     EXPECT_TRUE(banner.rfind("ZOËÜNAL", 0) == 0 || banner.rfind("BEGOÑA", 0) == 0) << banner;
 }
 
+TEST_F(MenuMatch, TheStartButtonAndTheTurnBannerSpeakThePlayersLanguage) {
+    struct Case {
+        const char* language;
+        const char* start;
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"english", "Start", "ZOËs Turn"},    {"french", "Démarrer", "ZOËs Tour"},
+        {"german", "Start", "ZOËs Zug"},      {"italian", "Inizia", "ZOËs Turno"},
+        {"spanish", "Empezar", "ZOËs Turno"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(saved->SetString("Language", c.language).ok());
+        engine.loadScene("Main Scene");
+        advance(1.0);
+        openSetup();
+        EXPECT_EQ(text("playButtonTxt"), c.start) << c.language;
+        typeInto("inputField_Names_0", "zoë");
+        if (shown("humanButtons_1")) tap("humanButtons_1");  // the second seat stays saved
+        typeInto("inputField_Names_1", "zoë");  // whoever begins, the banner names Zoë
+        startMatch();
+        EXPECT_EQ(text("players_Turn"), c.banner) << c.language;
+    }
+}
+
 // ---- Layout ----------------------------------------------------------------------------
 
 struct Box {

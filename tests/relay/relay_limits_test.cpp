@@ -73,8 +73,12 @@ long cpuTicks(pid_t pid) {
     return user + system;
 }
 
-TEST(RelayLimits, AtTheDescriptorLimitClientsHearServerFullAndTheLoopStaysIdle) {
-    RelayProcess relay({"--log-level", "info"}, {.maxOpenFiles = 64});
+/// Event loops of the relay: with several, they share the cap the descriptors allow.
+class DescriptorLimit : public ::testing::TestWithParam<int> {};
+
+TEST_P(DescriptorLimit, AtTheDescriptorLimitClientsHearServerFullAndTheLoopStaysIdle) {
+    RelayProcess relay({"--log-level", "info", "--threads", std::to_string(GetParam())},
+                       {.maxOpenFiles = 64});
     EXPECT_NE(relay.output().find("--max-connections 20000 lowered to"), std::string::npos)
         << relay.output();
 
@@ -106,6 +110,9 @@ TEST(RelayLimits, AtTheDescriptorLimitClientsHearServerFullAndTheLoopStaysIdle) 
     EXPECT_LT(cpuTicks(relay.pid()) - before, sysconf(_SC_CLK_TCK) / 4);
     const std::string log = relay.output();
     EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 200) << log.substr(0, 2000);
+    // The cap, shared by the loops, turns clients away before the descriptors run out (where
+    // the debug build's sanitizers cannot work: they need a descriptor to read memory).
+    EXPECT_EQ(log.find("out of file descriptors"), std::string::npos) << log.substr(0, 2000);
 
     // Once clients leave, new ones are served again.
     sockets.clear();
@@ -115,6 +122,12 @@ TEST(RelayLimits, AtTheDescriptorLimitClientsHearServerFullAndTheLoopStaysIdle) 
         ready = connectReady(late, relay.port(), "u-late", "late");
     EXPECT_TRUE(ready);
 }
+
+INSTANTIATE_TEST_SUITE_P(RelayLimits, DescriptorLimit, ::testing::Values(1, 2, 4),
+                         [](const auto& info) {
+                             return std::to_string(info.param) +
+                                    (info.param == 1 ? "Loop" : "Loops");
+                         });
 
 TEST(RelayLimits, TheBufferedReplayToAJoinerComesInFramesWithinTheLimit) {
     RelayProcess relay({"--byte-burst", "4000000"});

@@ -1,0 +1,159 @@
+// OnlineLinks: the seam the online layer shares with the scene (saved data, sound, translator)
+// and the calls that leave it, one small owner per part: the screens (navigation, message
+// panel, connecting window), the lobby on the setup screen, the match controller, plus the UTC
+// clock, the name filter and the random source. The owners' defaults do nothing visible; the
+// main-scene wiring gives the seam and replaces each owner with one that calls the real one.
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "match/scene_seam.h"
+
+namespace gw {
+
+/// Screen navigation, the message panel and the connecting window.
+class OnlineScreens {
+  public:
+    virtual ~OnlineScreens() = default;
+    // ---- Navigation (animated, online switch) ----
+    virtual void OpenOnlineMenu() {}
+    virtual void OpenTitleScreen() {}
+    virtual void OpenSetupScreen() {}
+    /// Opens the online menu at once (after a reload following an online match).
+    virtual void OpenOnlineMenuSofort() {}
+    virtual void CheckIfOnlineMenuStillNotOpen() {}
+    virtual void ShowDontTouchPanel() {}
+    // ---- Message panel ----
+    /// `text` is already translated.
+    virtual void ShowMessage(const std::string& /*text*/, bool /*warning*/) {}
+    /// The online menu's own cancel of a pending join (its input and buttons).
+    virtual void CancelJoiningRoom() {}
+    // ---- Connecting window ----
+    virtual void ShowIsConnectingWindow(const std::string& /*key*/) {}
+    virtual void CloseIsConnectedWindow() {}
+    virtual void ConnectionSuccess() {}
+    virtual void CancelConnectionSoCLoseIsConnectionWindow() {}
+    virtual bool isConnectingPanelShown() { return false; }
+};
+
+/// The online lobby on the setup screen: what the connection's events ask of it, and the
+/// receivers of the lobby's messages.
+class OnlineLobby {
+  public:
+    virtual ~OnlineLobby() = default;
+    // ---- Reactions to the room's events ----
+    virtual void CallOnlinePrepareMenu(bool /*isFriendsGame*/) {}
+    virtual void CancelKickingPlayer() {}
+    virtual void OnlinePlayerJoined(const std::string& /*name*/) {}
+    virtual void OnlinePlayerLeft(int /*actorNumber*/) {}
+    virtual void SendPlayersAvatarImage() {}
+    virtual void SendMemoBackcard() {}
+    virtual void SendMemoPack() {}
+    virtual void ChooseRandomMemoPack(bool /*isSent*/) {}
+    virtual void ChangeToRandomMode(bool /*isRandom*/) {}
+    virtual void RefreshMemoPreviews(int /*memoPack*/) {}
+    virtual void StartRandomGame() {}
+    /// Every slot's computer strength becomes Medium.
+    virtual void ResetKIDifficulties() {}
+    // ---- The lobby's state, for bringing a newcomer up to date ----
+    virtual bool isKI(int /*slot*/) { return false; }
+    virtual int kiDifficulty(int /*slot*/) { return 2; }
+    virtual std::string playerName(int /*slot*/) { return {}; }
+    virtual int gameSize() { return 1; }
+    virtual bool isRandomMode() { return false; }
+    virtual int memoPack() { return 0; }
+    // ---- Receivers of the lobby's messages (arguments already checked) ----
+    virtual void ChangeGameSizeButtons(int /*size*/) {}
+    virtual void ChangeKIPlayer(int /*anzahl*/) {}
+    virtual void AddKI(int /*slot*/) {}
+    virtual void RemovePlayer(int /*slot*/) {}
+    virtual void ChangePlayersNameTxt(int /*slot*/, const std::string& /*name*/) {}
+    virtual void ChangeKIDificulty(int /*slot*/, int /*difficulty*/) {}
+    virtual void ReceivePlayersAvatarImage(int /*p*/, int /*avatarNr*/) {}
+    virtual void ReveicePlayersLevel(int /*p*/, int /*level*/) {}
+    virtual void ReceiveMemoBackcards(int /*backCard*/) {}
+    virtual void RefreshBackgroundImages(int /*background*/) {}
+    virtual void ReceiveRandomNormalMemos(bool /*isRandom*/) {}
+    virtual void ReceiveMemoPack(int /*memoPack*/) {}
+    virtual void StartOnlineMatch() {}
+};
+
+/// The match state carried by "GetSyncData", in argument order.
+struct SyncData {
+    int p_Turn = 0, memosAufgedeckt = 0, memosAufgedecktThisGame = 0, memosAufgedecktThisRound = 0,
+        timerRound = 0;
+    std::string memosRight, playerScores, sPlayerTimeOut, sMemosAufgedeckt;
+    int timerCount = 0, requestedPlayer = 0, requestedTime = 0;
+    std::string queMemo, queMemo_ID, queMemo_PTurn;
+};
+
+/// The match controller, its turn timer, result screen and quick chat. Receivers get
+/// messages that passed their staleness rule.
+class OnlineMatch {
+  public:
+    virtual ~OnlineMatch() = default;
+    // ---- State ----
+    virtual bool isOnlineGame() { return false; }
+    virtual bool isReconnecting() { return false; }
+    virtual bool isSynchronising() { return false; }
+    virtual int playerInTurn() { return 0; }
+    virtual bool isMatchFinished() { return false; }
+    // ---- Connection events ----
+    virtual void RemovePlayerWithActorNumber(int /*actor*/) {}
+    virtual void ReAddPlayerWithActorNumber(int /*actor*/) {}
+    virtual void StartReconnecting() {}
+    virtual void NotAbleToRematch() {}
+    // ---- Dealing ----
+    virtual void SetOnlinePlayerTurnZaehler(int /*r*/) {}
+    virtual void SetOnlineRCounts(const std::array<int, 63>& /*rCounts*/) {}
+    virtual void SetOnlineMemorieIndexers(const std::array<int, 63>& /*indexers*/) {}
+    virtual void StartRematch() {}
+    // ---- Turns ----
+    virtual void DeckeAufMemory(int /*id*/, int /*pTurn*/, int /*memosAufgedeckt*/,
+                                int /*timerCount*/) {}
+    virtual void PleaseSynchronise(int /*p*/, int /*memosAufgedeckt*/) {}
+    virtual void Reduce_Timer(int /*timerCount*/, int /*pTurn*/) {}
+    virtual void IncreaseTimer() {}
+    virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/) {}
+    virtual void ReceiveChat(int /*p*/, int /*productNr*/, int /*chatNr*/) {}
+    // ---- Resynchronisation, rematch, leaving ----
+    virtual void SendSyncData(int /*requestedPlayer*/, int /*requestedTime*/) {}
+    virtual void ReceiveSyncData(const SyncData& /*data*/) {}
+    virtual void PlayerStartedRematching(int /*player*/) {}
+    virtual bool hasAskedForRematch() { return false; }
+    virtual void RematchJustStarted() {}
+    virtual void Rematch() {}
+    virtual void RemovePlayer(int /*slot*/) {}
+    virtual void PlayerExitedGame(int /*slot*/) {}
+};
+
+/// The seam (given by the wiring; LaunchManager asserts it when it wakes), the owners of the
+/// calls above, the clock, the name filter and the random source.
+struct OnlineLinks : SceneSeam {
+    std::shared_ptr<OnlineScreens> screens = std::make_shared<OnlineScreens>();
+    std::shared_ptr<OnlineLobby> lobby = std::make_shared<OnlineLobby>();
+    std::shared_ptr<OnlineMatch> match = std::make_shared<OnlineMatch>();
+    /// The current UTC time; tests set their own.
+    std::function<std::tm()> utcNow = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm out{};
+        gmtime_r(&t, &out);
+        return out;
+    };
+    /// The name filter (room names). Default: everything is allowed.
+    std::function<bool(std::string_view)> isNameAllowed = [](std::string_view) { return true; };
+    /// A uniform integer in [a, b).
+    std::function<int(int, int)> range =
+        [engine = std::make_shared<std::mt19937>(std::random_device{}())](int a, int b) {
+            if (b <= a) return a;
+            return std::uniform_int_distribution<int>(a, b - 1)(*engine);
+        };
+};
+
+}  // namespace gw

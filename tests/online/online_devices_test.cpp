@@ -1,0 +1,308 @@
+// Devices meeting online: each device is its own headless game process driven through the
+// driver, against a real gallowind-relay on 127.0.0.1 with a free port.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+
+#include "../relay/relay_fixture.h"
+#include "support/window_harness.h"
+
+namespace gw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// One device: a game process with its own saved data.
+class Device {
+  public:
+    Device(const std::string& name, uint16_t port) {
+        dir_ = fs::temp_directory_path() / ("gw-online-" + name + "-" + std::to_string(::getpid()) +
+                                            "-" + std::to_string(port));
+        fs::remove_all(dir_);
+        const std::vector<std::string> argv = {GALLOWIND_BIN,
+                                               "--headless",
+                                               "--drive",
+                                               "--data-dir",
+                                               dir_.string(),
+                                               "--server",
+                                               "ws://127.0.0.1:" + std::to_string(port),
+                                               "--app-id",
+                                               relay::test::kAppId,
+                                               "--log-level",
+                                               "warn"};
+        started_ = child_.start(argv, environmentWith({childAsan}), true);
+        // Past the splash and the first-start tutorial, to the title screen.
+        cmd("advance 5");
+        cmd("tutorial finish");
+        cmd("advance 1");
+    }
+    ~Device() {
+        child_.stop();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    bool started() const { return started_; }
+    std::string cmd(const std::string& line) { return child_.command(line); }
+    std::string net() { return cmd("net"); }
+    /// Advances game time in small steps until the `net` answer satisfies `done`; bounded.
+    bool waitFor(const std::function<bool(const std::string&)>& done, int steps = 200) {
+        for (int i = 0; i < steps; ++i) {
+            if (done(net())) return true;
+            cmd("advance 0.05");
+        }
+        return done(net());
+    }
+    bool waitState(const std::string& state) {
+        return waitFor([&](const std::string& n) { return field(n, "state") == state; });
+    }
+    std::string room() { return field(net(), "room"); }
+    void connect() {
+        cmd("tap onlineButton");
+        ASSERT_TRUE(waitState("inLobby")) << net();
+        cmd("advance 1.5");  // the online menu opens
+    }
+    /// The join dialog, the typed code and the join button; the answers of the taps.
+    std::string joinByCode(const std::string& typed) {
+        std::string answers = cmd("tap joinFriendsRoomButton");
+        cmd("advance 0.5");
+        answers += cmd("tap inputFriendsRoom");
+        for (int i = 0; i < 12; ++i) cmd("backspace");
+        cmd("type " + typed);
+        return answers + cmd("tap joinRoomButton");
+    }
+    /// Time for a screen switch to finish, as a person would wait.
+    void settle() { cmd("advance 1.5"); }
+
+  private:
+    Child child_;
+    fs::path dir_;
+    bool started_ = false;
+};
+
+std::string arrayOf(const std::string& answer, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(\\[[^\\]]*\\])"))) return m[1];
+    return {};
+}
+
+bool contains(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
+
+/// "ab cd" style: the code in lower case with a blank after its second letter.
+std::string typedStyle(const std::string& code) {
+    std::string s;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (i == 2) s += ' ';
+        s += static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+    }
+    return s;
+}
+
+class OnlineDevices : public ::testing::Test {
+  protected:
+    relay::test::RelayProcess relay;
+    std::unique_ptr<Device> device(const std::string& name) {
+        auto d = std::make_unique<Device>(name, relay.port());
+        EXPECT_TRUE(d->started());
+        return d;
+    }
+    static std::string code(const std::string& room) { return room.substr(room.rfind(' ') + 1); }
+};
+
+TEST_F(OnlineDevices, TwoDevicesPressingRandomMatchMeetAndTheMasterStartsAtOnce) {
+    auto a = device("a"), b = device("b");
+    a->connect();
+    b->connect();
+    a->cmd("tap randomMatchButton");
+    ASSERT_TRUE(a->waitState("inRoom")) << a->net();
+    b->cmd("tap randomMatchButton");
+    ASSERT_TRUE(b->waitState("inRoom")) << b->net();
+    EXPECT_EQ(a->room(), b->room());
+    EXPECT_EQ(a->room().rfind("Random ", 0), 0u);
+    EXPECT_TRUE(a->waitFor([](const std::string& n) { return flag(n, "started"); })) << a->net();
+    EXPECT_TRUE(b->waitFor([](const std::string& n) { return flag(n, "started"); })) << b->net();
+    EXPECT_TRUE(flag(a->net(), "master"));
+}
+
+TEST_F(OnlineDevices, GuestsJoiningByTypedCodeSeeTheHostsLobby) {
+    auto host = device("host"), g1 = device("g1"), g2 = device("g2");
+    host->connect();
+    g1->connect();
+    g2->connect();
+    host->cmd("tap hostFriendsRoomButton");
+    ASSERT_TRUE(host->waitState("inRoom")) << host->net();
+    const std::string room = host->room();
+    ASSERT_EQ(room.rfind("Friends ", 0), 0u) << room;
+
+    g1->joinByCode(typedStyle(code(room)));
+    ASSERT_TRUE(g1->waitState("inRoom")) << g1->net();
+    EXPECT_EQ(g1->room(), room);
+    // The host puts computer opponents into slots 2 and 3; the second guest comes later.
+    ASSERT_TRUE(host->waitFor([](const std::string& n) {
+        return contains(arrayOf(n, "players"), ",");
+    })) << host->net();
+    host->cmd("advance 1.5");  // the lobby has opened
+    host->cmd("tap game_Prepare_Panel/kiButtons_2");
+    host->cmd("advance 0.2");
+    host->cmd("tap game_Prepare_Panel/kiButtons_3");
+    host->cmd("advance 0.2");
+    ASSERT_EQ(arrayOf(host->net(), "slots"), R"(["human","human","ki","ki"])") << host->net();
+
+    g2->joinByCode(typedStyle(code(room)));
+    ASSERT_TRUE(g2->waitState("inRoom")) << g2->net();
+    const std::string want = R"(["human","human","human","ki"])";
+    for (Device* d : {host.get(), g1.get(), g2.get()})
+        ASSERT_TRUE(d->waitFor([&](const std::string& n) { return arrayOf(n, "slots") == want; }))
+            << d->net();
+    // Same names everywhere, numbered where equal (every device is called "Player 1").
+    auto names = [](Device& d) { return arrayOf(d.net(), "names"); };
+    ASSERT_TRUE(g2->waitFor([&](const std::string& n) {
+        return arrayOf(n, "names") == names(*host);
+    })) << g2->net()
+        << "\n"
+        << host->net();
+    EXPECT_EQ(names(*g1), names(*host));
+    EXPECT_TRUE(contains(names(*host), R"(["player 1","player 2",)")) << names(*host);
+    for (Device* d : {g1.get(), g2.get()}) {
+        const std::string n = d->net();
+        EXPECT_EQ(number(n, "gameSize"), number(host->net(), "gameSize")) << n;
+        EXPECT_EQ(number(n, "memoPack"), number(host->net(), "memoPack")) << n;
+        EXPECT_EQ(arrayOf(n, "avatars"), arrayOf(host->net(), "avatars")) << n;
+        EXPECT_FALSE(flag(n, "master"));
+        EXPECT_FALSE(flag(n, "playable"));
+    }
+}
+
+TEST_F(OnlineDevices, AKickedGuestCannotRejoinWithinTheMinuteButCanAMinuteLater) {
+    auto host = device("host"), guest = device("guest");
+    host->connect();
+    guest->connect();
+    host->cmd("tap hostFriendsRoomButton");
+    ASSERT_TRUE(host->waitState("inRoom"));
+    const std::string c = code(host->room());
+    guest->joinByCode(c);
+    ASSERT_TRUE(guest->waitState("inRoom"));
+    guest->settle();
+    ASSERT_TRUE(
+        host->waitFor([](const std::string& n) { return contains(arrayOf(n, "players"), ","); }));
+    host->cmd("advance 1.5");  // the lobby has opened
+    host->cmd("tap game_Prepare_Panel/removePlayerButtons_1");
+    host->cmd("advance 0.2");
+    EXPECT_TRUE(host->cmd("find kickPlayerTxt").find("kick") != std::string::npos);
+    host->cmd("tap kickPlayerButton");
+    ASSERT_TRUE(guest->waitState("inLobby")) << guest->net();
+    EXPECT_TRUE(contains(guest->net(), "You have been Kicked!")) << guest->net();
+    EXPECT_TRUE(host->waitFor([](const std::string& n) {
+        return !contains(arrayOf(n, "players"), ",");
+    })) << host->net();
+
+    guest->settle();
+    const std::string taps = guest->joinByCode(c);
+    guest->cmd("advance 0.1");
+    EXPECT_TRUE(contains(guest->net(), "You was Kicked!"))
+        << guest->net() << taps << guest->cmd("find online_Menu_Panel_Content")
+        << guest->cmd("find game_Prepare_Panel_Content")
+        << guest->cmd("find title_Screen_Panel_Content");
+    EXPECT_EQ(guest->room(), "");
+
+    guest->cmd("net clock 61");
+    guest->cmd("advance 2");
+    guest->joinByCode(c);
+    EXPECT_TRUE(guest->waitState("inRoom")) << guest->net();
+}
+
+TEST_F(OnlineDevices, TheMasterLeavingHandsTheControlsToTheNextDevice) {
+    auto host = device("host"), guest = device("guest");
+    host->connect();
+    guest->connect();
+    host->cmd("tap hostFriendsRoomButton");
+    ASSERT_TRUE(host->waitState("inRoom"));
+    guest->joinByCode(code(host->room()));
+    ASSERT_TRUE(guest->waitState("inRoom"));
+    guest->settle();
+    EXPECT_FALSE(flag(guest->net(), "master"));
+    EXPECT_FALSE(flag(guest->cmd("find game_Prepare_Panel/shareCopyPanel"), "active"));
+    host->cmd("advance 1.5");  // the lobby has opened
+    host->cmd("tap game_Prepare_Panel/prepareBackButton");
+    ASSERT_TRUE(guest->waitFor([](const std::string& n) { return flag(n, "master"); }))
+        << guest->net();
+    EXPECT_TRUE(flag(guest->cmd("find game_Prepare_Panel/shareCopyPanel"), "active"));
+    EXPECT_EQ(arrayOf(guest->net(), "slots"), R"(["human","","",""])");
+}
+
+TEST_F(OnlineDevices, AHostileClientsBadCallsLeaveTheLobbyWhole) {
+    auto host = device("host");
+    host->connect();
+    host->cmd("tap hostFriendsRoomButton");
+    ASSERT_TRUE(host->waitState("inRoom"));
+    host->settle();
+    const std::string before = host->net();
+
+    relay::test::TestClient bad;
+    relay::ClientSettings cs;
+    cs.port = relay.port();
+    cs.appId = relay::test::kAppId;
+    cs.appVersion = GW_VERSION;  // rooms are shared between equal versions only
+    cs.userId = "hostile";
+    cs.nickname = "mallory";
+    bad.client.connect(cs);
+    ASSERT_TRUE(relay::test::pumpUntil({&bad}, [&] { return bad.client.isReady(); }));
+    ASSERT_TRUE(bad.client.joinRoom(host->room()));
+    ASSERT_TRUE(relay::test::pumpUntil({&bad}, [&] { return bad.client.inRoom(); }));
+    using relay::Target;
+    using V = relay::Value;
+    const std::vector<std::pair<std::string, std::vector<V>>> calls = {
+        {"NoSuchMessage", {V(1)}},
+        {"GameSizeChanged", {}},
+        {"GameSizeChanged", {V(std::string("3"))}},
+        {"GameSizeChanged", {V(9)}},
+        {"AddKIPlayer", {V(7)}},
+        {"RemoveKIPlayer", {V(-2)}},
+        {"PlayerNameChanged", {V(12), V(std::string("x"))}},
+        {"KIDifficultyChanged", {V(2), V(40)}},
+        {"SendAvatarPic", {V(1), V(2999999)}},
+        {"SendMemoPack", {V(900)}},
+        {"SendMemoBackcard", {V(77)}},
+        {"ReceiveGameSettings", {V(2), V(1000)}},
+        {"GetMemories", {V(std::string("1,x,99999999999,")), V(0)}},
+        {"GetSyncData", {V(1)}},
+    };
+    for (const auto& [name, args] : calls)
+        ASSERT_TRUE(bad.client.raiseCall(Target::ToOthers, name, args)) << name;
+    // Then the devices go on: the hostile client leaves, and the lobby is as it was.
+    bad.client.leaveRoom();
+    ASSERT_TRUE(host->waitFor([](const std::string& n) {
+        return !contains(arrayOf(n, "players"), ",");
+    })) << host->net();
+    host->cmd("advance 0.5");
+    const std::string after = host->net();
+    for (const char* key : {"slots", "kiDifficulties", "avatars"})
+        EXPECT_EQ(arrayOf(after, key), arrayOf(before, key)) << key;
+    EXPECT_EQ(number(after, "gameSize"), number(before, "gameSize"));
+    EXPECT_EQ(number(after, "memoPack"), number(before, "memoPack"));
+    EXPECT_EQ(host->cmd("settings").find("\"players\":1000"), std::string::npos);
+}
+
+TEST_F(OnlineDevices, NoInternetWarnsAndConnectsWhenItReturnsAndTheTitleLeavesQuietly) {
+    auto a = device("a");
+    a->cmd("net off");
+    a->cmd("tap onlineButton");
+    a->cmd("advance 0.1");
+    EXPECT_TRUE(contains(a->net(), "No Internet Connection!")) << a->net();
+    a->cmd("advance 3");
+    EXPECT_EQ(field(a->net(), "state"), "disconnected");
+    a->cmd("net on");
+    ASSERT_TRUE(a->waitState("inLobby")) << a->net();
+    a->cmd("advance 2");  // the online menu is open
+    a->cmd("tap onlineBackButton");
+    ASSERT_TRUE(a->waitState("disconnected")) << a->net();
+    a->cmd("advance 0.5");
+    EXPECT_FALSE(contains(a->net(), "Disconnected!")) << a->net();
+}
+
+}  // namespace
+}  // namespace gw::test
