@@ -17,6 +17,7 @@
 #include "relay/protocol/codec.h"
 #include "relay/server/memory_budget.h"
 #include "relay/server/relay_service.h"
+#include "relay/server/server_full.h"
 
 namespace gw::relay {
 namespace {
@@ -469,22 +470,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     /// No descriptor left for a new socket: the reserve one lets us take a waiting client
     /// off the queue and close it, then accepting pauses so the loop does not spin.
     void outOfDescriptors() {
-        if (reserve_ >= 0) {
-            ::close(reserve_);
-            reserve_ = -1;
-            beast::error_code ec;
-            tcp::socket s = acceptor_.accept(ec);
-            if (!ec) {
-                static const char answer[] =
-                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 11\r\n"
-                    "Connection: close\r\n\r\nserver full";
-                [[maybe_unused]] auto sent = ::send(s.native_handle(), answer, sizeof answer - 1,
-                                                    MSG_NOSIGNAL | MSG_DONTWAIT);
-                ++turnedAway_;
-            }
-            s.close(ec);
-            reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        }
+        if (turnAwayWithReserve(acceptor_, reserve_)) ++turnedAway_;
         logRarely("out of file descriptors; accepting paused");
         backoff_.expires_after(kAcceptBackoff);
         backoff_.async_wait([self = shared_from_this()](beast::error_code ec) {

@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "relay/server/connection.h"
+#include "relay/server/server_full.h"
 #include "relay/server/server_options.h"
 
 namespace gw::relay {
@@ -138,21 +139,7 @@ class TcpRoutingListener final : public RoutingListener,
     /// No descriptor left: the reserve one takes a waiting client off the queue to tell it
     /// the server is full, then accepting pauses so the loop does not spin.
     void outOfDescriptors() {
-        if (reserve_ >= 0) {
-            ::close(reserve_);
-            reserve_ = -1;
-            error_code ec;
-            tcp::socket s = acceptor_.accept(ec);
-            if (!ec) {
-                static const char answer[] =
-                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 11\r\n"
-                    "Connection: close\r\n\r\nserver full";
-                [[maybe_unused]] auto sent = ::send(s.native_handle(), answer, sizeof answer - 1,
-                                                    MSG_NOSIGNAL | MSG_DONTWAIT);
-            }
-            s.close(ec);
-            reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        }
+        (void)turnAwayWithReserve(acceptor_, reserve_);
         logRarely("out of file descriptors; accepting paused");
         backoff_.expires_after(kAcceptBackoff);
         backoff_.async_wait([self = shared_from_this()](error_code ec) {

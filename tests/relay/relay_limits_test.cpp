@@ -124,9 +124,8 @@ TEST_P(DescriptorLimit, AtTheDescriptorLimitClientsHearServerFullAndTheLoopStays
 }
 
 INSTANTIATE_TEST_SUITE_P(RelayLimits, DescriptorLimit, ::testing::Values(1, 2, 4),
-                         [](const auto& info) {
-                             return std::to_string(info.param) +
-                                    (info.param == 1 ? "Loop" : "Loops");
+                         [](const auto& c) {
+                             return std::to_string(c.param) + (c.param == 1 ? "Loop" : "Loops");
                          });
 
 TEST(RelayLimits, TheBufferedReplayToAJoinerComesInFramesWithinTheLimit) {

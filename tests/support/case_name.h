@@ -1,6 +1,7 @@
 // Readable names for parameterised tests: a case's description ("tie of the first two")
 // becomes its test name (TieOfTheFirstTwo) in place of /0. Pass it from a lambda to
-// INSTANTIATE_TEST_SUITE_P: [](const auto& info) { return camelCase(info.param.what); }.
+// INSTANTIATE_TEST_SUITE_P: [](const auto& c) { return camelCase(c.param.what); } (not `info`:
+// GoogleTest's macro has a parameter of that name).
 #pragma once
 
 #include <gtest/gtest.h>
