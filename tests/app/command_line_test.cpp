@@ -10,14 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/run_shell.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  ///< stdout and stderr together
-};
+using Outcome = gw::test::ShellOutcome;
 
 // A folder of its own for each test, so nothing reaches the player's own profile.
 class CommandLine : public ::testing::Test {
@@ -36,14 +35,7 @@ class CommandLine : public ::testing::Test {
                                 (dir / "xdg").string() +
                                 "\" ASAN_OPTIONS=detect_leaks=0 timeout -k 5 60 \"" +
                                 GALLOWIND_BIN + "\" " + args + " 2>&1";
-        Outcome r;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            while (std::size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-            const int status = pclose(p);
-            r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return r;
+        return gw::test::runShell(cmd);
     }
 
     fs::path dir;

@@ -13,15 +13,13 @@
 #include <string>
 
 #include "support/window_harness.h"
+#include "tests/support/run_shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  ///< stdout and stderr together
-};
+using Outcome = gw::test::ShellOutcome;
 
 /// Runs a shell command line in `cwd` under a time limit, without a display.
 Outcome run(const fs::path& cwd, const std::string& command) {
@@ -29,14 +27,7 @@ Outcome run(const fs::path& cwd, const std::string& command) {
                              "\" && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
                              "timeout -k 5 120 " +
                              command + " 2>&1";
-    Outcome r;
-    if (FILE* p = popen(line.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-        const int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
+    return gw::test::runShell(line);
 }
 
 std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
