@@ -40,6 +40,11 @@ class OnlineScreens {
     virtual void ConnectionSuccess() {}
     virtual void CancelConnectionSoCLoseIsConnectionWindow() {}
     virtual bool isConnectingPanelShown() { return false; }
+    // ---- Back from the background ----
+    /// A new short clipboard text (a shared room code) goes into the join field.
+    virtual void AfterAppWasPausesPasteRoomName() {}
+    /// The screens are in online mode (the online menu or lobby, or on the way there).
+    virtual bool isOnlineScreens() { return false; }
 };
 
 /// The online lobby on the setup screen: what the connection's events ask of it, and the
@@ -68,6 +73,9 @@ class OnlineLobby {
     virtual int gameSize() { return 1; }
     virtual bool isRandomMode() { return false; }
     virtual int memoPack() { return 0; }
+    /// The setup screen is in online mode (the lobby); false leaves it (after a pause).
+    virtual bool isOnlineGame() { return false; }
+    virtual void SetOnlineGame(bool /*isOnline*/) {}
     // ---- Receivers of the lobby's messages (arguments already checked) ----
     virtual void ChangeGameSizeButtons(int /*size*/) {}
     virtual void ChangeKIPlayer(int /*anzahl*/) {}

@@ -81,6 +81,7 @@ class RelayNetService final : public NetService {
         client_.connect(cs);
     }
     void disconnect() override { client_.disconnect(); }
+    bool reconnectAndRejoin() override { return client_.reconnectAndRejoin(); }
     NetState state() const override { return mapState(client_.state()); }
     bool isReady() const override { return client_.isReady(); }
     bool isReachable() const override {
@@ -205,7 +206,13 @@ class RelayNetService final : public NetService {
     static void translate(relay::event::PlayerLeft& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::PlayerLeft{toNet(e.player)});
     }
-    static void translate(relay::event::PlayerInactive&, std::vector<NetEvent>&) {}
+    // A player whose connection was lost has left as far as the match can tell; the room
+    // keeps its place for the time-to-live, and a rejoin comes as PlayerEntered.
+    static void translate(relay::event::PlayerInactive& e, std::vector<NetEvent>& out) {
+        NetPlayer p = toNet(e.player);
+        p.active = false;
+        out.emplace_back(net::PlayerLeft{p});
+    }
     static void translate(relay::event::MasterSwitched& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::MasterSwitched{e.masterActor});
     }
