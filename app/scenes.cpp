@@ -47,7 +47,7 @@ void wireReconnecting(Scene& scene) {
         // Upright bars round a ring, like a spinner seen from the front.
         const float a = 6.2831853f * static_cast<float>(k) / kDots - 1.5707963f;
         Image& dot = picture(scene, circle, "rejoinDot_" + std::to_string(k), "",
-                             at(0.5f, 0.5f, 15, 60, 110 * std::cos(a), 10 + 80 * std::sin(a)));
+                             at(0.5f, 0.5f, 15, 60, 80 * std::cos(a), 10 + 80 * std::sin(a)));
         dot.color = look::accent;
         r->rejoinCircle.push_back(&dot.gameObject());
     }
