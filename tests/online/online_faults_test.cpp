@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../relay/relay_fixture.h"
-#include "online_device.h"
+#include "fault_devices.h"
 #include "support/fault_proxy.h"
 
 namespace gw::test {

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "../relay/relay_fixture.h"
-#include "online_device.h"
+#include "fault_devices.h"
 #include "support/fault_proxy.h"
 
 namespace gw::test {
