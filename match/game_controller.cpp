@@ -129,8 +129,9 @@ void GameController::StartGame() {
     MatchHooks& h = hooks();
     isOnlineGame = h.prepareMenu->isOnlineGame;
     if (isOnlineGame) {
-        if (!Settings::onlineGameHasAlreadyStarted)
-            myOnlineTurn = h.online->LocalPlayerListPosition();
+        // The slot is the place in the player list at the room's first match; rematches keep
+        // it. (The lobby marks the match as started before the guests' match is dealt.)
+        if (Settings::gameCount == 0) myOnlineTurn = h.online->LocalPlayerListPosition();
         const char* key =
             Settings::gameMode == Settings::random ? "PlayedGames" : "PlayedFriendGames";
         (void)h.saved->SaveData(key, h.saved->GetInt(key, 0) + 1);
@@ -465,8 +466,14 @@ void GameController::SelectMultiplayer() {
 }
 
 void GameController::NextPlayer() {
-    if (MemoController* mc = memoController()) mc->ClearAll();
     const int recorded = RecordedCards(players_Turn_Zaehler);
+    if (MemoController* mc = memoController()) {
+        // Online the next driver may be quicker than this device's turn change.
+        if (isOnlineGame && recorded == 3)
+            mc->ClearAllBut(GetNextPlayer(players_Turn_Zaehler));
+        else
+            mc->ClearAll();
+    }
     spdlog::debug("turn of slot {} recorded {} cards", players_Turn_Zaehler, recorded);
     if (recorded == 3) {
         players_Turn_Zaehler = GetNextPlayer(players_Turn_Zaehler);

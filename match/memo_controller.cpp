@@ -168,6 +168,18 @@ void MemoController::ClearAll() {
     cancelInvoke(kMemoAufdeckenController);
 }
 
+void MemoController::ClearAllBut(int pTurn) {
+    std::vector<int> ids, seqs;
+    for (std::size_t k = 0; k < que_Memo.size(); ++k) {
+        if (que_Memo_PTurn[k] != pTurn) continue;
+        ids.push_back(que_Memo[k]);
+        seqs.push_back(que_Memo_ID[k]);
+    }
+    ClearAll();
+    nextTimePlayer = -1;
+    for (std::size_t k = 0; k < ids.size(); ++k) AddMemoToQue(ids[k], seqs[k], pTurn);
+}
+
 std::string MemoController::GetStringFromList(const std::vector<int>& list) {
     std::string out;
     for (int v : list) {
