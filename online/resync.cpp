@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <typeinfo>
 
 #include "engine/animator.h"
 #include "engine/engine.h"
@@ -17,6 +16,7 @@
 #include "match/match_names.h"
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
+#include "match/player_turn_manager.h"
 #include "match/settings.h"
 #include "online/launch_manager.h"
 #include "online/multiplayer_manager.h"
@@ -55,30 +55,28 @@ Vec2 sizeOf(GameObject* o) {
 constexpr Vec2 kDotBig{30, 90};
 constexpr Vec2 kDotSmall{15, 60};
 
-// The turn flow through the match's online hooks and the room's match owner, for a match
-// whose wiring gives no turn flow of its own.
-class HooksTurnFlow final : public ResyncTurnFlow {
+// The turn flow of the match on the same object: its turn timer and card requests.
+class MatchTurnFlow final : public ResyncTurnFlow {
   public:
-    HooksTurnFlow(GameController* gc, Scene& scene) : gc_(gc), scene_(scene) {}
-    void FinishTurnTimer() override { gc_->hooks().online->TurnTimerFinishGame(); }
-    void ContinueGame(int p, int) override { gc_->hooks().online->StartOldTurn(p); }
+    explicit MatchTurnFlow(GameController* gc) : gc_(gc) {}
+    void FinishTurnTimer() override {
+        if (PlayerTurnManager* t = gc_->turnManager()) t->FinishGame();
+    }
+    void ContinueGame(int p, int timerRound) override {
+        if (PlayerTurnManager* t = gc_->turnManager()) t->ContinueGame(p, timerRound);
+    }
     int TimerShown() override {
-        const std::string s = gc_->hooks().online->roundTimerText();
-        int v = 5;
-        std::from_chars(s.data(), s.data() + s.size(), v);
-        return v;
+        const PlayerTurnManager* t = gc_->turnManager();
+        return t ? t->timer_Round : PlayerTurnManager::default_TimerRound;
     }
     void CleanSendingRequestsMemosAufgedeckt() override {
-        gc_->hooks().online->CleanSendingRequestsMemosAufgedeckt();
+        gc_->CleanSendingRequestsMemosAufgedeckt();
     }
-    int WaitingRequests() override { return gc_->hooks().online->waitingConfirmationMemoCount(); }
-    void RemovePlayer(int slot) override {
-        if (LaunchManager* lm = LaunchManager::of(scene_)) lm->links.match->RemovePlayer(slot);
-    }
+    int WaitingRequests() override { return static_cast<int>(gc_->waitingCofirmationIDs.size()); }
+    void RemovePlayer(int slot) override { gc_->RemovePlayer(slot); }
 
   private:
     GameController* gc_;
-    Scene& scene_;
 };
 
 }  // namespace
@@ -95,7 +93,7 @@ Resync* Resync::of(Scene& scene) {
 void Resync::awake() {
     gc_ = getComponent<GameController>();
     (void)GW_EXPECT(gc_, "Resync belongs on the controller object, beside GameController");
-    if (!turns && gc_) turns = std::make_shared<HooksTurnFlow>(gc_, scene());
+    if (!turns && gc_) turns = std::make_shared<MatchTurnFlow>(gc_);
     if (!turns) turns = std::make_shared<ResyncTurnFlow>();
     setActive(reconnectingPanel, false);
 }
@@ -495,71 +493,12 @@ void Resync::describe(FieldWriter& out) const {
 // Wiring
 // ---------------------------------------------------------------------------------------
 
-namespace {
-
-// The room's calls about resynchronising, for a scene whose match owner is the default.
-class ResyncOnlineMatch final : public OnlineMatch {
-  public:
-    explicit ResyncOnlineMatch(Scene& scene) : scene_(scene) {}
-    bool isReconnecting() override { return r() && r()->isReconnecting; }
-    bool isSynchronising() override { return r() && r()->isSynchronising; }
-    void StartReconnecting() override {
-        if (Resync* x = r()) x->StartReconnecting();
-    }
-    void SendSyncData(int requestedPlayer, int requestedTime) override {
-        if (Resync* x = r()) x->SendSyncData(requestedPlayer, requestedTime);
-    }
-    void ReceiveSyncData(const SyncData& d) override {
-        if (Resync* x = r()) x->ReceiveSyncData(d);
-    }
-    // The driver of slot p that has applied fewer card turns than another device is behind.
-    void PleaseSynchronise(int p, int memosAufgedeckt) override {
-        GameController* g = GameController::of(scene_);
-        if (!g || p < 0 || p > 3) return;
-        const bool drives = p == g->myOnlineTurn ||
-                            (g->myOnlineTurn == 0 && Settings::isKI[static_cast<size_t>(p)]);
-        if (drives && Settings::memosAufgedeckt < memosAufgedeckt) StartReconnecting();
-    }
-
-  private:
-    Resync* r() { return Resync::of(scene_); }
-    Scene& scene_;
-};
-
-// The match's questions about resynchronising, for a scene whose match hooks are the default.
-class ResyncMatchOnline final : public MatchOnline {
-  public:
-    explicit ResyncMatchOnline(Scene& scene) : scene_(scene) {}
-    bool isSynchronising() override { return r() && r()->isSynchronising; }
-    bool isReconnecting() override { return r() && r()->isReconnecting; }
-    void StartReconnecting() override {
-        if (Resync* x = r()) x->StartReconnecting();
-    }
-    bool IsNetworkReachable() override {
-        LaunchManager* lm = LaunchManager::of(scene_);
-        return !lm || !lm->service || lm->service->isReachable();
-    }
-
-  private:
-    Resync* r() { return Resync::of(scene_); }
-    Scene& scene_;
-};
-
-}  // namespace
-
 Resync* wireResync(Scene& scene) {
     GameObject* controller = scene.findWithTag(kTagGameController);
     if (!GW_EXPECT(controller, "wireResync needs the controller object (tag GameController)"))
         return nullptr;
     Resync* r = controller->getComponent<Resync>();
-    if (!r) r = &controller->addComponent<Resync>();
-    if (LaunchManager* lm = LaunchManager::of(scene);
-        lm && typeid(*lm->links.match) == typeid(OnlineMatch))
-        lm->links.match = std::make_shared<ResyncOnlineMatch>(scene);
-    if (MatchHooks* h = controller->getComponent<MatchHooks>();
-        h && typeid(*h->online) == typeid(MatchOnline))
-        h->online = std::make_shared<ResyncMatchOnline>(scene);
-    return r;
+    return r ? r : &controller->addComponent<Resync>();
 }
 
 }  // namespace gw

@@ -28,8 +28,7 @@ inline constexpr std::string_view kConnectAfterPause = "ConnectAfterPause";
 }  // namespace resync_names
 
 /// What rebuilding a match needs of the online turn flow: the turn timer, the card requests
-/// and the removal of slots. Without one given, Resync reaches them through the match's
-/// online hooks and the room's match owner.
+/// and the removal of slots. Without one given, Resync uses the match's own.
 class ResyncTurnFlow {
   public:
     virtual ~ResyncTurnFlow() = default;
@@ -114,9 +113,8 @@ class Resync : public ComponentOf<Resync> {
     GameController* gc_ = nullptr;
 };
 
-/// Puts Resync on the scene's controller object and hands it the resynchronisation calls of
-/// the online layer and of the match, where the owners there are still the do-nothing
-/// defaults (an online match wired later forwards them itself). Null without a controller.
+/// Puts Resync on the scene's controller object (the online match's owners hand it the
+/// resynchronisation calls). Null without a controller.
 Resync* wireResync(Scene& scene);
 
 }  // namespace gw
