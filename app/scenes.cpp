@@ -165,6 +165,21 @@ void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
         w.endObject();
         return w.str();
     });
+    // How the reconnections of the match on screen went (tests and the soak).
+    driver.addCommand("resync", [&engine](const std::vector<std::string>&) {
+        Resync* r = Resync::of(engine.scene());
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("present", r != nullptr);
+        if (r) {
+            w.kv("reconnecting", r->isReconnecting).kv("synchronising", r->isSynchronising);
+            w.kv("resyncs", r->resyncCount).kv("lastResyncSeconds", r->lastResyncSeconds);
+            w.kv("lastAnswerSeconds", r->lastAnswerSeconds);
+            w.kv("givenUp", r->givenUpCount);
+            w.kv("panel", r->reconnectingPanel && r->reconnectingPanel->activeSelf());
+        }
+        w.endObject();
+        return w.str();
+    });
     driver.addCommand("settings", [](const std::vector<std::string>&) {
         JsonWriter w;
         w.beginObject().kv("ok", true).key("settings").beginObject();

@@ -151,6 +151,7 @@ void Resync::StartReconnecting() {
     turns->FinishTurnTimer();
     resetRejoinCircle();
     reconnectionStartedAt = engine().time();
+    firstAskedAt_ = -1;
     spdlog::info("online: reconnecting (slot {}, clock {}, {} cards turned)", g->myOnlineTurn,
                  Settings::timerCountGame, Settings::memosAufgedeckt);
     invokeRepeating(kRefreshRejoinCircle, kRejoinCircleStep, kRejoinCircleStep,
@@ -198,8 +199,10 @@ void Resync::StartSynchronisation() {
         if (LaunchManager* lm = launch()) lm->ReconnectAndRejoin();
         return;
     }
-    MultiplayerManager::RequestedSyncData(scene(), g->myOnlineTurn, Settings::timerCountGame,
-                                          Settings::gameCount);
+    if (MultiplayerManager::RequestedSyncData(scene(), g->myOnlineTurn, Settings::timerCountGame,
+                                              Settings::gameCount) &&
+        firstAskedAt_ < 0)
+        firstAskedAt_ = engine().time();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -373,10 +376,13 @@ void Resync::FinishSynchronisation() {
     CleanSynchronisation();
     if (reconnectionStartedAt >= 0) {
         lastResyncSeconds = engine().time() - reconnectionStartedAt;
+        lastAnswerSeconds = firstAskedAt_ >= 0 ? engine().time() - firstAskedAt_ : -1;
         reconnectionStartedAt = -1;
         ++resyncCount;
-        spdlog::info("online: resynchronised in {:.2f} s (slot {} in turn, clock {})",
-                     lastResyncSeconds, p, Settings::timerCountGame);
+        spdlog::info(
+            "online: resynchronised in {:.2f} s, {:.2f} s after the first request (slot {} "
+            "in turn, clock {})",
+            lastResyncSeconds, lastAnswerSeconds, p, Settings::timerCountGame);
     }
     if (g->isGameFinish()) {
         Settings::timeOutReason = 2;
@@ -485,6 +491,7 @@ void Resync::describe(FieldWriter& out) const {
     out.field("isSynchronising", isSynchronising);
     out.field("panelShown", reconnectingPanel && reconnectingPanel->activeSelf());
     out.field("lastResyncSeconds", lastResyncSeconds);
+    out.field("lastAnswerSeconds", lastAnswerSeconds);
     out.field("resyncCount", resyncCount);
     out.field("givenUpCount", givenUpCount);
 }

@@ -66,8 +66,10 @@ class Resync : public ComponentOf<Resync> {
     bool isSynchronising = false;
     /// Game time the running reconnection started; -1 when none.
     double reconnectionStartedAt = -1;
-    /// How long the last finished resynchronisation took (seconds); -1 before the first.
+    /// How long the last finished reconnection took (seconds, game time), from its start and
+    /// from its first request for the match state (the device able to ask); -1 before one.
     double lastResyncSeconds = -1;
+    double lastAnswerSeconds = -1;
     int resyncCount = 0;
     int givenUpCount = 0;
 
@@ -111,6 +113,7 @@ class Resync : public ComponentOf<Resync> {
     void message(const std::string& key);
     void connectWhenClosed();
     GameController* gc_ = nullptr;
+    double firstAskedAt_ = -1;
 };
 
 /// Puts Resync on the scene's controller object (the online match's owners hand it the

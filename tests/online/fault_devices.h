@@ -109,9 +109,9 @@ inline bool advanceAllUntil(const std::vector<GameDevice*>& devices,
 }
 
 /// The host opens a friends' room on the easy board, the guests join by its code, and the
-/// host starts; every device autoplays its turns from then on. False when a step failed.
-inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& guests,
-                              double hits = 0.5) {
+/// host starts; every device plays its turns by itself from then on. False when a step
+/// failed.
+inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& guests) {
     std::vector<GameDevice*> all{&host};
     all.insert(all.end(), guests.begin(), guests.end());
     for (GameDevice* d : all) {
@@ -145,18 +145,25 @@ inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& 
     for (GameDevice* d : all)
         if (!d->waitFor("match", [](const std::string& m) { return flag(m, "started"); }))
             return false;
-    for (GameDevice* d : all) d->cmd("autoplay on " + std::to_string(hits));
+    for (GameDevice* d : all) d->cmd("match auto on");
     return true;
 }
 
 /// What every device that finished a match must agree on.
 struct MatchOutcome {
     std::string found, scores;
+    long long winner = -1;
     bool operator==(const MatchOutcome&) const = default;
 };
 inline MatchOutcome OutcomeOf(GameDevice& d) {
     const std::string m = d.match();
-    return {arrayField(m, "found"), arrayField(m, "scores")};
+    return {field(m, "found"), field(m, "scores"), number(m, "winner")};
+}
+/// The device has come back from a reconnection (at least one resynchronisation, none
+/// running).
+inline bool Resynchronised(GameDevice& d) {
+    const std::string r = d.cmd("resync");
+    return number(r, "resyncs") >= 1 && !flag(r, "reconnecting");
 }
 inline bool Finished(GameDevice& d) { return flag(d.match(), "finished"); }
 

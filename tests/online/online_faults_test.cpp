@@ -27,7 +27,7 @@ class OnlineFaults : public ::testing::Test {
     static void ExpectAllAgree(const std::vector<GameDevice*>& finished) {
         ASSERT_FALSE(finished.empty());
         const MatchOutcome first = OutcomeOf(*finished.front());
-        EXPECT_NE(first.found, "[]");
+        EXPECT_NE(first.found, "");
         for (GameDevice* d : finished) {
             EXPECT_TRUE(Finished(*d)) << d->match();
             EXPECT_EQ(OutcomeOf(*d), first) << d->match() << "\n" << finished.front()->match();
@@ -40,16 +40,16 @@ TEST_F(OnlineFaults, ADevicePausedInItsOwnTurnComesBackThroughTheResynchronisati
     ASSERT_TRUE(StartFriendsMatch(*host, {guest.get()}));
     const std::vector<GameDevice*> both{host.get(), guest.get()};
     ASSERT_TRUE(advanceAllUntil(
-        both, [](GameDevice& d) { return number(d.match(), "inTurn") == 1; }, 60))
+        both, [](GameDevice& d) { return number(d.match(), "turn") == 1; }, 60))
         << "the guest's turn comes";
     guest->cmd("app pause");
     advanceAll({host.get()}, 5.0);
     guest->cmd("app resume");
-    ASSERT_TRUE(guest->waitFor("match", [](const std::string& m) {
-        return number(m, "resyncs") >= 1 && !flag(m, "reconnecting");
-    })) << guest->match();
-    EXPECT_EQ(number(guest->match(), "inTurn"), number(host->match(), "inTurn"));
-    EXPECT_EQ(arrayField(guest->match(), "scores"), arrayField(host->match(), "scores"));
+    ASSERT_TRUE(advanceAllUntil(
+        both, [&](GameDevice& d) { return &d != guest.get() || Resynchronised(d); }, 20))
+        << guest->cmd("resync");
+    EXPECT_EQ(number(guest->match(), "turn"), number(host->match(), "turn"));
+    EXPECT_EQ(field(guest->match(), "scores"), field(host->match(), "scores"));
     ASSERT_TRUE(advanceAllUntil(both, Finished, kMatchLimit)) << host->match() << guest->match();
     ExpectAllAgree(both);
 }
@@ -63,11 +63,16 @@ TEST_F(OnlineFaults, ADeviceCutOffForTenSecondsRejoinsAsTheSameActorAndKeepsItsS
     proxy.cut();
     advanceAll(both, 10);
     proxy.restore();
-    ASSERT_TRUE(guest->waitFor("match", [](const std::string& m) {
-        return number(m, "resyncs") >= 1 && !flag(m, "reconnecting");
-    })) << guest->match();
-    EXPECT_EQ(number(guest->match(), "slot"), 1);
-    EXPECT_EQ(arrayField(host->match(), "removed"), "[false,false]") << host->match();
+    ASSERT_TRUE(advanceAllUntil(
+        both, [&](GameDevice& d) { return &d != guest.get() || Resynchronised(d); }, 20))
+        << guest->cmd("resync");
+    EXPECT_EQ(number(guest->match(), "mySlot"), 1);
+    // The same actor: the room lists two players (a new actor would sit beside the old one
+    // for its time-to-live), and the guest is the second.
+    EXPECT_EQ(number(guest->net(), "localIndex"), 1) << guest->net();
+    const std::string players = arrayField(host->net(), "players");
+    EXPECT_EQ(std::count(players.begin(), players.end(), ','), 1) << players;
+    EXPECT_EQ(field(host->match(), "removed"), "00") << host->match();
     ASSERT_TRUE(advanceAllUntil(both, Finished, kMatchLimit)) << host->match() << guest->match();
     ExpectAllAgree(both);
 }
@@ -84,7 +89,7 @@ TEST_F(OnlineFaults, ADeviceCutOffForTwentyFiveSecondsIsRemovedAndTheOthersPlayO
     EXPECT_TRUE(flag(cut->match(), "finished")) << cut->match();
     EXPECT_EQ(number(cut->match(), "timeOutReason"), 3) << "it gave the match up";
     for (GameDevice* d : {host.get(), second.get()})
-        EXPECT_EQ(arrayField(d->match(), "removed"), "[false,false,true]") << d->match();
+        EXPECT_EQ(field(d->match(), "removed"), "001") << d->match();
     const std::vector<GameDevice*> players{host.get(), second.get()};
     ASSERT_TRUE(advanceAllUntil(players, Finished, kMatchLimit)) << host->match();
     ExpectAllAgree(players);

@@ -40,7 +40,7 @@ double readNumber(const std::string& answer, const std::string& name) {
 struct Tally {
     int matches = 0, agreed = 0;
     std::map<std::string, int> endedEarly;  // why a device's match ended before the board did
-    std::vector<double> resyncSeconds;
+    std::vector<double> resyncSeconds, answerSeconds;
     std::vector<std::string> failures;
 };
 
@@ -65,8 +65,6 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
         return;
     }
     ++tally.matches;
-    for (size_t k = 0; k < all.size(); ++k)
-        all[k]->cmd("autoplay on 0.5 " + std::to_string(seed * 7 + k));
 
     // One fault, some seconds into the match, on a random device.
     advanceAll(all, std::uniform_real_distribution<double>(1, 6)(rng));
@@ -113,8 +111,11 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
             tally.failures.push_back(what.str() + ": a device stopped answering");
             continue;
         }
-        if (const double r = readNumber(m, "lastResyncSeconds"); r >= 0)
+        const std::string rs = d->cmd("resync");
+        if (const double r = readNumber(rs, "lastResyncSeconds"); r >= 0)
             tally.resyncSeconds.push_back(r);
+        if (const double r = readNumber(rs, "lastAnswerSeconds"); r >= 0)
+            tally.answerSeconds.push_back(r);
         const long long reason = number(m, "timeOutReason");
         if (reason == 1) ++tally.endedEarly["too few players left (or removed)"];
         if (reason == 3) ++tally.endedEarly["gave up reconnecting"];
@@ -138,6 +139,7 @@ TEST(OnlineSoak, SeededMatchesUnderFaultsEndAgreeingAndNothingHangs) {
     for (int k = 0; k < count; ++k) PlayOneMatch(relay, first + static_cast<unsigned>(k), tally);
 
     std::sort(tally.resyncSeconds.begin(), tally.resyncSeconds.end());
+    std::sort(tally.answerSeconds.begin(), tally.answerSeconds.end());
     std::cout << "[soak] " << tally.matches << " matches, " << tally.agreed
               << " ended agreeing on every device that finished\n";
     for (const auto& [why, times] : tally.endedEarly)
@@ -145,7 +147,11 @@ TEST(OnlineSoak, SeededMatchesUnderFaultsEndAgreeingAndNothingHangs) {
     if (!tally.resyncSeconds.empty())
         std::cout << "[soak] resynchronisations: " << tally.resyncSeconds.size() << ", median "
                   << tally.resyncSeconds[tally.resyncSeconds.size() / 2] << " s, worst "
-                  << tally.resyncSeconds.back() << " s (game time)\n";
+                  << tally.resyncSeconds.back() << " s (game time, from the fault)\n";
+    if (!tally.answerSeconds.empty())
+        std::cout << "[soak] from the first request for the match state: median "
+                  << tally.answerSeconds[tally.answerSeconds.size() / 2] << " s, worst "
+                  << tally.answerSeconds.back() << " s\n";
     for (const std::string& f : tally.failures) ADD_FAILURE() << f;
     EXPECT_EQ(tally.matches, count);
 }
