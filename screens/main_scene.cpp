@@ -314,13 +314,13 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 580, look::buttonHeight));
+                            at(0.5f, 0.35f, 560, look::buttonHeight, -75, 0));
     onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
     Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 580, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.5f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
     onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 580, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.65f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
     onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
