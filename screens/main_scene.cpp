@@ -526,7 +526,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     pm.panelEXPCash =
         &panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader);
     pm.shareCopyPanel =
-        &panel(scene, c, "shareCopyPanel", at(0, 0, 320, 60, 180, 46), look::panelHeader);
+        &panel(scene, c, "shareCopyPanel", at(0, 0, 280, 60, 160, 46), look::panelHeader);
     pm.kickPlayerPanel = &modal(scene, c, "kickPlayerPanel", {600, 300});
     pm.panelEXPCash->setActive(false);
     pm.shareCopyPanel->setActive(false);

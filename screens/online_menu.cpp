@@ -755,9 +755,9 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         auto setClip = deps.setClipboard;
         const bool shareIsCopy = deps.shareIsCopy;
         Button& copy = button(scene, *pm->shareCopyPanel, "copyRoomButton", "Copy",
-                              at(0.25f, 0.5f, 150, 50), look::quietButton);
+                              at(0.25f, 0.5f, 130, 50), look::quietButton);
         Button& share = button(scene, *pm->shareCopyPanel, "shareRoomButton", "Share",
-                               at(0.75f, 0.5f, 150, 50), look::quietButton);
+                               at(0.75f, 0.5f, 130, 50), look::quietButton);
         auto copyCode = [&scene, setClip](bool sharing, bool shareIsCopyNow) {
             LaunchManager* l = LaunchManager::of(scene);
             if (!l || !setClip) return;
