@@ -622,7 +622,12 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         blocker(scene, canvas ? *canvas : content, "noConnectionPanel", look::dim);
     om.noConnectionPanel = &backdrop;
     GameObject& spinner = group(scene, canvas ? *canvas : content, "loading_Panel");
-    spinner.getComponent<RectTransform>()->place({0.5f, 0.5f}, {120, 120});
+    spinner.getComponent<RectTransform>()->place({0.5f, 0.5f}, {150, 150});
+    // A dark disc under the dots, so they read over any screen.
+    Image& disc = spinner.addComponent<Image>();
+    disc.color = look::ink.withAlpha(0.92f);
+    disc.cornerRadius = look::radiusPill;
+    disc.raycastTarget = false;
     for (int i = 0; i < 12; ++i) {
         const float a = static_cast<float>(i) * 3.14159265f / 6.0f;
         Image& dot = picture(scene, spinner, "loadingDot_" + std::to_string(i), "",
