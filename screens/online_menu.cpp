@@ -73,7 +73,7 @@ size_t characterCount(const std::string& s) {
 }
 constexpr size_t kMaxPastedCode = 6;
 
-// The spinner's dots: the one at the panel's turn is darkest, the ones behind it fade.
+// The spinner's dots: the one at the panel's turn is brightest, the ones behind it fade.
 void paintSpinner(GameObject& spinner) {
     const auto& dots = spinner.children();
     if (dots.empty()) return;
