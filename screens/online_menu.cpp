@@ -560,7 +560,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         panel(scene, content, "memoPreviewsPanel", at(0.5f, 0, 230, 300, 345, 360),
               look::panelHeader, look::radiusLarge);
     memoArea.getComponent<Image>()->raycastTarget = false;
-    Text& memoTitle = label(scene, memoArea, "memoPreviewsTitle", "", at(0.5f, 0, 210, 96, 0, 58),
+    Text& memoTitle = label(scene, memoArea, "memoPreviewsTitle", "", at(0.5f, 0, 210, 104, 0, 60),
                             look::textSmall, look::ink, false);
     memoTitle.bold = true;
     om.memoPreviewsTitle = &memoTitle.gameObject();
@@ -571,7 +571,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         om.memoPreviews.push_back(&pic.gameObject());
     }
     GameObject& soldOut = group(scene, memoArea, "soldOutMemoPreviews");
-    picture(scene, soldOut, "soldOutMemoPreviewsIcon", "🎁", at(0.5f, 0, 56, 56, 0, 140))
+    picture(scene, soldOut, "soldOutMemoPreviewsIcon", "🎁", at(0.5f, 0, 56, 56, 0, 144))
         .raycastTarget = false;
     om.soldOutMemoPreviewsTxt =
         &label(scene, soldOut, "soldOutMemoPreviewsTxt", "", at(0.5f, 0, 210, 110, 0, 232),
