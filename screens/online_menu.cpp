@@ -15,6 +15,7 @@
 #include "match/picture_lists.h"
 #include "match/settings.h"
 #include "online/launch_manager.h"
+#include "online/match_link.h"
 #include "online/multiplayer_manager.h"
 #include "profile/anti_cheat_system.h"
 #include "profile/level_manager.h"
@@ -517,6 +518,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         [&scene](std::string_view n) { return scene.engine().resources().loadText(n); });
     lm.links.isNameAllowed = [filter](std::string_view n) { return filter->IsAllowed(n); };
     hooks.online = std::make_shared<MenuOnlineHooks>(scene);
+    wireOnlineMatch(scene, lm);
 
     // ---- Online menu ----
     auto& om = controller->addComponent<OnlineMenu>();
