@@ -179,6 +179,10 @@ void MatchOnlineLink::SendSyncData(int requestedPlayer, int requestedTime) {
     if (Resync* r = Resync::of(scene_)) r->SendSyncData(requestedPlayer, requestedTime);
 }
 
+void MatchOnlineLink::KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter) {
+    if (Resync* r = Resync::of(scene_)) r->KeepSkip(oldPlayer, skippedPlayerCounter);
+}
+
 void MatchOnlineLink::ReceiveSyncData(const SyncData& d) {
     if (Resync* r = Resync::of(scene_)) r->ReceiveSyncData(d);
 }

@@ -129,6 +129,9 @@ class OnlineMatch {
     virtual void Reduce_Timer(int /*timerCount*/, int /*pTurn*/) {}
     virtual void IncreaseTimer() {}
     virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/) {}
+    /// A skip that arrived while reconnecting: not applied now, perhaps after the match state
+    /// is rebuilt (when that state was built before the skip).
+    virtual void KeepSkipWhileReconnecting(int /*oldPlayer*/, int /*skippedPlayerCounter*/) {}
     virtual void ReceiveChat(int /*p*/, int /*productNr*/, int /*chatNr*/) {}
     // ---- Resynchronisation, rematch, leaving ----
     virtual void SendSyncData(int /*requestedPlayer*/, int /*requestedTime*/) {}

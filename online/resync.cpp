@@ -152,6 +152,7 @@ void Resync::StartReconnecting() {
     resetRejoinCircle();
     reconnectionStartedAt = engine().time();
     firstAskedAt_ = -1;
+    keptSkipPlayer_ = keptSkipCounter_ = -1;
     spdlog::info("online: reconnecting (slot {}, clock {}, {} cards turned)", g->myOnlineTurn,
                  Settings::timerCountGame, Settings::memosAufgedeckt);
     invokeRepeating(kRefreshRejoinCircle, kRejoinCircleStep, kRejoinCircleStep,
@@ -259,6 +260,9 @@ void Resync::ReceiveSyncData(const SyncData& d) {
     if (!g || !isSynchronising || !isReconnecting) return;
     if (d.timerCount + 1 < Settings::timerCountGame) return;
     if (d.requestedPlayer != g->myOnlineTurn || d.requestedTime != Settings::timerCountGame) return;
+    // Built before a card turn that reached this device after the request: taking it would
+    // lose that turn here for good (the others have it). The next answer will hold it.
+    if (d.memosAufgedeckt < Settings::memosAufgedeckt) return;
     cancelInvoke(kStartSynchronisation);
     g->cancelInvoke(kHideEverything);
     Synchronise(d);
@@ -374,6 +378,14 @@ void Resync::FinishSynchronisation() {
         }
     }
     CleanSynchronisation();
+    const int skipped = keptSkipPlayer_, counter = keptSkipCounter_;
+    keptSkipPlayer_ = keptSkipCounter_ = -1;
+    if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter)
+        if (LaunchManager* lm = launch()) {
+            spdlog::info("online: the skip of slot {} came while reconnecting; applied now",
+                         skipped);
+            lm->links.match->SkipPlayer(skipped, counter, Settings::timerCountGame);
+        }
     if (reconnectionStartedAt >= 0) {
         lastResyncSeconds = engine().time() - reconnectionStartedAt;
         lastAnswerSeconds = firstAskedAt_ >= 0 ? engine().time() - firstAskedAt_ : -1;
@@ -394,6 +406,12 @@ void Resync::CleanSynchronisation() {
     cancelInvoke(kShowReconnectingPanel);
     setActive(reconnectingPanel, false);
     if (GameController* g = gc()) g->isMemoryTouchable = true;
+}
+
+void Resync::KeepSkip(int oldPlayer, int skippedPlayerCounter) {
+    if (!isReconnecting || skippedPlayerCounter <= keptSkipCounter_) return;
+    keptSkipPlayer_ = oldPlayer;
+    keptSkipCounter_ = skippedPlayerCounter;
 }
 
 void Resync::CancelSynchronisation() {

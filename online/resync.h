@@ -88,6 +88,9 @@ class Resync : public ComponentOf<Resync> {
     void FinishSynchronisation();
     void CleanSynchronisation();
     void CancelSynchronisation();
+    /// A skip dropped while reconnecting. When the state taken afterwards still has that slot
+    /// in turn it was built before the skip, and the skip is applied once the match is rebuilt.
+    void KeepSkip(int oldPlayer, int skippedPlayerCounter);
 
     // ---- The app and the connection ----
     /// The app went to the background (true) or came back (false).
@@ -114,6 +117,7 @@ class Resync : public ComponentOf<Resync> {
     void connectWhenClosed();
     GameController* gc_ = nullptr;
     double firstAskedAt_ = -1;
+    int keptSkipPlayer_ = -1, keptSkipCounter_ = -1;
 };
 
 /// Puts Resync on the scene's controller object (the online match's owners hand it the

@@ -125,7 +125,11 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
     bool agree = true;
     for (GameDevice* d : completed)
         if (!(OutcomeOf(*d) == OutcomeOf(*completed.front()))) agree = false;
-    if (!agree) tally.failures.push_back(what.str() + ": the devices disagree");
+    if (!agree) {
+        std::string states;
+        for (GameDevice* d : completed) states += "\n  " + d->match();
+        tally.failures.push_back(what.str() + ": the devices disagree:" + states);
+    }
     if (agree && !completed.empty()) ++tally.agreed;
     std::cout << "[soak] " << what.str() << ": " << completed.size() << " finished"
               << (agree ? ", agreeing" : ", DISAGREEING") << std::endl;

@@ -110,6 +110,7 @@ struct Device {
         void SetOnlineGame(bool on) override { online = on; }
     };
     std::shared_ptr<Lobby> lobby = std::make_shared<Lobby>(&log);
+    std::shared_ptr<RecordingMatch> match = std::make_shared<RecordingMatch>(&log);
     MatchWorld w{"medium human,human,human", 3, {0}, [this](MatchHooks& h) {
                      h.online = std::make_shared<SlotZeroOnline>();
                      h.prepareMenu->isOnlineGame = true;
@@ -121,6 +122,7 @@ struct Device {
                      static_cast<SceneSeam&>(lm.links) = h;
                      lm.links.screens = screens;
                      lm.links.lobby = lobby;
+                     lm.links.match = match;
                      GameObject& ep = s.create("MultiplayerManager");
                      ep.setTag(online_names::kMultiplayerManagerTag);
                      ep.addComponent<MultiplayerManager>();
@@ -237,6 +239,7 @@ TEST(Resync, OfflineTheCircleTurnsAndALostRoomIsRejoinedBeforeAsking) {
 
 TEST(Resync, TakesTheFirstAnswerThatFitsTheRequest) {
     Device d;
+    Settings::memosAufgedeckt = 5;
     d.r().StartReconnecting();
     d.w.advance(0.2);
     struct Case {
@@ -248,6 +251,7 @@ TEST(Resync, TakesTheFirstAnswerThatFitsTheRequest) {
         {"addressed to another slot", [](SyncData& a) { a.requestedPlayer = 1; }, false},
         {"for an older request", [](SyncData& a) { a.requestedTime -= 1; }, false},
         {"from a device two behind", [](SyncData& a) { a.timerCount -= 2; }, false},
+        {"built before a card turn seen here", [](SyncData& a) { a.memosAufgedeckt -= 1; }, false},
         {"from a device one behind", [](SyncData& a) { a.timerCount -= 1; }, true},
     };
     for (const Case& c : cases) {
@@ -312,6 +316,34 @@ TEST(Resync, AnAnswerRebuildsTurnBoardScoresAndRemovals) {
     b.sPlayerTimeOut = "000";
     d.r().ReceiveSyncData(b);
     EXPECT_FALSE(gc.timeOutPlayer[1]);
+}
+
+// A skip relayed while this device waited for the state is dropped by the endpoint; when the
+// state taken then still shows the skipped turn, it was built before the skip.
+TEST(Resync, ASkipThatCameWhileReconnectingIsAppliedWhenTheStateStillShowsThatTurn) {
+    struct Case {
+        const char* what;
+        int keptSlot, keptCounter, answerInTurn;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"the state still shows the turn", 1, 3, 1, true},
+        {"the state is past the turn", 1, 3, 2, false},
+        {"a skip this device applied already", 1, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        Device d;
+        d.gc().skippedPlayersCounter = 2;
+        d.r().KeepSkip(c.keptSlot, c.keptCounter + 5);  // not reconnecting: not kept
+        d.r().StartReconnecting();
+        d.w.advance(0.2);
+        d.r().KeepSkip(c.keptSlot, c.keptCounter);
+        SyncData a = d.answer();
+        a.p_Turn = c.answerInTurn;
+        d.r().ReceiveSyncData(a);
+        ASSERT_FALSE(d.r().isReconnecting) << c.what;
+        EXPECT_EQ(d.log.has("match SkipPlayer 1"), c.applied) << c.what;
+    }
 }
 
 TEST(Resync, AFinishedBoardInTheAnswerEndsTheMatch) {
