@@ -65,6 +65,8 @@ class MatchResultScreen {
     GameObject* pauseButton = nullptr;      ///< set by the match screen
     std::array<bool, 4> playersIsExited{};  ///< online: the slot left the finished match
     virtual void CallMenu() {}
+    /// Online: a slot was removed from the match; the result screen shows it as gone.
+    virtual void PlayerExitedGame(int /*slot*/) {}
     /// The pause button was pressed. Default: toggles a plain pause of game time.
     virtual void OpenPauseMenu(Component& caller);
 };

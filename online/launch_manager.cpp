@@ -451,7 +451,7 @@ void LaunchManager::onJoinFailed(const net::JoinFailed& e) {
     isCancelingJoiningRoom = false;
     message("Can not join Room!", false);
     if (service->state() == NetState::ConnectedToMaster) service->joinLobby();
-    if (Settings::onlineGameHasAlreadyStarted) links.match->NotAbleToRematch();
+    if (Settings::onlineGameHasAlreadyStarted) links.result->NotAbleToRematch();
 }
 
 void LaunchManager::onLeftRoom() {

@@ -275,10 +275,10 @@ TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
     for (const Case& c : cases) EXPECT_EQ(endpoint()->Receive(call(c.name, c.args)), c.applied);
     EXPECT_TRUE(endpoint()->Receive(call("Rematch", {I(4)})));
     EXPECT_EQ(Settings::gameCount, 4);
-    EXPECT_TRUE(log.has("match RematchJustStarted"));
-    match->askedForRematch = true;
+    EXPECT_TRUE(log.has("result RematchJustStarted"));
+    result->askedForRematch = true;
     EXPECT_TRUE(endpoint()->Receive(call("Rematch", {I(4)})));
-    EXPECT_TRUE(log.has("match Rematch"));
+    EXPECT_TRUE(log.has("result Rematch"));
 }
 
 TEST_F(OnlineFixture, StartMessagesFillTheSharedMatchState) {
