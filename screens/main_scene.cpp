@@ -631,6 +631,7 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     hatch.addComponent<RectTransform>().stretch();
     Image& hatchImg = hatch.addComponent<Image>();
     hatchImg.color = ui_kit::rgba(60, 60, 60, 140);
+    hatchImg.cornerRadius = look::radiusPill;
     hatchImg.raycastTarget = false;
     hatch.setActive(false);
     f.remtachSchaffriert = &hatch;
