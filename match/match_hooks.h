@@ -65,8 +65,10 @@ class MatchResultScreen {
     GameObject* pauseButton = nullptr;      ///< set by the match screen
     std::array<bool, 4> playersIsExited{};  ///< online: the slot left the finished match
     virtual void CallMenu() {}
-    /// Online: a slot was removed from the match; the result screen shows it as gone.
-    virtual void PlayerExitedGame(int /*slot*/) {}
+    /// Online: slot `p` is out of the match (its score card greys, no rematch with it).
+    virtual void PlayerExitedGame(int /*p*/) {}
+    /// Online: this match cannot be played again (too few players, the local one removed).
+    virtual void NotAbleToRematch() {}
     /// The pause button was pressed. Default: toggles a plain pause of game time.
     virtual void OpenPauseMenu(Component& caller);
 };

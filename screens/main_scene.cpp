@@ -79,6 +79,9 @@ class MenuMatchResult final : public MatchResultScreen {
     void PlayerExitedGame(int slot) override {
         if (finish_) finish_->PlayerExitedGame(slot);
     }
+    void NotAbleToRematch() override {
+        if (finish_) finish_->NotAbleToRematch();
+    }
 
   private:
     Ref<MenuGameFinish> finish_;
