@@ -388,6 +388,9 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
          {"i",
           [](Context& c, const Args& a) {
               if (a.i(0) < Settings::gameCount) return drop(a.call, "older match");
+              // Only slot 0 raises the count, so an equal one is a copy of the start this
+              // device has followed already (a rejoin replays the room's buffer).
+              if (a.i(0) == Settings::gameCount) return drop(a.call, "rematch already started");
               Settings::gameCount = a.i(0);
               if (!c.links.result->hasAskedForRematch())
                   c.links.result->RematchJustStarted();
