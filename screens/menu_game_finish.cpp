@@ -469,8 +469,8 @@ void MenuGameFinish::markGone(int slot) {
 }
 
 void MenuGameFinish::removeFromMatch(int slot) {
-    hooks_->online->RemovePlayer(slot);
-    // Without the match's own removal (no online match here) the marks still say so.
+    if (gc_) gc_->RemovePlayer(slot);
+    // The match removes only from a started online match; the marks say so anyway.
     if (!playersIsExited[slot]) {
         if (gc_) ui_kit::setActive(gc_->player_Panels[slot], false);
         PlayerExitedGame(slot);

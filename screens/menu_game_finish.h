@@ -107,7 +107,7 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void triggerMark(int slot, bool open);
     void markAsking(int slot);
     void markGone(int slot);
-    /// The match controller's removal; the marks alone when no online match can remove.
+    /// The match controller's removal, which marks the slot as gone here too.
     void removeFromMatch(int slot);
     void showMessage(std::string_view key);
 

@@ -51,8 +51,6 @@ class OnlineHooks {
     virtual void SendPlayerExitedGame(int /*slot*/) {}
     /// The slot-0 device asks the service to put a player out of the room.
     virtual void KickPlayer(int /*actorNumber*/) {}
-    /// The match controller's removal of a slot from the online match.
-    virtual void RemovePlayer(int /*slot*/) {}
     /// In the lobby's random-memos mode, a new random pack for the rematch's board.
     virtual void ChooseRematchMemoPack() {}
 };

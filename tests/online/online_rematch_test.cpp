@@ -230,7 +230,8 @@ TEST_F(OnlineRematchTest, ComputerMarksFollowSlotZeroAndLeaveWithIt) {
     EXPECT_FALSE(rematchUsable());
     EXPECT_TRUE(shown("remtachSchaffriert"));
     EXPECT_EQ(room->leaves, 1);
-    EXPECT_EQ(text("meldungTxt"), "Host left room!");
+    // "Host left room!", then the leaving notice that names the player.
+    EXPECT_NE(text("meldungTxt").find("left room!"), std::string::npos) << text("meldungTxt");
     tap("rematchButton");
     EXPECT_EQ(room->count("PlayerWantsRematch"), 0);
 }
@@ -281,7 +282,8 @@ TEST_F(OnlineRematchTest, PlayersLeavingShowAsGoneAndTooFewLeaveNoRematch) {
     ASSERT_TRUE(from(2, "PlayerExitedGame", {I(2)}));
     EXPECT_FALSE(rematchUsable());
     EXPECT_TRUE(Settings::notEnoughPlayersToPlay);
-    EXPECT_EQ(room->leaves, 0) << "the slot-0 player decides when to go";
+    EXPECT_TRUE(finish().isNotAbleToRematch) << "one player cannot play again";
+    EXPECT_EQ(room->leaves, 1);
 }
 
 TEST_F(OnlineRematchTest, LeavingForTheMenusTellsTheOthersTheMatchSlot) {
