@@ -134,6 +134,7 @@ TEST_F(OnlineRematchDevices, AFriendsRematchWithOnePlayerNotAskingStartsAfterFiv
                                                        << g1.cmd("match");
     EXPECT_TRUE(g2.waitFor([](const std::string& n) { return field(n, "state") != "inRoom"; }))
         << g2.net();
+    EXPECT_TRUE(flag(result(g2), "isNotAbleToRematch")) << result(g2);
     for (Device* d : {&host, &g1}) {
         const std::string r = result(*d);
         EXPECT_EQ(number(r, "gameCount"), 1) << r;

@@ -1,6 +1,8 @@
 // The online rematch and leaving on the result screen: a main scene on the headless backend
 // with the manual clock, a room that records what the device sends, and the other devices'
 // messages handed to the room's endpoint as the relay would deliver them.
+#include <utility>
+
 #include "../screens/menu_fixture.h"
 #include "engine/animator.h"
 #include "match/match_hooks.h"
@@ -59,7 +61,8 @@ struct RecordingRoom : NetService {
         sent.push_back({target, name, std::move(args)});
         return true;
     }
-    std::vector<NetEvent> poll() override { return {}; }
+    std::vector<NetEvent> events;  ///< handed out at the next poll
+    std::vector<NetEvent> poll() override { return std::exchange(events, {}); }
 
     /// How often a message went out (with these int arguments, when given).
     int count(const std::string& name, std::vector<int> args = {}) const {
@@ -269,6 +272,17 @@ TEST_F(OnlineRematchTest, ADeviceThatDidNotAskMissesTheRematchAndLeavesTheRoom) 
     advance(1.0);
     EXPECT_EQ(room->count("PlayerWantsRematch"), 0);
     EXPECT_TRUE(gc().isGameFinished);
+}
+
+TEST_F(OnlineRematchTest, ADevicePutOutOfTheRoomForTheRematchOffersNoRematch) {
+    finishOnline(2, "hhh");
+    ASSERT_TRUE(rematchUsable());
+    room->room = false;
+    room->events.push_back(net::LeftRoom{true});
+    advance(0.1);
+    EXPECT_TRUE(finish().isNotAbleToRematch);
+    EXPECT_FALSE(rematchUsable());
+    EXPECT_TRUE(shown("remtachSchaffriert"));
 }
 
 TEST_F(OnlineRematchTest, PlayersLeavingShowAsGoneAndTooFewLeaveNoRematch) {
