@@ -15,6 +15,7 @@
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
 #include "screens/online_menu.h"
+#include "screens/quick_chat.h"
 #include "screens/tutorial/tutorial_wiring.h"
 #include "text/translator.h"
 
@@ -59,6 +60,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         wireMainScene(s, deps);
         wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
                                           [&ctx] { ctx.relayForOnlinePlay(); }});
+        wireQuickChat(s, ctx.chat.get());
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);
