@@ -206,7 +206,10 @@ void ChatsPanel::ReceiveChat(int actor, int p, int productNr, int chatNr) {
                      p);
         return;
     }
-    if (IsMuted(actor)) return;
+    if (IsMuted(actor)) {
+        ++mutedPhrases_;
+        return;
+    }
     if (!room_.limit.Allow(actor, engine().unscaledTime())) {
         spdlog::info("chat: phrase of actor {} dropped: more than the sender's budget", actor);
         return;
@@ -315,6 +318,7 @@ void ChatsPanel::describe(FieldWriter& out) const {
     out.field("isOpen", IsChatsPanelIsOpen());
     out.field("entries", static_cast<int>(chatObjs.size()));
     out.field("muted", static_cast<int>(room_.muted.size()));
+    out.field("mutedPhrases", mutedPhrases_);
 }
 
 // ---------------------------------------------------------------------------------------

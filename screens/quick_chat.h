@@ -142,6 +142,7 @@ class ChatsPanel : public ComponentOf<ChatsPanel> {
     /// The actor whose phrase each place's bubble shows (0: none).
     std::array<int, 4> speaker_{};
     bool sawMatchStart_ = false;
+    int mutedPhrases_ = 0;  ///< phrases dropped because their sender is muted (driver, tests)
 
     /// What holds for the rest of a room, kept across reloads of the main scene.
     struct RoomState {
