@@ -101,6 +101,7 @@ void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
     addScreenCommands(driver);
     addTutorialCommands(driver, engine);
     addOnlineCommands(driver, engine, ctx.net);
+    addChatCommands(driver, engine);
     driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
         if (args.size() < 2) return Driver::error("store needs KEY");
         KeyValueStore* store = ctx.saved.store.get();

@@ -310,6 +310,10 @@ void ChatsPanel::update(float) {
     // The match's start shows the button in the top bar, whichever path started it.
     if (Settings::onlineGameHasAlreadyStarted && !sawMatchStart_) StartOnlineGame();
     sawMatchStart_ = Settings::onlineGameHasAlreadyStarted;
+    // Whatever hides the button (leaving the lobby, the end of a random match, the back key)
+    // takes the panel with it.
+    if (IsChatsPanelIsOpen() && !(chatsButton && chatsButton->activeInHierarchy()))
+        CloseChatsPanel();
     followRoom();
     showMuteSigns();
 }

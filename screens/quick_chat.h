@@ -18,6 +18,8 @@
 namespace gw {
 
 class Chat;
+class Driver;
+class Engine;
 class LaunchManager;
 
 namespace chat_names {
@@ -184,5 +186,8 @@ class PanelOnlineChat final : public OnlineChat {
 /// Builds the panel, the button and the bubbles into the main scene and joins them to the
 /// screens and the online layer. After wireMainScene and wireOnlineIntoMenus.
 void wireQuickChat(Scene& scene, const Chat* chat);
+/// The driver's `chat`: what each bubble says; `chat show PLACE PRODUCT PHRASE` shows a
+/// phrase at a place on this device only (scripts and screenshots).
+void addChatCommands(Driver& driver, Engine& engine);
 
 }  // namespace gw

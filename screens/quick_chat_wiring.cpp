@@ -4,6 +4,9 @@
 // table's rows.
 #include <spdlog/spdlog.h>
 
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "engine/json.h"
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -12,6 +15,7 @@
 #include "screens/menu.h"
 #include "screens/quick_chat.h"
 #include "screens/ui_kit.h"
+#include "text/chat.h"
 
 namespace gw {
 
@@ -108,10 +112,15 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
     GameObject& lobby = *menu->game_Prepare_Panel->children().front();
     chats.lobbyButtonParent = &lobby;
     chats.matchButtonParent = scene.find("topPanel", true);
-    Image& icon = picture(scene, lobby, "chatsButton", "💬", at(0, 1, 72, 72, 76, -62));
-    auto& open = icon.gameObject().addComponent<Button>();
+    // Round like the match's pause button beside which it sits during play.
+    GameObject& round = panel(scene, lobby, "chatsButton", at(0, 1, 72, 72, 76, -62),
+                              look::quietButton.normal, look::radiusPill);
+    round.getComponent<Image>()->shadow = true;
+    Image& icon = picture(scene, round, "chatsButtonIcon", "💬", at(0.5f, 0.5f, 44, 44));
+    icon.raycastTarget = false;
+    auto& open = round.addComponent<Button>();
     open.onClick.addListener(chats, [&chats] { chats.OpenChatsPanel(); });
-    chats.chatsButton = &icon.gameObject();
+    chats.chatsButton = &round;
     chats.chatsButton->setActive(false);
 
     // ---- Bubbles: lobby slots, match score cards, result rows ----
@@ -124,7 +133,8 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
         }
         if (GameObject* card2 = scene.find("player_Panel" + i, true)) {
             chats.sprechblasen[p] =
-                bubble(scene, chats, p, "Match", *card2, at(0, 0.5f, 250, 96, -140, 0),
+                // Over the card's name and score, beside the avatar: never over the board.
+                bubble(scene, chats, p, "Match", *card2, at(0, 0.5f, 186, 108, 182, 0),
                        look::playerColors[static_cast<size_t>(p)], false, *card2,
                        at(1, 0, 32, 32, -24, 24));
         }
@@ -144,6 +154,38 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
         if (auto* lm = lmObj->getComponent<LaunchManager>())
             lm->links.chat = std::make_shared<PanelOnlineChat>(chats);
     }
+}
+
+void addChatCommands(Driver& driver, Engine& engine) {
+    driver.addCommand("chat", [&driver, &engine](const std::vector<std::string>& args) {
+        GameObject* controller = engine.scene().findWithTag("GameController");
+        ChatsPanel* chats = controller ? controller->getComponent<ChatsPanel>() : nullptr;
+        if (!chats) return Driver::error("this scene has no quick chat");
+        if (args.size() >= 2 && args[1] == "show") {
+            if (args.size() < 5) return Driver::error("chat show needs PLACE PRODUCT PHRASE");
+            const int p = std::atoi(args[2].c_str()), nr = std::atoi(args[3].c_str()),
+                      k = std::atoi(args[4].c_str());
+            if (p < 0 || p > 3 || nr < Chat::kFirstProductNr ||
+                nr >= Chat::kFirstProductNr + Chat::kPackCount || k < 0 || k >= Chat::kPhraseCount)
+                return Driver::error("chat show: place 0-3, a chat pack and a phrase 0-5");
+            chats->ShowChat(p, 0, chats->chat ? chats->chat->GetChat(nr)[k] : "");
+            return driver.execute("advance 0.05");
+        }
+        if (args.size() >= 2) return Driver::error("chat takes no argument or show");
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("open", chats->IsChatsPanelIsOpen());
+        w.kv("entries", static_cast<long long>(chats->chatObjs.size()));
+        for (auto [name, set] :
+             {std::pair{"lobby", &chats->lobbyBlasen}, std::pair{"match", &chats->sprechblasen},
+              std::pair{"result", &chats->resultBlasen}}) {
+            w.key(name).beginArray();
+            for (const ChatBubble& b : *set)
+                w.value(b.bubble && b.bubble->activeSelf() ? ui_kit::getText(b.text) : "");
+            w.endArray();
+        }
+        w.endObject();
+        return w.str();
+    });
 }
 
 }  // namespace gw

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 class ChatDevice {
   public:
     ChatDevice(const std::string& name, uint16_t port, const std::string& locale) {
-        dir_ = fs::temp_directory_path() / ("gw-chat-" + name + "-" + std::to_string(::getpid()) +
-                                            "-" + std::to_string(port));
+        dir_ = fs::temp_directory_path() /
+               ("gw-chat-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(port));
         fs::remove_all(dir_);
         const std::vector<std::string> argv = {GALLOWIND_BIN,
                                                "--headless",

@@ -190,6 +190,16 @@ TEST_F(QuickChatTest, APhraseGoesToTheRoomShowsInTheOwnBubbleAndLocksTheButtonFo
     EXPECT_TRUE(panel().IsChatsPanelIsOpen());
 }
 
+TEST_F(QuickChatTest, LeavingTheLobbyWithThePanelOpenClosesIt) {
+    tap("chatsButton");
+    advance(0.1);
+    ASSERT_TRUE(panel().IsChatsPanelIsOpen());
+    menu().OpenOnlineScreen(menu().online_Menu_Panel);
+    advance(1.0);
+    EXPECT_FALSE(shown("chatsButton"));
+    EXPECT_FALSE(panel().IsChatsPanelIsOpen()) << "no panel left over the online menu";
+}
+
 TEST_F(QuickChatTest, APhraseShowsAtTheSendersPlaceInTheLobbyAtItsSeatInTheMatchAndOnThePause) {
     room->chat(3, 2, 4000000, 1);  // the third player of the list
     advance(0.05);
