@@ -1,8 +1,9 @@
 // OnlineLinks: the seam the online layer shares with the scene (saved data, sound, translator)
 // and the calls that leave it, one small owner per part: the screens (navigation, message
-// panel, connecting window), the lobby on the setup screen, the match controller, plus the UTC
-// clock, the name filter and the random source. The owners' defaults do nothing visible; the
-// main-scene wiring gives the seam and replaces each owner with one that calls the real one.
+// panel, connecting window), the lobby on the setup screen, the match controller, the quick
+// chat, plus the UTC clock, the name filter and the random source. The owners' defaults do nothing
+// visible; the main-scene wiring gives the seam and replaces each owner with one that calls the
+// real one.
 #pragma once
 
 #include <array>
