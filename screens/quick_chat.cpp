@@ -199,6 +199,7 @@ void ChatsPanel::SendChat(int productNr, int chatNr) {
 }
 
 void ChatsPanel::ReceiveChat(int actor, int p, int productNr, int chatNr) {
+    if (chatNr < 0 || chatNr >= Chat::kPhraseCount) return;  // the endpoint checked it already
     followRoom();
     // The relay stamps the sender; a phrase may only speak at its sender's own place.
     if (placeOf(actor) != p) {
