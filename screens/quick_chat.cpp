@@ -212,9 +212,12 @@ void ChatsPanel::ReceiveChat(int actor, int p, int productNr, int chatNr) {
         return;
     }
     if (!room_.limit.Allow(actor, engine().unscaledTime())) {
-        spdlog::info("chat: phrase of actor {} dropped: more than the sender's budget", actor);
+        // One line per run of drops: a flood must not flood the log as well.
+        if (room_.overBudget.insert(actor).second)
+            spdlog::info("chat: phrases of actor {} dropped: more than the sender's budget", actor);
         return;
     }
+    room_.overBudget.erase(actor);
     std::string phrase;
     if (chat) phrase = chat->GetChat(productNr)[static_cast<size_t>(chatNr)];
     ShowChat(p, actor, phrase);

@@ -152,6 +152,7 @@ class ChatsPanel : public ComponentOf<ChatsPanel> {
         std::set<int> muted;
         std::vector<int> seatActors;  ///< actor per seat, fixed when the first match started
         ChatRateLimit limit;
+        std::set<int> overBudget;  ///< senders whose last phrase was dropped for the budget
     };
     static inline RoomState room_;
 

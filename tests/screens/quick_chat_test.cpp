@@ -288,7 +288,7 @@ TEST_F(QuickChatTest, AFloodFromOneSenderIsCutToItsBudgetAndLeavesTheOthersAlone
     for (int k = 0; k < 10; ++k) room->chat(2, 1, 4000000, k % 6);
     room->chat(3, 2, 4000000, 0);
     advance(0.05);
-    EXPECT_EQ(log.count("more than the sender's budget"), 8);
+    EXPECT_EQ(log.count("more than the sender's budget"), 1) << "one line for the whole run";
     EXPECT_TRUE(says("Lobby", 1, phrase(4000000, 1))) << "the second phrase was the last shown";
     EXPECT_TRUE(says("Lobby", 2, phrase(4000000, 0)));
     // The budget comes back at the rate the honest button allows.
