@@ -1,7 +1,8 @@
 // Quick chat between devices: each device its own headless game process, in its own language,
 // against a real gallowind-relay on 127.0.0.1 with a free port. A phrase travels as numbers
-// and shows in the sender's bubble on every device in that device's language; a muted
-// player's phrases still arrive but no longer show on the device that muted them.
+// and shows in the sender's bubble on every device in that device's language, in the lobby
+// and during the match; a muted player's phrases still arrive but no longer show on the
+// device that muted them, for the rest of the room.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,11 +56,17 @@ class ChatDevice {
         return done();
     }
     bool inRoom() { return field(cmd("net"), "state") == "inRoom"; }
-    /// What the lobby bubble of place p says; "" while it is hidden.
-    std::string lobbyBubble(int p) {
-        const std::string n = "_Lobby_" + std::to_string(p);
+    /// What the bubble of place p says ("Lobby" or "Match"); "" while it is hidden.
+    std::string bubble(const std::string& where, int p) {
+        const std::string n = "_" + where + "_" + std::to_string(p);
         if (!flag(cmd("find chatBubble" + n), "active")) return "";
         return field(cmd("find chatBubbleTxt" + n), "text");
+    }
+    std::string lobbyBubble(int p) { return bubble("Lobby", p); }
+    std::string matchBubble(int p) { return bubble("Match", p); }
+    bool playing() {
+        const std::string m = cmd("match");
+        return flag(m, "online") && flag(m, "started") && flag(m, "timerShown");
     }
     /// Opens the panel and taps the phrase entry k.
     void say(int k) {
@@ -138,6 +145,27 @@ TEST_F(QuickChatDevices, PhrasesShowInEachDevicesLanguageAndAMutedPlayerNoLonger
     host->say(3);
     EXPECT_TRUE(guest->waitFor([&] { return guest->lobbyBubble(0) == "Danke!"; }))
         << guest->cmd("find chatBubbleTxt_Lobby_0");
+
+    // In the match the phrases show at the seats, and the mute holds on.
+    host->cmd("advance 3.1");
+    host->cmd("tap game_Prepare_Panel/playButtonPanel");
+    for (int i = 0; i < 400 && !(host->playing() && guest->playing()); ++i) {
+        host->cmd("advance 0.05");
+        guest->cmd("advance 0.05");
+    }
+    ASSERT_TRUE(host->playing() && guest->playing()) << host->cmd("match") << guest->cmd("match");
+    guest->cmd("advance 3.1");
+    host->say(4);
+    EXPECT_EQ(host->matchBubble(0), "Well played!");
+    EXPECT_TRUE(guest->waitFor([&] { return guest->matchBubble(0) == "Gut gespielt!"; }))
+        << guest->cmd("chat");
+    guest->say(5);
+    EXPECT_EQ(guest->matchBubble(1), "Tschüss!");
+    EXPECT_TRUE(host->waitFor([&] {
+        EXPECT_EQ(host->matchBubble(1), "");
+        return mutedPhrases() >= 2;
+    })) << host->cmd("inspect GameController");
+    EXPECT_TRUE(flag(host->cmd("find chatMute_Match_1"), "active"));
 }
 
 }  // namespace
