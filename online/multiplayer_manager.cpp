@@ -349,6 +349,9 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
               if (a.i(1) < kFirstChatPack || a.i(1) >= kFirstChatPack + kChatPacks)
                   return drop(a.call, "not a chat pack");
               if (a.i(2) < 0 || a.i(2) >= kChatPhrases) return drop(a.call, "phrase out of range");
+              // A phrase the room keeps would be said again to everyone who enters later.
+              if (a.call.target != NetTarget::ToAll && a.call.target != NetTarget::ToOthers)
+                  return drop(a.call, "a phrase the room keeps");
               c.links.chat->ReceiveChat(a.call.senderActor, a.i(0), a.i(1), a.i(2));
               return true;
           }}},

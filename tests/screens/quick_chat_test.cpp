@@ -34,14 +34,10 @@ class RoomService : public NetService {
         pending.push_back(net::JoinedRoom{list, 1});
     }
     /// A "SendChat" from `actor` as the relay delivers it.
-    void chat(int actor, int p, int productNr, int chatNr) {
-        pending.push_back(
-            net::CallReceived{{actor,
-                               NetTarget::ToAll,
-                               "SendChat",
-                               {NetValue(p), NetValue(productNr), NetValue(chatNr)}}});
+    void chat(int actor, int p, int productNr, int chatNr, NetTarget target = NetTarget::ToAll) {
+        pending.push_back(net::CallReceived{
+            {actor, target, "SendChat", {NetValue(p), NetValue(productNr), NetValue(chatNr)}}});
     }
-
     void connect(const std::string&) override {}
     void disconnect() override {}
     NetState state() const override { return NetState::InRoom; }
@@ -225,10 +221,11 @@ TEST_F(QuickChatTest, APhraseShowsAtTheSendersPlaceInTheLobbyAtItsSeatInTheMatch
     Settings::isPause = false;
 }
 
-TEST_F(QuickChatTest, CallsThatNameNoPhraseOrAnotherPlayersPlaceAreDroppedWithALogLine) {
+TEST_F(QuickChatTest, CallsThatNameNoPhraseAnotherPlayersPlaceOrAKeptTargetAreDroppedWithALogLine) {
     struct Case {
         int actor, p, productNr, chatNr;
         const char* why;
+        NetTarget target = NetTarget::ToAll;
     };
     const Case cases[] = {
         {2, 1, 3999999, 0, "not a chat pack"},
@@ -238,10 +235,12 @@ TEST_F(QuickChatTest, CallsThatNameNoPhraseOrAnotherPlayersPlaceAreDroppedWithAL
         {2, 4, 4000000, 0, "slot out of range"},
         {2, 2, 4000000, 0, "not the sender's place"},  // bob speaking in cid's bubble
         {9, 1, 4000000, 0, "not the sender's place"},  // nobody of the room
+        {2, 1, 4000000, 0, "a phrase the room keeps", NetTarget::ToAllBuffered},
+        {2, 1, 4000000, 0, "a phrase the room keeps", NetTarget::ToAllViaServerBuffered},
     };
     for (const Case& c : cases) {
         LogCapture log;
-        room->chat(c.actor, c.p, c.productNr, c.chatNr);
+        room->chat(c.actor, c.p, c.productNr, c.chatNr, c.target);
         advance(0.05);
         EXPECT_EQ(log.count(c.why), 1) << c.why << " " << c.productNr << "/" << c.chatNr;
         for (int p = 0; p < 4; ++p) EXPECT_TRUE(silent(p)) << c.why;
