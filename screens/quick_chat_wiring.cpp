@@ -97,7 +97,8 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
                               Color::white(), look::radiusSmall);
     entry.addComponent<Button>();
     entry.addComponent<ChatsObj>().isVorlage = true;
-    Text& phrase = label(scene, entry, "chatObjTxt", "", at(0.5f, 0.5f, 336, chats.rowHeight - 8));
+    Text& phrase = label(scene, entry, "chatObjTxt", "", at(0.5f, 0.5f, 336, chats.rowHeight - 4),
+                         look::textSmall + 2);
     phrase.wrap = true;
     entry.setActive(false);
     Button& close = button(scene, card, "chatsCloseButton", "Close", at(0.5f, 1, 240, 64, 0, -50),
