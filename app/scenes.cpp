@@ -20,6 +20,7 @@
 #include "screens/main_scene.h"
 #include "screens/menu.h"
 #include "screens/online_menu.h"
+#include "screens/quick_chat.h"
 #include "screens/tutorial/tutorial_wiring.h"
 #include "screens/ui_kit.h"
 #include "text/translator.h"
@@ -99,6 +100,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         wireMainScene(s, deps);
         wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
                                           [&ctx] { ctx.relayForOnlinePlay(); }});
+        wireQuickChat(s, ctx.chat.get());
         wireReconnecting(s);
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
@@ -141,6 +143,7 @@ void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
     addTutorialCommands(driver, engine);
     addOnlineCommands(driver, engine, ctx.net);
     addMatchCommands(driver, engine);
+    addChatCommands(driver, engine);
     driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
         if (args.size() < 2) return Driver::error("store needs KEY");
         KeyValueStore* store = ctx.saved.store.get();
