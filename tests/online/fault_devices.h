@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/window_harness.h"
@@ -93,6 +95,17 @@ inline void advanceAll(const std::vector<GameDevice*>& devices, double seconds,
     for (double t = 0; t < seconds - 1e-9; t += step)
         for (GameDevice* d : devices)
             if (d->alive()) d->cmd(line);
+}
+
+/// The same, with game time held to real time. Game time on the manual clock runs many times
+/// faster than the wall clock; a link delayed by real milliseconds is only the fault a player
+/// meets when the match moves at the pace it has for a player.
+inline void advanceAllInRealTime(const std::vector<GameDevice*>& devices, double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+        advanceAll(devices, 0.05);
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(t + 0.05));
+    }
 }
 
 /// Advances every live device until `done` holds for each of them; false after `seconds`.

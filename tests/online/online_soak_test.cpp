@@ -1,6 +1,7 @@
 // The online soak: seeded friends' matches of 2-4 devices (each a headless game process
 // behind its own fault proxy) against one relay, each with one random fault: a device paused
-// for 1-8 s, cut off for 2-25 s, its link delayed by 50-300 ms, or killed outright. At the end
+// for 1-8 s, cut off for 2-25 s, its link delayed by 50-300 ms (for 10 s of the match, played
+// at a player's pace so the milliseconds mean what they would), or killed outright. At the end
 // of each match every device that finished it agrees on found cards and scores (and so on
 // the winner), and no device hangs. GW_SOAK_MATCHES sets the number of matches (default 3,
 // `make soak` runs 200), GW_SOAK_SEED the first seed. The summary says how many matches
@@ -89,8 +90,10 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
         p.restore();
     } else if (kind == 2) {
         const int ms = std::uniform_int_distribution<int>(50, 300)(rng);
-        what << ", device " << victim << " delayed " << ms << " ms";
+        what << ", device " << victim << " delayed " << ms << " ms for 10 s";
         p.setDelay(std::chrono::milliseconds(ms));
+        advanceAllInRealTime(all, 10);
+        p.setDelay(std::chrono::milliseconds(0));
     } else {
         what << ", device " << victim << " killed";
         v.kill();
