@@ -175,8 +175,9 @@ void MatchOnlineLink::SendSyncData(int requestedPlayer, int requestedTime) {
     if (Resync* r = Resync::of(scene_)) r->SendSyncData(requestedPlayer, requestedTime);
 }
 
-void MatchOnlineLink::KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter) {
-    if (Resync* r = Resync::of(scene_)) r->KeepSkip(oldPlayer, skippedPlayerCounter);
+void MatchOnlineLink::KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter,
+                                                int timerCount) {
+    if (Resync* r = Resync::of(scene_)) r->KeepSkip(oldPlayer, skippedPlayerCounter, timerCount);
 }
 
 void MatchOnlineLink::ReceiveSyncData(const SyncData& d) {

@@ -73,7 +73,8 @@ class MatchOnlineLink : public OnlineMatch {
     void SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount) override;
     // ---- Resynchronisation ----
     void SendSyncData(int requestedPlayer, int requestedTime) override;
-    void KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter) override;
+    void KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter,
+                                   int timerCount) override;
     void ReceiveSyncData(const SyncData& d) override;
     // ---- Leaving ----
     void RemovePlayer(int slot) override;

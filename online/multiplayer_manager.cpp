@@ -337,7 +337,7 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
                   return drop(a.call, "ahead of the clock: reconnecting");
               }
               if (c.links.match->isReconnecting()) {
-                  c.links.match->KeepSkipWhileReconnecting(a.i(0), a.i(1));
+                  c.links.match->KeepSkipWhileReconnecting(a.i(0), a.i(1), t);
                   return drop(a.call, "reconnecting");
               }
               if (t < clock - 1) return drop(a.call, "stale");

@@ -130,7 +130,8 @@ class OnlineMatch {
     virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/) {}
     /// A skip that arrived while reconnecting: not applied now, perhaps after the match state
     /// is rebuilt (when that state was built before the skip).
-    virtual void KeepSkipWhileReconnecting(int /*oldPlayer*/, int /*skippedPlayerCounter*/) {}
+    virtual void KeepSkipWhileReconnecting(int /*oldPlayer*/, int /*skippedPlayerCounter*/,
+                                           int /*timerCount*/) {}
     // ---- Resynchronisation, leaving ----
     virtual void SendSyncData(int /*requestedPlayer*/, int /*requestedTime*/) {}
     virtual void ReceiveSyncData(const SyncData& /*data*/) {}

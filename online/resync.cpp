@@ -152,7 +152,7 @@ void Resync::StartReconnecting() {
     resetRejoinCircle();
     reconnectionStartedAt = engine().time();
     firstAskedAt_ = -1;
-    keptSkipPlayer_ = keptSkipCounter_ = -1;
+    keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = -1;
     spdlog::info("online: reconnecting (slot {}, clock {}, {} cards turned)", g->myOnlineTurn,
                  Settings::timerCountGame, Settings::memosAufgedeckt);
     invokeRepeating(kRefreshRejoinCircle, kRejoinCircleStep, kRejoinCircleStep,
@@ -378,9 +378,10 @@ void Resync::FinishSynchronisation() {
         }
     }
     CleanSynchronisation();
-    const int skipped = keptSkipPlayer_, counter = keptSkipCounter_;
-    keptSkipPlayer_ = keptSkipCounter_ = -1;
-    if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter)
+    const int skipped = keptSkipPlayer_, counter = keptSkipCounter_, clock = keptSkipClock_;
+    keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = -1;
+    if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter &&
+        clock >= Settings::timerCountGame - 1)
         if (LaunchManager* lm = launch()) {
             spdlog::info("online: the skip of slot {} came while reconnecting; applied now",
                          skipped);
@@ -408,10 +409,11 @@ void Resync::CleanSynchronisation() {
     if (GameController* g = gc()) g->isMemoryTouchable = true;
 }
 
-void Resync::KeepSkip(int oldPlayer, int skippedPlayerCounter) {
+void Resync::KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount) {
     if (!isReconnecting || skippedPlayerCounter <= keptSkipCounter_) return;
     keptSkipPlayer_ = oldPlayer;
     keptSkipCounter_ = skippedPlayerCounter;
+    keptSkipClock_ = timerCount;
 }
 
 void Resync::CancelSynchronisation() {

@@ -89,8 +89,10 @@ class Resync : public ComponentOf<Resync> {
     void CleanSynchronisation();
     void CancelSynchronisation();
     /// A skip dropped while reconnecting. When the state taken afterwards still has that slot
-    /// in turn it was built before the skip, and the skip is applied once the match is rebuilt.
-    void KeepSkip(int oldPlayer, int skippedPlayerCounter);
+    /// in turn and is no newer than the skip's clock, it was built before the skip, and the
+    /// skip is applied once the match is rebuilt. (Old skips replayed from the room's buffer
+    /// after a rejoin carry old clocks.)
+    void KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount);
 
     // ---- The app and the connection ----
     /// The app went to the background (true) or came back (false).
@@ -117,7 +119,7 @@ class Resync : public ComponentOf<Resync> {
     void connectWhenClosed();
     GameController* gc_ = nullptr;
     double firstAskedAt_ = -1;
-    int keptSkipPlayer_ = -1, keptSkipCounter_ = -1;
+    int keptSkipPlayer_ = -1, keptSkipCounter_ = -1, keptSkipClock_ = -1;
 };
 
 /// Puts Resync on the scene's controller object (the online match's owners hand it the

@@ -323,21 +323,23 @@ TEST(Resync, AnAnswerRebuildsTurnBoardScoresAndRemovals) {
 TEST(Resync, ASkipThatCameWhileReconnectingIsAppliedWhenTheStateStillShowsThatTurn) {
     struct Case {
         const char* what;
-        int keptSlot, keptCounter, answerInTurn;
+        int keptSlot, keptCounter, keptClock, answerInTurn;
         bool applied;
     };
+    // The answer's clock is 10.
     const Case cases[] = {
-        {"the state still shows the turn", 1, 3, 1, true},
-        {"the state is past the turn", 1, 3, 2, false},
-        {"a skip this device applied already", 1, 2, 1, false},
+        {"the state still shows the turn", 1, 3, 10, 1, true},
+        {"the state is past the turn", 1, 3, 10, 2, false},
+        {"a skip this device applied already", 1, 2, 10, 1, false},
+        {"an old skip replayed from the room's buffer", 1, 3, 4, 1, false},
     };
     for (const Case& c : cases) {
         Device d;
         d.gc().skippedPlayersCounter = 2;
-        d.r().KeepSkip(c.keptSlot, c.keptCounter + 5);  // not reconnecting: not kept
+        d.r().KeepSkip(c.keptSlot, c.keptCounter + 5, 10);  // not reconnecting: not kept
         d.r().StartReconnecting();
         d.w.advance(0.2);
-        d.r().KeepSkip(c.keptSlot, c.keptCounter);
+        d.r().KeepSkip(c.keptSlot, c.keptCounter, c.keptClock);
         SyncData a = d.answer();
         a.p_Turn = c.answerInTurn;
         d.r().ReceiveSyncData(a);
