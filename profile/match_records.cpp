@@ -1,5 +1,7 @@
 #include "profile/match_records.h"
 
+#include <algorithm>
+
 namespace gw::match_records {
 
 namespace {
@@ -7,6 +9,17 @@ namespace {
 constexpr std::string_view kCountKey = "MatchRecordCount";  // records ever added
 
 std::string slotKey(int n) { return "MatchRecord" + std::to_string(n % kKeptMatchRecords); }
+
+template <class GetInt, class GetString>
+std::vector<std::string> allOf(GetInt getInt, GetString getString) {
+    const int count = std::max(0, getInt(kCountKey));
+    std::vector<std::string> out;
+    for (int n = std::max(0, count - kKeptMatchRecords); n < count; ++n) {
+        std::string text = getString(slotKey(n));
+        if (!text.empty()) out.push_back(std::move(text));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -17,13 +30,13 @@ StoreResult Add(ProfileData& saved, std::string_view encoded) {
 }
 
 std::vector<std::string> All(const ProfileData& saved) {
-    const int count = std::max(0, saved.GetInt(kCountKey, 0));
-    std::vector<std::string> out;
-    for (int n = std::max(0, count - kKeptMatchRecords); n < count; ++n) {
-        std::string text = saved.GetString(slotKey(n), "");
-        if (!text.empty()) out.push_back(std::move(text));
-    }
-    return out;
+    return allOf([&](std::string_view k) { return saved.GetInt(k, 0); },
+                 [&](const std::string& k) { return saved.GetString(k, ""); });
+}
+
+std::vector<std::string> All(const KeyValueStore& store) {
+    return allOf([&](std::string_view k) { return store.getInt(k, 0); },
+                 [&](const std::string& k) { return store.getString(k, ""); });
 }
 
 std::string Newest(const ProfileData& saved) {

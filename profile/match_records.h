@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_value_store.h"
 #include "profile/profile_data.h"
 
 namespace gw::match_records {
@@ -21,5 +22,7 @@ inline constexpr std::string_view kMissedChancesKey = "MissedChances";
 std::vector<std::string> All(const ProfileData& saved);
 /// The newest record, or the empty text.
 std::string Newest(const ProfileData& saved);
+/// The same, read straight from a profile file's store (tools, with the game not involved).
+std::vector<std::string> All(const KeyValueStore& store);
 
 }  // namespace gw::match_records

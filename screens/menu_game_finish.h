@@ -36,6 +36,8 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     GameObject* rematchButton = nullptr;
     GameObject* rematchTxt = nullptr;
     GameObject* menuTxt = nullptr;
+    GameObject* kiMemoryButton = nullptr;       ///< pause of an offline match: the memory marks
+    GameObject* missedChancesButton = nullptr;  ///< result screen: the replay of the match
     Konfetti* konfetti = nullptr;  ///< bursts over the result screen on a new highscore
 
     // Online rematch state (kept here so the online layer can drive it).
@@ -53,6 +55,10 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void Rematch();
     void StartRematch();
     void SetButtonHasBeenTouchedToFalse();
+    /// Switches the marks of what the computers remember, as the settings screen does.
+    void ToggleKIMemory();
+    /// Replays the finished match, stopping at its missed chances.
+    void OpenMissedChances();
 
     // ---- The leave-match panel ----
     GameObject* reallyExitGamePanel = nullptr;
