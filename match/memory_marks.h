@@ -23,8 +23,8 @@ class MemoryMarks : public ComponentOf<MemoryMarks> {
     static constexpr std::string_view kSettingKey = "ShowKIMemory";
     static constexpr float kFadeSeconds = 0.35f;
     /// Dot and its white rim, in the card's own units (the card is 1.7 x 1.9).
-    static constexpr float kDotSize = 0.24f;
-    static constexpr float kRimSize = 0.34f;
+    static constexpr float kDotSize = 0.28f;
+    static constexpr float kRimSize = 0.4f;
 
     // ---- Operations ----
     /// Shows or hides the marks at once (the settings and the pause menu call it after saving).

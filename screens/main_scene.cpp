@@ -267,7 +267,13 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     Button* lang = toggleRow("languageButton", "Language", 385, settings.englishSprite);
     settings.languageIcon = lang->gameObject().child("languageButtonIcon");
     onClick(*lang, settings, [&settings] { settings.ChangeLanguage(true); });
-    Button* kiMemory = toggleRow("kiMemoryButton", "Show what computers remember", 470, "🧠");
+    // Two lines in most languages: a taller row, just above the panel's buttons.
+    Button* kiMemory = &button(scene, *card, "kiMemoryButton", "", at(0.5f, 0, 520, 96, 0, 478),
+                               look::quietButton);
+    picture(scene, kiMemory->gameObject(), "kiMemoryButtonIcon", "🧠",
+            at(0, 0.5f, 56, 56, 44, 0));
+    label(scene, kiMemory->gameObject(), "kiMemoryButtonTxt", "Show what computers remember",
+          at(0.5f, 0.5f, 380, 88, 30, 0), look::textBody, look::ink, true);
     settings.kiMemoryButton = &kiMemory->gameObject();
     settings.kiMemoryOffObj =
         &picture(scene, kiMemory->gameObject(), "kiMemoryOffObj", "❌", at(0, 0.5f, 40, 40, 44, 0))
@@ -344,7 +350,7 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
 
     // ---- Statistics panel ----
     GameObject* card = nullptr;
-    GameObject& sp = modal(scene, c, "statsPanel", {760, 680}, &card);
+    GameObject& sp = modal(scene, c, "statsPanel", {760, 640}, &card);
     stats.statsPanel = &sp;
     stats.avatarImage =
         &picture(scene, *card, "statsAvatarImage", "🙂", at(0, 0, 90, 90, 80, 70)).gameObject();
@@ -362,7 +368,7 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     stats.levelBar = &bar.gameObject();
     for (int i = 0; i < static_cast<int>(stats.statsTxts.size()); ++i) {
         Text& t = label(scene, *card, "statsTxts_" + std::to_string(i), "",
-                        at(0.5f, 0, 680, 40, 0, 160 + 40.0f * i), look::textSmall);
+                        at(0.5f, 0, 680, 36, 0, 152 + 37.0f * i), look::textSmall);
         t.align = TextAlign::left;
         stats.statsTxts[i] = &t.gameObject();
     }
@@ -670,11 +676,18 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     Button& kiMemory = button(scene, card, "pauseKIMemoryButton", "Show what computers remember",
                               at(0.5f, 1, 340, 80, 0, -60), look::quietButton);
     f.kiMemoryButton = &kiMemory.gameObject();
+    // Two lines of a smaller size: the long label shares the row with two buttons.
+    if (auto* t = kiMemory.gameObject().child("pauseKIMemoryButtonTxt")->getComponent<Text>())
+        t->fontSize = look::textSmall;
+    kiMemory.gameObject().getComponent<Image>()->cornerRadius = look::radiusLarge;
     onClick(kiMemory, f, [&f] { f.ToggleKIMemory(); });
     kiMemory.gameObject().setActive(false);
     Button& missed = button(scene, card, "missedChancesButton", "Missed chances",
                             at(0.5f, 1, 340, 80, 0, -60), look::secondaryButton);
     f.missedChancesButton = &missed.gameObject();
+    if (auto* t = missed.gameObject().child("missedChancesButtonTxt")->getComponent<Text>())
+        t->fontSize = look::textBody;
+    missed.gameObject().getComponent<Image>()->cornerRadius = look::radiusLarge;
     onClick(missed, f, [&f] { f.OpenMissedChances(); });
     missed.gameObject().setActive(false);
     // A new highscore bursts from the banner over the whole screen.

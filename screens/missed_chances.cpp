@@ -113,7 +113,9 @@ void MissedChancesReplay::show() {
         const auto i = static_cast<std::size_t>(id);
         const bool inChance = chance && std::find(chance->cards.begin(), chance->cards.end(), id) !=
                                             chance->cards.end();
-        const bool open = st.faceUp[i] || st.found[i] || inChance;
+        // At a stop the last miss is covered again, as it was when the player chose.
+        const bool lastMiss = chance && st.turnCards.size() == 3;
+        const bool open = (st.faceUp[i] && !lastMiss) || st.found[i] || inChance;
         GameObject* slot = cards_[i];
         GameObject* mark = slot->child("replayMark_" + std::to_string(id));
         GameObject* card = slot->child("replayCard_" + std::to_string(id));

@@ -7,6 +7,7 @@ language. Runs the game windowed under its own Xvfb and drives it; the PNGs go t
 """
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -39,6 +40,28 @@ class Game:
         self.p.wait(timeout=10)
 
 
+def prepare(binary, data, language):
+    """A profile that has been through the tutorial, in `language`."""
+    subprocess.run([binary, "--headless", "--data-dir", data, "--run-seconds", "0"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    db = sqlite3.connect(os.path.join(data, "profile.db"))
+    db.execute("insert or replace into saved_data values ('Tutorial', 1)")
+    db.execute("insert or replace into saved_data values ('Language', ?)", (language,))
+    db.commit()
+    db.close()
+
+
+def start_match(g, setup):
+    g.cmd("advance 3")
+    g.cmd("tap playOfflineButton")
+    g.cmd("advance 1")
+    for line in setup:
+        g.cmd(line)
+        g.cmd("advance 0.3")
+    g.cmd("tap playButtonPanel")
+    g.cmd("advance 4")
+
+
 def sets_of(game, cards):
     sets = {}
     for cid in range(cards):
@@ -51,8 +74,10 @@ def sets_of(game, cards):
 
 def marks(binary, display, out, language):
     with tempfile.TemporaryDirectory() as data:
-        g = Game(binary, display, data, ["--match", "hard human,ki3,ki2"], language)
-        g.cmd("advance 3")
+        prepare(binary, data, language)
+        g = Game(binary, display, data, [], language)
+        start_match(g, ["tap kiButtons_1", "tap kiHarderButtons_1",
+                        "tap kiButtons_2", "tap gameSizeButtons_2"])
         g.cmd("tap pauseButton")
         g.cmd("advance 0.3")
         g.cmd("tap pauseKIMemoryButton")
@@ -66,13 +91,23 @@ def marks(binary, display, out, language):
             g.cmd("advance 0.5")
         g.cmd("advance 9")
         g.cmd(f"screenshot {out}/marks-{language}.png")
+        g.cmd("tap pauseButton")
+        g.cmd("advance 0.5")
+        g.cmd("tap menuButton")
+        g.cmd("advance 2")
+        g.cmd("tap onlineButton")
+        g.cmd("advance 2")
+        g.cmd("tap statsButton")
+        g.cmd("advance 1")
+        g.cmd(f"screenshot {out}/stats-{language}.png")
         g.close()
 
 
 def missed(binary, display, out, language):
     with tempfile.TemporaryDirectory() as data:
-        g = Game(binary, display, data, ["--match", "easy human"], language)
-        g.cmd("advance 3")
+        prepare(binary, data, language)
+        g = Game(binary, display, data, [], language)
+        start_match(g, ["tap gameSizeButtons_0"])
         sets = sets_of(g, 9)
         a, b, c = sets[0], sets[1], sets[2]
         turns = [(a[0], a[1], b[0]), (a[2], b[1], c[0]), (b[2], c[1], a[0]),
@@ -101,7 +136,7 @@ def main():
                             stderr=subprocess.DEVNULL)
     time.sleep(1.0)
     try:
-        for language in LANGUAGES:
+        for language in (sys.argv[3:] or LANGUAGES):
             marks(binary, display, out, language)
             missed(binary, display, out, language)
     finally:
