@@ -107,6 +107,12 @@ def missed(binary, display, out, language):
     with tempfile.TemporaryDirectory() as data:
         prepare(binary, data, language)
         g = Game(binary, display, data, [], language)
+        g.cmd("advance 3")
+        g.cmd("tap settingsButton")
+        g.cmd("advance 1")
+        g.cmd(f"screenshot {out}/settings-{language}.png")
+        g.cmd("tap settingsCloseButton")
+        g.cmd("advance 1")
         start_match(g, ["tap gameSizeButtons_0"])
         sets = sets_of(g, 9)
         a, b, c = sets[0], sets[1], sets[2]

@@ -97,6 +97,12 @@ TEST_F(CoachScreens, TheReplayStopsAtTheMissedChanceAndTheStatisticsCountIt) {
     EXPECT_EQ(text("replayCaption"), "End of the match");
     tap("replayCloseButton");
     EXPECT_FALSE(shown("missedChancesPanel"));
+    // The back key closes the replay before it asks about leaving.
+    tap("missedChancesButton");
+    ASSERT_TRUE(replay().IsOpen());
+    back();
+    EXPECT_FALSE(replay().IsOpen());
+    EXPECT_FALSE(shown("reallyExitGamePanel"));
 
     Stats& stats = *controller().getComponent<Stats>();
     EXPECT_EQ(stats.GetStatsText(10), "Missed chances: 1");
