@@ -44,9 +44,7 @@ bool MemoryMarks::IsMarked(int cardId, int slot) const {
 }
 
 float MemoryMarks::MarkAlpha(int cardId, int slot) const {
-    if (!IsMarked(cardId, slot) && (cardId < 0 || cardId >= static_cast<int>(marks_.size())))
-        return 0;
-    if (slot < 0 || slot > 3) return 0;
+    if (cardId < 0 || cardId >= static_cast<int>(marks_.size()) || slot < 0 || slot > 3) return 0;
     const Mark& m = marks_[static_cast<std::size_t>(cardId)][static_cast<std::size_t>(slot)];
     return m.dot ? m.alpha : 0;
 }

@@ -243,7 +243,7 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
 
     // ---- Settings panel ----
     GameObject* card = nullptr;
-    GameObject& sm = modal(scene, c, "settingsMenu", {640, 640}, &card);
+    GameObject& sm = modal(scene, c, "settingsMenu", {640, 680}, &card);
     settings.settingsMenu = &sm;
     label(scene, *card, "settingsTitle", "Settings", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
           look::ink, true)
@@ -273,13 +273,14 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     Button* lang = toggleRow("languageButton", "Language", 385, settings.englishSprite);
     settings.languageIcon = lang->gameObject().child("languageButtonIcon");
     onClick(*lang, settings, [&settings] { settings.ChangeLanguage(true); });
-    // Two lines in most languages: a taller row, just above the panel's buttons.
-    Button* kiMemory = &button(scene, *card, "kiMemoryButton", "", at(0.5f, 0, 520, 96, 0, 478),
+    // Two lines in most languages: a taller row, below the privacy policy's button (the
+    // tutorial's wiring puts it at 450) and above the panel's buttons.
+    Button* kiMemory = &button(scene, *card, "kiMemoryButton", "", at(0.5f, 0, 520, 88, 0, 530),
                                look::quietButton);
     picture(scene, kiMemory->gameObject(), "kiMemoryButtonIcon", "🧠",
             at(0, 0.5f, 56, 56, 44, 0));
     label(scene, kiMemory->gameObject(), "kiMemoryButtonTxt", "Show what computers remember",
-          at(0.5f, 0.5f, 380, 88, 30, 0), look::textBody, look::ink, true);
+          at(0.5f, 0.5f, 380, 80, 30, 0), look::textBody, look::ink, true);
     settings.kiMemoryButton = &kiMemory->gameObject();
     settings.kiMemoryOffObj =
         &picture(scene, kiMemory->gameObject(), "kiMemoryOffObj", "❌", at(0, 0.5f, 40, 40, 44, 0))
