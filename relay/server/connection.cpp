@@ -26,6 +26,9 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
+/// A socket typed with its loop's own executor: Beast's operations carry it as a plain
+/// pointer instead of a type-erased executor, which they would copy at every step.
+using Socket = tcp::socket::rebind_executor<net::io_context::executor_type>::other;
 
 /// How often deadlines (handshake, writes, closing) are looked at.
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
@@ -111,7 +114,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
   public:
     /// `turnAway`: the server is full; the client is greeted with Bye "server full" only.
     /// `head`: the start of the upgrade request, when another loop read it already.
-    Connection(tcp::socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string head = {})
+    Connection(Socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string head = {})
         : ws_(std::move(socket)),
           hubRef_(std::move(hub)),
           hub_(*hubRef_),
@@ -345,7 +348,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         beast::get_lowest_layer(ws_).close(ignored);
     }
 
-    websocket::stream<tcp::socket> ws_;
+    websocket::stream<Socket> ws_;
     std::shared_ptr<Hub> hubRef_;
     Hub& hub_;
     const ServerOptions& options_;
@@ -442,7 +445,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
 
     void accept() {
         acceptor_.async_accept(
-            [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+            hub_->io, [self = shared_from_this()](beast::error_code ec, Socket socket) {
                 if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
                 if (ec == boost::system::errc::too_many_files_open ||
                     ec == boost::system::errc::too_many_files_open_in_system)
@@ -465,7 +468,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     }
 
   private:
-    void admit(tcp::socket socket) {
+    void admit(Socket socket) {
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         const size_t open = hub_->openSockets();
@@ -523,7 +526,7 @@ class SocketAdopter final : public Adopter {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        tcp::socket socket(hub_->io);
+        Socket socket(hub_->io);
         beast::error_code ec;
         socket.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
         if (ec) {
