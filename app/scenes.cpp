@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/gallery.h"
+#include "app/match_commands.h"
 #include "app/sound_page.h"
 #include "audio/audio_objects.h"
 #include "audio/game_sound.h"
@@ -99,6 +100,7 @@ void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
     addScreenCommands(driver);
     addTutorialCommands(driver, engine);
     addOnlineCommands(driver, engine, ctx.net);
+    addMatchCommands(driver, engine);
     driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
         if (args.size() < 2) return Driver::error("store needs KEY");
         KeyValueStore* store = ctx.saved.store.get();

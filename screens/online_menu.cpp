@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "match/settings.h"
 #include "online/launch_manager.h"
+#include "online/match_link.h"
 #include "online/multiplayer_manager.h"
 #include "screens/menu.h"
 #include "screens/message_panel.h"
@@ -435,6 +436,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         [&scene](std::string_view n) { return scene.engine().resources().loadText(n); });
     lm.links.isNameAllowed = [filter](std::string_view n) { return filter->IsAllowed(n); };
     hooks.online = std::make_shared<MenuOnlineHooks>(scene);
+    wireOnlineMatch(scene, lm);
 
     // ---- Online menu ----
     auto& om = controller->addComponent<OnlineMenu>();
