@@ -223,7 +223,7 @@ struct Shared {
     std::atomic<int> failed{0};
     std::atomic<bool> measuring{false};
     std::atomic<uint64_t> delivered{0};
-    std::mutex rttMutex;
+    std::mutex latencyMutex;
     std::vector<uint32_t> latencies;  // microseconds, one way, every copy delivered
 };
 
@@ -278,7 +278,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
         });
     }
     void flushStats() {
-        std::lock_guard lock(shared_.rttMutex);
+        std::lock_guard lock(shared_.latencyMutex);
         shared_.latencies.insert(shared_.latencies.end(), latencies_.begin(), latencies_.end());
         latencies_.clear();
     }
