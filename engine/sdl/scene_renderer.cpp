@@ -384,8 +384,11 @@ std::optional<SceneRenderer::FocusRing> SceneRenderer::focusRing(Engine& engine,
     if (const auto* img = o->getComponent<Image>())
         radius = std::min(img->cornerRadius * scale, std::min(at->w, at->h) * 0.5f);
     const float m = gap + width;
-    return FocusRing{
-        {at->x - m, at->y - m, at->w + 2 * m, at->h + 2 * m}, radius + m, width, focus.color()};
+    return FocusRing{{at->x - m, at->y - m, at->w + 2 * m, at->h + 2 * m},
+                     radius + m,
+                     width,
+                     gap,
+                     focus.color()};
 }
 
 std::optional<Rect> SceneRenderer::changedRegion(const Shape& before, const Shape& now) {
@@ -517,7 +520,13 @@ void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {
         drawObject(item, screen, time);
     if (const auto ring = focusRing(engine, screen)) {
         setClip(nullptr);
+        // The player's colour outside, a white band inside: it shows on a bar of the same
+        // colour too.
         strokeRoundedRect(ring->rect, ring->radius, ring->width, ring->color);
+        const float w = ring->width, band = ring->band;
+        strokeRoundedRect(
+            {ring->rect.x + w, ring->rect.y + w, ring->rect.w - 2 * w, ring->rect.h - 2 * w},
+            std::max(0.0f, ring->radius - w), band, Color::white());
     }
 }
 

@@ -71,6 +71,7 @@ class SceneRenderer {
     struct FocusRing {
         SDL_FRect rect;
         float radius, width;
+        float band;  ///< the white band between the frame and the control
         Color color;
     };
     static std::optional<FocusRing> focusRing(Engine& engine, Vec2 screen);
