@@ -96,8 +96,23 @@ void BoardFocus::update(float /*dt*/) {
     GameController* g = gc_;
     if (!g || !mc_) return;
     KeyFocus& keys = engine().ui().keyFocus();
-    const std::vector<MemoryCard*> cards = g->BoardCards();
     const bool live = g->hasStartedGame && !g->isGameFinished && !Settings::isPause;
+    Camera* cam = Camera::main(scene());
+    if (live && !keys.shown() && keys.worldKeys().empty() && cam) {
+        // Nobody is on the keys: the next key only shows the frame, so the board claims it
+        // without looking for panels, and a click on a card moves the focus there.
+        for (const Touch& t : engine().ui().worldTouches()) {
+            if (t.phase != TouchPhase::ended) continue;
+            if (Collider2D* c = physics2d::overlapPoint(scene(), cam->screenToWorld(t.position))) {
+                if (auto* mc = c->getComponent<MemoryCard>(); inPlay(mc)) focusedId_ = mc->id;
+            }
+        }
+        MemoryCard* current = focusedId_ >= 0 ? g->CardById(focusedId_) : nullptr;
+        keys.claim(*this, current ? &current->gameObject() : nullptr);
+        placeFrame(nullptr, false);
+        return;
+    }
+    const std::vector<MemoryCard*> cards = g->BoardCards();
     MemoryCard* card = live ? focusedCard(cards) : nullptr;
     if (!card) {
         placeFrame(nullptr, false);
@@ -106,7 +121,6 @@ void BoardFocus::update(float /*dt*/) {
     const int p = g->players_Turn_Zaehler;
     if (p >= 0 && p < 4) keys.setColor(g->player_Colors[static_cast<std::size_t>(p)]);
     // A panel over the board (pause, results, a notice) takes the keys as it takes touches.
-    Camera* cam = Camera::main(scene());
     const Vec2 at = cam ? cam->worldToScreen(card->gameObject().worldPosition()) : Vec2{};
     if (engine().ui().raycast(scene(), at)) {
         placeFrame(nullptr, false);

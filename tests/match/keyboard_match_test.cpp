@@ -156,4 +156,42 @@ TEST(KeyboardMatch, FourPlayersPlayToTheEndWithKeysAndAController) {
     EXPECT_GT(computerTurnsWatched, 0);
 }
 
+// The mouse and the keys mixed: a click hides the frame and moves the focus to the card it
+// chose; the next key shows the frame there without moving, the one after moves on.
+TEST(KeyboardMatch, AClickMovesTheFocusAndTheNextKeyShowsIt) {
+    Settings::ResetProcessState();
+    Engine engine;
+    HeadlessBackend backend(engine);
+    const MatchSetup setup = *ParseMatchSetup("medium human,human");
+    engine.registerScene("Match", [&](Scene& s) {
+        MatchSceneOptions opt;
+        opt.pack = TestPack();
+        opt.seed = 3;
+        WireMatchScene(s, setup, opt);
+    });
+    engine.loadScene("Match");
+    Driver driver(
+        engine, [&] { backend.stepFrame(); }, backend.frameStep());
+    driver.execute("advance 3");
+    auto frameShown = [&] {
+        return driver.execute("inspect GameController").find(R"("frameShown":true)") !=
+               std::string::npos;
+    };
+    driver.execute("key right");
+    EXPECT_EQ(text(driver.execute("key right"), "focus"), "1(Clone)");
+    EXPECT_TRUE(frameShown());
+
+    driver.execute("tap 6(Clone)");
+    EXPECT_TRUE(flag(driver.execute("inspect 6(Clone)"), "isChosen"));
+    const std::string hidden = driver.execute("focus");
+    EXPECT_FALSE(flag(hidden, "shown")) << hidden;
+    EXPECT_FALSE(frameShown());
+    EXPECT_EQ(text(driver.execute("key left"), "focus"), "6(Clone)");
+    EXPECT_TRUE(frameShown());
+    EXPECT_EQ(text(driver.execute("key left"), "focus"), "5(Clone)");
+    // Space chooses like Enter.
+    driver.execute("key space");
+    EXPECT_TRUE(flag(driver.execute("inspect 5(Clone)"), "isChosen"));
+}
+
 }  // namespace gw::testing
