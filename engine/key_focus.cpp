@@ -51,12 +51,31 @@ std::vector<Reachable> reachable(Scene& scene, const UiSystem& ui, Vec2 screen) 
         if (!top || findPointerHandler(top, false) != control) continue;
         out.push_back({it.object, shown});
     }
-    std::vector<Rect> rects;
-    rects.reserve(out.size());
-    for (const Reachable& r : out) rects.push_back(r.rect);
+    // Reading order over blocks: a focus group is one block, any other control its own.
+    std::vector<Rect> blockRects;
+    std::vector<std::vector<std::size_t>> members;
+    std::vector<std::uint64_t> groupIds;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const FocusGroup* g = out[i].object->getComponentInParent<FocusGroup>();
+        const auto* rt = g ? g->getComponent<RectTransform>() : nullptr;
+        const std::uint64_t gid = rt ? g->gameObject().id() : 0;
+        auto at = gid ? std::find(groupIds.begin(), groupIds.end(), gid) : groupIds.end();
+        if (at != groupIds.end()) {
+            members[static_cast<std::size_t>(at - groupIds.begin())].push_back(i);
+            continue;
+        }
+        groupIds.push_back(gid);
+        blockRects.push_back(rt ? rt->screenRect() : out[i].rect);
+        members.push_back({i});
+    }
     std::vector<Reachable> ordered;
     ordered.reserve(out.size());
-    for (int i : readingOrder(rects)) ordered.push_back(out[static_cast<std::size_t>(i)]);
+    for (int b : readingOrder(blockRects)) {
+        const std::vector<std::size_t>& m = members[static_cast<std::size_t>(b)];
+        std::vector<Rect> rects;
+        for (std::size_t i : m) rects.push_back(out[i].rect);
+        for (int k : readingOrder(rects)) ordered.push_back(out[m[static_cast<std::size_t>(k)]]);
+    }
     return ordered;
 }
 

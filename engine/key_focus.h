@@ -11,13 +11,13 @@
 #include <optional>
 #include <vector>
 
+#include "engine/component.h"
 #include "engine/input.h"
 #include "engine/look.h"
 #include "engine/math.h"
 
 namespace gw {
 
-class Component;
 class Engine;
 class GameObject;
 class Scene;
@@ -31,6 +31,13 @@ class UiSystem;
 [[nodiscard]] int focusStep(const std::vector<Rect>& rects, int from, Key arrow);
 /// Indices of rects in reading order: rows from the top, each from the left.
 [[nodiscard]] std::vector<int> readingOrder(const std::vector<Rect>& rects);
+
+/// On an object whose controls Tab visits together, as one block in the reading order of
+/// the blocks (a player's slot on the setup screen: its avatar, name and buttons in turn).
+class FocusGroup : public ComponentOf<FocusGroup> {
+  public:
+    std::string_view typeName() const override { return "FocusGroup"; }
+};
 
 class KeyFocus {
   public:

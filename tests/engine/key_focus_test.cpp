@@ -195,6 +195,33 @@ TEST(KeyFocus, APanelThatOpensTakesTheFocusAndATouchHidesIt) {
     EXPECT_FALSE(s.focus().shown());
 }
 
+TEST(KeyFocus, TabVisitsAFocusGroupAsOneBlock) {
+    // Two columns of two buttons; as groups, Tab goes down each column before the next.
+    TestWorld world([](Scene& s) {
+        GameObject& canvas = s.create("Canvas");
+        canvas.addComponent<Canvas>();
+        canvas.addComponent<RectTransform>().stretch();
+        for (int col = 0; col < 2; ++col) {
+            GameObject& slot = s.create("slot" + std::to_string(col), &canvas);
+            slot.addComponent<RectTransform>().place({0, 0}, {200, 400}, {200.0f + 300 * col, 300});
+            slot.addComponent<FocusGroup>();
+            for (int row = 0; row < 2; ++row) {
+                box(s, std::to_string(col) + std::to_string(row), &slot,
+                    {200.0f + 300 * col - 50, 150.0f + 150 * row, 100, 60})
+                    .addComponent<Button>();
+            }
+        }
+        box(s, "start", &canvas, {1000, 600, 200, 60}).addComponent<Button>();
+    });
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        world.engine.pendingInput().keys.push_back(Key::tab);
+        world.backend.stepFrame();
+        order.push_back(world.engine.ui().keyFocus().control(world.scene())->name());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"00", "01", "10", "11", "start"}));
+}
+
 // A world focus that claims the keys every frame and records what reaches it.
 struct Board : ComponentOf<Board> {
     std::string_view typeName() const override { return "Board"; }
