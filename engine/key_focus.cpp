@@ -37,19 +37,33 @@ struct Reachable {
     Rect rect;  // what shows of it, screen pixels
 };
 
+// Whether a key can reach the item's control; `shown` is what shows of it.
+bool reaches(const UiItem& it, const std::vector<UiItem>& items, Vec2 screen, Rect& shown) {
+    Component* control = controlOf(*it.object);
+    if (!control) return false;
+    shown = clipTo(it.rect, {0, 0, screen.x, screen.y});
+    if (it.clipped) shown = clipTo(shown, it.clip);
+    if (shown.w < 1 || shown.h < 1) return false;
+    // Covered by a panel: the panel would take a touch there, so the key cannot either.
+    GameObject* top = UiSystem::raycast(items, shown.center());
+    return top && findPointerHandler(top, false) == control;
+}
+
+bool reachable(Scene& scene, const UiSystem& ui, const GameObject& o) {
+    const std::vector<UiItem> items = ui.visibleItems(scene);
+    Rect shown;
+    for (const UiItem& it : items) {
+        if (it.object == &o) return reaches(it, items, scene.engine().screenSize(), shown);
+    }
+    return false;
+}
+
 std::vector<Reachable> reachable(Scene& scene, const UiSystem& ui, Vec2 screen) {
     const std::vector<UiItem> items = ui.visibleItems(scene);
     std::vector<Reachable> out;
     for (const UiItem& it : items) {
-        Component* control = controlOf(*it.object);
-        if (!control) continue;
-        Rect shown = clipTo(it.rect, {0, 0, screen.x, screen.y});
-        if (it.clipped) shown = clipTo(shown, it.clip);
-        if (shown.w < 1 || shown.h < 1) continue;
-        // Covered by a panel: the panel would take a touch there, so the key cannot either.
-        GameObject* top = ui.raycast(items, shown.center());
-        if (!top || findPointerHandler(top, false) != control) continue;
-        out.push_back({it.object, shown});
+        Rect shown;
+        if (reaches(it, items, screen, shown)) out.push_back({it.object, shown});
     }
     // Reading order over blocks: a focus group is one block, any other control its own.
     std::vector<Rect> blockRects;
@@ -273,8 +287,7 @@ void KeyFocus::dispatch(Engine& engine, UiSystem& ui, const InputFrame& input) {
     // A control that went away or lies under a panel now loses the focus.
     if (controlId_) {
         GameObject* o = control(scene);
-        const std::vector<GameObject*> list = o ? focusable(scene, ui) : std::vector<GameObject*>{};
-        if (std::find(list.begin(), list.end(), o) == list.end()) controlId_ = 0;
+        if (!o || !reachable(scene, ui, *o)) controlId_ = 0;
     }
     const bool world = claimed();
     for (Key k : input.keys) {
