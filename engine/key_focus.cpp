@@ -284,10 +284,13 @@ void KeyFocus::dispatch(Engine& engine, UiSystem& ui, const InputFrame& input) {
             controlId_ = 0;
         }
     }
-    // A control that went away or lies under a panel now loses the focus.
+    // A control that went away or lies under a panel now loses the focus. Panels are looked
+    // for ten times a second, which the eye takes for at once, and always before a key acts.
+    const bool look = !input.keys.empty() || frame_ % 6 == 0;
     if (controlId_) {
         GameObject* o = control(scene);
-        if (!o || !reachable(scene, ui, *o)) controlId_ = 0;
+        if (!o || !o->activeInHierarchy() || !controlOf(*o) || (look && !reachable(scene, ui, *o)))
+            controlId_ = 0;
     }
     const bool world = claimed();
     for (Key k : input.keys) {
@@ -320,7 +323,7 @@ void KeyFocus::dispatch(Engine& engine, UiSystem& ui, const InputFrame& input) {
         }
     }
     // A screen without a board keeps a control in focus while the frame shows.
-    if (shown_ && !world && !controlId_) {
+    if (shown_ && !world && !controlId_ && look) {
         const std::vector<GameObject*> list = focusable(scene, ui);
         if (!list.empty()) controlId_ = list.front()->id();
     }

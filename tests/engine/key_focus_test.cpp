@@ -176,7 +176,7 @@ TEST(KeyFocus, APanelThatOpensTakesTheFocusAndATouchHidesIt) {
     EXPECT_EQ(s.press(Key::tab), "b");
     // The dialog covers the screen: its button is the only one left, and takes the focus.
     s.scene().find("dialog", true)->setActive(true);
-    s.world.backend.stepFrame();
+    s.world.backend.advance(0.1);
     EXPECT_EQ(s.focus().control(s.scene())->name(), "ok");
     EXPECT_EQ(s.press(Key::tab), "ok");
     s.scene().find("dialog")->setActive(false);
@@ -222,6 +222,28 @@ TEST(KeyFocus, TabVisitsAFocusGroupAsOneBlock) {
     EXPECT_EQ(order, (std::vector<std::string>{"00", "01", "10", "11", "start"}));
 }
 
+TEST(KeyFocus, ASliderTakesLeftAndRightForItsValue) {
+    TestWorld world([](Scene& s) {
+        GameObject& canvas = s.create("Canvas");
+        canvas.addComponent<Canvas>();
+        canvas.addComponent<RectTransform>().stretch();
+        box(s, "music", &canvas, {100, 100, 300, 40}).addComponent<Slider>();
+        box(s, "done", &canvas, {100, 300, 200, 60}).addComponent<Button>();
+    });
+    auto press = [&](Key k) {
+        world.engine.pendingInput().keys.push_back(k);
+        world.backend.stepFrame();
+        return world.engine.ui().keyFocus().control(world.scene())->name();
+    };
+    auto* slider = world.scene().find("music")->getComponent<Slider>();
+    EXPECT_EQ(press(Key::tab), "music");
+    EXPECT_EQ(press(Key::right), "music");
+    EXPECT_EQ(press(Key::right), "music");
+    EXPECT_EQ(press(Key::left), "music");
+    EXPECT_FLOAT_EQ(slider->value(), 0.1f);
+    EXPECT_EQ(press(Key::down), "done");
+}
+
 // A world focus that claims the keys every frame and records what reaches it.
 struct Board : ComponentOf<Board> {
     std::string_view typeName() const override { return "Board"; }
@@ -258,8 +280,7 @@ TEST(KeyFocus, AClaimedWorldTakesTheArrowsAndEnterUnlessAControlHasTheFocus) {
     EXPECT_EQ(b.got, (std::vector<Key>{Key::down}));
     // Without a claim the arrows move over the controls again.
     b.claiming = false;
-    s.world.backend.stepFrame();
-    s.world.backend.stepFrame();
+    s.world.backend.advance(0.1);
     EXPECT_EQ(s.press(Key::right), "b");
 }
 
