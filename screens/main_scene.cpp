@@ -22,7 +22,10 @@
 #include "match/picture_lists.h"
 #include "match/settings.h"
 #include "profile/konfetti.h"
+#include "profile/level_manager.h"
+#include "profile/player_reward.h"
 #include "profile/profile_data.h"
+#include "profile/reward_panel_wiring.h"
 #include "screens/back_button_handler.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
@@ -76,6 +79,12 @@ class MenuMatchResult final : public MatchResultScreen {
     void OpenPauseMenu(Component& /*caller*/) override {
         if (finish_) finish_->Pause();
     }
+    void PlayerExitedGame(int slot) override {
+        if (finish_) finish_->PlayerExitedGame(slot);
+    }
+    void NotAbleToRematch() override {
+        if (finish_) finish_->NotAbleToRematch();
+    }
 
   private:
     Ref<MenuGameFinish> finish_;
@@ -91,6 +100,74 @@ class MenuMatchMenu final : public MatchMenu {
   private:
     Ref<BackButtonHandler> back_;
 };
+
+// ---- Rewards: what the match end and the result screen ask of the profile ---------------
+
+// The match end's earnings and their saving (online random rooms only).
+class ProfileMatchRewards final : public MatchRewards {
+  public:
+    ProfileMatchRewards(Ref<LevelManager> levels, Ref<PlayerReward> reward)
+        : levels_(levels), reward_(reward) {}
+    int GetEarnedXP(bool hasWin, int score) override {
+        return levels_ ? levels_->GetEarnedXP(hasWin, score) : 0;
+    }
+    int GetEarnedCoins(bool hasWin, int score) override {
+        return levels_ ? levels_->GetEarnedCoins(hasWin, score) : 0;
+    }
+    void SaveAllData(int xp, int coins) override {
+        if (reward_) reward_->SaveAllData(xp, coins);
+    }
+
+  private:
+    Ref<LevelManager> levels_;
+    Ref<PlayerReward> reward_;
+};
+
+// The result screen's menu button and the back key on the reward panel.
+class PanelRewardHooks final : public RewardHooks {
+  public:
+    explicit PanelRewardHooks(Ref<PlayerReward> reward) : reward_(reward) {}
+    bool IsPanelOpen() override { return reward_ && reward_->IsPanelOpen(); }
+    void SkipPlayerRewardPanel() override {
+        if (reward_) reward_->SkipPlayerRewardPanel();
+    }
+    void CallPlayerRewardPanel(Component& caller, const std::string& name, int xp,
+                               int coins) override {
+        if (reward_)
+            reward_->CallPlayerRewardPanel(name, xp, coins);
+        else
+            RewardHooks::CallPlayerRewardPanel(caller, name, xp, coins);
+    }
+
+  private:
+    Ref<PlayerReward> reward_;
+};
+
+PlayerReward& buildRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas,
+                               const SceneSeam& seam, MenuGameFinish& finish,
+                               const std::vector<std::string>& avatars) {
+    RewardPanelHooks h;
+    h.saved = seam.saved;
+    h.sounds.PlayEarnXPSound = [sound = seam.sound] {
+        if (SoundController* s = sound->effects()) s->PlayEarnXPSound();
+    };
+    h.sounds.PlayLevelUpSound = [sound = seam.sound] {
+        if (SoundController* s = sound->effects()) s->PlayLevelUpSound();
+    };
+    h.sounds.PlayLevelUpMusic = [sound = seam.sound] {
+        if (MusicPlayer* m = sound->music()) m->PlayLevelUpMusic();
+    };
+    h.avatarPicture = [avatars](int productNr) {
+        const int i = productNr - kAvatarsFirst;
+        return i >= 0 && i < static_cast<int>(avatars.size()) ? avatars[static_cast<size_t>(i)]
+                                                              : std::string();
+    };
+    // Back to the menu the way the result screen leaves.
+    h.loadMainScene = [ref = Ref<MenuGameFinish>(&finish)] {
+        if (ref) ref->LoadScene();
+    };
+    return wireRewardPanel(scene, controller, canvas, std::move(h));
+}
 
 // ---- Small helpers ------------------------------------------------------------------------
 
@@ -243,13 +320,13 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 580, look::buttonHeight));
+                            at(0.5f, 0.35f, 560, look::buttonHeight, -75, 0));
     onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
     Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 580, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.5f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
     onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 580, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.65f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
     onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
@@ -456,7 +533,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     pm.panelEXPCash =
         &panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader);
     pm.shareCopyPanel =
-        &panel(scene, c, "shareCopyPanel", at(0, 0, 320, 60, 180, 46), look::panelHeader);
+        &panel(scene, c, "shareCopyPanel", at(0, 0, 280, 60, 160, 46), look::panelHeader);
     pm.kickPlayerPanel = &modal(scene, c, "kickPlayerPanel", {600, 300});
     pm.panelEXPCash->setActive(false);
     pm.shareCopyPanel->setActive(false);
@@ -489,6 +566,29 @@ void buildShop(Scene& scene, GameObject& menuPanel, Menu& menu) {
     Button& back =
         button(scene, c, "shopBackButton", "Back", at(0, 1, 200, 64, 130, -50), look::quietButton);
     onClick(back, menu, [&menu] { menu.BackPrepareMenu(); });
+}
+
+/// A rematch mark: closed, opening ("Restart_Panel_01_Open") and open
+/// ("Restart_Panel_01_Opend"); "isRematch" opens it, "isReset" closes it from any state.
+std::shared_ptr<AnimatorController> rematchMarkAnimator() {
+    auto show = [](GameObject& o, bool on, float scale) {
+        if (o.children().empty()) return;
+        GameObject* pill = o.children().front();
+        if (pill->activeSelf() != on) pill->setActive(on);
+        pill->transform.localScale = {scale, scale};
+    };
+    const std::string closed = "Restart_Panel_01_Closed", open(kRestartPanelOpen),
+                      opend(kRestartPanelOpend);
+    const float len = 0.25f;
+    auto ctl = std::make_shared<AnimatorController>();
+    ctl->clip({closed, 0.1f, false, {}, [show](GameObject& o, float) { show(o, false, 1); }});
+    ctl->clip({open, len, false, {}, [show, len](GameObject& o, float t) {
+                   show(o, true, 0.6f + 0.4f * std::min(1.0f, t / len));
+               }});
+    ctl->clip({opend, 1.0f, true, {}, [show](GameObject& o, float) { show(o, true, 1); }});
+    ctl->state(closed, closed).state(open, open).state(opend, opend);
+    ctl->onTrigger(closed, kIsRematch, open).onEnd(open, opend).onTrigger("", kIsReset, closed);
+    return ctl;
 }
 
 void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
@@ -555,12 +655,16 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     GameObject& mp = group(scene, card, "multiplayerScorePanel");
     f.multiplayerScorePanel = &mp;
     const char* mHead[] = {"Name", "Score", "Wins"};
-    const float mX[] = {380, 620, 800};
+    // Name, score and wins; the rematch marks take the row's right end.
+    const float mX[] = {340, 540, 680};
+    const float mW[] = {260, 140, 140};
+    const float markX = 835;
     for (int k = 0; k < 3; ++k) {
         Text& t = label(scene, mp, "multiplayerDescriptions_" + std::to_string(k), mHead[k],
-                        at(0, 0, 240, 44, mX[k], 130), look::textSmall, look::inkMuted);
+                        at(0, 0, mW[k], 44, mX[k], 130), look::textSmall, look::inkMuted);
         registerTranslated(hooks, t);
     }
+    auto markCtl = rematchMarkAnimator();
     for (int i = 0; i < 4; ++i) {
         const std::string s = slotSuffix(i);
         const float y = 200 + 72.0f * i;
@@ -569,14 +673,27 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
         f.avatarImages[i] =
             &picture(scene, mp, "avatarImages" + s, "🙂", at(0, 0, 56, 56, 150, y)).gameObject();
         f.playerNames[i] =
-            &label(scene, mp, "playerNames" + s, "-", at(0, 0, 300, 56, mX[0], y), look::textBody)
+            &label(scene, mp, "playerNames" + s, "-", at(0, 0, mW[0], 56, mX[0], y), look::textBody)
                  .gameObject();
         f.scoreTxts[i] =
-            &label(scene, mp, "scoreTxts" + s, "-", at(0, 0, 160, 56, mX[1], y), look::textBody)
+            &label(scene, mp, "scoreTxts" + s, "-", at(0, 0, mW[1], 56, mX[1], y), look::textBody)
                  .gameObject();
         f.winningsTxt[i] =
-            &label(scene, mp, "winningsTxt" + s, "-", at(0, 0, 160, 56, mX[2], y), look::textBody)
+            &label(scene, mp, "winningsTxt" + s, "-", at(0, 0, mW[2], 56, mX[2], y), look::textBody)
                  .gameObject();
+        // The slot's rematch mark: closed until its player asks or leaves.
+        GameObject& mark = scene.create("playerRematchPanels" + s, &mp);
+        mark.addComponent<RectTransform>().place({0, 0}, {140, 48}, {markX, y});
+        mark.addComponent<Animator>().controller = markCtl;
+        GameObject& pill = panel(scene, mark, "playerRematchMark" + s, at(0.5f, 0.5f, 140, 48),
+                                 look::success, look::radiusPill);
+        pill.getComponent<Image>()->raycastTarget = false;
+        pill.setActive(false);
+        Text& markTxt = label(scene, pill, "playerRematchTxts" + s, "", at(0.5f, 0.5f, 130, 44),
+                              look::textSmall, look::inkOnDark);
+        markTxt.bold = true;
+        f.playerRematchPanels[i] = &mark;
+        f.playerRematchTxts[i] = &markTxt.gameObject();
     }
 
     Button& rematch = button(scene, card, "rematchButton", "Continue", at(0.3f, 1, 300, 80, 0, -60),
@@ -584,6 +701,15 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     f.rematchButton = &rematch.gameObject();
     f.rematchTxt = rematch.gameObject().child("rematchTxt");
     onClick(rematch, f, [&f] { f.Rematch(); });
+    // Over the button when no rematch is possible; touches still reach the button.
+    GameObject& hatch = scene.create("remtachSchaffriert", &rematch.gameObject());
+    hatch.addComponent<RectTransform>().stretch();
+    Image& hatchImg = hatch.addComponent<Image>();
+    hatchImg.color = ui_kit::rgba(60, 60, 60, 140);
+    hatchImg.cornerRadius = look::radiusPill;
+    hatchImg.raycastTarget = false;
+    hatch.setActive(false);
+    f.remtachSchaffriert = &hatch;
     Button& menu = button(scene, card, "menuButton", "Exit", at(0.7f, 1, 300, 80, 0, -60),
                           look::primaryButton, true, "menuTxt");
     f.menuTxt = menu.gameObject().child("menuTxt");
@@ -774,6 +900,14 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     buildResult(scene, canvas, finish);
     controller.getComponent<GameController>()->reallyExitGamePanel = finish.reallyExitGamePanel;
     buildVsPanel(scene, canvas, vs);
+
+    // ---- Levels and the reward panel, over the result screen ----
+    auto& levels = controller.addComponent<LevelManager>();
+    PlayerReward& reward =
+        buildRewardPanel(scene, controller, canvas, seam, finish, prepare.avatar_Images);
+    matchHooks.rewards = std::make_shared<ProfileMatchRewards>(Ref<LevelManager>(&levels),
+                                                               Ref<PlayerReward>(&reward));
+    hooks.reward = std::make_shared<PanelRewardHooks>(Ref<PlayerReward>(&reward));
 
     GameObject* qcard = nullptr;
     GameObject& quit =
