@@ -5,6 +5,7 @@
 #include "audio/game_sound.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "match/board_focus.h"
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
@@ -156,6 +157,7 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
     controller.addComponent<GameController>();
     controller.addComponent<MemoController>();
     controller.addComponent<PlayerTurnManager>();
+    controller.addComponent<BoardFocus>();
     controller.addComponent<MemoryMarks>();
     controller.addComponent<MatchRecorder>();
     return controller;
