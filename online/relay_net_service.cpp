@@ -111,6 +111,8 @@ class RelayNetService final : public NetService {
         o.playerTtlMs = 0;
         o.properties["gameMode"] = gameMode;
         o.lobbyProperties = {"gameMode"};
+        if (!settings_.roomCreateKey.empty())
+            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
         return client_.createRoom(name, o);
     }
     bool leaveRoom() override { return client_.leaveRoom(); }

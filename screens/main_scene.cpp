@@ -305,6 +305,9 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     onClick(cclose, settings, [&settings] { settings.CloseCreditsPanel(); });
 }
 
+// Four play buttons fit between the top bar and the statistics row at this height.
+constexpr float kOnlineButtonHeight = 76;
+
 void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& stats, News& news) {
     GameObject& screen = screenRoot(scene, menuPanel, "online_Menu_Panel", false);
     menu.online_Menu_Panel = &screen;
@@ -314,14 +317,19 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 560, look::buttonHeight, -75, 0));
+                            at(0.5f, 0.3375f, 560, kOnlineButtonHeight, -75, 0));
     onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
-    Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
+    Button& host =
+        button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
+               at(0.5f, 0.454f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
-    Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
+    Button& join =
+        button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
+               at(0.5f, 0.571f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
+    // Its action comes with the online wiring (hosting on this network needs our relay).
+    button(scene, c, "hostLanRoomButton", "Host on this network",
+           at(0.5f, 0.6875f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
     onClick(st, stats, [&stats] { stats.CallStatsPanel(); });
