@@ -247,7 +247,29 @@ void OnlineMenu::JoinFriendsRoom() {
             p->ShowWarningMeldePanel(hooks.translator->GetMeldeTranslation("You was Kicked!"));
         return;
     }
+    // A code of a room hosted on this network is joined on its host's relay.
+    if (LanSession* lan = LanSession::of(scene())) {
+        const auto& rooms = lan->Rooms();
+        for (size_t i = 0; i < rooms.size(); ++i) {
+            if (rooms[i].announcement.room != room) continue;
+            lan->JoinLanRoom(static_cast<int>(i));
+            return;
+        }
+    }
     lm->JoinFriendsRoom(room);
+}
+
+void OnlineMenu::JoinLanRoom(int index) {
+    LanSession* lan = LanSession::of(scene());
+    LaunchManager* lm = launch();
+    if (!lan || !lm || index < 0 || index >= static_cast<int>(lan->Rooms().size())) return;
+    if (lm->IsKickedFrom(lan->Rooms()[static_cast<size_t>(index)].announcement.room)) {
+        ScreenHooks& hooks = ScreenHooks::of(scene());
+        if (MessagePanel* p = MessagePanel::of(scene()))
+            p->ShowWarningMeldePanel(hooks.translator->GetMeldeTranslation("You was Kicked!"));
+        return;
+    }
+    lan->JoinLanRoom(index);
 }
 
 void OnlineMenu::PasteRoomName() {
@@ -619,7 +641,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
             Button& entry = button(scene, lanArea, name, "",
                                    at(0.5f, 0, 200, 60, 0, 110.0f + 72.0f * static_cast<float>(k)),
                                    look::secondaryButton, false, name + "Txt");
-            onClick(entry, om, [&lan, k] { lan.JoinLanRoom(k); });
+            onClick(entry, om, [&om, k] { om.JoinLanRoom(k); });
             om.lanRoomButtons.push_back(&entry.gameObject());
             om.lanRoomTxts.push_back(scene.find(name + "Txt", true));
         }

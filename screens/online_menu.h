@@ -94,6 +94,8 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     void AfterAppWasPausesPasteRoomName();
     /// The rooms heard on this network, in place of the memo-pack area while there are any.
     void RefreshLanRooms();
+    /// The tap on a room heard on this network: joins it unless a kick mark forbids it.
+    void JoinLanRoom(int index);
     /// "Friends " and the typed text in capitals without blanks.
     static std::string FriendsRoomName(const std::string& typed);
 
