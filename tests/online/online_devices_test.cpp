@@ -17,8 +17,9 @@ namespace {
 class OnlineDevices : public ::testing::Test {
   protected:
     relay::test::RelayProcess relay;
+    const uint16_t port = relay.port();
     std::unique_ptr<Device> device(const std::string& name) {
-        auto d = std::make_unique<Device>(name, relay.port());
+        auto d = std::make_unique<Device>(name, port);
         EXPECT_TRUE(d->started());
         return d;
     }
@@ -197,6 +198,71 @@ TEST_F(OnlineDevices, AHostileClientsBadCallsLeaveTheLobbyWhole) {
     EXPECT_EQ(number(after, "gameSize"), number(before, "gameSize"));
     EXPECT_EQ(number(after, "memoPack"), number(before, "memoPack"));
     EXPECT_EQ(host->cmd("settings").find("\"players\":1000"), std::string::npos);
+}
+
+bool shownNow(Device& d, const std::string& object) {
+    return flag(d.cmd("find " + object), "active");
+}
+
+TEST_F(OnlineDevices, CancellingAJoinAfterTheRequestWentOutLeavesTheRoomAndShowsNoLobby) {
+    auto a = device("a"), b = device("b");
+    a->connect();
+    b->connect();
+    a->cmd("tap randomMatchButton");
+    ASSERT_EQ(field(a->net(), "state"), "joiningRoom") << "the request is on its way";
+    a->cmd("tap isConnectingCancelButton");
+    bool lobbyShown = false;
+    ASSERT_TRUE(a->waitFor([&](const std::string& n) {
+        lobbyShown = lobbyShown || shownNow(*a, "game_Prepare_Panel_Content");
+        return field(n, "state") == "inLobby" && field(n, "room").empty();
+    })) << a->net();
+    a->settle();
+    EXPECT_FALSE(lobbyShown || shownNow(*a, "game_Prepare_Panel_Content"));
+    EXPECT_TRUE(shownNow(*a, "online_Menu_Panel_Content"));
+    EXPECT_EQ(field(a->net(), "state"), "inLobby");
+    // The room was left on the relay too: the next random match meets nobody there.
+    b->cmd("tap randomMatchButton");
+    ASSERT_TRUE(b->waitState("inRoom")) << b->net();
+    b->settle();
+    EXPECT_EQ(arrayOf(b->net(), "players").find(','), std::string::npos) << b->net();
+    EXPECT_EQ(field(a->net(), "room"), "");
+}
+
+TEST_F(OnlineDevices, ARelayKilledAndRestartedOutsideAMatchWarnsOnceAndTheDeviceReconnects) {
+    auto a = device("a");
+    a->connect();
+    relay.crash();  // SIGKILL: the sockets close without a word
+    // Samples the notice every 0.05 s of game time: each time it comes up counts once.
+    int warnings = 0;
+    bool wasShown = false;
+    auto sample = [&](const std::string& n) {
+        const bool now = field(n, "message") == "Disconnected!";
+        warnings += now && !wasShown ? 1 : 0;
+        wasShown = now;
+    };
+    ASSERT_TRUE(a->waitFor([&](const std::string& n) {
+        sample(n);
+        return warnings > 0;
+    })) << a->net();
+    // Down for a while: the retry loop tries again every 1.5 seconds.
+    for (int i = 0; i < 80; ++i) {
+        sample(a->net());
+        a->cmd("advance 0.05");
+    }
+    relay::test::RelayLaunch same;
+    same.port = port;
+    relay::test::RelayProcess restarted({}, same);
+    ASSERT_TRUE(a->waitFor([&](const std::string& n) {
+        sample(n);
+        return field(n, "state") == "inLobby";
+    })) << a->net();
+    for (int i = 0; i < 40; ++i) {
+        sample(a->net());
+        a->cmd("advance 0.05");
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(field(a->net(), "state"), "inLobby");
+    EXPECT_TRUE(shownNow(*a, "online_Menu_Panel_Content"));
 }
 
 TEST_F(OnlineDevices, NoInternetWarnsAndConnectsWhenItReturnsAndTheTitleLeavesQuietly) {
