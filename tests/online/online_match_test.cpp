@@ -87,6 +87,14 @@ TEST_F(OnlineMatch, ATwoPlayerRandomMatchEndsAlikeOnBothDevicesAndPaysTheWinner)
         const std::string wins = d->cmd("store Wins");
         EXPECT_EQ(won ? number(wins, "value") : 0, won ? 1 : 0) << m << wins;
         EXPECT_EQ(flag(wins, "exists"), won) << m << wins;
+        if (won) {
+            EXPECT_GT(number(d->cmd("store TotalXP"), "value"), 0) << d->cmd("store TotalXP");
+            EXPECT_GT(number(d->cmd("store EarnedCoins"), "value"), 0)
+                << d->cmd("store EarnedCoins");
+            EXPECT_EQ(number(d->cmd("store Coins"), "value"),
+                      number(d->cmd("store EarnedCoins"), "value"))
+                << "a new profile has no other coins";
+        }
     }
 }
 
