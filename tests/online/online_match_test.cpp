@@ -98,6 +98,29 @@ TEST_F(OnlineMatch, ATwoPlayerRandomMatchEndsAlikeOnBothDevicesAndPaysTheWinner)
     }
 }
 
+TEST_F(OnlineMatch, ThePlayerInTurnTurnsCardsWithTouchesAndEveryDeviceShowsThem) {
+    auto a = device("a"), b = device("b");
+    randomMatch(*a, *b);
+    for (int i = 0; i < 60; ++i)  // past the start animation and the versus panel
+        for (Device* d : {a.get(), b.get()}) d->cmd("advance 0.05");
+    Device* inTurn =
+        number(a->cmd("match"), "turn") == number(a->cmd("match"), "mySlot") ? a.get() : b.get();
+    for (int id : {0, 1, 2}) {
+        const std::string hit = inTurn->cmd("tap " + std::to_string(id) + "(Clone)");
+        EXPECT_EQ(field(hit, "hit"), std::to_string(id) + "(Clone)") << "nothing over the board";
+        inTurn->cmd("advance 0.3");
+    }
+    ASSERT_TRUE(playUntil(
+        {a.get(), b.get()},
+        [](const std::string& m) {
+            return number(m, "memosAufgedeckt") == 3 && number(m, "versuche") == 1;
+        },
+        200))
+        << a->cmd("match") << "\n"
+        << b->cmd("match");
+    expectSameMatch({a.get(), b.get()});
+}
+
 TEST_F(OnlineMatch, AnIdlePlayerIsSkippedOnEveryDeviceOncePerExpiryAndRemovedAtTheFifth) {
     auto a = device("a"), b = device("b");
     randomMatch(*a, *b);
