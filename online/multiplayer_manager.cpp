@@ -101,6 +101,8 @@ bool inBlock(int v, int block) { return v >= block * 1000000 && v < (block + 1) 
 bool isIndex(int v) { return v >= 0 && v < 1000000; }
 constexpr size_t kMaxNameBytes = 64;
 constexpr size_t kMaxListBytes = 1024;
+// The chat packs that exist: five of six phrases.
+constexpr int kFirstChatPack = 4000000, kChatPacks = 5, kChatPhrases = 6;
 
 std::string cutAtZeroWidthSpace(const std::string& s) {
     const size_t at = s.find("\u200B");
@@ -283,7 +285,7 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
                   ReadCommaForm(a.s(0), c.mm.memoriePicsIndexer) < 0)
                   return drop(a.call, "not a list of draws");
               c.links.match->SetOnlineMemorieIndexers(c.mm.memoriePicsIndexer);
-              if (Settings::erwartetNeueKarten) c.links.match->StartRematch();
+              if (Settings::erwartetNeueKarten) c.links.result->StartRematch();
               return true;
           }}},
         // ---- Turns ----
@@ -344,9 +346,13 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
          {"iii",
           [](Context& c, const Args& a) {
               if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (!inBlock(a.i(1), 4)) return drop(a.call, "not a chat pack");
-              if (a.i(2) < 0) return drop(a.call, "phrase out of range");
-              c.links.match->ReceiveChat(a.i(0), a.i(1), a.i(2));
+              if (a.i(1) < kFirstChatPack || a.i(1) >= kFirstChatPack + kChatPacks)
+                  return drop(a.call, "not a chat pack");
+              if (a.i(2) < 0 || a.i(2) >= kChatPhrases) return drop(a.call, "phrase out of range");
+              // A phrase the room keeps would be said again to everyone who enters later.
+              if (a.call.target != NetTarget::ToAll && a.call.target != NetTarget::ToOthers)
+                  return drop(a.call, "a phrase the room keeps");
+              c.links.chat->ReceiveChat(a.call.senderActor, a.i(0), a.i(1), a.i(2));
               return true;
           }}},
         // ---- Resynchronisation ----
@@ -381,18 +387,21 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
           [](Context& c, const Args& a) {
               if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
               if (a.i(1) < Settings::gameCount) return drop(a.call, "older match");
-              c.links.match->PlayerStartedRematching(a.i(0));
+              c.links.result->PlayerStartedRematching(a.i(0));
               return true;
           }}},
         {"Rematch",
          {"i",
           [](Context& c, const Args& a) {
               if (a.i(0) < Settings::gameCount) return drop(a.call, "older match");
+              // Only slot 0 raises the count, so an equal one is a copy of the start this
+              // device has followed already (a rejoin replays the room's buffer).
+              if (a.i(0) == Settings::gameCount) return drop(a.call, "rematch already started");
               Settings::gameCount = a.i(0);
-              if (!c.links.match->hasAskedForRematch())
-                  c.links.match->RematchJustStarted();
+              if (!c.links.result->hasAskedForRematch())
+                  c.links.result->RematchJustStarted();
               else
-                  c.links.match->Rematch();
+                  c.links.result->Rematch();
               return true;
           }}},
         {"PlayerExitedGame",
@@ -408,7 +417,7 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
                                                    t.TranslateMelde("left room!"),
                                                false);
               }
-              c.links.match->PlayerExitedGame(p);
+              c.links.result->PlayerExitedGame(p);
               return true;
           }}},
     };
