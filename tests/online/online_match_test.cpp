@@ -187,5 +187,46 @@ TEST_F(OnlineMatch, AFourPlayerFriendsMatchWithTwoComputerOpponentsEndsAlike) {
     EXPECT_FALSE(flag(host->cmd("store Wins"), "exists"));
 }
 
+TEST_F(OnlineMatch, APlayerGoneFromTheRoomIsRemovedAfterFifteenSecondsAndTheOthersPlayOn) {
+    auto host = device("host"), g1 = device("g1");
+    auto g2 = device("g2");
+    for (Device* d : {host.get(), g1.get(), g2.get()}) d->connect();
+    host->cmd("tap hostFriendsRoomButton");
+    ASSERT_TRUE(host->waitState("inRoom")) << host->net();
+    for (Device* g : {g1.get(), g2.get()}) {
+        g->joinByCode(typedStyle(code(host->room())));
+        ASSERT_TRUE(g->waitState("inRoom")) << g->net();
+    }
+    const std::string want = R"(["human","human","human",""])";
+    for (Device* d : {host.get(), g1.get(), g2.get()})
+        ASSERT_TRUE(d->waitFor([&](const std::string& n) { return arrayOf(n, "slots") == want; }))
+            << d->net();
+    host->cmd("advance 1.5");
+    host->cmd("tap game_Prepare_Panel/playButtonPanel");
+    ASSERT_TRUE(playUntil({host.get(), g1.get(), g2.get()}, playing, 400))
+        << host->cmd("match") << "\n"
+        << g2->cmd("match");
+    const long long gone = number(g2->cmd("match"), "mySlot");
+    g2.reset();  // the device is gone
+    auto removed = [gone](const std::string& m) {
+        return field(m, "removed")[static_cast<size_t>(gone)] == '1';
+    };
+    // Its turns expire meanwhile; its slot stays for the grace time.
+    for (int i = 0; i < 14 * 20; ++i)
+        for (Device* d : {host.get(), g1.get()}) d->cmd("advance 0.05");
+    for (Device* d : {host.get(), g1.get()})
+        EXPECT_FALSE(removed(d->cmd("match"))) << d->cmd("match");
+    ASSERT_TRUE(playUntil({host.get(), g1.get()}, removed, 80)) << host->cmd("match");
+    for (Device* d : {host.get(), g1.get()}) {
+        EXPECT_TRUE(contains(d->net(), "left room!")) << d->net();
+        EXPECT_FALSE(finished(d->cmd("match"))) << "two humans play on";
+    }
+    host->cmd("match auto on");
+    g1->cmd("match auto on");
+    ASSERT_TRUE(playUntil({host.get(), g1.get()}, finished)) << host->cmd("match") << "\n"
+                                                             << g1->cmd("match");
+    expectSameMatch({host.get(), g1.get()});
+}
+
 }  // namespace
 }  // namespace gw::test
