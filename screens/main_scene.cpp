@@ -418,6 +418,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         const std::string i = slotSuffix(n);
         const float x = 170.0f + 313.0f * static_cast<float>(n);
         GameObject& slot = panel(scene, c, "slotPanel" + i, at(0, 0, 290, 300, x, 250));
+        slot.addComponent<FocusGroup>();  // Tab goes through a player's slot, then the next
         // Empty slot: what can be added.
         GameObject& add = group(scene, slot, "addPanels" + i);
         pm.addPanels[n] = &add;
