@@ -749,7 +749,25 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
 
 void buildVsPanel(Scene& scene, GameObject& canvas, VSPanel& vs) {
     GameObject& root = group(scene, canvas, "vsPanel");
-    auto ctl = screenAnimator(false, 0.3f);
+    // Shown over the board while the random match starts: the explosion after a moment, then
+    // the panel closes by itself (it takes the board's touches while it shows).
+    constexpr float kShowSeconds = 2.5f, kExplosionAt = 1.2f;
+    auto ctl = std::make_shared<AnimatorController>();
+    auto showContent = [](GameObject& o, bool on) {
+        if (!o.children().empty() && o.children().front()->activeSelf() != on)
+            o.children().front()->setActive(on);
+    };
+    ctl->clip({std::string(kStateClosed), 0.1f, false, {}, [showContent](GameObject& o, float) {
+                   showContent(o, false);
+               }});
+    ctl->clip({"Showing",
+               kShowSeconds,
+               false,
+               {{kExplosionAt, std::string(kStartExplosionAnim)},
+                {kShowSeconds, std::string(kCloseVSPanel)}},
+               [showContent](GameObject& o, float) { showContent(o, true); }});
+    ctl->state(std::string(kStateClosed), std::string(kStateClosed)).state("Showing", "Showing");
+    ctl->onTrigger("", std::string(kIsOpen), "Showing").onEnd("Showing", std::string(kStateClosed));
     root.addComponent<Animator>().controller = ctl;
     root.addComponent<MenuUIs>();
     GameObject& c = blocker(scene, root, "vsPanel_Content", look::dim);
