@@ -13,6 +13,7 @@
 #include "match/ki.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
+#include "match/match_recorder.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
@@ -148,6 +149,7 @@ void GameController::StartGame() {
     rightCombo = 0;
     appliedCardTurns_.clear();
     CleanSendingRequestsMemosAufgedeckt();
+    if (auto* rec = getComponent<MatchRecorder>()) rec->MatchStarted();
 
     SelectDifficulty();
     SelectMultiplayer();
@@ -423,7 +425,8 @@ void GameController::SelectMultiplayer() {
         setActive(player_Panels[s], inMatch && !gone && static_cast<int>(s) < Settings::players);
         setText(player_NamesTxt[s], player_Names[s]);
         setText(player_Scores[s], "0");
-        if (!isOnlineGame || Settings::gameMode == Settings::friends) {
+        // A random room's lobby leaves the received avatars with the setup hooks too.
+        {
             if (player_Avatars[s]) {
                 if (auto* img = player_Avatars[s]->getComponent<Image>())
                     img->sprite = h.prepareMenu->avatarImages[s];
@@ -521,6 +524,7 @@ void GameController::SetPlayerTo(int p) {
 }
 
 void GameController::MemoryCardAufgedeckt(MemoryCard& card) {
+    if (auto* rec = getComponent<MatchRecorder>()) rec->CardTurned(card, players_Turn_Zaehler);
     for (int s = 0; s < Settings::players && s < 4; ++s) {
         if (s == players_Turn_Zaehler) continue;
         if (gw::KI* ki = spieler[static_cast<std::size_t>(s)].get()) ki->MemoryAufgedeckt(&card);
@@ -813,6 +817,7 @@ void GameController::FinishGame() {
             (void)save.SaveData("WinsInRow", 0);
         }
     }
+    if (auto* rec = getComponent<MatchRecorder>()) rec->MatchFinished();
     h.resultScreen->CallMenu();
     ProfileData& save = *h.saved;
     if (save.GetInt("HasRated", 0) == 0) {

@@ -5,12 +5,15 @@
 #include "audio/game_sound.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "match/board_focus.h"
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
+#include "match/match_recorder.h"
 #include "match/match_screen.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
+#include "match/memory_marks.h"
 #include "match/player_turn_manager.h"
 #include "match/settings.h"
 #include "profile/profile_data.h"
@@ -154,6 +157,9 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
     controller.addComponent<GameController>();
     controller.addComponent<MemoController>();
     controller.addComponent<PlayerTurnManager>();
+    controller.addComponent<BoardFocus>();
+    controller.addComponent<MemoryMarks>();
+    controller.addComponent<MatchRecorder>();
     return controller;
 }
 

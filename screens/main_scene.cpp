@@ -30,6 +30,7 @@
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
 #include "screens/message_panel.h"
+#include "screens/missed_chances.h"
 #include "screens/news.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
@@ -242,7 +243,7 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
 
     // ---- Settings panel ----
     GameObject* card = nullptr;
-    GameObject& sm = modal(scene, c, "settingsMenu", {640, 560}, &card);
+    GameObject& sm = modal(scene, c, "settingsMenu", {640, 680}, &card);
     settings.settingsMenu = &sm;
     label(scene, *card, "settingsTitle", "Settings", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
           look::ink, true)
@@ -272,6 +273,19 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     Button* lang = toggleRow("languageButton", "Language", 385, settings.englishSprite);
     settings.languageIcon = lang->gameObject().child("languageButtonIcon");
     onClick(*lang, settings, [&settings] { settings.ChangeLanguage(true); });
+    // Two lines in most languages: a taller row, below the privacy policy's button (the
+    // tutorial's wiring puts it at 450) and above the panel's buttons.
+    Button* kiMemory = &button(scene, *card, "kiMemoryButton", "", at(0.5f, 0, 520, 88, 0, 530),
+                               look::quietButton);
+    picture(scene, kiMemory->gameObject(), "kiMemoryButtonIcon", "🧠",
+            at(0, 0.5f, 56, 56, 44, 0));
+    label(scene, kiMemory->gameObject(), "kiMemoryButtonTxt", "Show what computers remember",
+          at(0.5f, 0.5f, 380, 80, 30, 0), look::textBody, look::ink, true);
+    settings.kiMemoryButton = &kiMemory->gameObject();
+    settings.kiMemoryOffObj =
+        &picture(scene, kiMemory->gameObject(), "kiMemoryOffObj", "❌", at(0, 0.5f, 40, 40, 44, 0))
+             .gameObject();
+    onClick(*kiMemory, settings, [&settings] { settings.KIMemoryOnOff(true); });
     Button& credits = button(scene, *card, "creditsButton", "Credits", at(0.3f, 1, 240, 64, 0, -50),
                              look::secondaryButton);
     onClick(credits, settings, [&settings] { settings.OpenCreditsPanel(); });
@@ -311,6 +325,9 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     onClick(cclose, settings, [&settings] { settings.CloseCreditsPanel(); });
 }
 
+// Four play buttons fit between the top bar and the statistics row at this height.
+constexpr float kOnlineButtonHeight = 76;
+
 void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& stats, News& news) {
     GameObject& screen = screenRoot(scene, menuPanel, "online_Menu_Panel", false);
     menu.online_Menu_Panel = &screen;
@@ -320,14 +337,19 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 560, look::buttonHeight, -75, 0));
+                            at(0.5f, 0.3375f, 560, kOnlineButtonHeight, -75, 0));
     onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
-    Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
+    Button& host =
+        button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
+               at(0.5f, 0.454f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
-    Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
+    Button& join =
+        button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
+               at(0.5f, 0.571f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
+    // Its action comes with the online wiring (hosting on this network needs our relay).
+    button(scene, c, "hostLanRoomButton", "Host on this network",
+           at(0.5f, 0.6875f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
     onClick(st, stats, [&stats] { stats.CallStatsPanel(); });
@@ -359,9 +381,9 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     bar.color = look::gold;
     bar.cornerRadius = look::radiusSmall;
     stats.levelBar = &bar.gameObject();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < static_cast<int>(stats.statsTxts.size()); ++i) {
         Text& t = label(scene, *card, "statsTxts_" + std::to_string(i), "",
-                        at(0.5f, 0, 680, 40, 0, 160 + 40.0f * i), look::textSmall);
+                        at(0.5f, 0, 680, 36, 0, 152 + 37.0f * i), look::textSmall);
         t.align = TextAlign::left;
         stats.statsTxts[i] = &t.gameObject();
     }
@@ -418,6 +440,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         const std::string i = slotSuffix(n);
         const float x = 170.0f + 313.0f * static_cast<float>(n);
         GameObject& slot = panel(scene, c, "slotPanel" + i, at(0, 0, 290, 300, x, 250));
+        slot.addComponent<FocusGroup>();  // Tab goes through a player's slot, then the next
         // Empty slot: what can be added.
         GameObject& add = group(scene, slot, "addPanels" + i);
         pm.addPanels[n] = &add;
@@ -695,8 +718,10 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
         f.playerRematchTxts[i] = &markTxt.gameObject();
     }
 
-    Button& rematch = button(scene, card, "rematchButton", "Continue", at(0.3f, 1, 300, 80, 0, -60),
-                             look::confirmButton, true, "rematchTxt");
+    // Continue or Rematch, the middle button of the moment, then Exit or Menu.
+    Button& rematch =
+        button(scene, card, "rematchButton", "Continue", at(0.165f, 1, 270, 80, 0, -60),
+               look::confirmButton, true, "rematchTxt");
     f.rematchButton = &rematch.gameObject();
     f.rematchTxt = rematch.gameObject().child("rematchTxt");
     onClick(rematch, f, [&f] { f.Rematch(); });
@@ -709,10 +734,27 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     hatchImg.raycastTarget = false;
     hatch.setActive(false);
     f.remtachSchaffriert = &hatch;
-    Button& menu = button(scene, card, "menuButton", "Exit", at(0.7f, 1, 300, 80, 0, -60),
+    Button& menu = button(scene, card, "menuButton", "Exit", at(0.835f, 1, 270, 80, 0, -60),
                           look::primaryButton, true, "menuTxt");
     f.menuTxt = menu.gameObject().child("menuTxt");
     onClick(menu, f, [&f] { f.Menu(); });
+    Button& kiMemory = button(scene, card, "pauseKIMemoryButton", "Show what computers remember",
+                              at(0.5f, 1, 340, 80, 0, -60), look::quietButton);
+    f.kiMemoryButton = &kiMemory.gameObject();
+    // Two lines of a smaller size: the long label shares the row with two buttons.
+    if (auto* t = kiMemory.gameObject().child("pauseKIMemoryButtonTxt")->getComponent<Text>())
+        t->fontSize = look::textSmall;
+    kiMemory.gameObject().getComponent<Image>()->cornerRadius = look::radiusLarge;
+    onClick(kiMemory, f, [&f] { f.ToggleKIMemory(); });
+    kiMemory.gameObject().setActive(false);
+    Button& missed = button(scene, card, "missedChancesButton", "Missed chances",
+                            at(0.5f, 1, 340, 80, 0, -60), look::secondaryButton);
+    f.missedChancesButton = &missed.gameObject();
+    if (auto* t = missed.gameObject().child("missedChancesButtonTxt")->getComponent<Text>())
+        t->fontSize = look::textBody;
+    missed.gameObject().getComponent<Image>()->cornerRadius = look::radiusLarge;
+    onClick(missed, f, [&f] { f.OpenMissedChances(); });
+    missed.gameObject().setActive(false);
     // A new highscore bursts from the banner over the whole screen.
     GameObject& konfetti = scene.create("resultKonfetti", &c);
     konfetti.addComponent<RectTransform>().place({0.5f, 0.5f}, {10, 10},
@@ -740,7 +782,25 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
 
 void buildVsPanel(Scene& scene, GameObject& canvas, VSPanel& vs) {
     GameObject& root = group(scene, canvas, "vsPanel");
-    auto ctl = screenAnimator(false, 0.3f);
+    // Shown over the board while the random match starts: the explosion after a moment, then
+    // the panel closes by itself (it takes the board's touches while it shows).
+    constexpr float kShowSeconds = 2.5f, kExplosionAt = 1.2f;
+    auto ctl = std::make_shared<AnimatorController>();
+    auto showContent = [](GameObject& o, bool on) {
+        if (!o.children().empty() && o.children().front()->activeSelf() != on)
+            o.children().front()->setActive(on);
+    };
+    ctl->clip({std::string(kStateClosed), 0.1f, false, {}, [showContent](GameObject& o, float) {
+                   showContent(o, false);
+               }});
+    ctl->clip({"Showing",
+               kShowSeconds,
+               false,
+               {{kExplosionAt, std::string(kStartExplosionAnim)},
+                {kShowSeconds, std::string(kCloseVSPanel)}},
+               [showContent](GameObject& o, float) { showContent(o, true); }});
+    ctl->state(std::string(kStateClosed), std::string(kStateClosed)).state("Showing", "Showing");
+    ctl->onTrigger("", std::string(kIsOpen), "Showing").onEnd("Showing", std::string(kStateClosed));
     root.addComponent<Animator>().controller = ctl;
     root.addComponent<MenuUIs>();
     GameObject& c = blocker(scene, root, "vsPanel_Content", look::dim);
@@ -897,6 +957,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.startGameBackgrounds =
         &buildStartAnimation(scene, canvas, static_cast<int>(menu.backgrounds.size()));
     buildResult(scene, canvas, finish);
+    buildMissedChances(scene, canvas, controller.addComponent<MissedChancesReplay>());
     controller.getComponent<GameController>()->reallyExitGamePanel = finish.reallyExitGamePanel;
     buildVsPanel(scene, canvas, vs);
 
