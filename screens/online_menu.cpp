@@ -418,6 +418,12 @@ struct MenuOnlineScreens final : OnlineScreens {
         ConnectingWindow* w = window();
         return w && w->IsShown();
     }
+    void ActivateLoadingPanel() override {
+        if (OnlineMenu* om = onController<OnlineMenu>(scene)) om->ActivateLoadingPanel();
+    }
+    void DeactivateLoadingPanel() override {
+        if (OnlineMenu* om = onController<OnlineMenu>(scene)) om->DeactivateLoadingPanel();
+    }
 };
 
 // What the menus ask of online play (ScreenHooks::online).

@@ -336,6 +336,7 @@ void ChatsPanel::describe(FieldWriter& out) const {
 void PanelChatHooks::CloseChatsPanel() {
     if (panel_) panel_->CloseChatsPanel();
 }
+bool PanelChatHooks::IsChatsPanelOpen() const { return panel_ && panel_->IsChatsPanelIsOpen(); }
 void PanelChatHooks::StartOnlineGame() {
     if (panel_) panel_->StartOnlineGame();
 }

@@ -166,6 +166,7 @@ class PanelChatHooks final : public ChatHooks {
   public:
     explicit PanelChatHooks(ChatsPanel& panel) : panel_(&panel) {}
     void CloseChatsPanel() override;
+    bool IsChatsPanelOpen() const override;
     void StartOnlineGame() override;
     void ShowInLobby() override;
     void RefreshChats() override;

@@ -141,8 +141,10 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
         }
         if (GameObject* table = scene.find("multiplayerScorePanel", true)) {
             const float y = 200 + 72.0f * static_cast<float>(p);
+            // Out in the card's left margin, up to the row's mute sign: the names, scores,
+            // wins and rematch marks stay readable while a bubble shows.
             chats.resultBlasen[p] =
-                bubble(scene, chats, p, "Result", *table, at(0, 0, 300, 60, 760, y),
+                bubble(scene, chats, p, "Result", *table, at(0, 0, 230, 64, -36, y),
                        look::panelOutline, false, *table, at(0, 0, 36, 36, 100, y));
         }
     }
