@@ -173,6 +173,8 @@ PlayerReward& buildRewardPanel(Scene& scene, GameObject& controller, GameObject&
 
 /// Height of the match screen's top bar (points, attempts, clock, pause) in canvas units.
 constexpr float kMatchTopBarHeight = 88;
+/// How long the versus panel stands over the start of a random match.
+constexpr float kVsPanelSeconds = 1.6f;
 
 /// "_" and the slot's digits, the suffix of per-slot object names.
 std::string slotSuffix(int n) {
@@ -742,6 +744,12 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
 void buildVsPanel(Scene& scene, GameObject& canvas, VSPanel& vs) {
     GameObject& root = group(scene, canvas, "vsPanel");
     auto ctl = screenAnimator(false, 0.3f);
+    // The opening runs on past its zoom: the explosion, then the panel leaves the board.
+    if (auto* opening = const_cast<AnimationClip*>(ctl->findClip("Opening"))) {
+        opening->length = kVsPanelSeconds;
+        opening->events.push_back({0.7f, std::string(kStartExplosionAnim)});
+        opening->events.push_back({kVsPanelSeconds, std::string(kCloseVSPanel)});
+    }
     root.addComponent<Animator>().controller = ctl;
     root.addComponent<MenuUIs>();
     GameObject& c = blocker(scene, root, "vsPanel_Content", look::dim);

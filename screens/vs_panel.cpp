@@ -14,9 +14,14 @@ void VSPanel::awake() { hooks_ = &ScreenHooks::of(scene()); }
 
 void VSPanel::StartVSPanel() {
     ui_kit::setActive(vsPanel, true);
+    ui_kit::setActive(explosion, false);
     auto* prepare = getComponent<PrepareMenu>();
     for (int i = 0; i < 4; ++i) {
         if (prepare) {
+            // Only the match's players face each other; an empty slot shows nothing.
+            const bool seated = prepare->isHuman[i] || prepare->isKI[i];
+            for (GameObject* o : {avatarImages[i], playersName_Inputfields[i], playerLevels[i]})
+                ui_kit::setActive(o, seated);
             auto* src = prepare->avatarImages[i] ? prepare->avatarImages[i]->getComponent<Image>()
                                                  : nullptr;
             auto* dst = avatarImages[i] ? avatarImages[i]->getComponent<Image>() : nullptr;
