@@ -291,8 +291,15 @@ void OnlineLobbyScreen::ReceivePlayersAvatarImage(int p, int avatarNr) {
     }
     if (auto* img = pm_.avatarImages[p] ? pm_.avatarImages[p]->getComponent<Image>() : nullptr)
         img->sprite = pm_.avatar_Images[k];
-    if (Settings::gameMode == Settings::random)
+    if (Settings::gameMode == Settings::random) {
         MatchHooks::of(pm_.scene()).prepareMenu->avatarImages[p] = pm_.avatar_Images[k];
+        // The match does not copy a random room's avatars, so its score card takes it here.
+        auto* gc = pm_.getComponent<GameController>();
+        GameObject* card =
+            gc && p >= 0 && p < 4 ? gc->player_Avatars[static_cast<size_t>(p)] : nullptr;
+        if (auto* img = card ? card->getComponent<Image>() : nullptr)
+            img->sprite = pm_.avatar_Images[k];
+    }
 }
 
 void OnlineLobbyScreen::SendMemoBackcard() {

@@ -68,6 +68,10 @@ TEST_F(OnlineMatch, ATwoPlayerRandomMatchEndsAlikeOnBothDevicesAndPaysTheWinner)
     const std::string start = a->cmd("match");
     EXPECT_EQ(field(start, "timerText"), "5") << start;
     EXPECT_NE(number(start, "mySlot"), number(b->cmd("match"), "mySlot"));
+    // Both score cards show their player's avatar on both devices.
+    for (Device* d : {a.get(), b.get()})
+        for (const char* card : {"player_Avatar_0", "player_Avatar_1"})
+            EXPECT_FALSE(field(d->cmd(std::string("inspect ") + card), "sprite").empty()) << card;
     a->cmd("match auto on");
     b->cmd("match auto on");
     ASSERT_TRUE(playUntil({a.get(), b.get()}, finished)) << a->cmd("match") << "\n"
