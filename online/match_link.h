@@ -49,6 +49,7 @@ class RelayMatchOnline : public MatchOnline {
   protected:
     LaunchManager* launch() const;
     Scene& scene_;
+    bool outOfStepSaid_ = false;
 };
 
 class MatchOnlineLink : public OnlineMatch {

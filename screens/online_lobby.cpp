@@ -293,12 +293,12 @@ void OnlineLobbyScreen::ReceivePlayersAvatarImage(int p, int avatarNr) {
         img->sprite = pm_.avatar_Images[k];
     if (Settings::gameMode == Settings::random) {
         MatchHooks::of(pm_.scene()).prepareMenu->avatarImages[p] = pm_.avatar_Images[k];
-        // The match does not copy a random room's avatars, so its score card takes it here.
-        auto* gc = pm_.getComponent<GameController>();
-        GameObject* card =
-            gc && p >= 0 && p < 4 ? gc->player_Avatars[static_cast<size_t>(p)] : nullptr;
-        if (auto* img = card ? card->getComponent<Image>() : nullptr)
-            img->sprite = pm_.avatar_Images[k];
+        // A random match starts at once, so the avatar may come after the match has begun.
+        if (GameController* gc = pm_.getComponent<GameController>()) {
+            GameObject* avatar = gc->player_Avatars[static_cast<std::size_t>(p)];
+            if (auto* img = avatar ? avatar->getComponent<Image>() : nullptr)
+                img->sprite = pm_.avatar_Images[k];
+        }
     }
 }
 
@@ -517,8 +517,6 @@ void OnlineLobbyScreen::StartRandomGame() {
 
 void OnlineLobbyScreen::StartOnlineMatch() {
     if (!alive_ || pm_.isInvoking(kStartOnlineMatch)) return;
-    // The host has started: the spinner shows until this device's first turn is set.
-    if (LaunchManager* lm = launch()) lm->links.screens->ActivateLoadingPanel();
     pm_.invoke(kStartOnlineMatch, 0.1f, [this] {
         Settings::onlineGameHasAlreadyStarted = true;
         if (LaunchManager* lm = launch()) lm->links.screens->CloseIsConnectedWindow();

@@ -820,6 +820,8 @@ const char* toString(ErrorCode code) {
             return "room buffer full";
         case ErrorCode::DirectoryUnavailable:
             return "the room directory is unavailable; try again";
+        case ErrorCode::NotAllowed:
+            return "rooms are created by this server's owner only";
     }
     return "unknown error";
 }

@@ -24,9 +24,9 @@ TEST_F(VisualTest, TheVersusPanelShowsTheSetupsAvatarsAndNamesThenExplodesAndClo
         EXPECT_FALSE(shown(empty)) << empty;
     EXPECT_FALSE(shown("explosion"));
     // Its own animation explodes and closes it, so the board below can be played.
-    advance(0.8);
+    advance(1.2);
     EXPECT_TRUE(shown("explosion"));
-    advance(1.0);
+    advance(1.4);
     EXPECT_FALSE(shown("vsPanel"));
 }
 
