@@ -113,6 +113,7 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
     GameObject& lobby = *menu->game_Prepare_Panel->children().front();
     chats.lobbyButtonParent = &lobby;
     chats.matchButtonParent = scene.find("topPanel", true);
+    chats.resultButtonParent = scene.find("menuGameFinish_Content", true);
     // Round like the match's pause button beside which it sits during play.
     GameObject& round = panel(scene, lobby, "chatsButton", at(0, 1, 72, 72, 76, -62),
                               look::quietButton.normal, look::radiusPill);
