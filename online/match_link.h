@@ -41,6 +41,7 @@ class RelayMatchOnline : public MatchOnline {
     bool isReconnecting() override;
     void StartReconnecting() override;
     bool isCancelingConnection() override;
+    void DeactivateLoadingPanel() override;
 
   protected:
     LaunchManager* launch() const;

@@ -46,6 +46,9 @@ class OnlineScreens {
     virtual void AfterAppWasPausesPasteRoomName() {}
     /// The screens are in online mode (the online menu or lobby, or on the way there).
     virtual bool isOnlineScreens() { return false; }
+    // ---- Loading spinner (over the screens and the match) ----
+    virtual void ActivateLoadingPanel() {}
+    virtual void DeactivateLoadingPanel() {}
 };
 
 /// The online lobby on the setup screen: what the connection's events ask of it, and the
