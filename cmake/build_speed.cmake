@@ -24,6 +24,14 @@ else()
 endif()
 option(GW_PCH "Precompile the heavy third-party headers" ${gw_pch_default})
 
+# Line tables without variable descriptions for the debug build: a debugger and the sanitizers
+# still show file, line and function of every frame, and the compiler writes a third less.
+# GW_FULL_DEBUG_INFO=ON brings back -g for a session that needs to inspect locals.
+option(GW_FULL_DEBUG_INFO "Full debug information (-g) in the debug build" OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT GW_FULL_DEBUG_INFO)
+  add_compile_options(-g1)
+endif()
+
 # Unity builds (one compiler run for up to eight files of a target) for the debug build too.
 # These targets keep one run per file: their files give helpers of the same name in anonymous
 # namespaces (or beside X11 names), which a joined file would see twice; the relay

@@ -139,6 +139,8 @@ class GameController : public ComponentOf<GameController> {
     /// The card with this id, or nullptr.
     MemoryCard* CardById(int id) const;
     MatchHooks& hooks() const;
+    /// The wiring hands over the hooks at once, for calls made before the controller wakes.
+    void wire(MatchHooks& hooks) { hooks_ = &hooks; }
     /// The reveal queue on the same object, or nullptr.
     MemoController* memoController() const;
 
@@ -151,7 +153,7 @@ class GameController : public ComponentOf<GameController> {
     bool isCurrentKI() const;
     void resetZuege();
     void setText(GameObject* obj, const std::string& text);
-    MatchHooks* hooks_ = nullptr;  // on the same object, found when the controller wakes
+    MatchHooks* hooks_ = nullptr;  // on the same object, handed over by the wiring
 };
 
 }  // namespace gw
