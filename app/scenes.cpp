@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/gallery.h"
+#include "app/match_commands.h"
 #include "app/sound_page.h"
 #include "audio/audio_objects.h"
 #include "audio/game_sound.h"
@@ -15,6 +16,7 @@
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
 #include "screens/online_menu.h"
+#include "screens/quick_chat.h"
 #include "screens/tutorial/tutorial_wiring.h"
 #include "text/translator.h"
 
@@ -59,6 +61,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         wireMainScene(s, deps);
         wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
                                           [&ctx] { ctx.relayForOnlinePlay(); }});
+        wireQuickChat(s, ctx.chat.get());
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);
@@ -99,6 +102,8 @@ void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
     addScreenCommands(driver);
     addTutorialCommands(driver, engine);
     addOnlineCommands(driver, engine, ctx.net);
+    addMatchCommands(driver, engine);
+    addChatCommands(driver, engine);
     driver.addCommand("store", [&ctx](const std::vector<std::string>& args) {
         if (args.size() < 2) return Driver::error("store needs KEY");
         KeyValueStore* store = ctx.saved.store.get();

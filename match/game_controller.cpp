@@ -18,6 +18,7 @@
 #include "match/memory_card.h"
 #include "match/memory_card_movement.h"
 #include "match/picture_lists.h"
+#include "match/player_turn_manager.h"
 #include "match/settings.h"
 #include "text/unicode_text.h"
 
@@ -132,8 +133,9 @@ void GameController::StartGame() {
     MatchHooks& h = hooks();
     isOnlineGame = h.prepareMenu->isOnlineGame;
     if (isOnlineGame) {
-        if (!Settings::onlineGameHasAlreadyStarted)
-            myOnlineTurn = h.online->LocalPlayerListPosition();
+        // The slot is the place in the player list at the room's first match; rematches keep
+        // it. (The lobby marks the match as started before the guests' match is dealt.)
+        if (Settings::gameCount == 0) myOnlineTurn = h.online->LocalPlayerListPosition();
         const char* key =
             Settings::gameMode == Settings::random ? "PlayedGames" : "PlayedFriendGames";
         (void)h.saved->SaveData(key, h.saved->GetInt(key, 0) + 1);
@@ -148,6 +150,8 @@ void GameController::StartGame() {
     resetZuege();
     currentChosen = 0;
     rightCombo = 0;
+    appliedCardTurns_.clear();
+    CleanSendingRequestsMemosAufgedeckt();
 
     SelectDifficulty();
     SelectMultiplayer();
@@ -396,6 +400,8 @@ void GameController::SpawnKIs() {
 
 void GameController::SelectMultiplayer() {
     MatchHooks& h = hooks();
+    PlayerTurnManager* ptm = turnManager();
+    if (ptm) setActive(ptm->turn_Timer, false);
     if (Settings::players <= 1) {
         for (GameObject* o : singlePlayer_Items) setActive(o, true);
         setActive(multiplayer_Panel, false);
@@ -429,11 +435,12 @@ void GameController::SelectMultiplayer() {
         }
     }
     int r = h.random->Range(0, Settings::players);
-    if (isOnlineGame) {
-        if (myOnlineTurn == 0)
-            h.online->SendRandomTurnZaehler(r);
-        else
-            r = h.online->ReceivedRandomTurnZaehler(r);
+    if (isOnlineGame && myOnlineTurn != 0) {
+        r = onlinePlayerTurnZaehler;
+        if (r < 0 || r >= Settings::players) {
+            spdlog::warn("received starting slot {} out of range; 0 used", r);
+            r = 0;
+        }
     }
     int slot = r;
     for (int n = 0; n < Settings::players; ++n) {
@@ -444,16 +451,33 @@ void GameController::SelectMultiplayer() {
             break;
         }
     }
+    if (isOnlineGame) {
+        if (myOnlineTurn == 0) h.online->SendRandomTurnZaehler(slot);
+        if (ptm) setActive(ptm->turn_Timer, true);
+        Settings::onlineGameHasAlreadyStarted = true;
+        Settings::memosAufgedecktThisGame = 0;
+        players_Turn_Zaehler = slot;
+        if (ptm) {
+            ptm->StartNewGame(myOnlineTurn);
+            ptm->StartNewTurn(slot);
+        }
+        h.online->OnlineMatchStarted();
+    }
     // The drawn slot only records a full dummy turn: the slot after it plays first.
     players_Turn_Zaehler = slot;
     zuege[static_cast<std::size_t>(slot)] = {0, 0, 0};
     NextPlayer();
-    if (isOnlineGame) h.online->OnlineMatchStarted();
 }
 
 void GameController::NextPlayer() {
-    if (MemoController* mc = memoController()) mc->ClearAll();
     const int recorded = RecordedCards(players_Turn_Zaehler);
+    if (MemoController* mc = memoController()) {
+        // Online the next driver may be quicker than this device's turn change.
+        if (isOnlineGame && recorded == 3)
+            mc->ClearAllBut(GetNextPlayer(players_Turn_Zaehler));
+        else
+            mc->ClearAll();
+    }
     spdlog::debug("turn of slot {} recorded {} cards", players_Turn_Zaehler, recorded);
     if (recorded == 3) {
         players_Turn_Zaehler = GetNextPlayer(players_Turn_Zaehler);
@@ -477,7 +501,7 @@ void GameController::SetPlayerTo(int p) {
     MatchHooks& h = hooks();
     cancelInvoke(kNextPlayer);
     h.online->DeactivateLoadingPanel();
-    h.online->CleanSendingRequestsMemosAufgedeckt();
+    CleanSendingRequestsMemosAufgedeckt();
     resetZuege();
     players_Turn_Zaehler = p;
     const auto ps = static_cast<std::size_t>(p);
@@ -495,7 +519,9 @@ void GameController::SetPlayerTo(int p) {
         ki->StartTurn();
         isMemoryTouchable = false;
     }
-    if (isOnlineGame) h.online->StartNewTurn(p);
+    if (isOnlineGame) {
+        if (PlayerTurnManager* ptm = turnManager()) ptm->StartNewTurn(p);
+    }
 }
 
 void GameController::MemoryCardAufgedeckt(MemoryCard& card) {
@@ -509,7 +535,7 @@ void GameController::FinishRound(bool isSkipping) {
     MatchHooks& h = hooks();
     isMemoryTouchable = false;
     cancelInvoke(kHideEverything);
-    h.online->CleanSendingRequestsMemosAufgedeckt();
+    CleanSendingRequestsMemosAufgedeckt();
     spdlog::debug("turn of slot {} evaluated", players_Turn_Zaehler);
     const bool find = !isSkipping && chosenMemoCardIndexes[0] == chosenMemoCardIndexes[1] &&
                       chosenMemoCardIndexes[1] == chosenMemoCardIndexes[2];
@@ -555,8 +581,9 @@ void GameController::FinishRound(bool isSkipping) {
         resetZuege();
         isMemoryTouchable = true;
     }
-    if (find && Settings::players > 1 && isOnlineGame && !isSkipping)
-        h.online->StartOldTurn(players_Turn_Zaehler);
+    if (find && Settings::players > 1 && isOnlineGame && !isSkipping) {
+        if (PlayerTurnManager* ptm = turnManager()) ptm->StartOldTurn(players_Turn_Zaehler);
+    }
     if (allFound) {
         invoke(kFinishGame, 1.0f, [this] { FinishGame(); });
         cancelInvoke(kTimer);
@@ -606,7 +633,7 @@ void GameController::PauseEverything() {
         ki->PauseTurn();
     setActive(multiplayer_Panel, false);
     setActive(h.menu->mainPanel, false);
-    h.online->TurnTimerFinishGame();
+    if (PlayerTurnManager* ptm = turnManager()) ptm->FinishGame();
 }
 
 void GameController::StartAnimationFinished() {
@@ -632,7 +659,7 @@ void GameController::StartAnimationFinishedResumeKITurn() {
         return;
     }
     if (myOnlineTurn == 0 && ki && isCurrentKI()) ki->ResumeTurn();
-    hooks().online->StartOldTurn(players_Turn_Zaehler);
+    if (PlayerTurnManager* ptm = turnManager()) ptm->StartOldTurn(players_Turn_Zaehler);
 }
 
 void GameController::update(float /*dt*/) {
@@ -767,7 +794,7 @@ void GameController::FinishGame() {
     if (isOnlineGame) {
         if (h.online->IsConnectedAndReady() && h.online->HasMultiplayerManager())
             h.online->SetPlayerTtlZero();
-        h.online->TurnTimerFinishGame();
+        if (PlayerTurnManager* ptm = turnManager()) ptm->FinishGame();
     }
     Settings::isPause = false;
     if (isOnlineGame && Settings::gameMode == Settings::random) {
@@ -821,6 +848,11 @@ void GameController::describe(FieldWriter& out) const {
     out.field("timerHundredths", timerHundredths);
     out.field("rightCombo", rightCombo);
     out.field("isGameFinish", isGameFinish());
+    out.field("skippedPlayersCounter", skippedPlayersCounter);
+    std::string removed;
+    for (bool t : timeOutPlayer) removed += t ? '1' : '0';
+    out.field("timeOutPlayer", removed);
+    out.field("waitingCofirmationIDs", static_cast<int>(waitingCofirmationIDs.size()));
     for (std::size_t s = 0; s < 4; ++s) {
         const std::string n = std::to_string(s);
         out.field("player_Names_" + n, player_Names[s]);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class MatchHooks;
 class MemoCards;
 class MemoController;
 class MemoryCard;
+class PlayerTurnManager;
 
 class GameController : public ComponentOf<GameController> {
   public:
@@ -114,6 +116,39 @@ class GameController : public ComponentOf<GameController> {
     void StartAnimationFinished();
     void StartAnimationFinishedResumeKITurn();
 
+    // ---- Online turns (the other devices replay what the turn's driver sends) ----
+    int onlinePlayerTurnZaehler = 0;  ///< the starting slot received from slot 0
+    int skippedPlayersCounter = -1;   ///< skips applied; never reset while the scene lives
+    int skipPlayer_OldPlayer = -1;
+    /// The local device's card requests not yet confirmed: card id, slot, sequence number.
+    std::vector<int> waitingCofirmationIDs, waitingCofirmationPlayers, waitingConfirmationMemoCount;
+
+    void OnlineCardAufgedecktRequestConfirmation(int id, int player);
+    /// Sends every unconfirmed request again (every 0.25 s until its own copy comes back).
+    void SendRequestCardAufgedeckt();
+    /// A card request as the server relayed it, on every device (the sender included).
+    void DeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount);
+    /// Another device applied more card turns than this one says for slot `p`.
+    void PleaseSynchronise(int p, int memosAufgedeckt);
+    /// The driver's own request came back: one confirmation.
+    void GetRequestMemoCardAufgedeckt(int id, int player);
+    void CleanSendingRequestsMemosAufgedeckt();
+    void SkipPlayer(int oldPlayer, int skippedCounter, int timerCount);
+    void FinishSkippingPlayer();
+    /// Takes slot `p` out of the match for good; ends the match when too few humans are left.
+    void RemovePlayer(int p);
+    /// A player left the room: removed at once after the match, else after a grace time.
+    void RemovePlayerWithActorNumber(int actorNumber);
+    /// The player came back within the grace time.
+    void ReAddPlayerWithActorNumber(int actorNumber);
+    /// The grace time of `slot` ran out (RemovePlayerAfterTime0 ... 3).
+    void RemovePlayerAfterTime(int slot);
+    /// Whether this device turns the cards of `p`: its own slot, or slot 0's computer opponents.
+    bool DrivesSlot(int p) const;
+    /// The turn timer on the same object, or nullptr.
+    PlayerTurnManager* turnManager() const;
+    static constexpr float kRemovePlayerGraceSeconds = 15;
+
     // ---- Clock and match end ----
     void StartTimer();
     void Timer();
@@ -153,7 +188,11 @@ class GameController : public ComponentOf<GameController> {
     bool isCurrentKI() const;
     void resetZuege();
     void setText(GameObject* obj, const std::string& text);
+    void leftRoomMessage(int slot);
     MatchHooks* hooks_ = nullptr;  // on the same object, handed over by the wiring
+    // Card requests applied in this match (id, slot, sequence number): a resent copy of one
+    // is dropped alike on every device, so every device counts the same card turns.
+    std::set<std::array<int, 3>> appliedCardTurns_;
 };
 
 }  // namespace gw

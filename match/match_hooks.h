@@ -65,6 +65,10 @@ class MatchResultScreen {
     GameObject* pauseButton = nullptr;      ///< set by the match screen
     std::array<bool, 4> playersIsExited{};  ///< online: the slot left the finished match
     virtual void CallMenu() {}
+    /// Online: slot `p` is out of the match (its score card greys, no rematch with it).
+    virtual void PlayerExitedGame(int /*p*/) {}
+    /// Online: this match cannot be played again (too few players, the local one removed).
+    virtual void NotAbleToRematch() {}
     /// The pause button was pressed. Default: toggles a plain pause of game time.
     virtual void OpenPauseMenu(Component& caller);
 };
@@ -117,22 +121,24 @@ class MatchOnline {
     /// A remote call with a text of draws and the message clock ("GetRCount", "GetMemories").
     virtual void SendDraws(std::string_view /*rpc*/, const std::string& /*text*/,
                            int /*timerCountGame*/) {}
-    /// The first-turn draw: slot 0 sends it; the others take the received value.
+    /// Slot 0's first-turn draw for the others ("GetOnlineRandomTurnZaehler").
     virtual void SendRandomTurnZaehler(int /*r*/) {}
-    virtual int ReceivedRandomTurnZaehler(int drawn) { return drawn; }
-    /// The steps after the first turn is chosen (turn timer, quick chat ...).
+    /// The steps after the first turn is chosen (quick chat ...).
     virtual void OnlineMatchStarted() {}
-    // Confirmed card turns
-    virtual void OnlineCardAufgedecktRequestConfirmation(int /*id*/, int /*player*/) {}
-    virtual int waitingConfirmationMemoCount() { return 0; }
-    virtual void CleanSendingRequestsMemosAufgedeckt() {}
-    // Turn timer (PlayerTurnManager)
-    virtual float timer_Round() { return 5; }
-    virtual std::string roundTimerText() { return "5"; }
-    virtual void IncreaseTimer() {}
-    virtual void StartNewTurn(int /*p*/) {}
-    virtual void StartOldTurn(int /*p*/) {}
-    virtual void TurnTimerFinishGame() {}
+    // Turn messages, relayed to every device in one order; nothing goes without an endpoint
+    virtual void SendDeckeAufMemory(int /*id*/, int /*pTurn*/, int /*memosAufgedeckt*/,
+                                    int /*timerCount*/) {}
+    virtual void SendPleaseSynchronise(int /*p*/, int /*memosAufgedeckt*/) {}
+    virtual void SendReduceTimer(int /*timerCount*/, int /*pTurn*/) {}
+    virtual void SendIncreaseTimer(int /*timerCount*/) {}
+    virtual void SendSkipPlayer(int /*oldPlayer*/, int /*skippedPlayersCounter*/,
+                                int /*timerCount*/) {}
+    // The room
+    virtual bool IsInRoom() { return false; }
+    /// The local player is out of the match: leave the room without the "Disconnected!" notice.
+    virtual void LeaveRoomAfterRemoval() {}
+    /// A notice in the message panel; `text` is already translated.
+    virtual void ShowMessage(const std::string& /*text*/) {}
     // Resynchronisation and connection
     virtual bool isSynchronising() { return false; }
     virtual bool isReconnecting() { return false; }

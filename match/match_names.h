@@ -40,5 +40,14 @@ inline constexpr std::string_view kMemoAufdeckenController = "MemoAufdeckenContr
 inline constexpr std::string_view kKIAufdecken = "Aufdecken";
 inline constexpr std::string_view kKIUpcomingAufdecken = "UpcomingAufdecken";
 inline constexpr std::string_view kClearButtonTouched = "ClearButtonHasBeenTouched";
+// Online turns and the turn timer.
+inline constexpr std::string_view kSendRequestCardAufgedeckt = "SendRequestCardAufgedeckt";
+inline constexpr std::string_view kFinishSkippingPlayer = "FinishSkippingPlayer";
+/// Followed by the slot's digit: "RemovePlayerAfterTime0" ... "RemovePlayerAfterTime3".
+inline constexpr std::string_view kRemovePlayerAfterTime = "RemovePlayerAfterTime";
+inline constexpr std::string_view kSendTimerReduction = "SendTimerReduction";
+inline constexpr std::string_view kExpiredTimerRound = "Expired_Timer_Round";
+inline constexpr std::string_view kExpiredTimerRoundCounterAbgelaufen =
+    "Expired_Timer_Round_Counter_Abgelaufen";
 
 }  // namespace gw::match_names

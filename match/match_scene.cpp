@@ -11,6 +11,7 @@
 #include "match/match_screen.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
+#include "match/player_turn_manager.h"
 #include "match/settings.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
@@ -152,6 +153,7 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
     }
     controller.addComponent<GameController>().wire(hooks);
     controller.addComponent<MemoController>();
+    controller.addComponent<PlayerTurnManager>();
     return controller;
 }
 

@@ -16,6 +16,7 @@
 #include "match/memory_card.h"
 #include "match/memory_card_movement.h"
 #include "match/memory_card_scale.h"
+#include "match/player_turn_manager.h"
 #include "match/settings.h"
 
 namespace gw {
@@ -186,6 +187,20 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     Text& versuche = singleItem("versuche", "Attempts", 0.46f, "0");
     Text& clock = singleItem("timer", "Time", 0.70f, "0:00:00");
 
+    // The online turn timer: a white disc with the seconds left, beside the pause button.
+    GameObject& turnTimer = uiChild(scene, "turn_Timer", top);
+    turnTimer.getComponent<RectTransform>()->place({1, 0.5f}, {68, 68}, {-136, 0});
+    {
+        auto& img = turnTimer.addComponent<Image>();
+        img.color = Color::white();
+        img.cornerRadius = look::radiusPill;
+        img.raycastTarget = false;
+    }
+    GameObject& turnTimerText = uiChild(scene, "roundTimer_Txt", turnTimer);
+    turnTimerText.getComponent<RectTransform>()->stretch(0);
+    Text& roundTimerText = addText(turnTimerText, "5", look::textHeading, Color::black(), true);
+    turnTimer.setActive(false);
+
     GameObject& pause = uiChild(scene, "pauseButton", top);
     pause.getComponent<RectTransform>()->place({1, 0.5f}, {68, 68}, {-52, 0});
     {
@@ -316,6 +331,10 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
         gc->points_Txt = &points;
         gc->versuche_Txt = &versuche;
         gc->timer_Txt = &clock;
+        if (PlayerTurnManager* ptm = gc->turnManager()) {
+            ptm->turn_Timer = &turnTimer;
+            ptm->roundTimer_Txt = &roundTimerText;
+        }
     }
     if (GW_EXPECT(hooks,
                   "WireMatchScreen: the controller has no MatchHooks; wire it with "

@@ -12,6 +12,7 @@
 #include "match/match_hooks.h"
 #include "match/match_names.h"
 #include "match/memory_card.h"
+#include "match/player_turn_manager.h"
 #include "match/settings.h"
 
 namespace gw {
@@ -46,7 +47,7 @@ void MemoController::update(float /*dt*/) {
         (!Settings::isTutorialRealGame || h.tutorial->IsSkipTutorialPanelOpened()))
         return;
     if (g->isOnlineGame && g->myOnlineTurn != current) return;
-    if (h.online->timer_Round() < 0) return;
+    if (const PlayerTurnManager* ptm = g->turnManager(); ptm && ptm->timer_Round < 0) return;
     if (g->currentChosen >= 3) {
         if (!g->isOnlineGame) return;
         // Online the count can be left behind by a dropped request: repair it from the board.
@@ -143,7 +144,7 @@ void MemoController::MemoAufdeckenController() {
     }
     const int slot = que_Memo_PTurn.front();
     if (slot == g->players_Turn_Zaehler) {
-        g->hooks().online->IncreaseTimer();
+        if (PlayerTurnManager* ptm = g->turnManager()) ptm->IncreaseTimer();
         const int id = que_Memo.front();
         que_Memo.erase(que_Memo.begin());
         que_Memo_ID.erase(que_Memo_ID.begin());
@@ -165,6 +166,18 @@ void MemoController::ClearAll() {
     que_Memo_ID.clear();
     que_Memo_PTurn.clear();
     cancelInvoke(kMemoAufdeckenController);
+}
+
+void MemoController::ClearAllBut(int pTurn) {
+    std::vector<int> ids, seqs;
+    for (std::size_t k = 0; k < que_Memo.size(); ++k) {
+        if (que_Memo_PTurn[k] != pTurn) continue;
+        ids.push_back(que_Memo[k]);
+        seqs.push_back(que_Memo_ID[k]);
+    }
+    ClearAll();
+    nextTimePlayer = -1;
+    for (std::size_t k = 0; k < ids.size(); ++k) AddMemoToQue(ids[k], seqs[k], pTurn);
 }
 
 std::string MemoController::GetStringFromList(const std::vector<int>& list) {

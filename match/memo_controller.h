@@ -40,6 +40,9 @@ class MemoController : public ComponentOf<MemoController> {
     /// One step of the reveal pacing (a repeating delayed call).
     void MemoAufdeckenController();
     void ClearAll();
+    /// Empties the queue except the card turns of `pTurn`, which go on at the usual pace: the
+    /// next player's first cards may arrive before this device has passed the turn.
+    void ClearAllBut(int pTurn);
 
     // ---- Queue texts ----
     std::string GetStringFromQueMemo() const { return GetStringFromList(que_Memo); }

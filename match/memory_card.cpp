@@ -2,8 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <charconv>
-
 #include "engine/animator.h"
 #include "engine/scene.h"
 #include "match/game_controller.h"
@@ -12,23 +10,12 @@
 #include "match/match_names.h"
 #include "match/memo_controller.h"
 #include "match/memory_card_scale.h"
+#include "match/player_turn_manager.h"
 #include "match/settings.h"
 
 namespace gw {
 
 using namespace match_names;
-
-namespace {
-
-bool readsAsNonNegativeInt(const std::string& s) {
-    if (s.empty()) return false;
-    int v = 0;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, v);
-    return ec == std::errc() && p == end && v >= 0;
-}
-
-}  // namespace
 
 std::string MemoryCard::ObjectName(int cardId) { return std::to_string(cardId) + "(Clone)"; }
 
@@ -115,8 +102,9 @@ void MemoryCard::Choose() {
         g->myOnlineTurn == 0 && p >= 0 && p < 4 && Settings::isKI[static_cast<std::size_t>(p)];
     if (!myTurn && !slot0PlaysKI) return;
     MatchOnline& online = *g->hooks().online;
-    if (!online.isSynchronising() && readsAsNonNegativeInt(online.roundTimerText())) {
-        online.OnlineCardAufgedecktRequestConfirmation(id, p);
+    const PlayerTurnManager* ptm = g->turnManager();
+    if (!online.isSynchronising() && (!ptm || ptm->timer_Round >= 0)) {
+        g->OnlineCardAufgedecktRequestConfirmation(id, p);
     }
     AdvancedAufdecken(p, true);
 }
@@ -161,8 +149,8 @@ void MemoryCard::AdvancedAufdecken(int player, bool isOnlineSelfAufdecken) {
         const auto p = static_cast<std::size_t>(g->players_Turn_Zaehler);
         if (g->myOnlineTurn == 0 && Settings::isKI[p]) {
             if (gw::KI* ki = g->spieler[p].get()) {
-                ki->lastMemoAufgedeckt =
-                    h.online->waitingConfirmationMemoCount() + Settings::memosAufgedeckt;
+                ki->lastMemoAufgedeckt = static_cast<int>(g->waitingConfirmationMemoCount.size()) +
+                                         Settings::memosAufgedeckt;
             }
         }
     }

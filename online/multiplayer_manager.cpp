@@ -101,6 +101,8 @@ bool inBlock(int v, int block) { return v >= block * 1000000 && v < (block + 1) 
 bool isIndex(int v) { return v >= 0 && v < 1000000; }
 constexpr size_t kMaxNameBytes = 64;
 constexpr size_t kMaxListBytes = 1024;
+// The chat packs that exist: five of six phrases.
+constexpr int kFirstChatPack = 4000000, kChatPacks = 5, kChatPhrases = 6;
 
 std::string cutAtZeroWidthSpace(const std::string& s) {
     const size_t at = s.find("\u200B");
@@ -344,9 +346,13 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
          {"iii",
           [](Context& c, const Args& a) {
               if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (!inBlock(a.i(1), 4)) return drop(a.call, "not a chat pack");
-              if (a.i(2) < 0) return drop(a.call, "phrase out of range");
-              c.links.match->ReceiveChat(a.i(0), a.i(1), a.i(2));
+              if (a.i(1) < kFirstChatPack || a.i(1) >= kFirstChatPack + kChatPacks)
+                  return drop(a.call, "not a chat pack");
+              if (a.i(2) < 0 || a.i(2) >= kChatPhrases) return drop(a.call, "phrase out of range");
+              // A phrase the room keeps would be said again to everyone who enters later.
+              if (a.call.target != NetTarget::ToAll && a.call.target != NetTarget::ToOthers)
+                  return drop(a.call, "a phrase the room keeps");
+              c.links.chat->ReceiveChat(a.call.senderActor, a.i(0), a.i(1), a.i(2));
               return true;
           }}},
         // ---- Resynchronisation ----

@@ -1,8 +1,9 @@
 // OnlineLinks: the seam the online layer shares with the scene (saved data, sound, translator)
 // and the calls that leave it, one small owner per part: the screens (navigation, message
-// panel, connecting window), the lobby on the setup screen, the match controller, plus the UTC
-// clock, the name filter and the random source. The owners' defaults do nothing visible; the
-// main-scene wiring gives the seam and replaces each owner with one that calls the real one.
+// panel, connecting window), the lobby on the setup screen, the match controller, the quick
+// chat, plus the UTC clock, the name filter and the random source. The owners' defaults do nothing
+// visible; the main-scene wiring gives the seam and replaces each owner with one that calls the
+// real one.
 #pragma once
 
 #include <array>
@@ -93,7 +94,7 @@ struct SyncData {
     std::string queMemo, queMemo_ID, queMemo_PTurn;
 };
 
-/// The match controller, its turn timer, result screen and quick chat. Receivers get
+/// The match controller, its turn timer and result screen. Receivers get
 /// messages that passed their staleness rule.
 class OnlineMatch {
   public:
@@ -121,7 +122,6 @@ class OnlineMatch {
     virtual void Reduce_Timer(int /*timerCount*/, int /*pTurn*/) {}
     virtual void IncreaseTimer() {}
     virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/) {}
-    virtual void ReceiveChat(int /*p*/, int /*productNr*/, int /*chatNr*/) {}
     // ---- Resynchronisation, rematch, leaving ----
     virtual void SendSyncData(int /*requestedPlayer*/, int /*requestedTime*/) {}
     virtual void ReceiveSyncData(const SyncData& /*data*/) {}
@@ -133,12 +133,20 @@ class OnlineMatch {
     virtual void PlayerExitedGame(int /*slot*/) {}
 };
 
+/// The quick chat. `actor` is the sender as the relay stamped it; the numbers are in range.
+class OnlineChat {
+  public:
+    virtual ~OnlineChat() = default;
+    virtual void ReceiveChat(int /*actor*/, int /*p*/, int /*productNr*/, int /*chatNr*/) {}
+};
+
 /// The seam (given by the wiring; LaunchManager asserts it when it wakes), the owners of the
 /// calls above, the clock, the name filter and the random source.
 struct OnlineLinks : SceneSeam {
     std::shared_ptr<OnlineScreens> screens = std::make_shared<OnlineScreens>();
     std::shared_ptr<OnlineLobby> lobby = std::make_shared<OnlineLobby>();
     std::shared_ptr<OnlineMatch> match = std::make_shared<OnlineMatch>();
+    std::shared_ptr<OnlineChat> chat = std::make_shared<OnlineChat>();
     /// The current UTC time; tests set their own.
     std::function<std::tm()> utcNow = [] {
         const std::time_t t = std::time(nullptr);

@@ -4,9 +4,10 @@
 
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "engine/expect.h"
 #include "engine/ui.h"
-#include "profile/anti_cheat_system.h"
 #include "profile/konfetti.h"
+#include "profile/profile_data.h"
 
 namespace gw {
 
@@ -30,19 +31,25 @@ std::string numberText(const char* prefix, int number, const char* suffix = "") 
 
 }  // namespace
 
-void PlayerReward::awake() { antiCheat_ = getComponent<AntiCheatSystem>(); }
+void PlayerReward::awake() {
+    GW_EXPECT(saved != nullptr, "PlayerReward without saved data: wire it with wireRewardPanel");
+}
 
 void PlayerReward::start() {
     if (konfetti) konfetti->Stop();
 }
 
 void PlayerReward::SaveAllData(int xp, int coins) {
-    if (!antiCheat_) {
-        spdlog::error("PlayerReward: no AntiCheatSystem on '{}'; earnings not saved",
+    if (!saved) {
+        spdlog::error("PlayerReward: no saved data on '{}'; earnings not saved",
                       gameObject().name());
         return;
     }
-    static_cast<RewardCount&>(*this) = ApplyEarnings(*antiCheat_, xp, coins);
+    AppliedEarnings applied = ApplyEarnings(*saved, xp, coins);
+    if (!applied.saved)
+        spdlog::warn("PlayerReward: {} XP and {} coins not saved: {}", xp, coins,
+                     applied.saved.message);
+    static_cast<RewardCount&>(*this) = applied.count;
 }
 
 void PlayerReward::CallPlayerRewardPanel(const std::string& playersName, int xp, int coins) {
@@ -58,10 +65,8 @@ void PlayerReward::CallPlayerRewardPanel(const std::string& playersName, int xp,
         if (auto* label = playersName_Inputfield->gameObject().getComponent<Text>())
             label->text = playersName;
     }
-    if (avatarIcon && avatarPicture && antiCheat_ && antiCheat_->store()) {
-        avatarIcon->sprite =
-            avatarPicture(antiCheat_->store()->getInt("OnlinePlayer0-Product_Avatars", 2000000));
-    }
+    if (avatarIcon && avatarPicture && saved)
+        avatarIcon->sprite = avatarPicture(saved->GetInt("OnlinePlayer0-Product_Avatars", 2000000));
     SetLevelBar();
 
     if (playersXP < playersShouldXp) {

@@ -1,10 +1,11 @@
 // PlayerReward: applies a match's earnings to the saved data when the match ends and later
 // shows them on the reward panel, which counts the XP bar up level by level, plays the
-// level-up, and returns to the menu by reloading the main scene. On the controller object,
-// next to AntiCheatSystem.
+// level-up, and returns to the menu by reloading the main scene. On the controller object;
+// reads and writes through the scene's ProfileData.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/component.h"
@@ -12,11 +13,11 @@
 
 namespace gw {
 
-class AntiCheatSystem;
 class Animator;
 class Image;
 class InputField;
 class Konfetti;
+class ProfileData;
 class Text;
 
 /// The sound owners the panel calls; the scene wiring connects them to the sound controller
@@ -50,6 +51,8 @@ class PlayerReward : public ComponentOf<PlayerReward>, public RewardCount {
     InputField* playersName_Inputfield = nullptr;
     GameObject* levelBar = nullptr;  ///< its Image is filled from 0 to 1
 
+    /// The player's saved data (the scene's seam); none is a wiring mistake: nothing is saved.
+    std::shared_ptr<ProfileData> saved;
     RewardSounds sounds;
     /// The picture of an avatar product number (the catalogue's avatar list).
     std::function<std::string(int productNr)> avatarPicture;
@@ -58,7 +61,9 @@ class PlayerReward : public ComponentOf<PlayerReward>, public RewardCount {
 
     // ---- Operations ----
     /// Applies xp and coins to "Level", "XP", "Coins" and "EarnedCoins" (hashed); the panel
-    /// fields keep the old level and XP, so the panel counts from them.
+    /// fields keep the old level and XP, so the panel counts from them. A write the store
+    /// refuses changes nothing saved (the player hears it once, through the seam); the panel
+    /// still shows what the match earned.
     void SaveAllData(int xp, int coins);
     /// Opens the panel and starts the count; nothing happens while it is already open.
     void CallPlayerRewardPanel(const std::string& playersName, int xp, int coins);
@@ -71,6 +76,7 @@ class PlayerReward : public ComponentOf<PlayerReward>, public RewardCount {
     /// True while a count step or the close is pending.
     bool IsPanelOpen() const;
 
+    /// Asserts that the wiring gave the saved data.
     void awake() override;
     void start() override;
     void describe(FieldWriter& out) const override;
@@ -78,7 +84,6 @@ class PlayerReward : public ComponentOf<PlayerReward>, public RewardCount {
   private:
     void trigger(const char* name);
     void scheduleClose(float delay);
-    AntiCheatSystem* antiCheat_ = nullptr;
 };
 
 }  // namespace gw

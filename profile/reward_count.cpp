@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "profile/anti_cheat_system.h"
 #include "profile/level_manager.h"
+#include "profile/profile_data.h"
 
 namespace gw {
 
@@ -45,19 +45,18 @@ float RewardCount::LevelBarFill() const {
     return fill >= 1.0f ? 0.0f : fill;
 }
 
-RewardCount ApplyEarnings(AntiCheatSystem& antiCheat, int xp, int coins) {
-    RewardCount count;
-    const KeyValueStore* store = antiCheat.store();
-    if (!store) return count;
-    count.Begin(store->getInt("Level", 1), store->getInt("XP", 0), xp);
-    const LevelManager::Progress progress = LevelManager::AddXP(count.level, count.playersXP, xp);
+AppliedEarnings ApplyEarnings(ProfileData& saved, int xp, int coins) {
+    AppliedEarnings out;
+    out.count.Begin(saved.GetInt("Level", 1), saved.GetInt("XP", 0), xp);
+    const LevelManager::Progress progress =
+        LevelManager::AddXP(out.count.level, out.count.playersXP, xp);
     const int earned = coins + progress.bonusCoins;
     // One write, so that a crash never leaves the new level without its coins.
-    (void)antiCheat.SaveData({{"Level", progress.level},
-                              {"XP", progress.xp},
-                              {"Coins", store->getInt("Coins", 0) + earned},
-                              {"EarnedCoins", store->getInt("EarnedCoins", 0) + earned}});
-    return count;
+    out.saved = saved.SaveData({{"Level", progress.level},
+                                {"XP", progress.xp},
+                                {"Coins", saved.GetInt("Coins", 0) + earned},
+                                {"EarnedCoins", saved.GetInt("EarnedCoins", 0) + earned}});
+    return out;
 }
 
 }  // namespace gw

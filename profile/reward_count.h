@@ -4,9 +4,11 @@
 // triggers and texts.
 #pragma once
 
+#include "platform/key_value_store.h"
+
 namespace gw {
 
-class AntiCheatSystem;
+class ProfileData;
 
 class RewardCount {
   public:
@@ -37,9 +39,14 @@ class RewardCount {
     float LevelBarFill() const;
 };
 
+/// What applying a match's earnings did: the count the panel runs and the store's answer.
+struct AppliedEarnings {
+    RewardCount count;  ///< from the old level and XP through the earned XP
+    StoreResult saved;  ///< failed: nothing changed (the write-failure listener told the player)
+};
+
 /// Applies a match's earnings to the saved data: the new "Level" and "XP", and the coins with
 /// the bonus of every level reached added to "Coins" and "EarnedCoins", in one hashed write.
-/// Returns the count the panel runs: from the old level and XP through the earned XP.
-RewardCount ApplyEarnings(AntiCheatSystem& antiCheat, int xp, int coins);
+[[nodiscard]] AppliedEarnings ApplyEarnings(ProfileData& saved, int xp, int coins);
 
 }  // namespace gw

@@ -73,7 +73,9 @@ Text& text(Scene& scene, GameObject& parent, const std::string& name, Vec2 ancho
 
 PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas,
                               RewardPanelHooks hooks) {
+    // The scene wakes its components after the wiring, with the saved data in place.
     auto& reward = controller.addComponent<PlayerReward>();
+    reward.saved = std::move(hooks.saved);
     reward.sounds = std::move(hooks.sounds);
     reward.avatarPicture = std::move(hooks.avatarPicture);
     reward.loadMainScene = std::move(hooks.loadMainScene);

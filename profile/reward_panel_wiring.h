@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "profile/player_reward.h"
@@ -13,13 +14,14 @@ class GameObject;
 class Scene;
 
 struct RewardPanelHooks {
+    std::shared_ptr<ProfileData> saved;  ///< the scene's saved data; required
     RewardSounds sounds;
     std::function<std::string(int productNr)> avatarPicture;  ///< empty: the avatar stays blank
     std::function<void()> loadMainScene;  ///< empty: Engine::loadScene("Main Scene")
 };
 
-/// Adds PlayerReward to controller (which must already carry AntiCheatSystem) and builds the
-/// panel "playerRewardPanel" under canvas. A touch anywhere on the panel skips.
+/// Adds PlayerReward to controller and builds the panel "playerRewardPanel" under canvas. A
+/// touch anywhere on the panel skips.
 PlayerReward& wireRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas,
                               RewardPanelHooks hooks = {});
 

@@ -22,7 +22,10 @@
 #include "match/picture_lists.h"
 #include "match/settings.h"
 #include "profile/konfetti.h"
+#include "profile/level_manager.h"
+#include "profile/player_reward.h"
 #include "profile/profile_data.h"
+#include "profile/reward_panel_wiring.h"
 #include "screens/back_button_handler.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
@@ -91,6 +94,74 @@ class MenuMatchMenu final : public MatchMenu {
   private:
     Ref<BackButtonHandler> back_;
 };
+
+// ---- Rewards: what the match end and the result screen ask of the profile ---------------
+
+// The match end's earnings and their saving (online random rooms only).
+class ProfileMatchRewards final : public MatchRewards {
+  public:
+    ProfileMatchRewards(Ref<LevelManager> levels, Ref<PlayerReward> reward)
+        : levels_(levels), reward_(reward) {}
+    int GetEarnedXP(bool hasWin, int score) override {
+        return levels_ ? levels_->GetEarnedXP(hasWin, score) : 0;
+    }
+    int GetEarnedCoins(bool hasWin, int score) override {
+        return levels_ ? levels_->GetEarnedCoins(hasWin, score) : 0;
+    }
+    void SaveAllData(int xp, int coins) override {
+        if (reward_) reward_->SaveAllData(xp, coins);
+    }
+
+  private:
+    Ref<LevelManager> levels_;
+    Ref<PlayerReward> reward_;
+};
+
+// The result screen's menu button and the back key on the reward panel.
+class PanelRewardHooks final : public RewardHooks {
+  public:
+    explicit PanelRewardHooks(Ref<PlayerReward> reward) : reward_(reward) {}
+    bool IsPanelOpen() override { return reward_ && reward_->IsPanelOpen(); }
+    void SkipPlayerRewardPanel() override {
+        if (reward_) reward_->SkipPlayerRewardPanel();
+    }
+    void CallPlayerRewardPanel(Component& caller, const std::string& name, int xp,
+                               int coins) override {
+        if (reward_)
+            reward_->CallPlayerRewardPanel(name, xp, coins);
+        else
+            RewardHooks::CallPlayerRewardPanel(caller, name, xp, coins);
+    }
+
+  private:
+    Ref<PlayerReward> reward_;
+};
+
+PlayerReward& buildRewardPanel(Scene& scene, GameObject& controller, GameObject& canvas,
+                               const SceneSeam& seam, MenuGameFinish& finish,
+                               const std::vector<std::string>& avatars) {
+    RewardPanelHooks h;
+    h.saved = seam.saved;
+    h.sounds.PlayEarnXPSound = [sound = seam.sound] {
+        if (SoundController* s = sound->effects()) s->PlayEarnXPSound();
+    };
+    h.sounds.PlayLevelUpSound = [sound = seam.sound] {
+        if (SoundController* s = sound->effects()) s->PlayLevelUpSound();
+    };
+    h.sounds.PlayLevelUpMusic = [sound = seam.sound] {
+        if (MusicPlayer* m = sound->music()) m->PlayLevelUpMusic();
+    };
+    h.avatarPicture = [avatars](int productNr) {
+        const int i = productNr - kAvatarsFirst;
+        return i >= 0 && i < static_cast<int>(avatars.size()) ? avatars[static_cast<size_t>(i)]
+                                                              : std::string();
+    };
+    // Back to the menu the way the result screen leaves.
+    h.loadMainScene = [ref = Ref<MenuGameFinish>(&finish)] {
+        if (ref) ref->LoadScene();
+    };
+    return wireRewardPanel(scene, controller, canvas, std::move(h));
+}
 
 // ---- Small helpers ------------------------------------------------------------------------
 
@@ -243,13 +314,13 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 580, look::buttonHeight));
+                            at(0.5f, 0.35f, 560, look::buttonHeight, -75, 0));
     onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
     Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 580, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.5f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
     onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
     Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 580, look::buttonHeight), look::secondaryButton);
+                          at(0.5f, 0.65f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
     onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
@@ -455,7 +526,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
     pm.panelEXPCash =
         &panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader);
     pm.shareCopyPanel =
-        &panel(scene, c, "shareCopyPanel", at(0, 0, 320, 60, 180, 46), look::panelHeader);
+        &panel(scene, c, "shareCopyPanel", at(0, 0, 280, 60, 160, 46), look::panelHeader);
     pm.kickPlayerPanel = &modal(scene, c, "kickPlayerPanel", {600, 300});
     pm.panelEXPCash->setActive(false);
     pm.shareCopyPanel->setActive(false);
@@ -773,6 +844,14 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     buildResult(scene, canvas, finish);
     controller.getComponent<GameController>()->reallyExitGamePanel = finish.reallyExitGamePanel;
     buildVsPanel(scene, canvas, vs);
+
+    // ---- Levels and the reward panel, over the result screen ----
+    auto& levels = controller.addComponent<LevelManager>();
+    PlayerReward& reward =
+        buildRewardPanel(scene, controller, canvas, seam, finish, prepare.avatar_Images);
+    matchHooks.rewards = std::make_shared<ProfileMatchRewards>(Ref<LevelManager>(&levels),
+                                                               Ref<PlayerReward>(&reward));
+    hooks.reward = std::make_shared<PanelRewardHooks>(Ref<PlayerReward>(&reward));
 
     GameObject* qcard = nullptr;
     GameObject& quit =

@@ -99,6 +99,7 @@ void OnlineLobbyScreen::CallOnlinePrepareMenu(bool isFriendsGame) {
         }
         pm_.SetAllPlayerNames();
     }
+    if (isFriendsGame) hooks.chats->ShowInLobby();
     pm_.cancelInvoke(kSetPlayerCount);
     pm_.invokeRepeating(kSetPlayerCount, 0.5f, 5.0f, [this] { SetPlayerCount(); });
     if (!isFriendsGame) {

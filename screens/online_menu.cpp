@@ -2,16 +2,23 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "engine/json.h"
+#include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "match/picture_lists.h"
 #include "match/settings.h"
 #include "online/launch_manager.h"
+#include "online/match_link.h"
 #include "online/multiplayer_manager.h"
+#include "profile/anti_cheat_system.h"
+#include "profile/level_manager.h"
 #include "screens/menu.h"
 #include "screens/message_panel.h"
 #include "screens/online_lobby.h"
@@ -28,7 +35,6 @@ using namespace ui_kit;
 
 namespace {
 
-constexpr const char* kSetPlayerCount = "SetPlayerCount";
 constexpr const char* kSetIsConnectingTxt = "SetIsConnectingTxt";
 
 // The UTC clock of the kick marks may be shifted by the driver (tests of the minute rule).
@@ -68,6 +74,19 @@ size_t characterCount(const std::string& s) {
 }
 constexpr size_t kMaxPastedCode = 6;
 
+// The spinner's dots: the one at the panel's turn is brightest, the ones behind it fade.
+void paintSpinner(GameObject& spinner) {
+    const auto& dots = spinner.children();
+    if (dots.empty()) return;
+    const int n = static_cast<int>(dots.size());
+    const int head = static_cast<int>(std::lround(spinner.transform.rotation / 30.0f)) % n;
+    for (int i = 0; i < n; ++i) {
+        const int behind = ((head - i) % n + n) % n;
+        if (auto* img = dots[static_cast<size_t>(i)]->getComponent<Image>())
+            img->color = look::inkOnDark.withAlpha(std::max(0.15f, 1.0f - 0.2f * behind));
+    }
+}
+
 std::string lower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
@@ -94,10 +113,70 @@ void OnlineMenu::OpenOnlineMenu() {
         invokeRepeating(kSetPlayerCount, 1, 5, [this] { SetPlayerCount(); });
     setText(moneyTxt, std::to_string(hooks.saved->GetInt("Coins", 0)));
     setText(levelTxt, hooks.tr("Level") + " " + std::to_string(hooks.saved->GetInt("Level", 1)));
+    SetLevelBar();
+    if (!isInvoking(kRefreshPreviewMemos))
+        invoke(kRefreshPreviewMemos, 0, [this] { RefreshPreviewMemos(); });
     isOpen = true;
 }
 
-void OnlineMenu::CloseOnlineMenu() { isOpen = false; }
+void OnlineMenu::CloseOnlineMenu() {
+    isOpen = false;
+    cancelInvoke(kRefreshPreviewMemos);
+}
+
+void OnlineMenu::SetLevelBar() {
+    auto* bar = levelBar ? levelBar->getComponent<Image>() : nullptr;
+    if (!bar) return;
+    ScreenHooks& hooks = ScreenHooks::of(scene());
+    const int level = hooks.saved->GetInt("Level", 1);
+    const int max = LevelManager::GetMaxXpForLevel(level);
+    const float fill =
+        max > 0 ? static_cast<float>(hooks.saved->GetInt("XP", 0)) / static_cast<float>(max) : 0;
+    bar->fillAmount = fill >= 1.0f || fill < 0.0f ? 0.0f : fill;
+}
+
+void OnlineMenu::RefreshPreviewMemos() {
+    cancelInvoke(kRefreshPreviewMemos);
+    if (isOpen) invoke(kRefreshPreviewMemos, 15, [this] { RefreshPreviewMemos(); });
+    ScreenHooks& hooks = ScreenHooks::of(scene());
+    if (hooks.shop->IsShopBuyProductIsOpen()) return;
+    currentMemoPack = GetNextNotBoughtMemoPack();
+    if (currentMemoPack != 0) return;  // every memo pack is owned from the first start
+    for (GameObject* o : memoPreviews) setActive(o, false);
+    memoPacksAreSoldOut = true;
+    setText(memoPreviewsTitle, hooks.tr("More memo packs are coming soon!"));
+    setActive(soldOutMemoPreviews, true);
+    setText(soldOutMemoPreviewsTxt, hooks.tr("Thank you! All memo packs are sold out!") + "\u00A0");
+}
+
+int OnlineMenu::GetNextNotBoughtMemoPack() const {
+    const ProfileData& saved = *ScreenHooks::of(scene()).saved;
+    for (int k = 0; k < static_cast<int>(memoPackNames.size()); ++k) {
+        if (saved.GetInt(GekauftKey(kMemoPacksFirst + k), 0) != 1) return k;
+    }
+    return 0;
+}
+
+void OnlineMenu::ActivateLoadingPanel() {
+    setActive(noConnectionPanel, true);
+    setActive(loading_Panel, true);
+    if (!isInvoking(kRotateLoadingPanel))
+        invokeRepeating(kRotateLoadingPanel, 0, 0.08f, [this] { RotateLoadingPanel(); });
+}
+
+void OnlineMenu::RotateLoadingPanel() {
+    if (!loading_Panel) return;
+    float& r = loading_Panel->transform.rotation;
+    r = std::fmod(r + 30.0f, 360.0f);
+    paintSpinner(*loading_Panel);
+}
+
+void OnlineMenu::DeactivateLoadingPanel() {
+    cancelInvoke(kActivateLoadingPanel);
+    cancelInvoke(kRotateLoadingPanel);
+    setActive(loading_Panel, false);
+    setActive(noConnectionPanel, false);
+}
 
 void OnlineMenu::SetPlayerCount() {
     if (!isOpen) {
@@ -174,7 +253,11 @@ void OnlineMenu::AfterAppWasPausesPasteRoomName() {
             ScreenHooks::of(scene()).translator->TranslateMelde("Pasted Successfully!"));
 }
 
-void OnlineMenu::describe(FieldWriter& out) const { out.field("isOpen", isOpen); }
+void OnlineMenu::describe(FieldWriter& out) const {
+    out.field("isOpen", isOpen);
+    out.field("currentMemoPack", currentMemoPack);
+    out.field("memoPacksAreSoldOut", memoPacksAreSoldOut);
+}
 
 // ---------------------------------------------------------------------------------------
 // ConnectingWindow
@@ -435,6 +518,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         [&scene](std::string_view n) { return scene.engine().resources().loadText(n); });
     lm.links.isNameAllowed = [filter](std::string_view n) { return filter->IsAllowed(n); };
     hooks.online = std::make_shared<MenuOnlineHooks>(scene);
+    wireOnlineMatch(scene, lm);
 
     // ---- Online menu ----
     auto& om = controller->addComponent<OnlineMenu>();
@@ -453,13 +537,50 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     nameField.onEndEdit.addListener(*pm,
                                     [pm](const std::string&) { pm->EditPlayersOnlineNamen(); });
     om.levelTxt =
-        &label(scene, card, "levelTxt", "Level 1", at(0, 0.5f, 140, 50, 440, 0)).gameObject();
+        &label(scene, card, "levelTxt", "Level 1", at(0, 0.5f, 150, 36, 440, -11), look::textSmall)
+             .gameObject();
+    GameObject& barBack = panel(scene, card, "levelBarBack", at(0, 0.5f, 130, 12, 440, 20),
+                                look::ink.withAlpha(0.18f), look::radiusPill);
+    barBack.getComponent<Image>()->raycastTarget = false;
+    barBack.getComponent<Image>()->shadow = false;
+    Image& bar = picture(scene, barBack, "levelBar", "", at(0.5f, 0.5f, 130, 12));
+    bar.color = look::gold;
+    bar.cornerRadius = look::radiusPill;
+    bar.fillAmount = 0;
+    bar.raycastTarget = false;
+    om.levelBar = &bar.gameObject();
     om.moneyTxt = &label(scene, card, "moneyTxt", "0", at(0, 0.5f, 90, 50, 560, 0)).gameObject();
     label(scene, card, "coinIcon", "🪙", at(0, 0.5f, 44, 44, 625, 0));
     label(scene, card, "playerCountTitle", "Players Online", at(1, 0.5f, 210, 50, -165, 0),
           look::textSmall, look::ink, true);
     om.playerCountTxt =
         &label(scene, card, "playerCountTxt", "?", at(1, 0.5f, 60, 50, -35, 0)).gameObject();
+
+    // ---- The memo-pack area, beside the buttons ----
+    for (const char* name : pictures::packNames) om.memoPackNames.emplace_back(name);
+    GameObject& memoArea =
+        panel(scene, content, "memoPreviewsPanel", at(0.5f, 0, 230, 300, 345, 360),
+              look::panelHeader, look::radiusLarge);
+    memoArea.getComponent<Image>()->raycastTarget = false;
+    Text& memoTitle = label(scene, memoArea, "memoPreviewsTitle", "", at(0.5f, 0, 210, 104, 0, 60),
+                            look::textSmall, look::ink, false);
+    memoTitle.bold = true;
+    om.memoPreviewsTitle = &memoTitle.gameObject();
+    for (int k = 0; k < 3; ++k) {
+        Image& pic = picture(scene, memoArea, "memoPreviews_" + std::to_string(k), "🃏",
+                             at(0.5f, 0, 64, 64, -72.0f + 72.0f * static_cast<float>(k), 170));
+        pic.raycastTarget = false;
+        om.memoPreviews.push_back(&pic.gameObject());
+    }
+    GameObject& soldOut = group(scene, memoArea, "soldOutMemoPreviews");
+    picture(scene, soldOut, "soldOutMemoPreviewsIcon", "🎁", at(0.5f, 0, 56, 56, 0, 144))
+        .raycastTarget = false;
+    om.soldOutMemoPreviewsTxt =
+        &label(scene, soldOut, "soldOutMemoPreviewsTxt", "", at(0.5f, 0, 210, 110, 0, 232),
+               look::textSmall, look::ink, false)
+             .gameObject();
+    om.soldOutMemoPreviews = &soldOut;
+    soldOut.setActive(false);
 
     // ---- Join dialog (over the touch block that comes with it) ----
     GameObject* canvas = menu->dontTouchPanel ? menu->dontTouchPanel->parent() : nullptr;
@@ -497,6 +618,34 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
                             at(0.5f, 1, 220, 64, 0, -50), look::quietButton);
     onClick(cancel, cw, [&cw] { cw.CancelConnectionSoCLoseIsConnectionWindow(); });
     win.setActive(false);
+
+    // ---- The loading spinner over its backdrop (over the match too) ----
+    GameObject& backdrop =
+        blocker(scene, canvas ? *canvas : content, "noConnectionPanel", look::dim);
+    om.noConnectionPanel = &backdrop;
+    GameObject& spinner = group(scene, canvas ? *canvas : content, "loading_Panel");
+    spinner.getComponent<RectTransform>()->place({0.5f, 0.5f}, {150, 150});
+    // A dark disc under the dots, so they read over any screen.
+    Image& disc = spinner.addComponent<Image>();
+    disc.color = look::ink.withAlpha(0.92f);
+    disc.cornerRadius = look::radiusPill;
+    disc.raycastTarget = false;
+    for (int i = 0; i < 12; ++i) {
+        const float a = static_cast<float>(i) * 3.14159265f / 6.0f;
+        Image& dot = picture(scene, spinner, "loadingDot_" + std::to_string(i), "",
+                             at(0.5f, 0.5f, 16, 16, 46 * std::sin(a), -46 * std::cos(a)));
+        dot.cornerRadius = look::radiusPill;
+        dot.raycastTarget = false;
+    }
+    paintSpinner(spinner);
+    om.loading_Panel = &spinner;
+    backdrop.setActive(false);
+    spinner.setActive(false);
+    // Notices stay above every window built here.
+    if (MessagePanel* mp = MessagePanel::of(scene)) {
+        if (mp->meldungPlate) mp->meldungPlate->setAsLastSibling();
+        if (mp->meldungPanel) mp->meldungPanel->setAsLastSibling();
+    }
 
     // ---- The menu's online buttons ----
     if (Button* b = buttonNamed(scene, "onlineButton")) {
@@ -613,9 +762,9 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         auto setClip = deps.setClipboard;
         const bool shareIsCopy = deps.shareIsCopy;
         Button& copy = button(scene, *pm->shareCopyPanel, "copyRoomButton", "Copy",
-                              at(0.25f, 0.5f, 150, 50), look::quietButton);
+                              at(0.25f, 0.5f, 130, 50), look::quietButton);
         Button& share = button(scene, *pm->shareCopyPanel, "shareRoomButton", "Share",
-                               at(0.75f, 0.5f, 150, 50), look::quietButton);
+                               at(0.75f, 0.5f, 130, 50), look::quietButton);
         auto copyCode = [&scene, setClip](bool sharing, bool shareIsCopyNow) {
             LaunchManager* l = LaunchManager::of(scene);
             if (!l || !setClip) return;

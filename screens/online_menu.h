@@ -1,5 +1,6 @@
-// The online screens: OnlineMenu (name, avatar, level, coins, players online, random match,
-// hosting, joining by code with the kick-mark check), the connecting window with its dots and
+// The online screens: OnlineMenu (name, avatar, level bar, coins, players online, random match,
+// hosting, joining by code with the kick-mark check, the memo-pack area, the loading spinner),
+// the connecting window with its dots and
 // cancelling, and the wiring that puts the connection logic (LaunchManager) into the main
 // scene and joins it to the menus, the lobby and the message panel.
 #pragma once
@@ -27,18 +28,54 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     GameObject* playerAvatarImage = nullptr;
     GameObject* inputFieldUserName = nullptr;
     GameObject* levelTxt = nullptr;
+    GameObject* levelBar = nullptr;  ///< its Image is filled from 0 to 1
     GameObject* joinFriendsPanel = nullptr;
     GameObject* inputFriendsRoom = nullptr;
+    GameObject* loading_Panel = nullptr;      ///< the spinner; its dots follow its rotation
+    GameObject* noConnectionPanel = nullptr;  ///< the spinner's backdrop, which takes touches
+    GameObject* memoPreviewsTitle = nullptr;
+    GameObject* soldOutMemoPreviews = nullptr;  ///< shown with its text when every pack is owned
+    GameObject* soldOutMemoPreviewsTxt = nullptr;
+    std::vector<GameObject*> memoPreviews;  ///< pictures of the next pack, hidden when sold out
     std::vector<std::string> avatar_Images;
+    /// The memo packs by number (MemoCards.memoPackNames).
+    std::vector<std::string> memoPackNames;
     bool isOpen = false;
+    int currentMemoPack = 0;  ///< the first pack not owned; 0 when every pack is owned
+    bool memoPacksAreSoldOut = false;
     /// Reads the system clipboard; empty: nothing to paste.
     std::function<std::string()> getClipboard;
     /// The clipboard text seen at the last automatic paste.
     std::string prePaste;
 
+    // ---- Delayed-call names ----
+    static constexpr const char* kSetPlayerCount = "SetPlayerCount";
+    static constexpr const char* kRefreshPreviewMemos = "RefreshPreviewMemos";
+    static constexpr const char* kActivateLoadingPanel = "ActivateLoadingPanel";
+    static constexpr const char* kRotateLoadingPanel = "RotateLoadingPanel";
+
+    // ---- Arrival and departure ----
     void OpenOnlineMenu();
+    /// Clears isOpen and cancels a pending refresh of the memo-pack area.
     void CloseOnlineMenu();
     void SetPlayerCount();
+    /// Fill = "XP" / XP that completes "Level", or 0 when that is 1 or more.
+    void SetLevelBar();
+
+    // ---- The memo-pack area ----
+    /// Refreshes the area and, while the menu is open, again in 15 seconds; nothing changes
+    /// while the buy-product panel is open.
+    void RefreshPreviewMemos();
+    /// The first memo pack whose "Gekauft: " key is not 1; 0 when every pack is owned.
+    int GetNextNotBoughtMemoPack() const;
+
+    // ---- The loading spinner (used during online matches) ----
+    /// Shows the spinner over its backdrop and turns it by 30 degrees every 0.08 seconds.
+    void ActivateLoadingPanel();
+    void RotateLoadingPanel();
+    void DeactivateLoadingPanel();
+
+    // ---- Playing online ----
     void StartRandomGame();
     void HostFriendsRoom();
     void OpenJoinRoomPanel();

@@ -64,7 +64,8 @@ class MenusShopLink final : public ShopHooks {
 class ShopMenusLink final : public ShopMenus {
   public:
     explicit ShopMenusLink(Scene& scene)
-        : menu_(OnController<Menu>(scene)),
+        : scene_(scene),
+          menu_(OnController<Menu>(scene)),
           prepare_(OnController<PrepareMenu>(scene)),
           stats_(OnController<Stats>(scene)),
           messages_(OnController<MessagePanel>(scene)) {}
@@ -99,7 +100,10 @@ class ShopMenusLink final : public ShopMenus {
         }
     }
 
+    void RefreshChats() override { ScreenHooks::of(scene_).chats->RefreshChats(); }
+
   private:
+    Scene& scene_;
     Ref<Menu> menu_;
     Ref<PrepareMenu> prepare_;
     Ref<Stats> stats_;

@@ -337,6 +337,22 @@ Vec2 GlyphCache::measureText(const std::string& utf8, int pixelSize, bool bold, 
             static_cast<float>(TTF_FontLineSkip(f) * static_cast<int>(lines.size()))};
 }
 
+namespace {
+// How far the run's glyphs reach above the font's ascent (a capital with an accent). SDL_ttf
+// makes such a run's surface taller by as much and moves its baseline down.
+int reachAboveAscent(TTF_Font* f, const std::string& run) {
+    const int ascent = TTF_FontAscent(f);
+    int above = 0;
+    for (char32_t c : utf8::decode(run)) {
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(f, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &advance) ==
+            0)
+            above = std::max(above, maxy - ascent);
+    }
+    return above;
+}
+}  // namespace
+
 SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool bold,
                                   int wrapWidth, int align, Color color) {
     TTF_Font* f = font(pixelSize, bold);
@@ -347,11 +363,19 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
     int maxWidth = 0;
     for (const Line& l : lines) maxWidth = std::max(maxWidth, l.width);
     if (maxWidth == 0) return nullptr;
-    SurfacePtr out = argbSurface(maxWidth, lineSkip * static_cast<int>(lines.size()));
+    // Room above the first line for what reaches above the ascent, so an accent stays whole.
+    int top = 0;
+    if (!lines.empty()) {
+        std::string first;
+        for (const Atom& a : lines.front().atoms)
+            if (!a.emoji) first += a.utf8;
+        top = std::max(0, reachAboveAscent(f, first) - (lineSkip - TTF_FontHeight(f)));
+    }
+    SurfacePtr out = argbSurface(maxWidth, top + lineSkip * static_cast<int>(lines.size()));
     if (!out) return nullptr;
     auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
     const SDL_Color fg{byte(color.r), byte(color.g), byte(color.b), 255};
-    int y = 0;
+    int y = top;
     for (const Line& l : lines) {
         int x = align == 1 ? (maxWidth - l.width) / 2 : (align == 2 ? maxWidth - l.width : 0);
         // Neighbouring text atoms render as one run, so kerning stays right.
@@ -361,7 +385,10 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
             if (run.empty()) return;
             if (SurfacePtr s = toArgb(TTF_RenderUTF8_Blended(f, run.c_str(), fg))) {
                 SDL_SetSurfaceBlendMode(s.get(), SDL_BLENDMODE_NONE);
-                SDL_Rect dst{x, y, s->w, s->h};
+                // Every run on its line's baseline, however tall its surface came out.
+                const int lift =
+                    std::clamp(reachAboveAscent(f, run), 0, std::max(0, s->h - TTF_FontHeight(f)));
+                SDL_Rect dst{x, y - lift, s->w, s->h};
                 SDL_BlitSurface(s.get(), nullptr, out.get(), &dst);
             }
             x += runWidth;

@@ -102,8 +102,8 @@ TEST(MemoryCardTouch, OnlineOwnCardsWaitForConfirmations) {
         w.advance(0.06);  // online a touch blocks the next for 0.05 s
     }
     EXPECT_EQ(Settings::versuche, 0) << "the confirmations decide, not the third card";
-    ASSERT_EQ(online->confirmations.size(), 3u);
-    EXPECT_EQ(online->confirmations[0], std::make_pair(miss[0], 0));
+    ASSERT_EQ(w.gc().waitingCofirmationIDs, miss);
+    EXPECT_EQ(w.gc().waitingCofirmationPlayers, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(Settings::memosAufgedecktThisGame, 3);
     EXPECT_EQ(w.card(miss[0])->memory_Pic->getComponent<SpriteRenderer>()->color,
               MemoryCard::kOwnChoiceFaceTint);
@@ -111,14 +111,14 @@ TEST(MemoryCardTouch, OnlineOwnCardsWaitForConfirmations) {
     EXPECT_EQ(w.card(miss[0])->memory_Pic->getComponent<SpriteRenderer>()->color, Color::white());
 
     // With the turn timer below zero the card turns locally but nothing is asked.
-    online->timerText = "-1";
+    w.gc().turnManager()->timer_Round = -1;
     w.gc().currentChosen = 0;
     w.gc().zuege = {};
     for (auto& row : w.gc().zuege) row = {-1, -1, -1};
     const int other = w.cardsOfSet(2)[0]->id;
     w.card(other)->Choose();
     EXPECT_TRUE(w.card(other)->isChosen);
-    EXPECT_EQ(online->confirmations.size(), 3u);
+    EXPECT_EQ(w.gc().waitingCofirmationIDs.size(), 3u);
 }
 
 TEST(MemoryCardFound, ShrinksToExactly65PercentOfItsScale) {

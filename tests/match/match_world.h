@@ -17,6 +17,7 @@
 #include "match/match_scene.h"
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
+#include "match/player_turn_manager.h"
 #include "match/settings.h"
 
 namespace gw::testing {
@@ -48,25 +49,42 @@ struct ScriptedRandom : MatchRandom {
     }
 };
 
+/// Records what the match sends; turn messages wait in `relayed` (server order) until a test
+/// delivers them back, as the relay would to every device, the sender included.
 struct RecordingOnline : MatchOnline {
     int listPosition = 0;
     std::vector<std::pair<std::string, std::string>> sent;
     int reconnects = 0;
-    int randomTurnReceived = -1;
-    std::string timerText = "5";
-    std::vector<std::pair<int, int>> confirmations;
-    std::string roundTimerText() override { return timerText; }
-    void OnlineCardAufgedecktRequestConfirmation(int id, int player) override {
-        confirmations.emplace_back(id, player);
-    }
+    bool inRoom = true;
+    /// Turn messages in send order: name and arguments ("DeckeAufMemory", {id, slot, n, t}).
+    std::vector<std::pair<std::string, std::vector<int>>> relayed;
+    std::vector<std::string> messages;
+    int leftRoom = 0;
     int LocalPlayerListPosition() override { return listPosition; }
+    bool HasMultiplayerManager() override { return true; }
     void SendDraws(std::string_view rpc, const std::string& text, int) override {
         sent.emplace_back(rpc, text);
     }
-    int ReceivedRandomTurnZaehler(int drawn) override {
-        return randomTurnReceived >= 0 ? randomTurnReceived : drawn;
+    void SendDeckeAufMemory(int id, int p, int n, int t) override {
+        relayed.push_back({"DeckeAufMemory", {id, p, n, t}});
     }
+    void SendPleaseSynchronise(int p, int n) override {
+        relayed.push_back({"PleaseSynchronise", {p, n}});
+    }
+    void SendReduceTimer(int t, int p) override { relayed.push_back({"ReduceTimer", {t, p}}); }
+    void SendSkipPlayer(int p, int c, int t) override {
+        relayed.push_back({"SkipPlayer", {p, c, t}});
+    }
+    bool IsInRoom() override { return inRoom; }
+    void LeaveRoomAfterRemoval() override { ++leftRoom; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void StartReconnecting() override { ++reconnects; }
+    /// How many messages of this name are waiting.
+    int count(const std::string& name) const {
+        int n = 0;
+        for (const auto& m : relayed) n += m.first == name ? 1 : 0;
+        return n;
+    }
 };
 
 struct RecordingResult : MatchResultScreen {

@@ -123,7 +123,7 @@ TEST(RevealQueue, OnlineCountLeftAtThreeIsRepairedFromTheBoard) {
     w.tap(miss[2]);
     EXPECT_TRUE(w.card(miss[2])->isChosen);
     EXPECT_EQ(w.gc().currentChosen, 3);
-    EXPECT_EQ(online->confirmations.size(), 3u);
+    EXPECT_EQ(w.gc().waitingCofirmationIDs.size(), 3u);
 }
 
 }  // namespace gw::testing

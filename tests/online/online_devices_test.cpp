@@ -8,105 +8,18 @@
 #include <regex>
 
 #include "../relay/relay_fixture.h"
+#include "online_device.h"
 #include "support/window_harness.h"
 
 namespace gw::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-/// One device: a game process with its own saved data.
-class Device {
-  public:
-    Device(const std::string& name, uint16_t port) {
-        dir_ = fs::temp_directory_path() / ("gw-online-" + name + "-" + std::to_string(::getpid()) +
-                                            "-" + std::to_string(port));
-        fs::remove_all(dir_);
-        const std::vector<std::string> argv = {GALLOWIND_BIN,
-                                               "--headless",
-                                               "--drive",
-                                               "--data-dir",
-                                               dir_.string(),
-                                               "--server",
-                                               "ws://127.0.0.1:" + std::to_string(port),
-                                               "--app-id",
-                                               relay::test::kAppId,
-                                               "--log-level",
-                                               "warn"};
-        started_ = child_.start(argv, environmentWith({childAsan}), true);
-        // Past the splash and the first-start tutorial, to the title screen.
-        cmd("advance 5");
-        cmd("tutorial finish");
-        cmd("advance 1");
-    }
-    ~Device() {
-        child_.stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    bool started() const { return started_; }
-    std::string cmd(const std::string& line) { return child_.command(line); }
-    std::string net() { return cmd("net"); }
-    /// Advances game time in small steps until the `net` answer satisfies `done`; bounded.
-    bool waitFor(const std::function<bool(const std::string&)>& done, int steps = 200) {
-        for (int i = 0; i < steps; ++i) {
-            if (done(net())) return true;
-            cmd("advance 0.05");
-        }
-        return done(net());
-    }
-    bool waitState(const std::string& state) {
-        return waitFor([&](const std::string& n) { return field(n, "state") == state; });
-    }
-    std::string room() { return field(net(), "room"); }
-    void connect() {
-        cmd("tap onlineButton");
-        ASSERT_TRUE(waitState("inLobby")) << net();
-        cmd("advance 1.5");  // the online menu opens
-    }
-    /// The join dialog, the typed code and the join button; the answers of the taps.
-    std::string joinByCode(const std::string& typed) {
-        std::string answers = cmd("tap joinFriendsRoomButton");
-        cmd("advance 0.5");
-        answers += cmd("tap inputFriendsRoom");
-        for (int i = 0; i < 12; ++i) cmd("backspace");
-        cmd("type " + typed);
-        return answers + cmd("tap joinRoomButton");
-    }
-    /// Time for a screen switch to finish, as a person would wait.
-    void settle() { cmd("advance 1.5"); }
-
-  private:
-    Child child_;
-    fs::path dir_;
-    bool started_ = false;
-};
-
-std::string arrayOf(const std::string& answer, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(\\[[^\\]]*\\])"))) return m[1];
-    return {};
-}
-
-bool contains(const std::string& s, const std::string& part) {
-    return s.find(part) != std::string::npos;
-}
-
-/// "ab cd" style: the code in lower case with a blank after its second letter.
-std::string typedStyle(const std::string& code) {
-    std::string s;
-    for (size_t i = 0; i < code.size(); ++i) {
-        if (i == 2) s += ' ';
-        s += static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
-    }
-    return s;
-}
-
 class OnlineDevices : public ::testing::Test {
   protected:
     relay::test::RelayProcess relay;
+    const uint16_t port = relay.port();
     std::unique_ptr<Device> device(const std::string& name) {
-        auto d = std::make_unique<Device>(name, relay.port());
+        auto d = std::make_unique<Device>(name, port);
         EXPECT_TRUE(d->started());
         return d;
     }
@@ -285,6 +198,71 @@ TEST_F(OnlineDevices, AHostileClientsBadCallsLeaveTheLobbyWhole) {
     EXPECT_EQ(number(after, "gameSize"), number(before, "gameSize"));
     EXPECT_EQ(number(after, "memoPack"), number(before, "memoPack"));
     EXPECT_EQ(host->cmd("settings").find("\"players\":1000"), std::string::npos);
+}
+
+bool shownNow(Device& d, const std::string& object) {
+    return flag(d.cmd("find " + object), "active");
+}
+
+TEST_F(OnlineDevices, CancellingAJoinAfterTheRequestWentOutLeavesTheRoomAndShowsNoLobby) {
+    auto a = device("a"), b = device("b");
+    a->connect();
+    b->connect();
+    a->cmd("tap randomMatchButton");
+    ASSERT_EQ(field(a->net(), "state"), "joiningRoom") << "the request is on its way";
+    a->cmd("tap isConnectingCancelButton");
+    bool lobbyShown = false;
+    ASSERT_TRUE(a->waitFor([&](const std::string& n) {
+        lobbyShown = lobbyShown || shownNow(*a, "game_Prepare_Panel_Content");
+        return field(n, "state") == "inLobby" && field(n, "room").empty();
+    })) << a->net();
+    a->settle();
+    EXPECT_FALSE(lobbyShown || shownNow(*a, "game_Prepare_Panel_Content"));
+    EXPECT_TRUE(shownNow(*a, "online_Menu_Panel_Content"));
+    EXPECT_EQ(field(a->net(), "state"), "inLobby");
+    // The room was left on the relay too: the next random match meets nobody there.
+    b->cmd("tap randomMatchButton");
+    ASSERT_TRUE(b->waitState("inRoom")) << b->net();
+    b->settle();
+    EXPECT_EQ(arrayOf(b->net(), "players").find(','), std::string::npos) << b->net();
+    EXPECT_EQ(field(a->net(), "room"), "");
+}
+
+TEST_F(OnlineDevices, ARelayKilledAndRestartedOutsideAMatchWarnsOnceAndTheDeviceReconnects) {
+    auto a = device("a");
+    a->connect();
+    relay.crash();  // SIGKILL: the sockets close without a word
+    // Samples the notice every 0.05 s of game time: each time it comes up counts once.
+    int warnings = 0;
+    bool wasShown = false;
+    auto sample = [&](const std::string& n) {
+        const bool now = field(n, "message") == "Disconnected!";
+        warnings += now && !wasShown ? 1 : 0;
+        wasShown = now;
+    };
+    ASSERT_TRUE(a->waitFor([&](const std::string& n) {
+        sample(n);
+        return warnings > 0;
+    })) << a->net();
+    // Down for a while: the retry loop tries again every 1.5 seconds.
+    for (int i = 0; i < 80; ++i) {
+        sample(a->net());
+        a->cmd("advance 0.05");
+    }
+    relay::test::RelayLaunch same;
+    same.port = port;
+    relay::test::RelayProcess restarted({}, same);
+    ASSERT_TRUE(a->waitFor([&](const std::string& n) {
+        sample(n);
+        return field(n, "state") == "inLobby";
+    })) << a->net();
+    for (int i = 0; i < 40; ++i) {
+        sample(a->net());
+        a->cmd("advance 0.05");
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(field(a->net(), "state"), "inLobby");
+    EXPECT_TRUE(shownNow(*a, "online_Menu_Panel_Content"));
 }
 
 TEST_F(OnlineDevices, NoInternetWarnsAndConnectsWhenItReturnsAndTheTitleLeavesQuietly) {

@@ -119,7 +119,6 @@ struct RecordingMatch : OnlineMatch {
     void Reduce_Timer(int, int) override { log->put("match ReduceTimer"); }
     void IncreaseTimer() override { log->put("match IncreaseTimer"); }
     void SkipPlayer(int p, int, int) override { log->put("match SkipPlayer " + std::to_string(p)); }
-    void ReceiveChat(int, int, int) override { log->put("match chat"); }
     void SendSyncData(int, int) override { log->put("match SendSyncData"); }
     void ReceiveSyncData(const SyncData&) override { log->put("match ReceiveSyncData"); }
     void PlayerStartedRematching(int p) override {
@@ -131,6 +130,15 @@ struct RecordingMatch : OnlineMatch {
     void PlayerExitedGame(int p) override { log->put("match exited " + std::to_string(p)); }
 };
 
+struct RecordingChat : OnlineChat {
+    CallLog* log;
+    explicit RecordingChat(CallLog* l) : log(l) {}
+    void ReceiveChat(int actor, int p, int productNr, int chatNr) override {
+        log->put("chat " + std::to_string(actor) + " " + std::to_string(p) + " " +
+                 std::to_string(productNr) + " " + std::to_string(chatNr));
+    }
+};
+
 /// A scene with a LaunchManager (no service unless a test gives one) and an endpoint.
 class OnlineFixture : public ::testing::Test {
   protected:
@@ -140,6 +148,7 @@ class OnlineFixture : public ::testing::Test {
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>(&log);
     std::shared_ptr<RecordingLobby> lobby = std::make_shared<RecordingLobby>(&log);
     std::shared_ptr<RecordingMatch> match = std::make_shared<RecordingMatch>(&log);
+    std::shared_ptr<RecordingChat> chat = std::make_shared<RecordingChat>(&log);
     std::shared_ptr<NetService> service;
     /// Saved data in memory, no sound, the keys as texts.
     SceneSeam seam = SceneSeam::Inert();
@@ -156,6 +165,7 @@ class OnlineFixture : public ::testing::Test {
             lm.links.screens = screens;
             lm.links.lobby = lobby;
             lm.links.match = match;
+            lm.links.chat = chat;
             if (withEndpoint) {
                 GameObject& ep = s.create("MultiplayerManager");
                 ep.setTag(online_names::kMultiplayerManagerTag);

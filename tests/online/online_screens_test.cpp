@@ -123,5 +123,70 @@ TEST_F(OnlineScreensTest, ReturningToTheForegroundPastesOnlyANewShortClipboardTe
     EXPECT_EQ(online().prePaste, clipboard);
 }
 
+TEST_F(OnlineScreensTest, TheLevelBarFollowsTheSavedXpAndIsEmptyAtTheLevelsEnd) {
+    struct Case {
+        int level, xp;
+        float fill;
+    };
+    // Level 3 completes at 180 XP.
+    for (const Case c : {Case{3, 90, 0.5f}, Case{3, 180, 0}, Case{3, 250, 0}, Case{1, 0, 0}}) {
+        ASSERT_TRUE(saved->SaveData({{"Level", c.level}, {"XP", c.xp}}));
+        online().OpenOnlineMenu();
+        EXPECT_FLOAT_EQ(online().levelBar->getComponent<Image>()->fillAmount, c.fill)
+            << "level " << c.level << ", " << c.xp << " XP";
+        EXPECT_EQ(ui_kit::getText(online().levelTxt), "Level " + std::to_string(c.level));
+    }
+}
+
+TEST_F(OnlineScreensTest, EveryVisitShowsTheMemoAreaSoldOutAndRefreshesWhileOpen) {
+    menu().OpenOnlineScreen(menu().online_Menu_Panel, true);
+    advance(0.5);
+    OnlineMenu& om = online();
+    ASSERT_TRUE(om.isOpen);
+    EXPECT_EQ(om.currentMemoPack, 0);
+    EXPECT_TRUE(om.memoPacksAreSoldOut);
+    EXPECT_EQ(text("memoPreviewsTitle"), "More memo packs are coming soon!");
+    EXPECT_TRUE(shown("soldOutMemoPreviews"));
+    EXPECT_EQ(text("soldOutMemoPreviewsTxt"), "Thank you! All memo packs are sold out!\u00A0");
+    for (GameObject* pic : om.memoPreviews) EXPECT_FALSE(pic->activeInHierarchy());
+    EXPECT_TRUE(om.isInvoking(OnlineMenu::kRefreshPreviewMemos)) << "again in 15 seconds";
+    om.CloseOnlineMenu();
+    EXPECT_FALSE(om.isInvoking(OnlineMenu::kRefreshPreviewMemos));
+    // A pack that is not owned (a profile from before every pack was given) is found first.
+    ASSERT_TRUE(saved->SetInt("Gekauft: 1", 0));
+    EXPECT_EQ(om.GetNextNotBoughtMemoPack(), 1);
+}
+
+TEST_F(OnlineScreensTest, TheSpinnerTurnsThirtyDegreesAStepOverItsBackdropUntilDeactivated) {
+    OnlineMenu& om = online();
+    om.ActivateLoadingPanel();
+    EXPECT_TRUE(shown("loading_Panel"));
+    EXPECT_TRUE(shown("noConnectionPanel"));
+    advance(1.0 / 60);
+    EXPECT_FLOAT_EQ(om.loading_Panel->transform.rotation, 30) << "the first turn comes at once";
+    advance(0.17);
+    EXPECT_FLOAT_EQ(om.loading_Panel->transform.rotation, 90);
+    // The backdrop takes the touches meant for the screen below.
+    EXPECT_NE(driver.execute("touch 640 600").find("\"hit\":\"noConnectionPanel\""),
+              std::string::npos);
+    om.DeactivateLoadingPanel();
+    EXPECT_FALSE(shown("loading_Panel"));
+    EXPECT_FALSE(shown("noConnectionPanel"));
+    advance(0.5);
+    EXPECT_FLOAT_EQ(om.loading_Panel->transform.rotation, 90);
+}
+
+TEST_F(OnlineScreensTest, NoticesShowAboveTheOnlineWindows) {
+    const auto& top = menu().dontTouchPanel->parent()->children();
+    auto index = [&](const char* name) {
+        for (size_t i = 0; i < top.size(); ++i)
+            if (top[i]->name() == name) return static_cast<int>(i);
+        return -1;
+    };
+    for (const char* window :
+         {"isConnectingPanel", "joinFriendsPanel", "noConnectionPanel", "loading_Panel"})
+        EXPECT_GT(index("meldungPanel"), index(window)) << window;
+}
+
 }  // namespace
 }  // namespace gw::test

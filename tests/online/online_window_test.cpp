@@ -1,7 +1,8 @@
 // Two game windows on one machine, as the README says: no --server, so the first window to
-// open online play starts the embedded relay and the second finds it. One hosts a friends'
-// room and copies its code; the other pastes it and joins. Screenshots of both lobbies are
-// left in the first window's data folder for a look.
+// open online play starts the embedded relay and the second finds it. Side by side on one X
+// screen and played with real mouse clicks (xdotool): one hosts a friends' room and copies its
+// code to the system clipboard (read back with xclip, as any other program would); the other
+// pastes it and joins. Screenshots of both lobbies are left in the test's folder for a look.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +23,17 @@ using namespace std::chrono_literals;
 using gw::test::Child;
 using gw::test::field;
 
+/// What another program on the display reads from the clipboard (xclip), or "".
+std::string systemClipboard(const gw::test::VirtualScreen& screen) {
+    Child reader;
+    if (!reader.start({gw::test::which("xclip"), "-selection", "clipboard", "-o"},
+                      screen.gameEnvironment(), true))
+        return {};
+    std::string text = reader.readAll(3000ms);
+    reader.wait(2000ms);
+    return text;
+}
+
 // A port nobody listens on right now, for this test's embedded relay.
 int freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -39,10 +51,16 @@ class OnlineWindowTest : public ::testing::Test {
   protected:
     std::optional<gw::test::VirtualScreen> screen;
     Child host, guest;
+    std::string hostWindow, guestWindow;
     fs::path dir;
 
     void SetUp() override {
-        screen.emplace("1600x900x24");
+        for (const char* tool : {"xdotool", "xclip"}) {
+            if (gw::test::which(tool).empty())
+                GTEST_SKIP() << tool << " is not installed (Debian package " << tool << ")";
+        }
+        // Room for both windows side by side.
+        screen.emplace("2600x760x24");
         if (screen->display().empty())
             GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
         dir = fs::temp_directory_path() / ("gw-online-window-" + std::to_string(::getpid()));
@@ -61,6 +79,35 @@ class OnlineWindowTest : public ::testing::Test {
                 screen->gameEnvironment({"SDL_AUDIODRIVER=dummy"}), true));
             ASSERT_TRUE(gw::test::answered(child->command("advance 0.1"), *child));
         }
+        hostWindow = windowOf(host);
+        guestWindow = windowOf(guest);
+        ASSERT_FALSE(hostWindow.empty() || guestWindow.empty()) << "no game windows";
+        screen->xdotool({"windowmove", hostWindow, "0", "0"});
+        screen->xdotool({"windowmove", guestWindow, "1300", "0"});
+    }
+
+    /// The window of a game process, found by its process id.
+    std::string windowOf(Child& game) {
+        for (int i = 0; i < 50; ++i) {
+            const std::string ids = screen->xdotool(
+                {"search", "--all", "--pid", std::to_string(game.pid()), "--name", "Gallowind"});
+            if (const auto nl = ids.find('\n'); nl != std::string::npos) return ids.substr(0, nl);
+            ::usleep(100000);
+        }
+        return {};
+    }
+
+    /// A real mouse click at the centre of a named object of the game's window.
+    void click(Child& game, const std::string& window, const std::string& name) {
+        const std::string found = game.command("find \"" + name + "\"");
+        int x = 0, y = 0;
+        ASSERT_TRUE(gw::test::centre(found, x, y)) << name << ": " << found;
+        ASSERT_TRUE(gw::test::flag(found, "active")) << name << " is not shown: " << found;
+        screen->xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+        screen->xdotool({"mousedown", "1"});
+        game.command("advance 0.05");
+        screen->xdotool({"mouseup", "1"});
+        game.command("advance 0.05");
     }
 
     void TearDown() override {
@@ -83,40 +130,41 @@ class OnlineWindowTest : public ::testing::Test {
 TEST_F(OnlineWindowTest, TwoWindowsMeetThroughTheEmbeddedRelayByACopiedCode) {
     host.command("advance 3");
     guest.command("advance 3");
-    host.command("tap onlineButton");  // this window starts the relay
+    click(host, hostWindow, "onlineButton");  // this window starts the relay
     ASSERT_TRUE(waitState(host, "inLobby")) << host.command("net");
-    guest.command("tap onlineButton");  // this one finds it taken and uses it
+    click(guest, guestWindow, "onlineButton");  // this one finds it taken and uses it
     ASSERT_TRUE(waitState(guest, "inLobby")) << guest.command("net");
     host.command("advance 1.5");
     guest.command("advance 1.5");
 
-    host.command("tap hostFriendsRoomButton");
+    click(host, hostWindow, "hostFriendsRoomButton");
     ASSERT_TRUE(waitState(host, "inRoom")) << host.command("net");
     host.command("advance 1.5");
     const std::string room = field(host.command("net"), "room");
     const std::string code = room.substr(room.rfind(' ') + 1);
-    host.command("tap copyRoomButton");
-    host.command("advance 0.1");
+    click(host, hostWindow, "copyRoomButton");
+    EXPECT_EQ(systemClipboard(*screen), code) << "the code is on the system clipboard";
 
-    guest.command("tap joinFriendsRoomButton");
+    click(guest, guestWindow, "joinFriendsRoomButton");
     guest.command("advance 0.5");
-    guest.command("tap pasteRoomButton");
-    host.command("advance 0.05");  // the copying window answers the clipboard request
+    click(guest, guestWindow, "pasteRoomButton");
     EXPECT_EQ(field(guest.command("find inputFriendsRoom"), "text"), code);
-    guest.command("tap joinRoomButton");
+    click(guest, guestWindow, "joinRoomButton");
     ASSERT_TRUE(waitState(guest, "inRoom")) << guest.command("net");
     host.command("advance 0.5");   // the host answers the newcomer
     guest.command("advance 1.5");  // and the guest takes in what it sent
+    host.command("advance 0.5");
     EXPECT_EQ(field(guest.command("net"), "room"), room);
     EXPECT_NE(host.command("net").find(R"("slots":["human","human","",""])"), std::string::npos)
         << host.command("net");
     EXPECT_NE(guest.command("net").find(R"("slots":["human","human","",""])"), std::string::npos)
         << guest.command("net");
     EXPECT_EQ(gw::test::number(guest.command("net"), "gameSize"), 3);
-    host.command("screenshot " + (dir / "host" / "lobby.png").string());
-    guest.command("screenshot " + (dir / "guest" / "lobby.png").string());
-    EXPECT_TRUE(fs::exists(dir / "host" / "lobby.png"));
-    EXPECT_TRUE(fs::exists(dir / "guest" / "lobby.png"));
+    for (auto [game, name] : {std::pair{&host, "host"}, std::pair{&guest, "guest"}}) {
+        const fs::path shot = dir / (std::string(name) + "-lobby.png");
+        ASSERT_TRUE(gw::test::ok(game->command("screenshot " + shot.string()))) << name;
+        EXPECT_GT(gw::test::distinctColours(shot.string()), 20u) << name << ": a blank frame";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "profile/anti_cheat_system.h"
 #include "profile/konfetti.h"
 #include "profile/level_manager.h"
+#include "profile/profile_data.h"
 #include "profile/profile_wiring.h"
 #include "profile/reward_panel_wiring.h"
 #include "tests/profile/profile_fixture.h"
@@ -19,6 +20,7 @@ namespace {
 class RewardPanelTest : public test::ProfileFixture {
   protected:
     RewardPanelTest() {
+        saved = std::make_shared<StoreProfileData>(*store, antiCheat);
         (void)store->setInt("DeviceID", 90210);
         (void)antiCheat.FirstStart();
         engine.registerScene("Main Scene", [this](Scene& scene) {
@@ -30,6 +32,7 @@ class RewardPanelTest : public test::ProfileFixture {
             canvas.addComponent<Canvas>();
             canvas.addComponent<RectTransform>().stretch();
             RewardPanelHooks hooks;
+            hooks.saved = saved;
             hooks.sounds.PlayEarnXPSound = [this] { ++xpSounds; };
             hooks.sounds.PlayLevelUpSound = [this] { ++levelUpSounds; };
             hooks.sounds.PlayLevelUpMusic = [this] { ++levelUpMusic; };
@@ -67,6 +70,7 @@ class RewardPanelTest : public test::ProfileFixture {
         }
     }
 
+    std::shared_ptr<StoreProfileData> saved;
     Engine engine;
     HeadlessBackend backend{engine};
     bool reloadOnClose = true;

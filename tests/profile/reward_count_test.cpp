@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "profile/level_manager.h"
+#include "profile/profile_data.h"
 #include "tests/profile/profile_fixture.h"
 
 namespace gw {
@@ -90,7 +91,10 @@ class ApplyEarningsTest : public test::ProfileFixture {
 TEST_F(ApplyEarningsTest, SavesLevelXpAndCoinsWithBonusesAndCountsFromTheOldValues) {
     (void)antiCheat.SaveData("Coins", 500);
     (void)antiCheat.SaveData("EarnedCoins", 20);
-    const RewardCount count = ApplyEarnings(antiCheat, 160, 40);
+    StoreProfileData saved(*store, antiCheat);
+    const AppliedEarnings applied = ApplyEarnings(saved, 160, 40);
+    EXPECT_TRUE(applied.saved.ok());
+    const RewardCount& count = applied.count;
     EXPECT_EQ(store->getInt("Level"), 2);
     EXPECT_EQ(store->getInt("XP"), 60);
     EXPECT_EQ(store->getInt("Coins"), 500 + 40 + 30);
@@ -107,7 +111,8 @@ TEST_F(ApplyEarningsTest, SavesLevelXpAndCoinsWithBonusesAndCountsFromTheOldValu
 TEST_F(ApplyEarningsTest, NothingIsSavedOnAProfileThatFailsItsCheck) {
     (void)antiCheat.SaveData("Coins", 500);
     outsideChange("UPDATE saved_data SET value = 50000 WHERE key = 'Coins'");
-    ApplyEarnings(antiCheat, 300, 40);
+    StoreProfileData saved(*store, antiCheat);
+    EXPECT_FALSE(ApplyEarnings(saved, 300, 40).saved.ok());
     EXPECT_FALSE(store->hasKey("Level"));
     EXPECT_EQ(store->getInt("Coins"), 50000);
 }

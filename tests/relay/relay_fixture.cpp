@@ -28,9 +28,9 @@ using SteadyClock = std::chrono::steady_clock;
 // ---- RelayProcess ----
 
 RelayProcess::RelayProcess(std::vector<std::string> extraArgs, RelayLaunch launch) {
-    std::vector<std::string> args = {GW_RELAY_EXE, "--port",      "0",    "--app-id",
-                                     kAppId,       "--log-level", "warn", "--lobby-interval-ms",
-                                     "20"};
+    std::vector<std::string> args = {
+        GW_RELAY_EXE,  "--port", std::to_string(launch.port), "--app-id", kAppId,
+        "--log-level", "warn",   "--lobby-interval-ms",       "20"};
     // One event loop unless a test asks for more: raw sockets there expect no moves.
     if (std::find(extraArgs.begin(), extraArgs.end(), "--threads") == extraArgs.end())
         extraArgs.insert(extraArgs.begin(), {"--threads", "1"});

@@ -23,6 +23,7 @@ inline constexpr std::chrono::milliseconds kWait{5000};
 /// How a RelayProcess is started beyond its arguments.
 struct RelayLaunch {
     int maxOpenFiles = 0;  ///< soft and hard descriptor limit; 0 leaves the test's
+    uint16_t port = 0;     ///< 0: a free one (a restart names the port of the relay it replaces)
 };
 
 /// gallowind-relay in its own process; stopped with the object.

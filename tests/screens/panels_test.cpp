@@ -12,11 +12,13 @@
 #include "engine/driver.h"
 #include "match/game_controller.h"
 #include "match/settings.h"
+#include "profile/player_reward.h"
 #include "screens/main_scene.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
 #include "screens/message_panel.h"
 #include "screens/news.h"
+#include "screens/online_menu.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/settings_menu.h"
@@ -120,6 +122,24 @@ TEST_F(PanelsTest, EveryPanelOverAScreenTakesTheTouchesOfTheButtonsBelow) {
              backend.advance(3);
              execute("key back");
          }},
+        {"joinFriendsPanel",
+         [&] {
+             open(menu().online_Menu_Panel);
+             on<OnlineMenu>().OpenJoinRoomPanel();
+         }},
+        {"isConnectingPanel",
+         [&] {
+             open(menu().online_Menu_Panel);
+             on<ConnectingWindow>().ShowIsConnectingWindow("RandomRoom");
+         }},
+        {"noConnectionPanel", [&] { on<OnlineMenu>().ActivateLoadingPanel(); }},
+        {"playerRewardPanel",
+         [&] {
+             open(menu().game_Prepare_Panel);
+             OnController<PrepareMenu>(scene())->StartGame();
+             backend.advance(3);
+             on<PlayerReward>().CallPlayerRewardPanel("ada", 0, 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panel);
@@ -147,6 +167,14 @@ TEST_F(PanelsTest, NoticesAndOverlaysLeaveTheButtonsAndCardsAsTheyAre) {
         {"setup", [&] { open(menu().game_Prepare_Panel); }},
         {"shop", [&] { open(menu().shop_Panel); }},
         {"online", [&] { open(menu().online_Menu_Panel); }},
+        // A friends' room shows the code's Copy and Share beside the title.
+        {"friends' lobby",
+         [&] {
+             open(menu().game_Prepare_Panel);
+             auto& lobby = *OnController<PrepareMenu>(scene());
+             lobby.shareCopyPanel->setActive(true);
+             lobby.panelEXPCash->setActive(true);
+         }},
     };
     for (const auto& [where, openIt] : screens) {
         SCOPED_TRACE(where);

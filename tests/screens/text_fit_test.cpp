@@ -14,10 +14,12 @@
 #include "engine/sdl/glyph_cache.h"
 #include "match/game_controller.h"
 #include "match/memory_card.h"
+#include "profile/player_reward.h"
 #include "profile/saved_data_notice.h"
 #include "profile/splash_wiring.h"
 #include "screens/menu_game_finish.h"
 #include "screens/news.h"
+#include "screens/online_menu.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/settings_menu.h"
@@ -159,6 +161,16 @@ class TextFitTest : public WholeSceneFixture {
 
         open(menu().online_Menu_Panel);
         check("online menu");
+        auto& online = on<OnlineMenu>();
+        online.OpenJoinRoomPanel();
+        check("join dialog");
+        online.CancelJoiningRoom();
+        for (const char* subject : {"NexoServer", "RandomRoom", "FriendsRoom", "HostFriendsRoom"}) {
+            on<ConnectingWindow>().ShowIsConnectingWindow(subject);
+            backend.advance(1.5);  // three dots, the longest line
+            check(std::string("connecting window, ") + subject);
+        }
+        on<ConnectingWindow>().CloseIsConnectedWindow();
         on<Stats>().CallStatsPanel();
         check("statistics");
         on<Stats>().CloseStatsPanel();
@@ -219,6 +231,11 @@ class TextFitTest : public WholeSceneFixture {
         backend.advance(3);
         playToEnd();
         check("result");
+        // Earnings that pass into the next level: every text of the panel is filled.
+        on<PlayerReward>().SaveAllData(250, 1234);
+        on<PlayerReward>().CallPlayerRewardPanel("maximilian", 250, 1234);
+        backend.advance(3);
+        check("reward panel");
 
         launch();
         on<Tutorial>().StartTutorial();

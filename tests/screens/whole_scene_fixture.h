@@ -1,6 +1,6 @@
-// The whole main scene as the game wires it: the menus with the shop, the pickers and the
-// tutorial (already finished) over a real saved-data store, on the headless backend with the
-// driver.
+// The whole main scene as the game wires it: the menus with the shop, the pickers, the
+// tutorial (already finished) and the online screens (without a network) over a real
+// saved-data store, on the headless backend with the driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "match/settings.h"
 #include "screens/main_scene.h"
 #include "screens/menu.h"
+#include "screens/online_menu.h"
 #include "tests/shop/shop_fixture.h"
 
 namespace gw::test {
@@ -28,6 +29,7 @@ class WholeSceneFixture : public ShopFixture {
             deps.chat = &chat;
             deps.ads = &ads;
             wireMainScene(s, deps);
+            wireOnlineIntoMenus(s, OnlineDeps{});
         });
     }
     void TearDown() override { engine.setTimeScale(1); }

@@ -393,6 +393,41 @@ TEST_F(RendererTest, ATextTooLongForItsBoxShrinksToFitIt) {
     }
 }
 
+TEST_F(RendererTest, ACapitalWithAnAccentLeavesTheRestOfItsLineWhole) {
+    // "À plus !" once came out lower than its line, the descender of its p cut off.
+    load([](Scene& s) {
+        GameObject& c = canvas(s);
+        for (int i = 0; i < 2; ++i) {
+            auto& o = s.create(i ? "Accent" : "Plain", &c);
+            o.addComponent<RectTransform>().place({0, 0}, {200, 120}, {300.0f + i * 400.0f, 300});
+            auto& t = o.addComponent<Text>();
+            t.text = i ? "\u00C0   p" : "A   p";
+            t.fontSize = 40;
+            t.color = Color::white();
+        }
+    });
+    shoot();
+    // Rows with ink: the whole text, and the p alone (the right end of the line).
+    auto rows = [&](int x0, int x1, int& top, int& bottom) {
+        top = 720, bottom = -1;
+        for (int y = 200; y < 400; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!near(at(x, y), blue, 40)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+    };
+    int top[2], bottom[2], pTop[2], pBottom[2];
+    for (int i = 0; i < 2; ++i) {
+        const int centre = 300 + i * 400;
+        rows(centre - 100, centre + 100, top[i], bottom[i]);
+        rows(centre + 12, centre + 100, pTop[i], pBottom[i]);
+    }
+    ASSERT_GE(pBottom[0], 0);
+    EXPECT_NEAR(pBottom[1] - pTop[1], pBottom[0] - pTop[0], 1) << "the p is drawn whole";
+    EXPECT_LT(top[1], pTop[1] - (pTop[0] - top[0]) - 2) << "the accent is drawn above the A";
+}
+
 TEST_F(RendererTest, EventsBecomeTouchesKeysAndText) {
     InputField* field = nullptr;
     load([&](Scene& s) {

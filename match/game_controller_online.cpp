@@ -1,0 +1,255 @@
+// The match controller's online turns: card requests and their confirmation, skips, and
+// removing players. Every device applies card turns, ticks and skips in the server's order
+// and computes what follows (scores, next slot, removal) itself.
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "engine/scene.h"
+#include "match/game_controller.h"
+#include "match/ki.h"
+#include "match/match_hooks.h"
+#include "match/match_names.h"
+#include "match/memo_controller.h"
+#include "match/memory_card.h"
+#include "match/player_turn_manager.h"
+#include "match/settings.h"
+
+namespace gw {
+
+using namespace match_names;
+
+PlayerTurnManager* GameController::turnManager() const { return getComponent<PlayerTurnManager>(); }
+
+bool GameController::DrivesSlot(int p) const {
+    if (p < 0 || p > 3) return false;
+    return p == myOnlineTurn || (myOnlineTurn == 0 && Settings::isKI[static_cast<std::size_t>(p)]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Card requests
+// ---------------------------------------------------------------------------------------
+
+void GameController::OnlineCardAufgedecktRequestConfirmation(int cardId, int player) {
+    if (std::find(waitingCofirmationIDs.begin(), waitingCofirmationIDs.end(), cardId) !=
+        waitingCofirmationIDs.end())
+        return;
+    const int waiting = static_cast<int>(waitingCofirmationIDs.size());
+    waitingCofirmationIDs.push_back(cardId);
+    waitingCofirmationPlayers.push_back(player);
+    waitingConfirmationMemoCount.push_back(Settings::memosAufgedeckt + waiting + 1);
+    if (!isInvoking(kSendRequestCardAufgedeckt))
+        invokeRepeating(kSendRequestCardAufgedeckt, 0, 0.25f,
+                        [this] { SendRequestCardAufgedeckt(); });
+}
+
+void GameController::SendRequestCardAufgedeckt() {
+    PlayerTurnManager* ptm = turnManager();
+    if (waitingCofirmationIDs.empty() || (ptm && ptm->timer_Round < 0)) {
+        cancelInvoke(kSendRequestCardAufgedeckt);
+        return;
+    }
+    MatchOnline& online = *hooks().online;
+    if (!online.HasMultiplayerManager()) return;
+    for (std::size_t k = 0; k < waitingCofirmationIDs.size(); ++k)
+        online.SendDeckeAufMemory(waitingCofirmationIDs[k], waitingCofirmationPlayers[k],
+                                  waitingConfirmationMemoCount[k], Settings::timerCountGame);
+}
+
+void GameController::DeckeAufMemory(int cardId, int pTurn, int seq, int timerCount) {
+    if (!isOnlineGame || !hasStartedGame || pTurn < 0 || pTurn > 3) return;
+    MatchOnline& online = *hooks().online;
+    if (appliedCardTurns_.contains({cardId, pTurn, seq})) {
+        spdlog::debug("card {} of slot {} (turn {}) came again; dropped", cardId, pTurn, seq);
+        return;
+    }
+    MemoController* mc = memoController();
+    if (mc && mc->CheckIfMemoIDAlreadyExists(cardId, pTurn)) return;
+    if (MemoryCard* card = CardById(cardId); card && card->isInvoking(kSyncAufdecken)) {
+        online.StartReconnecting();
+        return;
+    }
+    int& n = Settings::memosAufgedeckt;
+    if (seq < n) {
+        online.SendPleaseSynchronise(pTurn, n);
+        return;
+    }
+    if (seq > n + 2) {
+        spdlog::warn("card turn {} arrived at {}: turns were missed", seq, n);
+        online.StartReconnecting();
+        return;
+    }
+    appliedCardTurns_.insert({cardId, pTurn, seq});
+    ++n;
+    if (DrivesSlot(pTurn)) {
+        GetRequestMemoCardAufgedeckt(cardId, pTurn);
+        return;
+    }
+    Settings::timerCountGame = timerCount + 1;
+    if (PlayerTurnManager* ptm = turnManager()) ptm->ClearExpiredTimer();
+    if (mc) mc->AddMemoToQue(cardId, n, pTurn);
+}
+
+void GameController::PleaseSynchronise(int p, int memosAufgedeckt) {
+    if (DrivesSlot(p) && Settings::memosAufgedeckt < memosAufgedeckt) {
+        spdlog::warn("slot {} is behind: {} card turns here, {} elsewhere", p,
+                     Settings::memosAufgedeckt, memosAufgedeckt);
+        hooks().online->StartReconnecting();
+    }
+}
+
+void GameController::GetRequestMemoCardAufgedeckt(int cardId, int /*player*/) {
+    const auto it = std::find(waitingCofirmationIDs.begin(), waitingCofirmationIDs.end(), cardId);
+    if (it == waitingCofirmationIDs.end()) {
+        // A copy of a request dropped at a turn change: nothing waits for it.
+        spdlog::debug("card {} confirmed without a waiting request", cardId);
+        return;
+    }
+    const auto k = it - waitingCofirmationIDs.begin();
+    waitingCofirmationIDs.erase(it);
+    waitingCofirmationPlayers.erase(waitingCofirmationPlayers.begin() + k);
+    waitingConfirmationMemoCount.erase(waitingConfirmationMemoCount.begin() + k);
+    if (PlayerTurnManager* ptm = turnManager()) ptm->IncreaseTimer();
+    if (!waitingCofirmationIDs.empty()) return;
+    cancelInvoke(kSendRequestCardAufgedeckt);
+    if (currentChosen > 2) FinishRound(false);
+}
+
+void GameController::CleanSendingRequestsMemosAufgedeckt() {
+    cancelInvoke(kSendRequestCardAufgedeckt);
+    waitingCofirmationIDs.clear();
+    waitingCofirmationPlayers.clear();
+    waitingConfirmationMemoCount.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Skips
+// ---------------------------------------------------------------------------------------
+
+void GameController::SkipPlayer(int oldPlayer, int skippedCounter, int timerCount) {
+    if (isGameFinish()) return;
+    if (timerCount > Settings::timerCountGame + 1) {
+        hooks().online->StartReconnecting();
+        return;
+    }
+    if (skippedPlayersCounter >= skippedCounter || oldPlayer != players_Turn_Zaehler ||
+        timerCount + 1 < Settings::timerCountGame)
+        return;
+    cancelInvoke(kFinishSkippingPlayer);
+    skipPlayer_OldPlayer = oldPlayer;
+    skippedPlayersCounter = skippedCounter;
+    spdlog::info("turn of slot {} skipped (skip {})", oldPlayer, skippedCounter);
+    if (PlayerTurnManager* ptm = turnManager()) {
+        ptm->CountSkippedTurn(oldPlayer);
+        ptm->FinishGame();
+    }
+    if (MemoController* mc = memoController()) mc->ClearAll();
+    if (myOnlineTurn == 0 && oldPlayer >= 0 && oldPlayer < 4 &&
+        Settings::isKI[static_cast<std::size_t>(oldPlayer)]) {
+        if (gw::KI* ki = spieler[static_cast<std::size_t>(oldPlayer)].get()) ki->CancelTurn();
+    }
+    if (!isInvoking(kFinishSkippingPlayer))
+        invoke(kFinishSkippingPlayer, 0.05f, [this] { FinishSkippingPlayer(); });
+}
+
+void GameController::FinishSkippingPlayer() {
+    if (skipPlayer_OldPlayer != players_Turn_Zaehler) return;
+    resetZuege();
+    const int slot = skipPlayer_OldPlayer;
+    players_Turn_Zaehler = slot;
+    ++skippedPlayersCounter;
+    zuege[static_cast<std::size_t>(slot)] = {0, 0, 0};
+    skipPlayer_OldPlayer = -1;
+    FinishRound(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Removing players
+// ---------------------------------------------------------------------------------------
+
+void GameController::RemovePlayer(int p) {
+    if (p < 0 || p > 3) return;
+    const auto ps = static_cast<std::size_t>(p);
+    if (timeOutPlayer[ps] || !Settings::onlineGameHasAlreadyStarted) return;
+    MatchHooks& h = hooks();
+    timeOutPlayer[ps] = true;
+    if (player_Panels[ps]) player_Panels[ps]->setActive(false);
+    h.resultScreen->PlayerExitedGame(p);
+    spdlog::info("slot {} removed from the match", p);
+
+    int removedHumans = 0, kis = 0;
+    for (std::size_t s = 0; s < 4; ++s) {
+        if (timeOutPlayer[s] && !Settings::isKI[s]) ++removedHumans;
+        if (Settings::isKI[s]) ++kis;
+    }
+    const bool wasFinished = isGameFinished;
+    if (p == 0 && myOnlineTurn != 0) {
+        // Slot 0 drove the computer opponents.
+        for (int s = 1; s < 4; ++s) {
+            if (Settings::isKI[static_cast<std::size_t>(s)]) RemovePlayer(s);
+        }
+    }
+    if (!wasFinished && isGameFinished) return;  // a removal above ended the match already
+    if (Settings::players - removedHumans - kis < 2 || p == myOnlineTurn) {
+        if (h.online->IsInRoom()) {
+            h.online->LeaveRoomAfterRemoval();
+            h.resultScreen->NotAbleToRematch();
+            h.online->ShowMessage(h.translator->TranslateMelde(
+                p == myOnlineTurn ? "You left game!" : "Not enough players in game!"));
+        }
+        cancelInvoke();
+        if (PlayerTurnManager* ptm = turnManager()) ptm->FinishGame();
+        Settings::timeOutReason = 1;
+        FinishGame();
+        h.resultScreen->NotAbleToRematch();
+        return;
+    }
+    if (p == players_Turn_Zaehler && !isGameFinish()) {
+        HideEverything();
+        zuege[ps] = {0, 0, 0};
+        NextPlayer();
+    }
+}
+
+void GameController::leftRoomMessage(int slot) {
+    const Translator& t = *hooks().translator;
+    hooks().online->ShowMessage(t.Translate("Player") + " \"" +
+                                Settings::playerNamen[static_cast<std::size_t>(slot)] + "\" " +
+                                t.TranslateMelde("left room!"));
+}
+
+void GameController::RemovePlayerWithActorNumber(int actorNumber) {
+    for (int s = 0; s < Settings::players && s < 4; ++s) {
+        if (Settings::actorNumbers[static_cast<std::size_t>(s)] != actorNumber) continue;
+        if (isGameFinished) {
+            RemovePlayer(s);
+            if (Settings::gameMode == Settings::friends) leftRoomMessage(s);
+            continue;
+        }
+        std::string name(kRemovePlayerAfterTime);
+        name += std::to_string(s);
+        spdlog::info("slot {} left the room; removed in {} s unless it comes back", s,
+                     kRemovePlayerGraceSeconds);
+        invoke(name, kRemovePlayerGraceSeconds, [this, s] { RemovePlayerAfterTime(s); });
+    }
+}
+
+void GameController::ReAddPlayerWithActorNumber(int actorNumber) {
+    for (int s = 0; s < Settings::players && s < 4; ++s) {
+        if (Settings::actorNumbers[static_cast<std::size_t>(s)] != actorNumber) continue;
+        std::string name(kRemovePlayerAfterTime);
+        name += std::to_string(s);
+        if (isInvoking(name)) spdlog::info("slot {} came back in time", s);
+        cancelInvoke(name);
+    }
+}
+
+void GameController::RemovePlayerAfterTime(int slot) {
+    if (slot < 0 || slot > 3) return;
+    const bool exited = hooks().resultScreen->playersIsExited[static_cast<std::size_t>(slot)];
+    if (!exited && (!isGameFinished || Settings::gameMode == Settings::friends))
+        leftRoomMessage(slot);
+    RemovePlayer(slot);
+}
+
+}  // namespace gw

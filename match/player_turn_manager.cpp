@@ -1,0 +1,206 @@
+#include "match/player_turn_manager.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "match/game_controller.h"
+#include "match/match_hooks.h"
+#include "match/match_names.h"
+#include "match/settings.h"
+
+namespace gw {
+
+using namespace match_names;
+
+namespace {
+constexpr Color kTimerRed{0.85f, 0.1f, 0.1f};
+constexpr int kMaxTimerRound = 10;
+}  // namespace
+
+Color PlayerTurnManager::TimerColor(int timerRound) {
+    return timerRound > 3 ? Color::black() : kTimerRed;
+}
+
+void PlayerTurnManager::awake() {
+    gc_ = getComponent<GameController>();
+    hooks_ = getComponent<MatchHooks>();
+}
+
+void PlayerTurnManager::show(int value, bool black) {
+    if (!roundTimer_Txt) return;
+    roundTimer_Txt->text = std::to_string(value);
+    roundTimer_Txt->color = black ? Color::black() : kTimerRed;
+}
+
+bool PlayerTurnManager::DrivesSlot(int p) const {
+    if (p < 0 || p > 3) return false;
+    return p == onlinePlayersTurn ||
+           (onlinePlayersTurn == 0 && p > 0 && Settings::isKI[static_cast<std::size_t>(p)]);
+}
+
+void PlayerTurnManager::scheduleWatchdog(float seconds) {
+    if (!isInvoking(kExpiredTimerRound))
+        invoke(kExpiredTimerRound, seconds, [this] { Expired_Timer_Round(); });
+}
+
+void PlayerTurnManager::scheduleTick() {
+    if (!isInvoking(kSendTimerReduction))
+        invoke(kSendTimerReduction, 1.0f, [this] { SendTimerReduction(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Turns
+// ---------------------------------------------------------------------------------------
+
+void PlayerTurnManager::StartNewGame(int onlineTurn) {
+    timer_Round = default_TimerRound;
+    onlinePlayersTurn = onlineTurn;
+}
+
+void PlayerTurnManager::StartNewTurn(int p) {
+    FinishGame();
+    countedThisTurn_ = false;
+    ContinueGame(p, default_TimerRound);
+}
+
+void PlayerTurnManager::StartOldTurn(int p) {
+    FinishGame();
+    ContinueGame(p, timer_Round);
+}
+
+void PlayerTurnManager::ContinueGame(int p, int timerRound) {
+    timer_Round = timerRound;
+    show(timer_Round, timer_Round > 3);
+    playerTurn = p;
+    if (DrivesSlot(p)) {
+        scheduleTick();
+        return;
+    }
+    // Time shown below zero still waits for the watchdog's full second.
+    scheduleWatchdog(static_cast<float>(std::max(timerRound, 1)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Ticks
+// ---------------------------------------------------------------------------------------
+
+void PlayerTurnManager::SendTimerReduction() {
+    if (!DrivesSlot(playerTurn) || !hooks_ || !hooks_->online->HasMultiplayerManager()) return;
+    hooks_->online->SendReduceTimer(Settings::timerCountGame, playerTurn);
+}
+
+void PlayerTurnManager::Reduce_Timer(int timerCount, int pTurn) {
+    if (gc_ && (gc_->isGameFinished || gc_->isGameFinish())) {
+        FinishGame();
+        return;
+    }
+    if (timer_Round < 0 || pTurn != playerTurn) return;
+    if (timerCount + 1 < Settings::timerCountGame) return;
+    if (timerCount > Settings::timerCountGame + 2) {
+        if (hooks_) hooks_->online->StartReconnecting();
+        return;
+    }
+    ++Settings::timerCountGame;
+    cancelInvoke(kExpiredTimerRound);
+    scheduleWatchdog(default_TimerConfirmation);
+    --timer_Round;
+    // The vibration at 3 and the ticking sounds are left to the device's sound layer.
+    show(timer_Round, timer_Round > 3);
+    if (timer_Round > 0) cancelInvoke(kExpiredTimerRoundCounterAbgelaufen);
+    if (timer_Round < 0) {
+        if (!isInvoking(kExpiredTimerRoundCounterAbgelaufen))
+            invoke(kExpiredTimerRoundCounterAbgelaufen, 1.1f,
+                   [this] { Expired_Timer_Round_Counter_Abgelaufen(); });
+    } else {
+        scheduleTick();
+    }
+}
+
+void PlayerTurnManager::ClearExpiredTimer() {
+    cancelInvoke(kExpiredTimerRound);
+    invoke(kExpiredTimerRound, default_TimerConfirmation, [this] { Expired_Timer_Round(); });
+}
+
+void PlayerTurnManager::IncreaseTimer() {
+    ClearExpiredTimer();
+    cancelInvoke(kExpiredTimerRoundCounterAbgelaufen);
+    if (gc_ && DrivesSlot(gc_->players_Turn_Zaehler)) scheduleTick();
+    timer_Round = std::clamp(timer_Round + 3, -1, kMaxTimerRound);
+    show(timer_Round, true);
+}
+
+void PlayerTurnManager::SendTimerIncrease() {
+    if (!hooks_ || !hooks_->online->HasMultiplayerManager() || !DrivesSlot(playerTurn)) return;
+    hooks_->online->SendIncreaseTimer(Settings::timerCountGame);
+}
+
+void PlayerTurnManager::DecreaseTimer() {
+    ClearExpiredTimer();
+    timer_Round -= 3;
+    show(timer_Round, timer_Round > 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// Expiry
+// ---------------------------------------------------------------------------------------
+
+void PlayerTurnManager::Expired_Timer_Round() {
+    if (!gc_ || !gc_->isOnlineGame) return;
+    FinishGame();
+    if (playerTurn < 0 || playerTurn > 3) return;
+    const auto p = static_cast<std::size_t>(playerTurn);
+    if (!countedThisTurn_) {
+        ++counter_PlayerLazy[p];
+        countedThisTurn_ = true;
+    }
+    spdlog::info("turn of slot {} expired ({} of {})", playerTurn, counter_PlayerLazy[p],
+                 max_PlayerLazy);
+    if (counter_PlayerLazy[p] >= max_PlayerLazy) {
+        RemovePlayer();
+        return;
+    }
+    if (hooks_ && hooks_->online->HasMultiplayerManager())
+        hooks_->online->SendSkipPlayer(playerTurn, gc_->skippedPlayersCounter + 1,
+                                       Settings::timerCountGame);
+}
+
+void PlayerTurnManager::Expired_Timer_Round_Counter_Abgelaufen() { Expired_Timer_Round(); }
+
+void PlayerTurnManager::CountSkippedTurn(int p) {
+    if (p < 0 || p > 3 || countedThisTurn_) return;
+    ++counter_PlayerLazy[static_cast<std::size_t>(p)];
+    countedThisTurn_ = true;
+}
+
+void PlayerTurnManager::RemovePlayer() {
+    if (!gc_ || playerTurn < 0 || playerTurn > 3) return;
+    const int idle = playerTurn;
+    if (onlinePlayersTurn != 0 && Settings::isKI[static_cast<std::size_t>(idle)]) {
+        // Slot 0 stopped driving its computer opponents: they all go.
+        for (int s = 0; s < Settings::players && s < 4; ++s) {
+            if (Settings::isKI[static_cast<std::size_t>(s)] && s != idle) gc_->RemovePlayer(s);
+        }
+    }
+    gc_->RemovePlayer(idle);
+}
+
+void PlayerTurnManager::FinishGame() {
+    cancelInvoke(kSendTimerReduction);
+    cancelInvoke(kExpiredTimerRound);
+    cancelInvoke(kExpiredTimerRoundCounterAbgelaufen);
+}
+
+void PlayerTurnManager::describe(FieldWriter& out) const {
+    out.field("timer_Round", timer_Round);
+    out.field("playerTurn", playerTurn);
+    out.field("onlinePlayersTurn", onlinePlayersTurn);
+    std::string lazy;
+    for (int v : counter_PlayerLazy) lazy += std::to_string(v) + "|";
+    out.field("counter_PlayerLazy", lazy);
+}
+
+}  // namespace gw

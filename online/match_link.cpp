@@ -1,0 +1,201 @@
+#include "online/match_link.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "engine/scene.h"
+#include "match/game_controller.h"
+#include "match/memo_controller.h"
+#include "match/player_turn_manager.h"
+#include "match/settings.h"
+#include "online/launch_manager.h"
+#include "online/multiplayer_manager.h"
+
+namespace gw {
+
+// ---------------------------------------------------------------------------------------
+// What the match sends and asks
+// ---------------------------------------------------------------------------------------
+
+LaunchManager* RelayMatchOnline::launch() const { return LaunchManager::of(scene_); }
+
+int RelayMatchOnline::LocalPlayerListPosition() {
+    LaunchManager* lm = launch();
+    return lm ? std::max(0, lm->LocalPlayerIndex()) : 0;
+}
+
+bool RelayMatchOnline::IsConnectedAndReady() {
+    LaunchManager* lm = launch();
+    return lm && lm->IsConnectedAndReady();
+}
+
+bool RelayMatchOnline::IsNetworkReachable() {
+    LaunchManager* lm = launch();
+    return !lm || !lm->service || lm->service->isReachable();
+}
+
+bool RelayMatchOnline::HasMultiplayerManager() { return MultiplayerManager::of(scene_); }
+
+void RelayMatchOnline::SetPlayerTtlZero() {
+    LaunchManager* lm = launch();
+    if (lm && lm->service && lm->service->isMaster()) (void)lm->service->setPlayerTtl(0);
+}
+
+void RelayMatchOnline::SendDraws(std::string_view rpc, const std::string& text,
+                                 int timerCountGame) {
+    if (rpc == "GetRCount")
+        MultiplayerManager::GetRCount(scene_, text, timerCountGame);
+    else if (rpc == "GetMemories")
+        MultiplayerManager::GetMemories(scene_, text, timerCountGame);
+    else
+        spdlog::error("online: no draws message '{}'", rpc);
+}
+
+void RelayMatchOnline::SendRandomTurnZaehler(int r) {
+    MultiplayerManager::GetOnlineRandomTurnZaehler(scene_, r, Settings::timerCountGame);
+}
+
+void RelayMatchOnline::SendDeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount) {
+    MultiplayerManager::DeckeAufMemory(scene_, id, pTurn, memosAufgedeckt, timerCount);
+}
+
+void RelayMatchOnline::SendPleaseSynchronise(int p, int memosAufgedeckt) {
+    MultiplayerManager::PleaseSynchronise(scene_, p, memosAufgedeckt);
+}
+
+void RelayMatchOnline::SendReduceTimer(int timerCount, int pTurn) {
+    MultiplayerManager::ReduceTimer(scene_, timerCount, pTurn);
+}
+
+void RelayMatchOnline::SendIncreaseTimer(int timerCount) {
+    MultiplayerManager::IncreaseTimer(scene_, timerCount);
+}
+
+void RelayMatchOnline::SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount) {
+    MultiplayerManager::SkipPlayer(scene_, oldPlayer, skippedPlayersCounter, timerCount);
+}
+
+bool RelayMatchOnline::IsInRoom() {
+    LaunchManager* lm = launch();
+    return lm && lm->service && lm->service->inRoom();
+}
+
+void RelayMatchOnline::LeaveRoomAfterRemoval() {
+    LaunchManager* lm = launch();
+    if (!lm) return;
+    lm->hasBeenKicked = true;  // leaving is expected: no "Disconnected!"
+    lm->LeaveRoom();
+}
+
+void RelayMatchOnline::ShowMessage(const std::string& text) {
+    if (LaunchManager* lm = launch()) lm->links.screens->ShowMessage(text, false);
+}
+
+void RelayMatchOnline::StartReconnecting() {
+    // The resynchronisation takes over here; until then the match plays on as it stands.
+    spdlog::warn("online: this device is out of step with the room (reconnection not started)");
+}
+
+bool RelayMatchOnline::isCancelingConnection() {
+    LaunchManager* lm = launch();
+    return lm && lm->isCancelingConnection;
+}
+
+// ---------------------------------------------------------------------------------------
+// What the room asks of the match
+// ---------------------------------------------------------------------------------------
+
+GameController* MatchOnlineLink::gc() const { return GameController::of(scene_); }
+
+PlayerTurnManager* MatchOnlineLink::turnManager() const {
+    GameController* g = gc();
+    return g ? g->turnManager() : nullptr;
+}
+
+bool MatchOnlineLink::isOnlineGame() {
+    GameController* g = gc();
+    return g && g->isOnlineGame;
+}
+
+bool MatchOnlineLink::isReconnecting() { return MatchHooks::of(scene_).online->isReconnecting(); }
+
+bool MatchOnlineLink::isSynchronising() { return MatchHooks::of(scene_).online->isSynchronising(); }
+
+int MatchOnlineLink::playerInTurn() {
+    GameController* g = gc();
+    return g ? g->players_Turn_Zaehler : 0;
+}
+
+bool MatchOnlineLink::isMatchFinished() {
+    GameController* g = gc();
+    return g && g->isGameFinished;
+}
+
+void MatchOnlineLink::RemovePlayerWithActorNumber(int actor) {
+    if (GameController* g = gc()) g->RemovePlayerWithActorNumber(actor);
+}
+
+void MatchOnlineLink::ReAddPlayerWithActorNumber(int actor) {
+    if (GameController* g = gc()) g->ReAddPlayerWithActorNumber(actor);
+}
+
+void MatchOnlineLink::StartReconnecting() { MatchHooks::of(scene_).online->StartReconnecting(); }
+
+void MatchOnlineLink::NotAbleToRematch() {
+    MatchHooks::of(scene_).resultScreen->NotAbleToRematch();
+}
+
+void MatchOnlineLink::SetOnlinePlayerTurnZaehler(int r) {
+    if (GameController* g = gc()) g->onlinePlayerTurnZaehler = r;
+}
+
+void MatchOnlineLink::SetOnlineRCounts(const std::array<int, 63>& rCounts) {
+    if (GameController* g = gc()) {
+        g->onlineRCounts = rCounts;
+        g->rCountCounter = 0;
+    }
+}
+
+void MatchOnlineLink::SetOnlineMemorieIndexers(const std::array<int, 63>& indexers) {
+    if (GameController* g = gc()) g->onlineMemorieIndexers = indexers;
+}
+
+void MatchOnlineLink::DeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount) {
+    if (GameController* g = gc()) g->DeckeAufMemory(id, pTurn, memosAufgedeckt, timerCount);
+}
+
+void MatchOnlineLink::PleaseSynchronise(int p, int memosAufgedeckt) {
+    if (GameController* g = gc()) g->PleaseSynchronise(p, memosAufgedeckt);
+}
+
+void MatchOnlineLink::Reduce_Timer(int timerCount, int pTurn) {
+    if (PlayerTurnManager* t = turnManager()) t->Reduce_Timer(timerCount, pTurn);
+}
+
+void MatchOnlineLink::IncreaseTimer() {
+    if (PlayerTurnManager* t = turnManager()) t->IncreaseTimer();
+}
+
+void MatchOnlineLink::SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount) {
+    GameController* g = gc();
+    if (!g) return;
+    if (MemoController* mc = g->memoController()) mc->ClearAll();
+    if (PlayerTurnManager* t = turnManager()) t->ClearExpiredTimer();
+    g->SkipPlayer(oldPlayer, skippedPlayerCounter, timerCount);
+}
+
+void MatchOnlineLink::RemovePlayer(int slot) {
+    if (GameController* g = gc()) g->RemovePlayer(slot);
+}
+
+void MatchOnlineLink::PlayerExitedGame(int slot) {
+    MatchHooks::of(scene_).resultScreen->PlayerExitedGame(slot);
+}
+
+void wireOnlineMatch(Scene& scene, LaunchManager& launch) {
+    MatchHooks::of(scene).online = std::make_shared<RelayMatchOnline>(scene);
+    launch.links.match = std::make_shared<MatchOnlineLink>(scene);
+}
+
+}  // namespace gw

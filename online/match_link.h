@@ -1,0 +1,92 @@
+// The online match joined to the room: RelayMatchOnline is what the match sends and asks of
+// the connection (MatchHooks::online), MatchOnlineLink what the room's messages and events ask
+// of the match (OnlineLinks::match). The resynchronisation's algorithms plug in here too; until
+// they do, starting a reconnection only says so in the log.
+#pragma once
+
+#include "match/match_hooks.h"
+#include "online/online_links.h"
+
+namespace gw {
+
+class GameController;
+class LaunchManager;
+class PlayerTurnManager;
+class Scene;
+
+class RelayMatchOnline : public MatchOnline {
+  public:
+    explicit RelayMatchOnline(Scene& scene) : scene_(scene) {}
+
+    bool reconnecting = false;   ///< isReconnecting: the reconnection runs
+    bool synchronising = false;  ///< isSynchronising: the match state is being rebuilt
+
+    // ---- Networking service ----
+    int LocalPlayerListPosition() override;
+    bool IsConnectedAndReady() override;
+    bool IsNetworkReachable() override;
+    bool HasMultiplayerManager() override;
+    void SetPlayerTtlZero() override;
+    void SendDraws(std::string_view rpc, const std::string& text, int timerCountGame) override;
+    void SendRandomTurnZaehler(int r) override;
+    // ---- Turn messages ----
+    void SendDeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount) override;
+    void SendPleaseSynchronise(int p, int memosAufgedeckt) override;
+    void SendReduceTimer(int timerCount, int pTurn) override;
+    void SendIncreaseTimer(int timerCount) override;
+    void SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount) override;
+    // ---- The room ----
+    bool IsInRoom() override;
+    void LeaveRoomAfterRemoval() override;
+    void ShowMessage(const std::string& text) override;
+    // ---- Resynchronisation ----
+    bool isSynchronising() override { return synchronising; }
+    bool isReconnecting() override { return reconnecting; }
+    void StartReconnecting() override;
+    bool isCancelingConnection() override;
+
+  protected:
+    LaunchManager* launch() const;
+    Scene& scene_;
+};
+
+class MatchOnlineLink : public OnlineMatch {
+  public:
+    explicit MatchOnlineLink(Scene& scene) : scene_(scene) {}
+
+    // ---- State ----
+    bool isOnlineGame() override;
+    bool isReconnecting() override;
+    bool isSynchronising() override;
+    int playerInTurn() override;
+    bool isMatchFinished() override;
+    // ---- Connection events ----
+    void RemovePlayerWithActorNumber(int actor) override;
+    void ReAddPlayerWithActorNumber(int actor) override;
+    void StartReconnecting() override;
+    void NotAbleToRematch() override;
+    // ---- Dealing ----
+    void SetOnlinePlayerTurnZaehler(int r) override;
+    void SetOnlineRCounts(const std::array<int, 63>& rCounts) override;
+    void SetOnlineMemorieIndexers(const std::array<int, 63>& indexers) override;
+    // ---- Turns ----
+    void DeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount) override;
+    void PleaseSynchronise(int p, int memosAufgedeckt) override;
+    void Reduce_Timer(int timerCount, int pTurn) override;
+    void IncreaseTimer() override;
+    void SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount) override;
+    // ---- Leaving ----
+    void RemovePlayer(int slot) override;
+    void PlayerExitedGame(int slot) override;
+
+  protected:
+    GameController* gc() const;
+    PlayerTurnManager* turnManager() const;
+    Scene& scene_;
+};
+
+/// Gives the match and the online layer of the main scene these two (after the menus'
+/// online wiring made the LaunchManager).
+void wireOnlineMatch(Scene& scene, LaunchManager& launch);
+
+}  // namespace gw

@@ -1,0 +1,109 @@
+// One device of an online test: a headless game process with its own saved data, driven
+// through the driver, against the relay at the given port; and helpers for its answers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../relay/relay_fixture.h"
+#include "support/window_harness.h"
+
+namespace gw::test {
+
+namespace fs = std::filesystem;
+
+/// One device: a game process with its own saved data.
+class Device {
+  public:
+    Device(const std::string& name, uint16_t port) {
+        dir_ = fs::temp_directory_path() / ("gw-online-" + name + "-" + std::to_string(::getpid()) +
+                                            "-" + std::to_string(port));
+        fs::remove_all(dir_);
+        const std::vector<std::string> argv = {GALLOWIND_BIN,
+                                               "--headless",
+                                               "--drive",
+                                               "--data-dir",
+                                               dir_.string(),
+                                               "--server",
+                                               "ws://127.0.0.1:" + std::to_string(port),
+                                               "--app-id",
+                                               relay::test::kAppId,
+                                               "--log-level",
+                                               "warn"};
+        started_ = child_.start(argv, environmentWith({childAsan}), true);
+        // Past the splash and the first-start tutorial, to the title screen.
+        cmd("advance 5");
+        cmd("tutorial finish");
+        cmd("advance 1");
+    }
+    ~Device() {
+        child_.stop();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    bool started() const { return started_; }
+    std::string cmd(const std::string& line) { return child_.command(line); }
+    std::string net() { return cmd("net"); }
+    /// Advances game time in small steps until the `net` answer satisfies `done`; bounded.
+    bool waitFor(const std::function<bool(const std::string&)>& done, int steps = 200) {
+        for (int i = 0; i < steps; ++i) {
+            if (done(net())) return true;
+            cmd("advance 0.05");
+        }
+        return done(net());
+    }
+    bool waitState(const std::string& state) {
+        return waitFor([&](const std::string& n) { return field(n, "state") == state; });
+    }
+    std::string room() { return field(net(), "room"); }
+    void connect() {
+        cmd("tap onlineButton");
+        ASSERT_TRUE(waitState("inLobby")) << net();
+        cmd("advance 1.5");  // the online menu opens
+    }
+    /// The join dialog, the typed code and the join button; the answers of the taps.
+    std::string joinByCode(const std::string& typed) {
+        std::string answers = cmd("tap joinFriendsRoomButton");
+        cmd("advance 0.5");
+        answers += cmd("tap inputFriendsRoom");
+        for (int i = 0; i < 12; ++i) cmd("backspace");
+        cmd("type " + typed);
+        return answers + cmd("tap joinRoomButton");
+    }
+    /// Time for a screen switch to finish, as a person would wait.
+    void settle() { cmd("advance 1.5"); }
+
+  private:
+    Child child_;
+    fs::path dir_;
+    bool started_ = false;
+};
+
+inline std::string arrayOf(const std::string& answer, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(\\[[^\\]]*\\])"))) return m[1];
+    return {};
+}
+
+inline bool contains(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
+
+/// "ab cd" style: the code in lower case with a blank after its second letter.
+inline std::string typedStyle(const std::string& code) {
+    std::string s;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (i == 2) s += ' ';
+        s += static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+    }
+    return s;
+}
+
+}  // namespace gw::test

@@ -1,0 +1,211 @@
+// The online turn flow on one device with the manual clock: what the match sends waits in a
+// recording stand-in until the test delivers it back in server order, as the relay would.
+#include <gtest/gtest.h>
+
+#include "../match/match_world.h"
+#include "match/match_names.h"
+#include "online/match_link.h"
+
+namespace gw::testing {
+namespace {
+
+/// An online match of `seats` on this device, whose player has list place `me`; slot 0 is
+/// drawn as starting point, so slot 1 plays first.
+struct OnlineWorld {
+    std::shared_ptr<RecordingOnline> online = std::make_shared<RecordingOnline>();
+    MatchWorld w;
+    explicit OnlineWorld(const std::string& seats, int me = 1)
+        : w(seats, 1, {0}, [this, me](MatchHooks& h) {
+              online->listPosition = me;
+              h.online = online;
+              h.prepareMenu->isOnlineGame = true;
+              Settings::actorNumbers = {11, 12, 13, 14};
+          }) {
+        w.settle();
+        online->relayed.clear();  // the first tick of the turn: tests restart the timer
+    }
+    GameController& gc() { return w.gc(); }
+    PlayerTurnManager& timer() { return *w.gc().turnManager(); }
+    /// Applies every waiting message through the room's link to the match.
+    void deliver() {
+        MatchOnlineLink link(w.scene());
+        auto messages = std::move(online->relayed);
+        online->relayed.clear();
+        for (const auto& [name, a] : messages) {
+            if (name == "DeckeAufMemory") link.DeckeAufMemory(a[0], a[1], a[2], a[3]);
+            if (name == "ReduceTimer") link.Reduce_Timer(a[0], a[1]);
+            if (name == "SkipPlayer") link.SkipPlayer(a[0], a[1], a[2]);
+            if (name == "PleaseSynchronise") link.PleaseSynchronise(a[0], a[1]);
+        }
+    }
+    /// Advances second by second, delivering the ticks.
+    void tick(int seconds) {
+        for (int s = 0; s < seconds; ++s) {
+            w.advance(1.0);
+            deliver();
+        }
+    }
+};
+
+TEST(OnlineCardRequests, AResentRequestCountsOnceAndTheThirdConfirmationEndsTheTurn) {
+    OnlineWorld o("easy human,human");
+    ASSERT_EQ(o.gc().players_Turn_Zaehler, 1);
+    const auto miss = o.w.missIds();
+    o.w.tap(miss[0]);
+    EXPECT_EQ(o.online->count("DeckeAufMemory"), 1) << "sent at once";
+    o.w.advance(0.3);
+    EXPECT_EQ(o.online->count("DeckeAufMemory"), 2) << "resent after 0.25 s without its copy";
+    o.deliver();  // both copies come back
+    EXPECT_EQ(Settings::memosAufgedeckt, 1);
+    EXPECT_TRUE(o.gc().waitingCofirmationIDs.empty());
+    EXPECT_EQ(o.timer().timer_Round, 8) << "a confirmed card adds 3 s";
+    o.w.advance(0.6);
+    EXPECT_EQ(o.online->count("DeckeAufMemory"), 0) << "nothing left to resend";
+
+    o.w.tap(miss[1]);
+    o.w.advance(0.06);
+    o.w.tap(miss[2]);
+    o.w.advance(0.3);  // the repetition already running sends it
+    EXPECT_EQ(Settings::versuche, 0) << "the turn waits for its confirmations";
+    o.deliver();
+    EXPECT_EQ(Settings::memosAufgedeckt, 3);
+    EXPECT_EQ(Settings::versuche, 1);
+    EXPECT_LE(o.timer().timer_Round, 10) << "never above 10";
+    o.w.advance(1.1);
+    EXPECT_EQ(o.gc().players_Turn_Zaehler, 0);
+}
+
+TEST(OnlineCardRequests, SequenceNumbersBeyondTheToleranceAreRefused) {
+    struct Case {
+        int offset;  // the request's number against the receiver's count
+        bool applied, reconnects, answersSync;
+    };
+    for (const Case c : {Case{-1, false, false, true}, Case{1, true, false, false},
+                         Case{2, true, false, false}, Case{3, false, true, false}}) {
+        SCOPED_TRACE(c.offset);
+        OnlineWorld o("easy human,human", 0);  // slot 1 is another device's, in turn
+        Settings::memosAufgedeckt = 4;
+        MatchOnlineLink(o.w.scene()).DeckeAufMemory(5, 1, 4 + c.offset, Settings::timerCountGame);
+        EXPECT_EQ(o.w.mc().IsMemoInQue(5, 1), c.applied);
+        EXPECT_EQ(Settings::memosAufgedeckt, c.applied ? 5 : 4);
+        EXPECT_EQ(o.online->reconnects, c.reconnects ? 1 : 0);
+        EXPECT_EQ(o.online->count("PleaseSynchronise"), c.answersSync ? 1 : 0);
+    }
+}
+
+TEST(OnlineCardRequests, AnotherDevicesCardsAreRevealedInOrderAndEndItsTurn) {
+    OnlineWorld o("easy human,human", 0);
+    const auto miss = o.w.missIds();
+    MatchOnlineLink link(o.w.scene());
+    for (int k = 0; k < 3; ++k) link.DeckeAufMemory(miss[k], 1, k + 1, Settings::timerCountGame);
+    link.DeckeAufMemory(miss[0], 1, 1, 0);  // a resent copy
+    EXPECT_EQ(Settings::memosAufgedeckt, 3);
+    o.w.advance(0.9);
+    for (int id : miss) EXPECT_TRUE(o.w.card(id)->isChosen) << id;
+    EXPECT_EQ(Settings::versuche, 1);
+    o.w.advance(1.2);
+    EXPECT_EQ(o.gc().players_Turn_Zaehler, 0);
+}
+
+TEST(OnlineCardRequests, TheNextPlayersFirstCardArrivingBeforeTheTurnPassesHereIsKept) {
+    OnlineWorld o("easy human,human,human", 0);  // slots 1 and 2 play elsewhere
+    const auto miss = o.w.missIds();
+    MatchOnlineLink link(o.w.scene());
+    for (int k = 0; k < 3; ++k) link.DeckeAufMemory(miss[k], 1, k + 1, Settings::timerCountGame);
+    o.w.advance(0.9);
+    ASSERT_EQ(Settings::versuche, 1);
+    const int quick = o.w.cardsOfSet(2)[0]->id;
+    link.DeckeAufMemory(quick, 2, 4, Settings::timerCountGame);  // slot 2 was quicker
+    o.w.advance(1.0);
+    EXPECT_EQ(o.gc().players_Turn_Zaehler, 2);
+    EXPECT_TRUE(o.w.card(quick)->isChosen);
+    EXPECT_EQ(o.gc().zuege[2][0], quick);
+}
+
+TEST(OnlineTurnTimer, TicksTurnRedAtThreeAndAnExpiredTurnIsSkippedOnceForTwoSenders) {
+    OnlineWorld o("easy human,human");
+    ASSERT_TRUE(o.timer().turn_Timer->activeSelf());
+    o.timer().StartNewTurn(1);
+    struct Shown {
+        int after;
+        const char* text;
+        Color color;
+    };
+    for (const Shown s :
+         {Shown{1, "4", Color::black()}, Shown{1, "3", PlayerTurnManager::TimerColor(3)},
+          Shown{4, "-1", PlayerTurnManager::TimerColor(-1)}}) {
+        o.tick(s.after);
+        EXPECT_EQ(o.timer().roundTimer_Txt->text, s.text);
+        EXPECT_EQ(o.timer().roundTimer_Txt->color, s.color) << s.text;
+    }
+    EXPECT_NE(PlayerTurnManager::TimerColor(3), Color::black());
+    o.w.advance(1.0);
+    EXPECT_EQ(o.online->count("SkipPlayer"), 0) << "expires 1.1 s after -1";
+    o.w.advance(0.15);
+    ASSERT_EQ(o.online->count("SkipPlayer"), 1);
+    EXPECT_EQ(o.timer().counter_PlayerLazy[1], 1);
+    o.online->relayed.push_back(o.online->relayed.front());  // the other device's skip too
+    o.deliver();
+    o.w.advance(0.1);
+    EXPECT_EQ(o.gc().skippedPlayersCounter, 1) << "one skip";
+    EXPECT_EQ(Settings::versuche, 1);
+    EXPECT_EQ(o.timer().counter_PlayerLazy[1], 1);
+    o.w.advance(1.0);
+    EXPECT_EQ(o.gc().players_Turn_Zaehler, 0);
+}
+
+TEST(OnlineTurnTimer, AnotherDevicesSkipCountsTheExpiryHereToo) {
+    OnlineWorld o("easy human,human", 0);  // slot 1 is in turn elsewhere
+    MatchOnlineLink(o.w.scene()).SkipPlayer(1, 0, Settings::timerCountGame);
+    o.w.advance(0.1);
+    EXPECT_EQ(o.timer().counter_PlayerLazy[1], 1);
+    EXPECT_EQ(o.gc().skippedPlayersCounter, 1);
+}
+
+TEST(OnlineTurnTimer, TheFifthExpiryRemovesTheSlotAndOneHumanLeftEndsTheMatch) {
+    OnlineWorld o("easy human,human", 0);  // slot 1's device has gone quiet
+    for (int expiry = 1; expiry <= 5; ++expiry) {
+        SCOPED_TRACE(expiry);
+        o.gc().SetPlayerTo(1);
+        o.w.advance(5.1);  // no tick: the watchdog
+        EXPECT_EQ(o.timer().counter_PlayerLazy[1], expiry);
+        EXPECT_EQ(o.online->count("SkipPlayer"), expiry < 5 ? 1 : 0);
+        o.deliver();
+        o.w.advance(1.2);
+    }
+    EXPECT_TRUE(o.gc().timeOutPlayer[1]);
+    EXPECT_TRUE(o.gc().isGameFinished);
+    EXPECT_EQ(Settings::timeOutReason, 1);
+    EXPECT_EQ(o.online->leftRoom, 1);
+    ASSERT_EQ(o.online->messages.size(), 1u);
+    EXPECT_EQ(o.online->messages[0], "Not enough players in game!");
+}
+
+TEST(OnlineLeaving, ADepartedPlayerIsRemovedAfterTheGraceTimeUnlessItComesBack) {
+    OnlineWorld o("easy human,human,human", 0);
+    Settings::playerNamen = {"ann", "bob", "cy", ""};
+    o.gc().RemovePlayerWithActorNumber(13);
+    o.w.advance(14.9);
+    o.gc().ReAddPlayerWithActorNumber(13);
+    o.w.advance(1.0);
+    EXPECT_FALSE(o.gc().timeOutPlayer[2]) << "back within 15 s";
+
+    o.gc().SetPlayerTo(2);
+    o.gc().RemovePlayerWithActorNumber(13);
+    o.w.advance(15.1);
+    EXPECT_TRUE(o.gc().timeOutPlayer[2]);
+    EXPECT_EQ(o.online->messages, std::vector<std::string>{"Player \"cy\" left room!"});
+    EXPECT_FALSE(o.gc().isGameFinished) << "two humans play on";
+    EXPECT_EQ(o.gc().players_Turn_Zaehler, 0) << "the turn passed on";
+}
+
+TEST(OnlineLeaving, SlotZeroTakesTheComputerOpponentsAlong) {
+    OnlineWorld o("easy human,human,ki", 1);
+    o.gc().RemovePlayer(0);
+    EXPECT_TRUE(o.gc().timeOutPlayer[2]);
+    EXPECT_TRUE(o.gc().isGameFinished) << "one human left";
+    EXPECT_EQ(o.online->messages, std::vector<std::string>{"Not enough players in game!"});
+}
+
+}  // namespace
+}  // namespace gw::testing
