@@ -1,5 +1,6 @@
-# Build speed: a faster linker, precompiled third-party headers and unity builds. Nothing here changes what
-# is compiled or tested; a machine without the linker or with GW_PCH=OFF builds as before.
+# Build speed: a faster linker, precompiled third-party headers, unity builds and line-table debug
+# information. Nothing here changes what is tested; a machine without the linker or with
+# GW_PCH=OFF and GW_UNITY=OFF builds as before.
 
 # A faster linker when the system has one (scripts/bootstrap installs mold).
 include(CheckLinkerFlag)
@@ -25,7 +26,7 @@ endif()
 option(GW_PCH "Precompile the heavy third-party headers" ${gw_pch_default})
 
 # Line tables without variable descriptions for the debug build: a debugger and the sanitizers
-# still show file, line and function of every frame, and the compiler writes a third less.
+# still show file, line and function of every frame, and the compiler has far less to write.
 # GW_FULL_DEBUG_INFO=ON brings back -g for a session that needs to inspect locals.
 option(GW_FULL_DEBUG_INFO "Full debug information (-g) in the debug build" OFF)
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT GW_FULL_DEBUG_INFO)
