@@ -351,6 +351,9 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 // The master client put us out: that is never voluntary.
                 if (kicked) isLeavingRoomFreiwillig = false;
                 destroyEndpoints();
+                // Put out after a match began (a rematch without us): no rematch from here.
+                if (kicked && Settings::onlineGameHasAlreadyStarted)
+                    links.result->NotAbleToRematch();
                 if (kicked && hasBeenConnected && !isInRoom.empty()) {
                     (void)links.saved->SetString(KickMarkKey(isInRoom, links.utcNow()), "yes");
                     message("You have been Kicked!", true);
@@ -451,7 +454,7 @@ void LaunchManager::onJoinFailed(const net::JoinFailed& e) {
     isCancelingJoiningRoom = false;
     message("Can not join Room!", false);
     if (service->state() == NetState::ConnectedToMaster) service->joinLobby();
-    if (Settings::onlineGameHasAlreadyStarted) links.match->NotAbleToRematch();
+    if (Settings::onlineGameHasAlreadyStarted) links.result->NotAbleToRematch();
 }
 
 void LaunchManager::onLeftRoom() {

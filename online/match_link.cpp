@@ -142,10 +142,6 @@ void MatchOnlineLink::ReAddPlayerWithActorNumber(int actor) {
 
 void MatchOnlineLink::StartReconnecting() { MatchHooks::of(scene_).online->StartReconnecting(); }
 
-void MatchOnlineLink::NotAbleToRematch() {
-    MatchHooks::of(scene_).resultScreen->NotAbleToRematch();
-}
-
 void MatchOnlineLink::SetOnlinePlayerTurnZaehler(int r) {
     if (GameController* g = gc()) g->onlinePlayerTurnZaehler = r;
 }
@@ -187,10 +183,6 @@ void MatchOnlineLink::SkipPlayer(int oldPlayer, int skippedPlayerCounter, int ti
 
 void MatchOnlineLink::RemovePlayer(int slot) {
     if (GameController* g = gc()) g->RemovePlayer(slot);
-}
-
-void MatchOnlineLink::PlayerExitedGame(int slot) {
-    MatchHooks::of(scene_).resultScreen->PlayerExitedGame(slot);
 }
 
 void wireOnlineMatch(Scene& scene, LaunchManager& launch) {

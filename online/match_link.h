@@ -64,7 +64,6 @@ class MatchOnlineLink : public OnlineMatch {
     void RemovePlayerWithActorNumber(int actor) override;
     void ReAddPlayerWithActorNumber(int actor) override;
     void StartReconnecting() override;
-    void NotAbleToRematch() override;
     // ---- Dealing ----
     void SetOnlinePlayerTurnZaehler(int r) override;
     void SetOnlineRCounts(const std::array<int, 63>& rCounts) override;
@@ -77,7 +76,6 @@ class MatchOnlineLink : public OnlineMatch {
     void SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount) override;
     // ---- Leaving ----
     void RemovePlayer(int slot) override;
-    void PlayerExitedGame(int slot) override;
 
   protected:
     GameController* gc() const;

@@ -285,7 +285,7 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
                   ReadCommaForm(a.s(0), c.mm.memoriePicsIndexer) < 0)
                   return drop(a.call, "not a list of draws");
               c.links.match->SetOnlineMemorieIndexers(c.mm.memoriePicsIndexer);
-              if (Settings::erwartetNeueKarten) c.links.match->StartRematch();
+              if (Settings::erwartetNeueKarten) c.links.result->StartRematch();
               return true;
           }}},
         // ---- Turns ----
@@ -387,18 +387,21 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
           [](Context& c, const Args& a) {
               if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
               if (a.i(1) < Settings::gameCount) return drop(a.call, "older match");
-              c.links.match->PlayerStartedRematching(a.i(0));
+              c.links.result->PlayerStartedRematching(a.i(0));
               return true;
           }}},
         {"Rematch",
          {"i",
           [](Context& c, const Args& a) {
               if (a.i(0) < Settings::gameCount) return drop(a.call, "older match");
+              // Only slot 0 raises the count, so an equal one is a copy of the start this
+              // device has followed already (a rejoin replays the room's buffer).
+              if (a.i(0) == Settings::gameCount) return drop(a.call, "rematch already started");
               Settings::gameCount = a.i(0);
-              if (!c.links.match->hasAskedForRematch())
-                  c.links.match->RematchJustStarted();
+              if (!c.links.result->hasAskedForRematch())
+                  c.links.result->RematchJustStarted();
               else
-                  c.links.match->Rematch();
+                  c.links.result->Rematch();
               return true;
           }}},
         {"PlayerExitedGame",
@@ -414,7 +417,7 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
                                                    t.TranslateMelde("left room!"),
                                                false);
               }
-              c.links.match->PlayerExitedGame(p);
+              c.links.result->PlayerExitedGame(p);
               return true;
           }}},
     };

@@ -1,9 +1,9 @@
 // OnlineLinks: the seam the online layer shares with the scene (saved data, sound, translator)
 // and the calls that leave it, one small owner per part: the screens (navigation, message
-// panel, connecting window), the lobby on the setup screen, the match controller, the quick
-// chat, plus the UTC clock, the name filter and the random source. The owners' defaults do nothing
-// visible; the main-scene wiring gives the seam and replaces each owner with one that calls the
-// real one.
+// panel, connecting window), the lobby on the setup screen, the match controller, the result
+// screen's rematch, the quick chat, plus the UTC clock, the name filter and the random source.
+// The owners' defaults do nothing visible; the main-scene wiring gives the seam and replaces
+// each owner with one that calls the real one.
 #pragma once
 
 #include <array>
@@ -109,12 +109,10 @@ class OnlineMatch {
     virtual void RemovePlayerWithActorNumber(int /*actor*/) {}
     virtual void ReAddPlayerWithActorNumber(int /*actor*/) {}
     virtual void StartReconnecting() {}
-    virtual void NotAbleToRematch() {}
     // ---- Dealing ----
     virtual void SetOnlinePlayerTurnZaehler(int /*r*/) {}
     virtual void SetOnlineRCounts(const std::array<int, 63>& /*rCounts*/) {}
     virtual void SetOnlineMemorieIndexers(const std::array<int, 63>& /*indexers*/) {}
-    virtual void StartRematch() {}
     // ---- Turns ----
     virtual void DeckeAufMemory(int /*id*/, int /*pTurn*/, int /*memosAufgedeckt*/,
                                 int /*timerCount*/) {}
@@ -122,15 +120,29 @@ class OnlineMatch {
     virtual void Reduce_Timer(int /*timerCount*/, int /*pTurn*/) {}
     virtual void IncreaseTimer() {}
     virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/) {}
-    // ---- Resynchronisation, rematch, leaving ----
+    // ---- Resynchronisation, leaving ----
     virtual void SendSyncData(int /*requestedPlayer*/, int /*requestedTime*/) {}
     virtual void ReceiveSyncData(const SyncData& /*data*/) {}
+    /// Takes a slot out of the match (the match controller's removal).
+    virtual void RemovePlayer(int /*slot*/) {}
+};
+
+/// The result screen's rematch and leaving (MenuGameFinish). Receivers get messages that
+/// passed their staleness rule.
+class OnlineResult {
+  public:
+    virtual ~OnlineResult() = default;
     virtual void PlayerStartedRematching(int /*player*/) {}
+    /// The local player has asked for the rematch of the current match.
     virtual bool hasAskedForRematch() { return false; }
     virtual void RematchJustStarted() {}
+    /// "Rematch" arrived from the slot-0 device (it may now start here).
     virtual void Rematch() {}
-    virtual void RemovePlayer(int /*slot*/) {}
+    /// The slot-0 device's new board arrived while a rematch waited for it.
+    virtual void StartRematch() {}
     virtual void PlayerExitedGame(int /*slot*/) {}
+    /// Refuses the rematch (and leaves the room once the match is over).
+    virtual void NotAbleToRematch() {}
 };
 
 /// The quick chat. `actor` is the sender as the relay stamped it; the numbers are in range.
@@ -146,6 +158,7 @@ struct OnlineLinks : SceneSeam {
     std::shared_ptr<OnlineScreens> screens = std::make_shared<OnlineScreens>();
     std::shared_ptr<OnlineLobby> lobby = std::make_shared<OnlineLobby>();
     std::shared_ptr<OnlineMatch> match = std::make_shared<OnlineMatch>();
+    std::shared_ptr<OnlineResult> result = std::make_shared<OnlineResult>();
     std::shared_ptr<OnlineChat> chat = std::make_shared<OnlineChat>();
     /// The current UTC time; tests set their own.
     std::function<std::tm()> utcNow = [] {

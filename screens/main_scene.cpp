@@ -79,6 +79,12 @@ class MenuMatchResult final : public MatchResultScreen {
     void OpenPauseMenu(Component& /*caller*/) override {
         if (finish_) finish_->Pause();
     }
+    void PlayerExitedGame(int slot) override {
+        if (finish_) finish_->PlayerExitedGame(slot);
+    }
+    void NotAbleToRematch() override {
+        if (finish_) finish_->NotAbleToRematch();
+    }
 
   private:
     Ref<MenuGameFinish> finish_;
@@ -561,6 +567,29 @@ void buildShop(Scene& scene, GameObject& menuPanel, Menu& menu) {
     onClick(back, menu, [&menu] { menu.BackPrepareMenu(); });
 }
 
+/// A rematch mark: closed, opening ("Restart_Panel_01_Open") and open
+/// ("Restart_Panel_01_Opend"); "isRematch" opens it, "isReset" closes it from any state.
+std::shared_ptr<AnimatorController> rematchMarkAnimator() {
+    auto show = [](GameObject& o, bool on, float scale) {
+        if (o.children().empty()) return;
+        GameObject* pill = o.children().front();
+        if (pill->activeSelf() != on) pill->setActive(on);
+        pill->transform.localScale = {scale, scale};
+    };
+    const std::string closed = "Restart_Panel_01_Closed", open(kRestartPanelOpen),
+                      opend(kRestartPanelOpend);
+    const float len = 0.25f;
+    auto ctl = std::make_shared<AnimatorController>();
+    ctl->clip({closed, 0.1f, false, {}, [show](GameObject& o, float) { show(o, false, 1); }});
+    ctl->clip({open, len, false, {}, [show, len](GameObject& o, float t) {
+                   show(o, true, 0.6f + 0.4f * std::min(1.0f, t / len));
+               }});
+    ctl->clip({opend, 1.0f, true, {}, [show](GameObject& o, float) { show(o, true, 1); }});
+    ctl->state(closed, closed).state(open, open).state(opend, opend);
+    ctl->onTrigger(closed, kIsRematch, open).onEnd(open, opend).onTrigger("", kIsReset, closed);
+    return ctl;
+}
+
 void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     GameObject& root = group(scene, canvas, "menuGameFinish");
     auto ctl = screenAnimator(false, look::panelOpenSeconds, std::string(kGameFinishClosedClip));
@@ -625,12 +654,16 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     GameObject& mp = group(scene, card, "multiplayerScorePanel");
     f.multiplayerScorePanel = &mp;
     const char* mHead[] = {"Name", "Score", "Wins"};
-    const float mX[] = {380, 620, 800};
+    // Name, score and wins; the rematch marks take the row's right end.
+    const float mX[] = {340, 540, 680};
+    const float mW[] = {260, 140, 140};
+    const float markX = 835;
     for (int k = 0; k < 3; ++k) {
         Text& t = label(scene, mp, "multiplayerDescriptions_" + std::to_string(k), mHead[k],
-                        at(0, 0, 240, 44, mX[k], 130), look::textSmall, look::inkMuted);
+                        at(0, 0, mW[k], 44, mX[k], 130), look::textSmall, look::inkMuted);
         registerTranslated(hooks, t);
     }
+    auto markCtl = rematchMarkAnimator();
     for (int i = 0; i < 4; ++i) {
         const std::string s = slotSuffix(i);
         const float y = 200 + 72.0f * i;
@@ -639,14 +672,27 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
         f.avatarImages[i] =
             &picture(scene, mp, "avatarImages" + s, "🙂", at(0, 0, 56, 56, 150, y)).gameObject();
         f.playerNames[i] =
-            &label(scene, mp, "playerNames" + s, "-", at(0, 0, 300, 56, mX[0], y), look::textBody)
+            &label(scene, mp, "playerNames" + s, "-", at(0, 0, mW[0], 56, mX[0], y), look::textBody)
                  .gameObject();
         f.scoreTxts[i] =
-            &label(scene, mp, "scoreTxts" + s, "-", at(0, 0, 160, 56, mX[1], y), look::textBody)
+            &label(scene, mp, "scoreTxts" + s, "-", at(0, 0, mW[1], 56, mX[1], y), look::textBody)
                  .gameObject();
         f.winningsTxt[i] =
-            &label(scene, mp, "winningsTxt" + s, "-", at(0, 0, 160, 56, mX[2], y), look::textBody)
+            &label(scene, mp, "winningsTxt" + s, "-", at(0, 0, mW[2], 56, mX[2], y), look::textBody)
                  .gameObject();
+        // The slot's rematch mark: closed until its player asks or leaves.
+        GameObject& mark = scene.create("playerRematchPanels" + s, &mp);
+        mark.addComponent<RectTransform>().place({0, 0}, {140, 48}, {markX, y});
+        mark.addComponent<Animator>().controller = markCtl;
+        GameObject& pill = panel(scene, mark, "playerRematchMark" + s, at(0.5f, 0.5f, 140, 48),
+                                 look::success, look::radiusPill);
+        pill.getComponent<Image>()->raycastTarget = false;
+        pill.setActive(false);
+        Text& markTxt = label(scene, pill, "playerRematchTxts" + s, "", at(0.5f, 0.5f, 130, 44),
+                              look::textSmall, look::inkOnDark);
+        markTxt.bold = true;
+        f.playerRematchPanels[i] = &mark;
+        f.playerRematchTxts[i] = &markTxt.gameObject();
     }
 
     Button& rematch = button(scene, card, "rematchButton", "Continue", at(0.3f, 1, 300, 80, 0, -60),
@@ -654,6 +700,15 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     f.rematchButton = &rematch.gameObject();
     f.rematchTxt = rematch.gameObject().child("rematchTxt");
     onClick(rematch, f, [&f] { f.Rematch(); });
+    // Over the button when no rematch is possible; touches still reach the button.
+    GameObject& hatch = scene.create("remtachSchaffriert", &rematch.gameObject());
+    hatch.addComponent<RectTransform>().stretch();
+    Image& hatchImg = hatch.addComponent<Image>();
+    hatchImg.color = ui_kit::rgba(60, 60, 60, 140);
+    hatchImg.cornerRadius = look::radiusPill;
+    hatchImg.raycastTarget = false;
+    hatch.setActive(false);
+    f.remtachSchaffriert = &hatch;
     Button& menu = button(scene, card, "menuButton", "Exit", at(0.7f, 1, 300, 80, 0, -60),
                           look::primaryButton, true, "menuTxt");
     f.menuTxt = menu.gameObject().child("menuTxt");

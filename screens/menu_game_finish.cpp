@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -9,12 +10,15 @@
 #include "audio/music_player.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
+#include "engine/look.h"
 #include "match/game_controller.h"
+#include "match/match_hooks.h"
 #include "match/memo_controller.h"
 #include "match/settings.h"
 #include "profile/konfetti.h"
 #include "profile/level_manager.h"
 #include "screens/menu.h"
+#include "screens/message_panel.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
@@ -33,6 +37,7 @@ const Color kLoseColor = ui_kit::rgba(255, 12, 0);
 const Color kRowLight = ui_kit::rgba(255, 255, 255);
 const Color kRowDark = ui_kit::rgba(188, 188, 188);
 const Color kRowNew = ui_kit::rgba(255, 224, 0);
+const Color kDimmedLabel = ui_kit::rgba(255, 255, 255, 150);
 
 /// Two decimals, trailing zeros dropped: 12.5 -> "12.5", 42.857 -> "42.86", 3 -> "3".
 std::string twoDecimals(double v) {
@@ -47,6 +52,11 @@ std::string twoDecimals(double v) {
 }
 
 Animator* animatorOf(GameObject* o) { return o ? o->getComponent<Animator>() : nullptr; }
+
+/// The coloured pill of a rematch mark (the mark's first child, which its animation shows).
+GameObject* pillOf(GameObject* mark) {
+    return mark && !mark->children().empty() ? mark->children().front() : nullptr;
+}
 
 }  // namespace
 
@@ -64,10 +74,26 @@ void MenuGameFinish::describe(FieldWriter& out) const {
     out.field("isPause", Settings::isPause);
     out.field("isRematching", isRematching);
     out.field("isNotAbleToRematch", isNotAbleToRematch);
+    out.field("allowRematching", allowRematching);
+    out.field("rematchHasAlreadyStarted", rematchHasAlreadyStarted);
+    std::string asking, gone;
+    for (int i = 0; i < 4; ++i) {
+        asking += playersIsRematching[i] ? '1' : '0';
+        gone += playersIsExited[i] ? '1' : '0';
+    }
+    out.field("playersIsRematching", asking);
+    out.field("playersIsExited", gone);
     out.field("banner", ui_kit::getText(winnerTxt));
 }
 
 bool MenuGameFinish::isFinished() const { return gc_ && gc_->isGameFinished; }
+bool MenuGameFinish::isOnline() const { return gc_ && gc_->isOnlineGame; }
+int MenuGameFinish::myOnlineTurn() const { return gc_ ? std::clamp(gc_->myOnlineTurn, 0, 3) : 0; }
+
+void MenuGameFinish::showMessage(std::string_view key) {
+    if (MessagePanel* p = MessagePanel::of(scene()))
+        p->ShowMeldePanel(hooks_->translator->TranslateMelde(key));
+}
 
 void MenuGameFinish::setLabels(const char* first, const char* second) {
     ui_kit::setText(rematchTxt, hooks_->tr(first));
@@ -105,6 +131,7 @@ void MenuGameFinish::CallMenu() {
     if (finished) {
         setLabels("Rematch", "Menu");
         ui_kit::setActive(pauseButton, false);
+        if (isNotAbleToRematch) NotAbleToRematch();
     }
     if (Animator* a = animatorOf(menuGameFinish)) {
         a->setTrigger(wasOpen || (Settings::isPause && !finished) ? std::string(kIsSofortOpen)
@@ -118,12 +145,17 @@ void MenuGameFinish::CallMenu() {
         auto* srcImg = src ? src->getComponent<Image>() : nullptr;
         if (dst && srcImg) dst->sprite = srcImg->sprite;
     }
-    const bool online = gc_ && gc_->isOnlineGame;
-    if (!online) ui_kit::setInteractable(rematchButton, true);
+    const bool online = isOnline();
+    if (online)
+        CheckIfRemtachButtonCouldBePossible();
+    else
+        ui_kit::setInteractable(rematchButton, true);
     if (Settings::players > 1 || online)
         multiplayerTable(finished);
     else
         highscoreTable(finished);
+    // A random room has no rematch: its devices leave the room at the result.
+    if (online && Settings::gameMode == Settings::random) NotAbleToRematch();
 }
 
 // ---- Multiplayer table -------------------------------------------------------------------
@@ -195,6 +227,7 @@ void MenuGameFinish::multiplayerTable(bool finished) {
     if (finished && gc_) {
         ui_kit::setActive(gc_->multiplayer_Panel, false);
         ui_kit::setActive(gc_->topPanel, false);
+        CheckForAllRematchAnimations();
     }
     const bool online = gc_ && gc_->isOnlineGame;
     if (online && (finished || !Settings::isPause) &&
@@ -330,19 +363,56 @@ void MenuGameFinish::Rematch() {
         return;
     }
     // A second press before the restart runs would deal a second board.
-    if (isRematching || isInvoking(kStartRematch)) return;
-    if (gc_ && gc_->isOnlineGame) {
-        // The online rematch (asking, waiting for the others) belongs to the online layer.
-        spdlog::info("online rematch is not available on this device");
-        return;
+    if (isRematching || isInvoking(kStartRematch) || Settings::erwartetNeueKarten) return;
+    const bool online = isOnline();
+    const int me = myOnlineTurn();
+    if (online && !playersIsRematching[me] && hooks_->online->HasMultiplayerManager()) {
+        // Runs here at once too: marks the local player, and slot 0 may decide right away.
+        hooks_->online->SendPlayerWantsRematch(me, Settings::gameCount);
+        if (isRematching || isInvoking(kStartRematch) || Settings::erwartetNeueKarten) return;
     }
+    if (online) {
+        if (me == 0 && !IsEnoughPlayersToRematch() && !hasCheckedIfEnoughPlayersToRematch) return;
+        if (me != 0 && !allowRematching) return;
+        if (!playersIsRematching[me]) {
+            NotAbleToRematch();
+            showMessage("Game has already started!");
+            return;
+        }
+    }
+    allowRematching = false;
+    hasCheckedIfEnoughPlayersToRematch = false;
+    cancelInvoke(kCheckIfEnoughPlayersToRematch);
     (void)hooks_->saved->SetInt("Rematch", 1);
+    ClearAll();
     if (gc_) {
         if (MemoController* mc = gc_->memoController()) mc->ClearAll();
         if (Settings::players > 1) ui_kit::setActive(gc_->multiplayer_Panel, true);
         ui_kit::setActive(gc_->topPanel, true);
     }
+    if (online) {
+        // Who did not ask is out of the next match, and slot 0 puts them out of the room.
+        for (int i = 0; i < Settings::players && i < 4; ++i) {
+            if (!Settings::isHuman[i] || playersIsRematching[i]) continue;
+            const bool wasGone = playersIsExited[i];
+            removeFromMatch(i);
+            if (me == 0 && !wasGone && Settings::actorNumbers[i] > 0)
+                hooks_->online->KickPlayer(Settings::actorNumbers[i]);
+        }
+        if (me == 0) {
+            hooks_->online->ChooseRematchMemoPack();
+            ++Settings::gameCount;
+            hooks_->online->SendRematch(Settings::gameCount);
+        }
+    }
     invoke(kStartRematch, 0.1f, [this] { StartRematch(); });
+    playersIsRematching = {};
+    for (int i = 0; i < 4; ++i) triggerMark(i, false);
+    if (online && me != 0) {
+        // The others start when the slot-0 device's new board arrives.
+        cancelInvoke(kStartRematch);
+        Settings::erwartetNeueKarten = true;
+    }
 }
 
 void MenuGameFinish::StartRematch() {
@@ -355,14 +425,154 @@ void MenuGameFinish::StartRematch() {
         if (gc_->versuche_Txt) gc_->versuche_Txt->text.clear();
         if (gc_->points_Txt) gc_->points_Txt->text.clear();
         if (gc_->timer_Txt) gc_->timer_Txt->text = "0:00:00";
-        // The finished board goes before the next one is dealt onto the same places.
-        for (GameObject* card : scene().findAllWithTag("Memo_Obj")) scene().destroy(card);
         gc_->ResetAll();
     }
     if (konfetti) konfetti->Stop();
-    invoke("SetRematchingFalse", 0.05f, [this] { isRematching = false; });
+    invoke(kSetRematchingFalse, 0.05f, [this] { SetRematchingFalse(); });
     if (Animator* a = animatorOf(menuGameFinish)) a->setTrigger(std::string(kIsSofortClose));
     ui_kit::setActive(pauseButton, true);
+}
+
+void MenuGameFinish::SetRematchingFalse() { isRematching = false; }
+
+void MenuGameFinish::ClearAll() {
+    // The finished board and its computer opponents go before the next ones are made.
+    for (std::string_view tag : {kTagMemoObj, kTagKI}) {
+        for (GameObject* o : scene().findAllWithTag(std::string(tag))) scene().destroy(o);
+    }
+}
+
+// ---- Rematch marks, asking and leaving (online) -------------------------------------------
+
+void MenuGameFinish::triggerMark(int slot, bool open) {
+    Animator* a = animatorOf(playerRematchPanels[slot]);
+    if (!a) return;
+    // A trigger that no state takes would wait and undo the next change.
+    a->resetTrigger(open ? kIsReset : kIsRematch);
+    a->setTrigger(open ? kIsRematch : kIsReset);
+}
+
+void MenuGameFinish::markAsking(int slot) {
+    ui_kit::setColor(pillOf(playerRematchPanels[slot]), look::success);
+    ui_kit::setText(playerRematchTxts[slot], hooks_->tr("Rematch"));
+    triggerMark(slot, true);
+}
+
+void MenuGameFinish::markGone(int slot) {
+    if (!playersIsRematching[slot]) triggerMark(slot, true);
+    playersIsRematching[slot] = false;
+    playersIsExited[slot] = true;
+    MatchHooks::of(scene()).resultScreen->playersIsExited[slot] = true;
+    ui_kit::setColor(pillOf(playerRematchPanels[slot]), look::inkWarning);
+    ui_kit::setText(playerRematchTxts[slot], hooks_->tr("Left!"));
+    if (gc_) gc_->timeOutPlayer[slot] = true;
+}
+
+void MenuGameFinish::removeFromMatch(int slot) {
+    if (gc_) gc_->RemovePlayer(slot);
+    // The match removes only from a started online match; the marks say so anyway.
+    if (!playersIsExited[slot]) {
+        if (gc_) ui_kit::setActive(gc_->player_Panels[slot], false);
+        PlayerExitedGame(slot);
+    }
+}
+
+int MenuGameFinish::readyPlayers() const {
+    int ready = 0;
+    for (int i = 0; i < 4; ++i) {
+        const bool removed = gc_ && gc_->timeOutPlayer[i];
+        if (playersIsRematching[i] && !playersIsExited[i] && !removed) ++ready;
+    }
+    return ready;
+}
+
+void MenuGameFinish::PlayerStartedRematching(int _player) {
+    if (_player < 0 || _player > 3) return;
+    playersIsRematching[_player] = true;
+    markAsking(_player);
+    if (_player == 0) {
+        // The slot-0 device plays the computer opponents: they ask with it.
+        for (int i = 1; i < Settings::players && i < 4; ++i)
+            if (Settings::isKI[i] && !playersIsExited[i]) markAsking(i);
+    }
+    if (isOnline() && myOnlineTurn() == 0 && IsEnoughPlayersToRematch()) Rematch();
+}
+
+bool MenuGameFinish::IsEnoughPlayersToRematch() {
+    int present = 0;
+    for (int i = 0; i < 4; ++i)
+        if (Settings::isHuman[i] && !playersIsExited[i]) ++present;
+    const int ready = readyPlayers();
+    if (ready >= present) return true;
+    if (present > 1 && ready > 1 && myOnlineTurn() == 0 &&
+        !isInvoking(kCheckIfEnoughPlayersToRematch)) {
+        invoke(kCheckIfEnoughPlayersToRematch, 5.0f, [this] { CheckIfEnoughPlayersToRematch(); });
+    }
+    return false;
+}
+
+void MenuGameFinish::CheckIfEnoughPlayersToRematch() {
+    if (readyPlayers() < 2) return;
+    if (!playersIsRematching[myOnlineTurn()]) return;
+    hasCheckedIfEnoughPlayersToRematch = true;
+    Rematch();
+}
+
+void MenuGameFinish::PlayerExitedGame(int _player) {
+    if (_player < 0 || _player > 3) return;
+    if (playersIsExited[_player] && gc_ && gc_->timeOutPlayer[_player]) return;
+    markGone(_player);
+    if (_player != 0) {
+        CheckIfRemtachButtonCouldBePossible();
+        return;
+    }
+    // Slot 0 dealt and drove the computer opponents: they leave with it.
+    for (int i = 1; i < Settings::players && i < 4; ++i)
+        if (Settings::isKI[i]) markGone(i);
+    CheckIfRemtachButtonCouldBePossible();
+    ui_kit::setInteractable(rematchButton, false);
+    NotAbleToRematch();
+    if (!isFinished() || Settings::gameMode == Settings::friends)
+        showMessage(myOnlineTurn() == 0 ? "You left room!" : "Host left room!");
+}
+
+void MenuGameFinish::CheckIfRemtachButtonCouldBePossible() {
+    int humans = 0;
+    for (int i = 0; i < 4; ++i)
+        if (Settings::isHuman[i] && !playersIsExited[i]) ++humans;
+    const bool usable = humans >= 2 && !playersIsExited[myOnlineTurn()] && !isNotAbleToRematch;
+    ui_kit::setInteractable(rematchButton, usable);
+    Settings::notEnoughPlayersToPlay = !usable;
+}
+
+void MenuGameFinish::CheckForAllRematchAnimations() {
+    const bool slot0Asked = playersIsRematching[0];
+    for (int i = 0; i < 4; ++i) {
+        const bool followsSlot0 = slot0Asked && Settings::isKI[i] && i < Settings::players;
+        if (!playersIsRematching[i] && !playersIsExited[i] && !followsSlot0) continue;
+        Animator* a = animatorOf(playerRematchPanels[i]);
+        if (!a) continue;
+        const std::string clip = a->currentClipName();
+        if (clip != kRestartPanelOpend && clip != kRestartPanelOpen) triggerMark(i, true);
+    }
+}
+
+void MenuGameFinish::NotAbleToRematch() {
+    isNotAbleToRematch = true;
+    if (!isFinished()) return;  // the result screen applies it when it opens
+    ui_kit::setInteractable(rematchButton, false);
+    ui_kit::setColor(rematchTxt, kDimmedLabel);
+    ui_kit::setActive(remtachSchaffriert, true);
+    Settings::buttonHasBeenTouched = true;
+    if (hooks_->online->IsInRoom()) hooks_->online->LeaveRoom();
+}
+
+void MenuGameFinish::RematchJustStarted() {
+    allowRematching = false;
+    rematchHasAlreadyStarted = true;
+    showMessage("Game has already started!");
+    NotAbleToRematch();
+    if (hooks_->online->IsInRoom()) hooks_->online->LeaveRoom();
 }
 
 void MenuGameFinish::showPauseIcon(bool paused) {
@@ -391,7 +601,8 @@ void MenuGameFinish::Menu() {
         Settings::isStillOnlineGame = true;
         if (prepareMenu_) prepareMenu_->isOnlineGame = false;
         ui_kit::setInteractable(rematchButton, false);
-        hooks_->online->SendMessage("PlayerExitedGame");
+        if (hooks_->online->HasMultiplayerManager())
+            hooks_->online->SendPlayerExitedGame(myOnlineTurn());
         hooks_->online->LeaveRoom();
     }
     if (gc_ && gc_->isOnlineGame && !wasPaused && Settings::gameMode == Settings::random) {

@@ -1,6 +1,8 @@
 // MenuGameFinish: one panel that is the pause menu during a match and the result screen
 // after it: the highscore table of single-player matches, the table of scores and win
-// tallies with its banner, the music, leaving by reloading the main scene, and the rematch.
+// tallies with its banner, the music, leaving by reloading the main scene, and the rematch:
+// offline at once; online in a friends' room once every present player asked (or 5 s after
+// two did), decided by the slot-0 device, with per-slot marks of who asked and who left.
 #pragma once
 
 #include <array>
@@ -38,10 +40,16 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     GameObject* menuTxt = nullptr;
     Konfetti* konfetti = nullptr;  ///< bursts over the result screen on a new highscore
 
-    // Online rematch state (kept here so the online layer can drive it).
-    bool isRematching = false;
-    bool rematchHasAlreadyStarted = false;
-    bool isNotAbleToRematch = false;
+    // ---- Rematch and leaving ----
+    std::array<GameObject*, 4> playerRematchPanels{}, playerRematchTxts{};  ///< per-slot marks
+    GameObject* remtachSchaffriert = nullptr;   ///< the hatching over an unusable rematch button
+    std::array<bool, 4> playersIsRematching{};  ///< the slot asked for the rematch of this match
+    std::array<bool, 4> playersIsExited{};      ///< the slot left (result screen, room or match)
+    bool isRematching = false;                  ///< a rematch is starting (0.05 s)
+    bool allowRematching = false;  ///< the slot-0 device started it; lets this device follow
+    bool hasCheckedIfEnoughPlayersToRematch = false;  ///< the 5 s check found enough players
+    bool rematchHasAlreadyStarted = false;  ///< missed the rematch; never cleared in this scene
+    bool isNotAbleToRematch = false;        ///< no rematch for this device
 
     // ---- Operations ----
     void CallMenu();
@@ -53,6 +61,24 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void Rematch();
     void StartRematch();
     void SetButtonHasBeenTouchedToFalse();
+
+    // ---- Rematch and leaving (online) ----
+    /// Marks a slot as asking; slot 0's marks carry its computer opponents.
+    void PlayerStartedRematching(int _player);
+    /// Whether every present human asked; otherwise arms the 5 s check on the slot-0 device.
+    bool IsEnoughPlayersToRematch();
+    void CheckIfEnoughPlayersToRematch();
+    /// Marks a slot as gone ("Left!"); slot 0 takes its computer opponents with it.
+    void PlayerExitedGame(int _player);
+    void CheckIfRemtachButtonCouldBePossible();
+    void CheckForAllRematchAnimations();
+    /// Refuses the rematch; once the match is over the button goes dim and the room is left.
+    void NotAbleToRematch();
+    /// The slot-0 device started without the local player.
+    void RematchJustStarted();
+    void SetRematchingFalse();
+    /// Destroys the cards and the computer opponents.
+    void ClearAll();
 
     // ---- The leave-match panel ----
     GameObject* reallyExitGamePanel = nullptr;
@@ -74,6 +100,16 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void playWin();
     void playLose();
     bool isFinished() const;
+    bool isOnline() const;
+    int myOnlineTurn() const;
+    int readyPlayers() const;
+    /// Opens (isRematch) or closes (isReset) a slot's mark; the other trigger is dropped.
+    void triggerMark(int slot, bool open);
+    void markAsking(int slot);
+    void markGone(int slot);
+    /// The match controller's removal, which marks the slot as gone here too.
+    void removeFromMatch(int slot);
+    void showMessage(std::string_view key);
 
     Ref<GameController> gc_;
     Ref<PrepareMenu> prepareMenu_;

@@ -12,6 +12,7 @@
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "match/game_controller.h"
 #include "match/picture_lists.h"
 #include "match/settings.h"
 #include "online/launch_manager.h"
@@ -20,6 +21,7 @@
 #include "profile/anti_cheat_system.h"
 #include "profile/level_manager.h"
 #include "screens/menu.h"
+#include "screens/menu_game_finish.h"
 #include "screens/message_panel.h"
 #include "screens/online_lobby.h"
 #include "screens/prepare_menu.h"
@@ -471,10 +473,61 @@ struct MenuOnlineHooks final : OnlineHooks {
         if (auto* w = onController<ConnectingWindow>(scene))
             w->CancelConnectionSoCLoseIsConnectionWindow();
     }
-    void SendMessage(std::string_view name) override {
+    bool HasMultiplayerManager() override { return MultiplayerManager::of(scene) != nullptr; }
+    bool IsInRoom() override {
         LaunchManager* l = lm();
-        if (name == "PlayerExitedGame" && l)
-            MultiplayerManager::PlayerExitedGame(scene, std::max(0, l->LocalPlayerIndex()));
+        return l && l->service && l->service->inRoom();
+    }
+    void SendPlayerWantsRematch(int slot, int gameCount) override {
+        MultiplayerManager::PlayerWantsRematch(scene, slot, gameCount);
+    }
+    void SendRematch(int gameCount) override { MultiplayerManager::Rematch(scene, gameCount); }
+    void SendPlayerExitedGame(int slot) override {
+        MultiplayerManager::PlayerExitedGame(scene, slot);
+    }
+    void KickPlayer(int actorNumber) override {
+        LaunchManager* l = lm();
+        if (l && l->service && l->service->inRoom()) l->service->kickPlayer(actorNumber);
+    }
+    void ChooseRematchMemoPack() override {
+        LaunchManager* l = lm();
+        if (l && l->links.lobby->isRandomMode()) l->links.lobby->ChangeToRandomMode(true);
+    }
+};
+
+// What the room's rematch and leaving messages ask of the result screen.
+struct MenuOnlineResult final : OnlineResult {
+    Scene& scene;
+    explicit MenuOnlineResult(Scene& s) : scene(s) {}
+    MenuGameFinish* finish() { return onController<MenuGameFinish>(scene); }
+    int me() {
+        GameController* gc = onController<GameController>(scene);
+        return gc ? std::clamp(gc->myOnlineTurn, 0, 3) : 0;
+    }
+    void PlayerStartedRematching(int player) override {
+        if (MenuGameFinish* f = finish()) f->PlayerStartedRematching(player);
+    }
+    bool hasAskedForRematch() override {
+        MenuGameFinish* f = finish();
+        return f && f->playersIsRematching[me()];
+    }
+    void RematchJustStarted() override {
+        if (MenuGameFinish* f = finish()) f->RematchJustStarted();
+    }
+    void Rematch() override {
+        if (MenuGameFinish* f = finish()) {
+            f->allowRematching = true;
+            f->Rematch();
+        }
+    }
+    void StartRematch() override {
+        if (MenuGameFinish* f = finish()) f->StartRematch();
+    }
+    void PlayerExitedGame(int slot) override {
+        if (MenuGameFinish* f = finish()) f->PlayerExitedGame(slot);
+    }
+    void NotAbleToRematch() override {
+        if (MenuGameFinish* f = finish()) f->NotAbleToRematch();
     }
 };
 
@@ -513,6 +566,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     lm.links.screens = std::make_shared<MenuOnlineScreens>(scene);
     auto lobby = std::make_shared<OnlineLobbyScreen>(*pm, *menu);
     lm.links.lobby = lobby;
+    lm.links.result = std::make_shared<MenuOnlineResult>(scene);
     lm.links.utcNow = shiftedUtcNow;
     auto filter = std::make_shared<NameFilter>(
         [&scene](std::string_view n) { return scene.engine().resources().loadText(n); });

@@ -43,8 +43,16 @@ class OnlineHooks {
     // Connecting window
     virtual bool isConnectingPanelShown() { return false; }
     virtual void CancelConnectionSoCLoseIsConnectionWindow() {}
-    /// Sends a remote call of the lobby; default: goes nowhere.
-    virtual void SendMessage(std::string_view /*name*/) {}
+    // The result screen's rematch and leaving: the room's remote calls (default: nowhere)
+    virtual bool HasMultiplayerManager() { return false; }
+    virtual bool IsInRoom() { return false; }
+    virtual void SendPlayerWantsRematch(int /*slot*/, int /*gameCount*/) {}
+    virtual void SendRematch(int /*gameCount*/) {}
+    virtual void SendPlayerExitedGame(int /*slot*/) {}
+    /// The slot-0 device asks the service to put a player out of the room.
+    virtual void KickPlayer(int /*actorNumber*/) {}
+    /// In the lobby's random-memos mode, a new random pack for the rematch's board.
+    virtual void ChooseRematchMemoPack() {}
 };
 
 // ---------------------------------------------------------------------------------------

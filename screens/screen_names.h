@@ -10,6 +10,8 @@ inline constexpr std::string_view kTagGameController = "GameController";
 inline constexpr std::string_view kTagSoundController = "SoundController";
 inline constexpr std::string_view kTagMusicPlayer = "MusicPlayer";
 inline constexpr std::string_view kTagMainCamera = "MainCamera";
+inline constexpr std::string_view kTagMemoObj = "Memo_Obj";
+inline constexpr std::string_view kTagKI = "KI";
 
 // ---- Screen triggers and states ----
 inline constexpr std::string_view kIsOpen = "isOpen";
@@ -39,6 +41,14 @@ inline constexpr std::string_view kSetButtonHasBeenTouchedToFalse =
     "SetButtonHasBeenTouchedToFalse";
 inline constexpr std::string_view kLoadScene = "LoadScene";
 inline constexpr std::string_view kStartRematch = "StartRematch";
+inline constexpr std::string_view kCheckIfEnoughPlayersToRematch = "CheckIfEnoughPlayersToRematch";
+inline constexpr std::string_view kSetRematchingFalse = "SetRematchingFalse";
+
+// ---- The rematch marks: triggers and the states that count as open ----
+inline constexpr std::string_view kIsRematch = "isRematch";
+inline constexpr std::string_view kIsReset = "isReset";
+inline constexpr std::string_view kRestartPanelOpen = "Restart_Panel_01_Open";
+inline constexpr std::string_view kRestartPanelOpend = "Restart_Panel_01_Opend";
 
 // ---- Scenes ----
 inline constexpr std::string_view kMainScene = "Main Scene";

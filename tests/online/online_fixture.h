@@ -96,13 +96,12 @@ struct RecordingLobby : OnlineLobby {
 
 struct RecordingMatch : OnlineMatch {
     CallLog* log;
-    bool reconnecting = false, synchronising = false, askedForRematch = false;
+    bool reconnecting = false, synchronising = false;
     int inTurn = 0;
     explicit RecordingMatch(CallLog* l) : log(l) {}
     bool isReconnecting() override { return reconnecting; }
     bool isSynchronising() override { return synchronising; }
     int playerInTurn() override { return inTurn; }
-    bool hasAskedForRematch() override { return askedForRematch; }
     void StartReconnecting() override { log->put("match StartReconnecting"); }
     void SetOnlinePlayerTurnZaehler(int r) override {
         log->put("match turnZaehler " + std::to_string(r));
@@ -111,7 +110,6 @@ struct RecordingMatch : OnlineMatch {
     void SetOnlineMemorieIndexers(const std::array<int, 63>&) override {
         log->put("match memories");
     }
-    void StartRematch() override { log->put("match StartRematch"); }
     void DeckeAufMemory(int id, int, int, int) override {
         log->put("match DeckeAuf " + std::to_string(id));
     }
@@ -121,13 +119,22 @@ struct RecordingMatch : OnlineMatch {
     void SkipPlayer(int p, int, int) override { log->put("match SkipPlayer " + std::to_string(p)); }
     void SendSyncData(int, int) override { log->put("match SendSyncData"); }
     void ReceiveSyncData(const SyncData&) override { log->put("match ReceiveSyncData"); }
-    void PlayerStartedRematching(int p) override {
-        log->put("match wantsRematch " + std::to_string(p));
-    }
-    void RematchJustStarted() override { log->put("match RematchJustStarted"); }
-    void Rematch() override { log->put("match Rematch"); }
     void RemovePlayer(int p) override { log->put("match RemovePlayer " + std::to_string(p)); }
-    void PlayerExitedGame(int p) override { log->put("match exited " + std::to_string(p)); }
+};
+
+struct RecordingResult : OnlineResult {
+    CallLog* log;
+    bool askedForRematch = false;
+    explicit RecordingResult(CallLog* l) : log(l) {}
+    bool hasAskedForRematch() override { return askedForRematch; }
+    void PlayerStartedRematching(int p) override {
+        log->put("result wantsRematch " + std::to_string(p));
+    }
+    void RematchJustStarted() override { log->put("result RematchJustStarted"); }
+    void Rematch() override { log->put("result Rematch"); }
+    void StartRematch() override { log->put("result StartRematch"); }
+    void PlayerExitedGame(int p) override { log->put("result exited " + std::to_string(p)); }
+    void NotAbleToRematch() override { log->put("result NotAbleToRematch"); }
 };
 
 struct RecordingChat : OnlineChat {
@@ -148,6 +155,7 @@ class OnlineFixture : public ::testing::Test {
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>(&log);
     std::shared_ptr<RecordingLobby> lobby = std::make_shared<RecordingLobby>(&log);
     std::shared_ptr<RecordingMatch> match = std::make_shared<RecordingMatch>(&log);
+    std::shared_ptr<RecordingResult> result = std::make_shared<RecordingResult>(&log);
     std::shared_ptr<RecordingChat> chat = std::make_shared<RecordingChat>(&log);
     std::shared_ptr<NetService> service;
     /// Saved data in memory, no sound, the keys as texts.
@@ -165,6 +173,7 @@ class OnlineFixture : public ::testing::Test {
             lm.links.screens = screens;
             lm.links.lobby = lobby;
             lm.links.match = match;
+            lm.links.result = result;
             lm.links.chat = chat;
             if (withEndpoint) {
                 GameObject& ep = s.create("MultiplayerManager");

@@ -271,14 +271,16 @@ TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
         {"PlayerWantsRematch", {I(1), I(1)}, false},
         {"PlayerWantsRematch", {I(1), I(3)}, true},
         {"Rematch", {I(1)}, false},
+        {"Rematch", {I(2)}, false},  // the start this device followed, replayed on a rejoin
     };
     for (const Case& c : cases) EXPECT_EQ(endpoint()->Receive(call(c.name, c.args)), c.applied);
+    EXPECT_FALSE(log.has("result RematchJustStarted"));
     EXPECT_TRUE(endpoint()->Receive(call("Rematch", {I(4)})));
     EXPECT_EQ(Settings::gameCount, 4);
-    EXPECT_TRUE(log.has("match RematchJustStarted"));
-    match->askedForRematch = true;
-    EXPECT_TRUE(endpoint()->Receive(call("Rematch", {I(4)})));
-    EXPECT_TRUE(log.has("match Rematch"));
+    EXPECT_TRUE(log.has("result RematchJustStarted"));
+    result->askedForRematch = true;
+    EXPECT_TRUE(endpoint()->Receive(call("Rematch", {I(5)})));
+    EXPECT_TRUE(log.has("result Rematch"));
 }
 
 TEST_F(OnlineFixture, StartMessagesFillTheSharedMatchState) {
