@@ -103,6 +103,14 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
                    "Port of the embedded relay on 127.0.0.1 (when no --server)")
         ->check(port);
     app.add_option("--app-id", opt.appId, "Application id presented to the relay")->check(notEmpty);
+    app.add_option("--lan-host", opt.lanHost,
+                   "Address the relay listens on while hosting on this network (default 0.0.0.0)")
+        ->check(notEmpty);
+    app.add_option("--lan-port", opt.lanPort,
+                   "UDP port on which rooms on this network are heard (default 47811)")
+        ->check(port);
+    app.add_option("--lan-announce", opt.lanAnnounce,
+                   "Where a hosted room is announced, ADDRESS:PORT (default: broadcast)");
     app.add_option("--privacy-url", opt.privacyUrl, "Web address of the privacy policy");
     app.add_option("--export-sounds", opt.exportSounds,
                    "Write every sound clip as a WAV file into DIR and exit")

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "audio/sdl_mixer_backend.h"
+#include "online/lan_net_service.h"
 #include "text/resource_text.h"
 
 namespace gw {
@@ -50,7 +51,9 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     net.appId = options.appId;
     net.appVersion = GW_VERSION;
     net.userId = ctx->saved.device.identifier;
-    ctx->net = createRelayNetService(net);
+    ctx->lanNet = std::make_shared<LanNetService>(
+        net, [](const RelayNetSettings& settings) { return createRelayNetService(settings); });
+    ctx->net = ctx->lanNet;
     auto clipboard = std::make_shared<std::string>();
     ctx->getClipboard = [clipboard] { return *clipboard; };
     ctx->setClipboard = [clipboard](const std::string& s) { *clipboard = s; };
@@ -108,6 +111,45 @@ const std::string& GameContext::relayForOnlinePlay() {
         spdlog::info("embedded relay listening at {}", relayAddress);
     }
     return relayAddress;
+}
+
+uint16_t GameContext::startLanRelay(const std::string& createKey) {
+    stopLanRelay();
+    relay::ServerOptions ro;
+    ro.host = options.lanHost;
+    ro.port = 0;  // a free one: it is announced, nobody types it
+    ro.appId = options.appId;
+    ro.createKey = createKey;
+    // A friends' room of four, a few spare sockets for a device coming back.
+    ro.maxConnections = 16;
+    ro.maxRooms = 1;
+    lanRelay = std::make_unique<relay::RelayServer>(ro);
+    const uint16_t port = lanRelay->start();
+    if (port == 0) {
+        spdlog::warn("the relay for this network cannot listen on {}", options.lanHost);
+        lanRelay.reset();
+        return 0;
+    }
+    spdlog::info("relay for this network listening on {}:{}", options.lanHost, port);
+    return port;
+}
+
+void GameContext::stopLanRelay() {
+    if (!lanRelay) return;
+    lanRelay->stop();
+    lanRelay.reset();
+}
+
+LanDeps GameContext::lanDeps() {
+    LanDeps d;
+    d.state = lanState;
+    d.net = lanNet;
+    d.startRelay = [this](const std::string& key) { return startLanRelay(key); };
+    d.stopRelay = [this] { stopLanRelay(); };
+    d.appId = options.appId;
+    d.listenPort = static_cast<uint16_t>(options.lanPort);
+    d.announceTo = options.lanAnnounce;
+    return d;
 }
 
 const SoundBank* GameContext::sounds() {

@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "audio/audio_backend.h"
 #include "audio/sound_bank.h"
+#include "online/lan_session.h"
 #include "online/net_service.h"
 #include "platform/advertising_service.h"
 #include "platform/data_directory.h"
@@ -46,6 +47,17 @@ struct GameContext {
     const std::string& relayForOnlinePlay();
     /// The connection to the relay; lives as long as the process, across scene reloads.
     std::shared_ptr<NetService> net;
+    /// Home-network play: the same service as `net`, the relay we host on the local network
+    /// while our room lives, and what hosting or joining opened.
+    std::shared_ptr<LanNetService> lanNet;
+    std::unique_ptr<relay::RelayServer> lanRelay;
+    std::shared_ptr<LanState> lanState = std::make_shared<LanState>();
+    /// The relay on --lan-host with a free port, taking rooms only with `createKey`; 0 when
+    /// it cannot listen. Stops one already running.
+    uint16_t startLanRelay(const std::string& createKey);
+    void stopLanRelay();
+    /// What the main scene's LanSession is given.
+    LanDeps lanDeps();
     /// The system clipboard (SDL's in a window); headless runs keep it in memory.
     std::function<std::string()> getClipboard;
     std::function<void(const std::string&)> setClipboard;

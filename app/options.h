@@ -17,6 +17,11 @@ struct AppOptions {
     std::string server;               ///< relay address ws://HOST:PORT; empty: embedded relay
     int relayPort = 47810;            ///< port of the embedded relay on 127.0.0.1
     std::string appId = "gallowind";  ///< application id the relay expects
+    /// Hosting on this network: the address our relay listens on, the UDP port that
+    /// announcements are heard on, and where ours go ("ADDRESS:PORT"; none: broadcast).
+    std::string lanHost = "0.0.0.0";
+    int lanPort = 47811;
+    std::vector<std::string> lanAnnounce;
     std::string privacyUrl = "https://gallowind.example.org/privacy";
     std::string exportSounds;  ///< write every sound clip as WAV into this folder and exit
     std::string exportIcon;    ///< write the desktop icon at every size into this folder and exit

@@ -60,7 +60,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.privacyUrl = ctx.options.privacyUrl;
         wireMainScene(s, deps);
         wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
-                                          [&ctx] { ctx.relayForOnlinePlay(); }});
+                                          [&ctx] { ctx.relayForOnlinePlay(); }, ctx.lanDeps()});
         wireQuickChat(s, ctx.chat.get());
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {

@@ -234,14 +234,26 @@ std::string Driver::execute(const std::string& line) {
         Key k{};
         if (need(1) && args[1] == "back") {
             engine_.pendingInput().backKey = true;
+        } else if (need(1) && args[1] == "enter") {
+            engine_.pendingInput().pressEnter();  // as the keyboard's: also ends typing
         } else if (need(1) && keyFromName(args[1], k)) {
             engine_.pendingInput().keys.push_back(k);
         } else {
-            return error("key knows back, 0-9, left, right, up and down");
+            return error(
+                "key knows back, 0-9, left, right, up, down, enter, space, tab and shift+tab");
         }
         stepFrame_();
-        return ok();
+        return focusAnswer();
     }
+    if (cmd == "pad") {
+        PadButton b{};
+        if (!need(1) || !padButtonFromName(args[1], b))
+            return error("pad knows a, b, up, down, left, right, lb and rb");
+        engine_.pendingInput().pressPad(b);
+        stepFrame_();
+        return focusAnswer();
+    }
+    if (cmd == "focus") return focusAnswer();
     if (cmd == "type") {
         if (!engine_.ui().focused()) return error("no input field has the focus");
         std::string text;
@@ -323,6 +335,21 @@ std::string Driver::execute(const std::string& line) {
         return ok();
     }
     return error("unknown command '" + cmd + "'");
+}
+
+std::string Driver::focusAnswer() const {
+    const KeyFocus& f = engine_.ui().keyFocus();
+    GameObject* o = f.control(engine_.scene());
+    const bool control = o != nullptr;
+    if (!o) o = f.worldObject(engine_.scene());
+    JsonWriter w;
+    w.beginObject()
+        .kv("ok", true)
+        .kv("focus", o ? o->name() : "")
+        .kv("control", control)
+        .kv("shown", f.shown())
+        .endObject();
+    return w.str();
 }
 
 void Driver::run(std::istream& in, std::ostream& out) {

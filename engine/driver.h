@@ -43,6 +43,8 @@ class Driver {
     void frames(double seconds);
     void touchAt(Vec2 p, double holdSeconds);
     std::string describeObject(GameObject& obj) const;
+    /// {"focus": the focused control or world object, "control": whether a control, "shown"}.
+    std::string focusAnswer() const;
     void dumpObject(GameObject& obj, class JsonWriter& w) const;
 
     Engine& engine_;

@@ -32,11 +32,28 @@ enum class Key {
     left,
     right,
     up,
-    down
+    down,
+    enter,   ///< presses the focused control or turns the focused card
+    space,   ///< the same as enter, unless someone is typing
+    tab,     ///< the next control of the screen
+    backTab  ///< Shift+Tab: the previous control
 };
 
-/// Key for a driver or config name ("1".."9", "0", "left", "right", "up", "down"); false if none.
+/// Key for a driver or config name ("1".."9", "0", "left", "right", "up", "down", "enter",
+/// "space", "tab", "shift+tab"); false if none.
 [[nodiscard]] bool keyFromName(const std::string& name, Key& out);
+
+/// True for the four arrow keys.
+[[nodiscard]] constexpr bool isArrow(Key k) {
+    return k == Key::left || k == Key::right || k == Key::up || k == Key::down;
+}
+
+/// The buttons of a game controller that the game uses: the pad (and the left stick) move
+/// the focus, A presses, B is the back key, the shoulders step through a screen's controls.
+enum class PadButton { a, b, up, down, left, right, leftShoulder, rightShoulder };
+
+/// Pad button for a driver name ("a", "b", "up", "down", "left", "right", "lb", "rb").
+[[nodiscard]] bool padButtonFromName(const std::string& name, PadButton& out);
 
 /// What the backend saw since the last frame; cleared by Engine after each frame.
 struct InputFrame {
@@ -54,6 +71,13 @@ struct InputFrame {
         }
         return false;
     }
+    /// Enter as the keyboard gives it: ends typing in a field, else presses or turns.
+    void pressEnter() {
+        submit = true;
+        keys.push_back(Key::enter);
+    }
+    /// What a controller's button does: the same as the key it stands for.
+    void pressPad(PadButton b);
 };
 
 }  // namespace gw

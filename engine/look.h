@@ -98,8 +98,10 @@ inline constexpr Color cardFace = Color::white();
 inline constexpr Color cardFrame = Color::hex(0xe6d6c4);
 inline constexpr float cardCornerFraction = 0.14f;   ///< corner radius as a share of the card width
 inline constexpr float cardPictureFraction = 0.70f;  ///< picture size as a share of the card width
-inline constexpr float foundScale = 0.85f;           ///< a found triple settles this much smaller
-inline constexpr float foundPopScale = 1.15f;        ///< ... after popping up to this
+/// The key focus frame ("@card/focus") around a card, as a share of the card's size.
+inline constexpr float cardFocusScale = 1.16f;
+inline constexpr float foundScale = 0.85f;     ///< a found triple settles this much smaller
+inline constexpr float foundPopScale = 1.15f;  ///< ... after popping up to this
 
 // ---------------------------------------------------------------------------------------
 // Type

@@ -11,10 +11,12 @@ namespace gw {
 
 bool keyFromName(const std::string& name, Key& out) {
     static const std::pair<const char*, Key> names[] = {
-        {"1", Key::digit1}, {"2", Key::digit2}, {"3", Key::digit3},  {"4", Key::digit4},
-        {"5", Key::digit5}, {"6", Key::digit6}, {"7", Key::digit7},  {"8", Key::digit8},
-        {"9", Key::digit9}, {"0", Key::digit0}, {"left", Key::left}, {"right", Key::right},
-        {"up", Key::up},    {"down", Key::down}};
+        {"1", Key::digit1},    {"2", Key::digit2},  {"3", Key::digit3},
+        {"4", Key::digit4},    {"5", Key::digit5},  {"6", Key::digit6},
+        {"7", Key::digit7},    {"8", Key::digit8},  {"9", Key::digit9},
+        {"0", Key::digit0},    {"left", Key::left}, {"right", Key::right},
+        {"up", Key::up},       {"down", Key::down}, {"enter", Key::enter},
+        {"space", Key::space}, {"tab", Key::tab},   {"shift+tab", Key::backTab}};
     for (const auto& [n, k] : names) {
         if (name == n) {
             out = k;
@@ -22,6 +24,53 @@ bool keyFromName(const std::string& name, Key& out) {
         }
     }
     return false;
+}
+
+bool padButtonFromName(const std::string& name, PadButton& out) {
+    static const std::pair<const char*, PadButton> names[] = {{"a", PadButton::a},
+                                                              {"b", PadButton::b},
+                                                              {"up", PadButton::up},
+                                                              {"down", PadButton::down},
+                                                              {"left", PadButton::left},
+                                                              {"right", PadButton::right},
+                                                              {"lb", PadButton::leftShoulder},
+                                                              {"rb", PadButton::rightShoulder}};
+    for (const auto& [n, b] : names) {
+        if (name == n) {
+            out = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+void InputFrame::pressPad(PadButton b) {
+    switch (b) {
+        case PadButton::a:
+            pressEnter();
+            break;
+        case PadButton::b:
+            backKey = true;
+            break;
+        case PadButton::up:
+            keys.push_back(Key::up);
+            break;
+        case PadButton::down:
+            keys.push_back(Key::down);
+            break;
+        case PadButton::left:
+            keys.push_back(Key::left);
+            break;
+        case PadButton::right:
+            keys.push_back(Key::right);
+            break;
+        case PadButton::leftShoulder:
+            keys.push_back(Key::backTab);
+            break;
+        case PadButton::rightShoulder:
+            keys.push_back(Key::tab);
+            break;
+    }
 }
 
 // ---- Canvas --------------------------------------------------------------------------
@@ -354,7 +403,10 @@ std::vector<UiItem> UiSystem::visibleItems(Scene& scene) const {
 }
 
 GameObject* UiSystem::raycast(Scene& scene, Vec2 screenPoint) const {
-    const std::vector<UiItem> items = visibleItems(scene);
+    return raycast(visibleItems(scene), screenPoint);
+}
+
+GameObject* UiSystem::raycast(const std::vector<UiItem>& items, Vec2 screenPoint) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         GameObject* o = it->object;
         if (!o->getComponent<RectTransform>()) continue;
@@ -402,6 +454,7 @@ void UiSystem::reset() {
     presses_.clear();
     worldTouches_.clear();
     focused_ = Ref<InputField>();
+    keyFocus_.reset();
 }
 
 void UiSystem::dispatch(Engine& engine, const InputFrame& input) {
@@ -477,6 +530,8 @@ void UiSystem::dispatch(Engine& engine, const InputFrame& input) {
             }
         }
     }
+    // Before typing: the Enter that ends typing in a field presses nothing else.
+    keyFocus_.dispatch(engine, *this, input);
     if (InputField* f = focused()) {
         if (input.backspaces > 0) f->backspace(input.backspaces);
         if (!input.text.empty()) f->typeText(input.text);

@@ -11,6 +11,7 @@
 
 #include "engine/component.h"
 #include "engine/input.h"
+#include "engine/key_focus.h"
 #include "engine/math.h"
 
 namespace gw {
@@ -311,6 +312,8 @@ class UiSystem {
     // ---- What the screen shows ----
     /// Topmost active raycast target under a screen point, or nullptr.
     [[nodiscard]] GameObject* raycast(Scene& scene, Vec2 screenPoint) const;
+    /// The same over items of visibleItems() already gathered.
+    [[nodiscard]] static GameObject* raycast(const std::vector<UiItem>& items, Vec2 screenPoint);
     /// Every shown UI object in draw order (back to front); objects that their scroll views
     /// hide entirely are left out.
     [[nodiscard]] std::vector<UiItem> visibleItems(Scene& scene) const;
@@ -323,6 +326,9 @@ class UiSystem {
     const std::vector<Touch>& worldTouches() const { return worldTouches_; }
     InputField* focused() const;
     void setFocus(InputField* field);
+    /// What the arrows, Tab, Enter and Space act on (not the typing focus above).
+    KeyFocus& keyFocus() { return keyFocus_; }
+    const KeyFocus& keyFocus() const { return keyFocus_; }
 
     /// Sends this frame's touches, wheel and typed text to the UI; called by Engine.
     void dispatch(Engine& engine, const InputFrame& input);
@@ -340,6 +346,7 @@ class UiSystem {
     std::unordered_map<int, Press> presses_;
     std::vector<Touch> worldTouches_;
     Ref<InputField> focused_;
+    KeyFocus keyFocus_;
 };
 
 /// The nearest component on obj or its parents that handles pointer events.

@@ -427,7 +427,8 @@ void GameController::SelectMultiplayer() {
         setActive(player_Panels[s], inMatch && !gone && static_cast<int>(s) < Settings::players);
         setText(player_NamesTxt[s], player_Names[s]);
         setText(player_Scores[s], "0");
-        if (!isOnlineGame || Settings::gameMode == Settings::friends) {
+        // A random room's lobby leaves the received avatars with the setup hooks too.
+        {
             if (player_Avatars[s]) {
                 if (auto* img = player_Avatars[s]->getComponent<Image>())
                     img->sprite = h.prepareMenu->avatarImages[s];

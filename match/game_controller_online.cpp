@@ -228,6 +228,9 @@ void GameController::RemovePlayerWithActorNumber(int actorNumber) {
         }
         std::string name(kRemovePlayerAfterTime);
         name += std::to_string(s);
+        // Losing the connection and then leaving for good both report a departure: the grace
+        // time runs from the first.
+        if (timeOutPlayer[static_cast<std::size_t>(s)] || isInvoking(name)) continue;
         spdlog::info("slot {} left the room; removed in {} s unless it comes back", s,
                      kRemovePlayerGraceSeconds);
         invoke(name, kRemovePlayerGraceSeconds, [this, s] { RemovePlayerAfterTime(s); });

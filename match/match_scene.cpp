@@ -5,6 +5,7 @@
 #include "audio/game_sound.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "match/board_focus.h"
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
@@ -154,6 +155,7 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
     controller.addComponent<GameController>().wire(hooks);
     controller.addComponent<MemoController>();
     controller.addComponent<PlayerTurnManager>();
+    controller.addComponent<BoardFocus>();
     return controller;
 }
 

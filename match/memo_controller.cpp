@@ -38,32 +38,39 @@ GameObject* MemoController::cardUnder(Vec2 screenPoint) const {
     return c ? &c->gameObject() : nullptr;
 }
 
-void MemoController::update(float /*dt*/) {
+bool MemoController::AcceptsChoices() {
     GameController* g = gc_;
-    if (!g) return;
+    if (!g) return false;
     MatchHooks& h = g->hooks();
     const int current = g->players_Turn_Zaehler;
     if (Settings::isTutorial &&
         (!Settings::isTutorialRealGame || h.tutorial->IsSkipTutorialPanelOpened()))
-        return;
-    if (g->isOnlineGame && g->myOnlineTurn != current) return;
-    if (const PlayerTurnManager* ptm = g->turnManager(); ptm && ptm->timer_Round < 0) return;
+        return false;
+    if (g->isOnlineGame && g->myOnlineTurn != current) return false;
+    if (const PlayerTurnManager* ptm = g->turnManager(); ptm && ptm->timer_Round < 0) return false;
     if (g->currentChosen >= 3) {
-        if (!g->isOnlineGame) return;
+        if (!g->isOnlineGame) return false;
         // Online the count can be left behind by a dropped request: repair it from the board.
         const int n = GetMemoCardsChosen();
-        if (n > 2) return;
+        if (n > 2) return false;
         g->currentChosen = n;
     }
-    if (!isTouchable && g->isOnlineGame) return;
-    if (!g->hasStartedGame) return;
-    if (Settings::isPause || Settings::buttonHasBeenTouched) return;
-    if (g->isOnlineGame) {
-        if (g->myOnlineTurn != current) return;
-    } else if (current >= 0 && current < 4 && Settings::isKI[static_cast<std::size_t>(current)]) {
-        return;
-    }
+    if (!isTouchable && g->isOnlineGame) return false;
+    if (!g->hasStartedGame) return false;
+    if (Settings::isPause || Settings::buttonHasBeenTouched) return false;
+    if (g->isOnlineGame) return g->myOnlineTurn == current;
+    return !(current >= 0 && current < 4 && Settings::isKI[static_cast<std::size_t>(current)]);
+}
 
+void MemoController::ChooseCard(GameObject* hit) {
+    if (!hit) return;
+    isTouchable = false;
+    invoke(kActivateTouchable, 0.05f, [this] { ActivateTouchable(); });
+    if (auto* card = hit->getComponent<MemoryCard>()) card->CheckTouch(hit);
+}
+
+void MemoController::update(float /*dt*/) {
+    if (!AcceptsChoices()) return;
     // Only touches that the screen left to the world reach the board. A quick click may
     // begin and end in one frame, so the first touch that ended this frame chooses.
     const std::vector<Touch>& touches = engine().ui().worldTouches();
@@ -74,13 +81,7 @@ void MemoController::update(float /*dt*/) {
         if ((t.phase == TouchPhase::stationary || t.phase == TouchPhase::moved) && !resting)
             resting = &t;
     }
-    if (ended) {
-        if (GameObject* hit = cardUnder(ended->position)) {
-            isTouchable = false;
-            invoke(kActivateTouchable, 0.05f, [this] { ActivateTouchable(); });
-            if (auto* card = hit->getComponent<MemoryCard>()) card->CheckTouch(hit);
-        }
-    }
+    if (ended) ChooseCard(cardUnder(ended->position));
     if (resting) {
         if (GameObject* hit = cardUnder(resting->position)) {
             if (auto* card = hit->getComponent<MemoryCard>()) card->MemoCardTouched();

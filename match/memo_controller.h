@@ -28,6 +28,14 @@ class MemoController : public ComponentOf<MemoController> {
     std::vector<int> que_Memo_PTurn;  ///< the slot that turned it
     int nextTimePlayer = -1;
 
+    // ---- Choosing ----
+    /// Whether the board takes a choice of this device's player now (touch or key): not in
+    /// a computer opponent's turn, nor paused, nor another device's turn. Online it repairs
+    /// a count of chosen cards left behind.
+    bool AcceptsChoices();
+    /// The player chose the card object `hit` (a touch ended on it, or a key).
+    void ChooseCard(GameObject* hit);
+
     // ---- Queue ----
     int GetMemoCardsChosen() const;
     void ActivateTouchable();

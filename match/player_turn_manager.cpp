@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "audio/game_sound.h"
+#include "audio/sound_controller.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "match/game_controller.h"
@@ -28,6 +30,10 @@ Color PlayerTurnManager::TimerColor(int timerRound) {
 void PlayerTurnManager::awake() {
     gc_ = getComponent<GameController>();
     hooks_ = getComponent<MatchHooks>();
+}
+
+SoundController* PlayerTurnManager::effects() const {
+    return hooks_ && hooks_->sound ? hooks_->sound->effects() : nullptr;
 }
 
 void PlayerTurnManager::show(int value, bool black) {
@@ -64,6 +70,9 @@ void PlayerTurnManager::StartNewGame(int onlineTurn) {
 void PlayerTurnManager::StartNewTurn(int p) {
     FinishGame();
     countedThisTurn_ = false;
+    if (p == onlinePlayersTurn) {
+        if (SoundController* s = effects()) s->PlaypPayerInTurnSound();
+    }
     ContinueGame(p, default_TimerRound);
 }
 
@@ -108,8 +117,12 @@ void PlayerTurnManager::Reduce_Timer(int timerCount, int pTurn) {
     cancelInvoke(kExpiredTimerRound);
     scheduleWatchdog(default_TimerConfirmation);
     --timer_Round;
-    // The vibration at 3 and the ticking sounds are left to the device's sound layer.
+    // The match has no vibration of its own yet: the device's vibration is not in the seam.
     show(timer_Round, timer_Round > 3);
+    if (timer_Round <= 3) {
+        if (SoundController* s = effects())
+            timer_Round < 0 ? s->PlayPlayersTimeOver() : s->PlayTicTacSound();
+    }
     if (timer_Round > 0) cancelInvoke(kExpiredTimerRoundCounterAbgelaufen);
     if (timer_Round < 0) {
         if (!isInvoking(kExpiredTimerRoundCounterAbgelaufen))

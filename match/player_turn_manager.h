@@ -14,6 +14,7 @@ namespace gw {
 
 class GameController;
 class MatchHooks;
+class SoundController;
 class Text;
 
 class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
@@ -71,6 +72,7 @@ class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
 
   private:
     void show(int value, bool black);
+    SoundController* effects() const;
     void scheduleWatchdog(float seconds);
     void scheduleTick();
     GameController* gc_ = nullptr;

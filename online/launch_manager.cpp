@@ -507,6 +507,7 @@ void LaunchManager::onPlayerLeft(const net::PlayerLeft& e) {
         links.match->RemovePlayerWithActorNumber(e.player.actor);
         return;
     }
+    if (!e.player.active) return;  // the lobby waits until the room gives the place up
     OnlineLobby& lobby = *links.lobby;
     lobby.OnlinePlayerLeft(e.player.actor);
     lobby.SendPlayersAvatarImage();

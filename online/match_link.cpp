@@ -94,6 +94,8 @@ void RelayMatchOnline::ShowMessage(const std::string& text) {
 
 void RelayMatchOnline::StartReconnecting() {
     // The resynchronisation takes over here; until then the match plays on as it stands.
+    if (outOfStepSaid_) return;  // the match asks every frame while the network is away
+    outOfStepSaid_ = true;
     spdlog::warn("online: this device is out of step with the room (reconnection not started)");
 }
 

@@ -48,6 +48,7 @@ class RelayMatchOnline : public MatchOnline {
   protected:
     LaunchManager* launch() const;
     Scene& scene_;
+    bool outOfStepSaid_ = false;
 };
 
 class MatchOnlineLink : public OnlineMatch {

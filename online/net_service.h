@@ -171,6 +171,9 @@ struct RelayNetSettings {
     std::string appId = "gallowind";
     std::string appVersion;
     std::string userId;  ///< the device id
+    /// Sent with every room creation: the key of the game's own home-network relay; empty
+    /// elsewhere. Goes only to a relay on this machine (loopback).
+    std::string roomCreateKey;
 };
 
 /// The service over the game's relay. Reachability: a loopback host always, else whether

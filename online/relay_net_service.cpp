@@ -111,6 +111,8 @@ class RelayNetService final : public NetService {
         o.playerTtlMs = 0;
         o.properties["gameMode"] = gameMode;
         o.lobbyProperties = {"gameMode"};
+        if (!settings_.roomCreateKey.empty())
+            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
         return client_.createRoom(name, o);
     }
     bool leaveRoom() override { return client_.leaveRoom(); }
@@ -205,7 +207,13 @@ class RelayNetService final : public NetService {
     static void translate(relay::event::PlayerLeft& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::PlayerLeft{toNet(e.player)});
     }
-    static void translate(relay::event::PlayerInactive&, std::vector<NetEvent>&) {}
+    // A player who lost the connection has left as far as the match is concerned: its grace
+    // time starts now, and coming back within it (a rejoin) keeps its slot.
+    static void translate(relay::event::PlayerInactive& e, std::vector<NetEvent>& out) {
+        NetPlayer p = toNet(e.player);
+        p.active = false;
+        out.emplace_back(net::PlayerLeft{p});
+    }
     static void translate(relay::event::MasterSwitched& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::MasterSwitched{e.masterActor});
     }

@@ -311,6 +311,9 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     onClick(cclose, settings, [&settings] { settings.CloseCreditsPanel(); });
 }
 
+// Four play buttons fit between the top bar and the statistics row at this height.
+constexpr float kOnlineButtonHeight = 76;
+
 void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& stats, News& news) {
     GameObject& screen = screenRoot(scene, menuPanel, "online_Menu_Panel", false);
     menu.online_Menu_Panel = &screen;
@@ -320,14 +323,19 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
           look::textTitle, look::ink, true)
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
-                            at(0.5f, 0.35f, 560, look::buttonHeight, -75, 0));
+                            at(0.5f, 0.3375f, 560, kOnlineButtonHeight, -75, 0));
     onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
-    Button& host = button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
-                          at(0.5f, 0.5f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
+    Button& host =
+        button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
+               at(0.5f, 0.454f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
-    Button& join = button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
-                          at(0.5f, 0.65f, 560, look::buttonHeight, -75, 0), look::secondaryButton);
+    Button& join =
+        button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
+               at(0.5f, 0.571f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
+    // Its action comes with the online wiring (hosting on this network needs our relay).
+    button(scene, c, "hostLanRoomButton", "Host on this network",
+           at(0.5f, 0.6875f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
     onClick(st, stats, [&stats] { stats.CallStatsPanel(); });
@@ -418,6 +426,7 @@ void buildSetup(Scene& scene, GameObject& menuPanel, Menu& menu, PrepareMenu& pm
         const std::string i = slotSuffix(n);
         const float x = 170.0f + 313.0f * static_cast<float>(n);
         GameObject& slot = panel(scene, c, "slotPanel" + i, at(0, 0, 290, 300, x, 250));
+        slot.addComponent<FocusGroup>();  // Tab goes through a player's slot, then the next
         // Empty slot: what can be added.
         GameObject& add = group(scene, slot, "addPanels" + i);
         pm.addPanels[n] = &add;
@@ -740,7 +749,25 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
 
 void buildVsPanel(Scene& scene, GameObject& canvas, VSPanel& vs) {
     GameObject& root = group(scene, canvas, "vsPanel");
-    auto ctl = screenAnimator(false, 0.3f);
+    // Shown over the board while the random match starts: the explosion after a moment, then
+    // the panel closes by itself (it takes the board's touches while it shows).
+    constexpr float kShowSeconds = 2.5f, kExplosionAt = 1.2f;
+    auto ctl = std::make_shared<AnimatorController>();
+    auto showContent = [](GameObject& o, bool on) {
+        if (!o.children().empty() && o.children().front()->activeSelf() != on)
+            o.children().front()->setActive(on);
+    };
+    ctl->clip({std::string(kStateClosed), 0.1f, false, {}, [showContent](GameObject& o, float) {
+                   showContent(o, false);
+               }});
+    ctl->clip({"Showing",
+               kShowSeconds,
+               false,
+               {{kExplosionAt, std::string(kStartExplosionAnim)},
+                {kShowSeconds, std::string(kCloseVSPanel)}},
+               [showContent](GameObject& o, float) { showContent(o, true); }});
+    ctl->state(std::string(kStateClosed), std::string(kStateClosed)).state("Showing", "Showing");
+    ctl->onTrigger("", std::string(kIsOpen), "Showing").onEnd("Showing", std::string(kStateClosed));
     root.addComponent<Animator>().controller = ctl;
     root.addComponent<MenuUIs>();
     GameObject& c = blocker(scene, root, "vsPanel_Content", look::dim);

@@ -239,6 +239,9 @@ void Menu::StartGame() {
         Settings::isAnimationOnStartingGame = true;
     }
     ui_kit::setActive(menu_Panel, false);
+    // The menus' touch block goes with them: an online start comes straight from the
+    // connecting window or the lobby, which left it up for the screen switch that never comes.
+    ui_kit::setActive(dontTouchPanel, false);
     if (gc_)
         gc_->StartGame();
     else

@@ -291,8 +291,15 @@ void OnlineLobbyScreen::ReceivePlayersAvatarImage(int p, int avatarNr) {
     }
     if (auto* img = pm_.avatarImages[p] ? pm_.avatarImages[p]->getComponent<Image>() : nullptr)
         img->sprite = pm_.avatar_Images[k];
-    if (Settings::gameMode == Settings::random)
+    if (Settings::gameMode == Settings::random) {
         MatchHooks::of(pm_.scene()).prepareMenu->avatarImages[p] = pm_.avatar_Images[k];
+        // A random match starts at once, so the avatar may come after the match has begun.
+        if (GameController* gc = pm_.getComponent<GameController>()) {
+            GameObject* avatar = gc->player_Avatars[static_cast<std::size_t>(p)];
+            if (auto* img = avatar ? avatar->getComponent<Image>() : nullptr)
+                img->sprite = pm_.avatar_Images[k];
+        }
+    }
 }
 
 void OnlineLobbyScreen::SendMemoBackcard() {

@@ -118,12 +118,31 @@ void OnlineMenu::OpenOnlineMenu() {
     SetLevelBar();
     if (!isInvoking(kRefreshPreviewMemos))
         invoke(kRefreshPreviewMemos, 0, [this] { RefreshPreviewMemos(); });
+    if (LanSession* lan = LanSession::of(scene())) lan->StartListening();
+    RefreshLanRooms();
     isOpen = true;
 }
 
 void OnlineMenu::CloseOnlineMenu() {
     isOpen = false;
     cancelInvoke(kRefreshPreviewMemos);
+    if (LanSession* lan = LanSession::of(scene())) lan->StopListening();
+}
+
+void OnlineMenu::RefreshLanRooms() {
+    LanSession* lan = LanSession::of(scene());
+    const std::vector<LanRoom> none;
+    const std::vector<LanRoom>& rooms = lan ? lan->Rooms() : none;
+    setActive(lanRoomsPanel, !rooms.empty());
+    setActive(memoPreviewsPanel, rooms.empty());
+    for (size_t i = 0; i < lanRoomButtons.size(); ++i) {
+        setActive(lanRoomButtons[i], i < rooms.size());
+        if (i >= rooms.size() || !lanRoomButtons[i]) continue;
+        const LanAnnouncement& a = rooms[i].announcement;
+        setText(
+            i < lanRoomTxts.size() ? lanRoomTxts[i] : nullptr,
+            lower(a.host) + "  " + std::to_string(a.players) + "/" + std::to_string(a.maxPlayers));
+    }
 }
 
 void OnlineMenu::SetLevelBar() {
@@ -230,7 +249,29 @@ void OnlineMenu::JoinFriendsRoom() {
             p->ShowWarningMeldePanel(hooks.translator->GetMeldeTranslation("You was Kicked!"));
         return;
     }
+    // A code of a room hosted on this network is joined on its host's relay.
+    if (LanSession* lan = LanSession::of(scene())) {
+        const auto& rooms = lan->Rooms();
+        for (size_t i = 0; i < rooms.size(); ++i) {
+            if (rooms[i].announcement.room != room) continue;
+            lan->JoinLanRoom(static_cast<int>(i));
+            return;
+        }
+    }
     lm->JoinFriendsRoom(room);
+}
+
+void OnlineMenu::JoinLanRoom(int index) {
+    LanSession* lan = LanSession::of(scene());
+    LaunchManager* lm = launch();
+    if (!lan || !lm || index < 0 || index >= static_cast<int>(lan->Rooms().size())) return;
+    if (lm->IsKickedFrom(lan->Rooms()[static_cast<size_t>(index)].announcement.room)) {
+        ScreenHooks& hooks = ScreenHooks::of(scene());
+        if (MessagePanel* p = MessagePanel::of(scene()))
+            p->ShowWarningMeldePanel(hooks.translator->GetMeldeTranslation("You was Kicked!"));
+        return;
+    }
+    lan->JoinLanRoom(index);
 }
 
 void OnlineMenu::PasteRoomName() {
@@ -635,6 +676,38 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
              .gameObject();
     om.soldOutMemoPreviews = &soldOut;
     soldOut.setActive(false);
+    om.memoPreviewsPanel = &memoArea;
+
+    // ---- Rooms on this network, in the memo-pack area's place while any are heard ----
+    if (deps.lan.state) {
+        auto& lan = lmObj.addComponent<LanSession>();
+        lan.deps = deps.lan;
+        lan.onRoomsChanged = [&om] { om.RefreshLanRooms(); };
+        GameObject& lanArea =
+            panel(scene, content, "lanRoomsPanel", at(0.5f, 0, 230, 300, 345, 360),
+                  look::panelHeader, look::radiusLarge);
+        lanArea.getComponent<Image>()->raycastTarget = false;
+        Text& lanTitle = label(scene, lanArea, "lanRoomsTitle", "On this network",
+                               at(0.5f, 0, 210, 60, 0, 40), look::textSmall, look::ink, true);
+        lanTitle.bold = true;
+        for (int k = 0; k < 3; ++k) {
+            const std::string name = "lanRoomButton_" + std::to_string(k);
+            Button& entry = button(scene, lanArea, name, "",
+                                   at(0.5f, 0, 200, 60, 0, 110.0f + 72.0f * static_cast<float>(k)),
+                                   look::secondaryButton, false, name + "Txt");
+            onClick(entry, om, [&om, k] { om.JoinLanRoom(k); });
+            om.lanRoomButtons.push_back(&entry.gameObject());
+            om.lanRoomTxts.push_back(scene.find(name + "Txt", true));
+        }
+        om.lanRoomsPanel = &lanArea;
+        lanArea.setActive(false);
+        if (Button* host = buttonNamed(scene, "hostLanRoomButton")) {
+            host->onClick.removeAllListeners();
+            onClick(*host, lan, [&lan] { lan.HostOnThisNetwork(); });
+        }
+    } else if (GameObject* host = scene.find("hostLanRoomButton", true)) {
+        host->setActive(false);
+    }
 
     // ---- Join dialog (over the touch block that comes with it) ----
     GameObject* canvas = menu->dontTouchPanel ? menu->dontTouchPanel->parent() : nullptr;

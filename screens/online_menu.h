@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "online/lan_session.h"
 
 namespace gw {
 
@@ -36,7 +37,11 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     GameObject* memoPreviewsTitle = nullptr;
     GameObject* soldOutMemoPreviews = nullptr;  ///< shown with its text when every pack is owned
     GameObject* soldOutMemoPreviewsTxt = nullptr;
-    std::vector<GameObject*> memoPreviews;  ///< pictures of the next pack, hidden when sold out
+    GameObject* memoPreviewsPanel = nullptr;  ///< the memo-pack area, which rooms nearby replace
+    GameObject* lanRoomsPanel = nullptr;      ///< rooms hosted on this network
+    std::vector<GameObject*> lanRoomButtons;  ///< one per room heard
+    std::vector<GameObject*> lanRoomTxts;     ///< their labels: "name  n/4"
+    std::vector<GameObject*> memoPreviews;    ///< pictures of the next pack, hidden when sold out
     std::vector<std::string> avatar_Images;
     /// The memo packs by number (MemoCards.memoPackNames).
     std::vector<std::string> memoPackNames;
@@ -87,6 +92,10 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     /// On returning to the foreground: a new short clipboard text goes into the join field.
     /// A text already seen, or a long one, is left alone.
     void AfterAppWasPausesPasteRoomName();
+    /// The rooms heard on this network, in place of the memo-pack area while there are any.
+    void RefreshLanRooms();
+    /// The tap on a room heard on this network: joins it unless a kick mark forbids it.
+    void JoinLanRoom(int index);
     /// "Friends " and the typed text in capitals without blanks.
     static std::string FriendsRoomName(const std::string& typed);
 
@@ -130,6 +139,8 @@ struct OnlineDeps {
     bool shareIsCopy = true;  ///< desktop: sharing copies and says so
     /// Called when the player first opens online play: starts the embedded relay when needed.
     std::function<void()> prepareRelay;
+    /// Hosting and joining rooms on this network; without a state, no such buttons.
+    LanDeps lan;
 };
 
 /// Adds the LaunchManager, the online menu's controls, the join dialog, the connecting

@@ -22,6 +22,8 @@ void ScreenshotController::ShowCaption() {
 
 void ScreenshotController::awake() {
     hooks_ = &ScreenHooks::of(scene());
+    // The captions own the keys, and a focus frame has no place in a store picture.
+    engine().ui().keyFocus().setEnabled(false);
     if (GameObject* c = scene().findWithTag(screen_names::kTagGameController))
         settings_ = c->getComponent<SettingsMenu>();
 }

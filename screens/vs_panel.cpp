@@ -22,6 +22,10 @@ void VSPanel::StartVSPanel() {
             auto* dst = avatarImages[i] ? avatarImages[i]->getComponent<Image>() : nullptr;
             if (src && dst) dst->sprite = src->sprite;
             ui_kit::setText(playersName_Inputfields[i], prepare->playerNamesSuffix[i]);
+            // Only the slots that play: a random match has two.
+            const bool plays = prepare->isHuman[i] || prepare->isKI[i];
+            for (GameObject* o : {avatarImages[i], playersName_Inputfields[i], playerLevels[i]})
+                ui_kit::setActive(o, plays);
         }
     }
     if (auto* a = vsPanel ? vsPanel->getComponent<Animator>() : nullptr)
@@ -31,6 +35,9 @@ void VSPanel::StartVSPanel() {
 
 void VSPanel::StartExplosion() { ui_kit::setActive(explosion, true); }
 
-void VSPanel::CloseVSPanel() { ui_kit::setActive(vsPanel, false); }
+void VSPanel::CloseVSPanel() {
+    ui_kit::setActive(explosion, false);
+    ui_kit::setActive(vsPanel, false);
+}
 
 }  // namespace gw

@@ -1,7 +1,9 @@
 // Load generator for gallowind-relay: R rooms of 4 clients, each client sending a 40-byte
-// via-server call at H Hz and timing the round trip of its own copy. Prints delivered
-// messages per second, round-trip percentiles, the server's CPU share and memory.
-// Runs the server as its own process unless --server names one.
+// call at H Hz, via the server to all four (the default) or to the 3 others, and timing
+// every copy one way, from its sender through the relay to each receiver (the clients
+// share one clock). Prints delivered messages per second, latency percentiles, the
+// server's CPU share and memory. Runs the server as its own process unless --server
+// names one.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -46,8 +48,9 @@ using Clock = std::chrono::steady_clock;
 using namespace gw::relay;
 
 constexpr const char* kAppId = "gallowind-load";
-std::vector<std::string> extraRelayArgs;  // passed on to the relay it starts
-bool spinClients = false;                 // client threads poll instead of sleeping
+std::vector<std::string> extraRelayArgs;             // passed on to the relay it starts
+bool spinClients = false;                            // client threads poll instead of sleeping
+Target loadTarget = Target::ToAllViaServerBuffered;  // what each load call is sent to
 
 int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
@@ -220,8 +223,8 @@ struct Shared {
     std::atomic<int> failed{0};
     std::atomic<bool> measuring{false};
     std::atomic<uint64_t> delivered{0};
-    std::mutex rttMutex;
-    std::vector<uint32_t> rtts;  // microseconds
+    std::mutex latencyMutex;
+    std::vector<uint32_t> latencies;  // microseconds, one way, every copy delivered
 };
 
 // ---- One load client ----
@@ -230,7 +233,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
   public:
     LoadClient(net::io_context& io, Shared& shared, int index, int hz)
         : io_(io), ws_(io), timer_(io), shared_(shared), index_(index), hz_(hz) {
-        rtts_.reserve(1024);
+        latencies_.reserve(1024);
     }
 
     /// `path` names the relay's event loop of the client's room ("/loop/N").
@@ -275,9 +278,9 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
         });
     }
     void flushStats() {
-        std::lock_guard lock(shared_.rttMutex);
-        shared_.rtts.insert(shared_.rtts.end(), rtts_.begin(), rtts_.end());
-        rtts_.clear();
+        std::lock_guard lock(shared_.latencyMutex);
+        shared_.latencies.insert(shared_.latencies.end(), latencies_.begin(), latencies_.end());
+        latencies_.clear();
     }
 
   private:
@@ -290,7 +293,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
         timer_.expires_after(after);
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->stopped_) return;
-            self->send(RaiseCall{Target::ToAllViaServerBuffered,
+            self->send(RaiseCall{loadTarget,
                                  "DeckeAufMemory",
                                  {int32_t(self->index_), int32_t(self->sent_++),
                                   int32_t(nowMicros() & 0x7fffffff), int32_t(0)}});
@@ -333,10 +336,10 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
         if (const auto* call = std::get_if<RemoteCall>(&m)) {
             if (!shared_.measuring) return;
             shared_.delivered.fetch_add(1, std::memory_order_relaxed);
-            if (call->senderActor == actor_ && call->args.size() == 4) {
+            if (call->args.size() == 4) {
                 const int64_t sentLow = std::get<int32_t>(call->args[2]);
                 const int64_t nowLow = nowMicros() & 0x7fffffff;
-                rtts_.push_back(uint32_t((nowLow - sentLow + 0x80000000LL) % 0x80000000LL));
+                latencies_.push_back(uint32_t((nowLow - sentLow + 0x80000000LL) % 0x80000000LL));
             }
         } else if (std::holds_alternative<Welcome>(m)) {
             shared_.welcomed++;
@@ -370,7 +373,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     bool writeActive_ = false;
     std::string pending_, writing_;
     beast::flat_buffer buffer_;
-    std::vector<uint32_t> rtts_;
+    std::vector<uint32_t> latencies_;
     std::string path_ = "/";
 };
 
@@ -513,7 +516,7 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     for (auto& s : servers) s.stop();
     redis.stop();
 
-    auto& v = shared.rtts;
+    auto& v = shared.latencies;
     if (ok && !v.empty()) {
         std::sort(v.begin(), v.end());
         r.p50 = v[v.size() / 2] / 1000.0;
@@ -534,8 +537,8 @@ void print(const Result& r) {
         return;
     }
     std::printf(
-        "rooms=%-5d clients=%-5d hz=%-3d delivered=%8.0f msg/s  rtt p50=%6.2f p99=%6.2f max=%7.2f "
-        "ms"
+        "rooms=%-5d clients=%-5d hz=%-3d delivered=%8.0f msg/s  one-way p50=%6.2f p99=%6.2f "
+        "max=%7.2f ms"
         "  server cpu=%5.1f%%  idle rss=%5.1f MB  per client=%4.1f KB  joins=%6.0f/s\n",
         r.rooms, r.rooms * 4, r.hz, r.deliveredPerSecond, r.p50, r.p99, r.max, r.serverCores * 100,
         r.idleMb, r.perClientKb, r.joinsPerSecond);
@@ -842,7 +845,10 @@ int main(int argc, char** argv) {
     bool sweep = false;
     std::vector<std::string> attacks;
     bool scale = false;
+    bool find = false;
     int firstCpu = 0;
+    std::string to = "via-server";
+    std::string relayCpus;
     std::string server;
     std::string relayExe = GW_RELAY_EXE;
     CLI::App app{"Load generator for gallowind-relay"};
@@ -865,11 +871,23 @@ int main(int argc, char** argv) {
     app.add_flag("--scale", scale,
                  "1, 2 and 4 event loops on as many cores, then a cluster of 1, 2 and 4 nodes "
                  "(a core each) with Redis on its own core; prints the table");
+    app.add_option("--to", to,
+                   "via-server: each call to all four through the room's order (buffered); "
+                   "others: to the 3 others only")
+        ->check(CLI::IsMember({"via-server", "others"}))
+        ->capture_default_str();
+    app.add_option("--relay-cpus", relayCpus,
+                   "Pin the relay it starts to these cores (a taskset list, e.g. 2)");
+    app.add_flag("--find", find,
+                 "The largest R at --hz whose p99 stays under 50 ms, to 25 rooms: doubling "
+                 "from 250, then halving the step");
     app.add_option("--first-cpu", firstCpu,
                    "--scale pins the relays and Redis to the 5 cores from this one")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
+    if (to == "others") loadTarget = Target::ToOthers;
+    if (!relayCpus.empty()) topology.cpus = {relayCpus};
 
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -884,6 +902,22 @@ int main(int argc, char** argv) {
     }
     if (scale) {
         runScale(relayExe, seconds, threads, firstCpu);
+        return 0;
+    }
+    if (find) {
+        auto under = [&](int r) {
+            const Result res = runLoad(relayExe, server, r, hz, seconds, threads);
+            print(res);
+            return res.ok && res.p99 < 50;
+        };
+        int good = 0, bad = 0;
+        for (int r = 250; r <= 8000 && bad == 0; r *= 2) (under(r) ? good : bad) = r;
+        while (bad - good > 25) {
+            const int mid = (good + bad) / 2 / 25 * 25;
+            (under(mid) ? good : bad) = mid;
+        }
+        std::printf("largest R at %d Hz with p99 < 50 ms: %d rooms (%d did not keep it)\n", hz,
+                    good, bad);
         return 0;
     }
     if (!sweep) {

@@ -142,6 +142,28 @@ PaintCanvas cardFace() {
     return cv;
 }
 
+// The key focus frame: drawn under a card at cardFocusScale of its size, so only the ring
+// outside the card's edge shows. White, tinted with the player's colour.
+PaintCanvas cardFocus() {
+    const int n = 256;
+    PaintCanvas cv(n, n);
+    const float card = n / look::cardFocusScale;  // the card tile inside the frame
+    const float inset = (n - card) * 0.5f + 4 * card / 256;
+    const Rect body{inset, inset, n - 2 * inset, n - 2 * inset};
+    const float radius = body.w * look::cardCornerFraction;
+    const Rect outer{2, 2, n - 4.0f, n - 4.0f};
+    const float grow = inset - 2;
+    // The ring reaches a little under the card, so no seam opens at its edge.
+    const Rect inner{body.x + 6, body.y + 6, body.w - 12, body.h - 12};
+    cv.fillShape(
+        [&](float x, float y) {
+            return std::max(PaintCanvas::sdRoundedRect(x, y, outer, radius + grow),
+                            -PaintCanvas::sdRoundedRect(x, y, inner, std::max(0.0f, radius - 6)));
+        },
+        [](float, float) { return Color::white(); });
+    return cv;
+}
+
 // ---- Backgrounds, tables and table objects ---------------------------------------------
 
 PaintCanvas background(int index) {
@@ -359,6 +381,7 @@ std::optional<PaintCanvas> paint(std::string_view name) {
     int i = 0;
     if (parseIndex(name, "@back/", cardBackCount, i)) return cardBack(i);
     if (name == "@card/face") return cardFace();
+    if (name == "@card/focus") return cardFocus();
     if (parseIndex(name, "@background/", backgroundCount, i)) return background(i);
     if (parseIndex(name, "@table/", backgroundCount, i)) return table(i);
     if (parseIndex(name, "@tableObjects/", backgroundCount, i)) return tableObjects(i);
@@ -374,6 +397,7 @@ std::vector<std::string> allNames() {
     std::vector<std::string> out;
     for (int i = 0; i < cardBackCount; ++i) out.push_back("@back/" + std::to_string(i));
     out.push_back("@card/face");
+    out.push_back("@card/focus");
     for (int i = 0; i < backgroundCount; ++i) out.push_back("@background/" + std::to_string(i));
     for (int i = 0; i < backgroundCount; ++i) out.push_back("@table/" + std::to_string(i));
     for (int i = 0; i < backgroundCount; ++i) out.push_back("@tableObjects/" + std::to_string(i));

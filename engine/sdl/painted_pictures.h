@@ -1,6 +1,7 @@
 // The pictures painted in code: card backs, the card face, backgrounds with their tables and
 // table objects, the coin, a star and the flame frames. Sprite names start with "@":
-// "@back/0".."@back/4", "@card/face", "@background/0".."@background/2", "@table/0".."@table/2",
+// "@back/0".."@back/4", "@card/face", "@card/focus" (the key focus frame round a card),
+// "@background/0".."@background/2", "@table/0".."@table/2",
 // "@tableObjects/0".."@tableObjects/2", "@coin", "@star", "@fire/0".."@fire/7",
 // "@shadow/card" (the shadow under a card: the card is its middle 256 of 288 pixels) and
 // "@bubble/tail" (a speech bubble's tail, pointing down).

@@ -182,6 +182,26 @@ void SceneRenderer::shadow(SDL_FRect r, float radius, const look::Shadow& s, flo
     nineSlice(softDisc_.get(), shapeSize, d, radius + blur, c);
 }
 
+void SceneRenderer::strokeRoundedRect(SDL_FRect r, float radius, float width, Color c) {
+    const int x = static_cast<int>(std::lround(r.x)), y = static_cast<int>(std::lround(r.y));
+    const int w = static_cast<int>(std::lround(r.x + r.w)) - x,
+              h = static_cast<int>(std::lround(r.y + r.h)) - y;
+    if (c.a <= 0 || w <= 0 || h <= 0 || width <= 0) return;
+    radius = std::clamp(radius, 0.0f, std::min(w, h) * 0.5f);
+    char key[80];
+    std::snprintf(key, sizeof key, "s:%dx%d:%.1f:%.1f:%08x", w, h, radius, width, rgba(c));
+    const auto t = glyphs_.shape(key, w, h, [&](PaintCanvas& cv) {
+        const float hw = width * 0.5f;
+        cv.strokeRoundedRect({hw, hw, w - width, h - width}, std::max(0.0f, radius - hw), width, c);
+    });
+    if (!t.texture) return;
+    const SDL_Rect dst{x, y, w, h};
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(r_, t.texture, nullptr, &dst);
+}
+
 void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c,
                                 bool preserveAspect, float angle, SDL_RendererFlip flip) {
     const GlyphCache::TextTexture t = glyphs_.picture(sprite);
@@ -189,7 +209,7 @@ void SceneRenderer::drawPicture(const std::string& sprite, SDL_FRect r, Color c,
     const bool painted = sprite[0] == '@';
     const bool fitIt = painted ? preserveAspect && !isCardTile(sprite) &&
                                      sprite.rfind("@background/", 0) != 0 &&
-                                     sprite.rfind("@shadow/", 0) != 0
+                                     sprite != "@card/focus" && sprite.rfind("@shadow/", 0) != 0
                                : preserveAspect;
     const SDL_FRect dst = fitIt ? fit(r, t.w, t.h) : r;
     if (std::abs(angle) < 0.01f && flip == SDL_FLIP_NONE && dst.w <= 4096 && dst.h <= 4096) {
@@ -343,7 +363,32 @@ SceneRenderer::Shape SceneRenderer::shape(Engine& engine, Vec2 screen) {
         // Objects and components are told apart from sprites by the top bit.
         out.parts.push_back({item.object->id() | (1ull << 63), h, b});
     }
+    if (const auto ring = focusRing(engine, screen)) {
+        const Rect r{ring->rect.x, ring->rect.y, ring->rect.w, ring->rect.h};
+        out.parts.push_back({3ull << 62, mixColor(mixRect(7, r), ring->color), grow(r, 2)});
+    }
     return out;
+}
+
+std::optional<SceneRenderer::FocusRing> SceneRenderer::focusRing(Engine& engine, Vec2 screen) {
+    const KeyFocus& focus = engine.ui().keyFocus();
+    const std::optional<Rect> at = focus.controlFrame(engine.scene());
+    if (!at) return std::nullopt;
+    GameObject* o = focus.control(engine.scene());
+    const auto* rt = o ? o->getComponent<RectTransform>() : nullptr;
+    const Canvas* canvas = rt ? rt->canvas() : nullptr;
+    const float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
+    // Clear of the control, so nothing of it is covered: a gap, then the frame.
+    const float gap = 3 * scale, width = std::max(2.0f, 4 * scale);
+    float radius = 0;
+    if (const auto* img = o->getComponent<Image>())
+        radius = std::min(img->cornerRadius * scale, std::min(at->w, at->h) * 0.5f);
+    const float m = gap + width;
+    return FocusRing{{at->x - m, at->y - m, at->w + 2 * m, at->h + 2 * m},
+                     radius + m,
+                     width,
+                     gap,
+                     focus.color()};
 }
 
 std::optional<Rect> SceneRenderer::changedRegion(const Shape& before, const Shape& now) {
@@ -473,6 +518,16 @@ void SceneRenderer::drawUi(Engine& engine, Vec2 screen) {
     const double time = engine.unscaledTime();
     for (const UiItem& item : engine.ui().visibleItems(engine.scene()))
         drawObject(item, screen, time);
+    if (const auto ring = focusRing(engine, screen)) {
+        setClip(nullptr);
+        // The player's colour outside, a white band inside: it shows on a bar of the same
+        // colour too.
+        strokeRoundedRect(ring->rect, ring->radius, ring->width, ring->color);
+        const float w = ring->width, band = ring->band;
+        strokeRoundedRect(
+            {ring->rect.x + w, ring->rect.y + w, ring->rect.w - 2 * w, ring->rect.h - 2 * w},
+            std::max(0.0f, ring->radius - w), band, Color::white());
+    }
 }
 
 void SceneRenderer::drawObject(const UiItem& item, Vec2 screen, double time) {

@@ -48,6 +48,8 @@ class SceneRenderer {
     // ---- Building blocks, also used by painted panels ----
     void fillRoundedRect(SDL_FRect r, float radius, Color c);
     void shadow(SDL_FRect r, float radius, const look::Shadow& s, float scale, float alpha);
+    /// A rounded frame of `width` pixels whose outer edge is r.
+    void strokeRoundedRect(SDL_FRect r, float radius, float width, Color c);
 
   private:
     struct WorldItem {
@@ -65,6 +67,14 @@ class SceneRenderer {
     void drawWorld(Engine& engine, Vec2 screen);
     void drawUi(Engine& engine, Vec2 screen);
     void drawObject(const UiItem& item, Vec2 screen, double time);
+    /// The key focus frame around the focused control: outer rectangle and corner radius.
+    struct FocusRing {
+        SDL_FRect rect;
+        float radius, width;
+        float band;  ///< the white band between the frame and the control
+        Color color;
+    };
+    static std::optional<FocusRing> focusRing(Engine& engine, Vec2 screen);
     /// The pixel size at which a text fits its box (pixels, unscaled), remembered per text.
     int fittedTextSize(const Text& text, int px, int wrap, Vec2 box);
     void noteDrawn(const SDL_FRect& r, const Rect& box, Vec2 screen);

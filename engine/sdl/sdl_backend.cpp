@@ -130,6 +130,8 @@ SdlBackend::~SdlBackend() {
     if (textInput_) SDL_StopTextInput();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+    if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -193,6 +195,11 @@ bool SdlBackend::open(const WindowOptions& options, bool allowOffscreen, std::st
     SDL_SetWindowMinimumSize(window_, std::min(options.width, kMinimumWidth),
                              std::min(options.height, kMinimumHeight));
     if (!createRenderer(options, error)) return false;
+    // Controllers play like the keys; a window for pictures only needs none.
+    if (!options.hidden) {
+        padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!padsStarted_) spdlog::debug("no game controllers: {}", SDL_GetError());
+    }
     keepsFrame_ = rendererName() == "software";
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     glyphs_.setRenderer(renderer_);
@@ -337,6 +344,12 @@ bool SdlBackend::pollEvents(Engine& engine) {
             case SDL_TEXTINPUT:
                 in.text += e.text.text;
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERAXISMOTION:
+                padEvent(in, e);
+                break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode k = e.key.keysym.sym;
                 const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
@@ -347,7 +360,11 @@ bool SdlBackend::pollEvents(Engine& engine) {
                 else if (k == SDLK_BACKSPACE)
                     ++in.backspaces;
                 else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
-                    in.submit = true;
+                    in.pressEnter();
+                else if (k == SDLK_SPACE)
+                    in.keys.push_back(Key::space);
+                else if (k == SDLK_TAB)
+                    in.keys.push_back((e.key.keysym.mod & KMOD_SHIFT) ? Key::backTab : Key::tab);
                 else if (k >= SDLK_1 && k <= SDLK_9)
                     in.keys.push_back(
                         static_cast<Key>(static_cast<int>(Key::digit1) + (k - SDLK_1)));
@@ -380,6 +397,76 @@ bool SdlBackend::pollEvents(Engine& engine) {
         }
     }
     return open;
+}
+
+void SdlBackend::padEvent(InputFrame& in, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            // `which` is the device index here; the pad is known by its instance id after.
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+                if (pads_.count(id)) {
+                    SDL_GameControllerClose(c);
+                } else {
+                    pads_[id] = Pad{c, 0, 0};
+                    spdlog::info("game controller: {}", SDL_GameControllerName(c));
+                }
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+                SDL_GameControllerClose(it->second.controller);
+                pads_.erase(it);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (auto b = padButton(e.cbutton.button)) in.pressPad(*b);
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            auto it = pads_.find(e.caxis.which);
+            if (it == pads_.end()) break;
+            const bool x = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+            if (!x && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) break;
+            int& held = x ? it->second.stickX : it->second.stickY;
+            // The stick steps once per push: past half way it moves, back near the middle
+            // it may move again.
+            const int v = e.caxis.value;
+            const int dir = v > 16000 ? 1 : v < -16000 ? -1 : 0;
+            if (dir != 0 && dir != held) {
+                in.pressPad(x ? (dir > 0 ? PadButton::right : PadButton::left)
+                              : (dir > 0 ? PadButton::down : PadButton::up));
+                held = dir;
+            } else if (std::abs(v) < 8000) {
+                held = 0;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::optional<PadButton> SdlBackend::padButton(int sdlButton) {
+    switch (sdlButton) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::a;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::b;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::right;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return PadButton::leftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return PadButton::rightShoulder;
+        default:
+            return std::nullopt;
+    }
 }
 
 void SdlBackend::prepareInput(Engine& engine) {

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/engine.h"
@@ -61,6 +62,9 @@ class SdlBackend : public Backend {
     /// Frames per second that the display shows (60 when it does not say).
     [[nodiscard]] int refreshRate() const;
 
+    /// The game's meaning of an SDL game-controller button, or nothing for buttons it leaves.
+    [[nodiscard]] static std::optional<PadButton> padButton(int sdlButton);
+
     /// F11: the whole display, or back to the window it was.
     void toggleFullscreen();
     SDL_Renderer* renderer() const { return renderer_; }
@@ -74,6 +78,15 @@ class SdlBackend : public Backend {
     bool createRenderer(const WindowOptions& options, std::string& error);
     Vec2 toPixels(float wx, float wy) const;
     void touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase);
+    /// Controllers coming and going, their buttons and left stick as keys.
+    void padEvent(InputFrame& in, const SDL_Event& e);
+
+    struct Pad {
+        SDL_GameController* controller;
+        int stickX, stickY;  // where each axis of the left stick was pushed: -1, 0, 1
+    };
+    std::map<SDL_JoystickID, Pad> pads_;
+    bool padsStarted_ = false;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

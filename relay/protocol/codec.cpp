@@ -594,7 +594,10 @@ Decoded<Message> decodeFrame(std::string_view frame, size_t maxMessages,
         result.error = "empty frame";
         return result;
     }
-    msgpack::zone zone;
+    // One zone per thread, cleared instead of made anew: a fresh zone allocates and frees an
+    // 8 KB chunk for every frame. Clearing keeps only its first chunk.
+    thread_local msgpack::zone zone;
+    zone.clear();
     size_t offset = 0;
     try {
         while (offset < frame.size()) {
@@ -611,6 +614,7 @@ Decoded<Message> decodeFrame(std::string_view frame, size_t maxMessages,
     } catch (const std::exception& e) {
         result.error = std::string("invalid MessagePack: ") + e.what();
     }
+    zone.clear();
     return result;
 }
 
@@ -816,6 +820,8 @@ const char* toString(ErrorCode code) {
             return "room buffer full";
         case ErrorCode::DirectoryUnavailable:
             return "the room directory is unavailable; try again";
+        case ErrorCode::NotAllowed:
+            return "rooms are created by this server's owner only";
     }
     return "unknown error";
 }

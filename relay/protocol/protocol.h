@@ -66,7 +66,11 @@ enum class ErrorCode : uint8_t {
     NotReady = 12,              ///< the client's connection is not ready for this
     RoomBufferFull = 13,        ///< the call was not sent: the room keeps no more buffered calls
     DirectoryUnavailable = 14,  ///< the rooms of other servers cannot be looked up right now
+    NotAllowed = 15,            ///< create: this server keeps room creation to its owner
 };
+
+/// The CreateRoom property that carries a server's creation key; never stored in a room.
+inline constexpr const char* kCreateKeyProperty = "createKey";
 
 // ---- Limits ----
 

@@ -26,6 +26,9 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
+/// A socket typed with its loop's own executor: Beast's operations carry it as a plain
+/// pointer instead of a type-erased executor, which they would copy at every step.
+using Socket = tcp::socket::rebind_executor<net::io_context::executor_type>::other;
 
 /// How often deadlines (handshake, writes, closing) are looked at.
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
@@ -111,7 +114,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
   public:
     /// `turnAway`: the server is full; the client is greeted with Bye "server full" only.
     /// `head`: the start of the upgrade request, when another loop read it already.
-    Connection(tcp::socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string head = {})
+    Connection(Socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string head = {})
         : ws_(std::move(socket)),
           hubRef_(std::move(hub)),
           hub_(*hubRef_),
@@ -187,11 +190,11 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
             cutOffForNotReading();
             return;
         }
-        // Frames stay within the protocol's size: messages go into the last frame while they
-        // fit, else into a new one.
-        if (frames_.empty() || frames_.back().size() + encoded.size() > options_.maxFrameBytes)
-            frames_.emplace_back();
-        frames_.back().append(encoded);
+        // Frames stay within the protocol's size: messages go into the open frame while they
+        // fit, else the open frame is queued whole and a new one begins.
+        if (!open_.empty() && open_.size() + encoded.size() > options_.maxFrameBytes)
+            queueOpenFrame();
+        open_.append(encoded);
         LoopMetrics::add(hub_.service.metrics().deliveriesOut);
         queue(encoded.size());
         scheduleWrite();
@@ -199,14 +202,20 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
 
     void close(DisconnectCause cause, const std::string& reason) override {
         if (closing_ || finished_) return;
-        std::string bye;
-        encode(ServerMessage{Bye{cause, reason}}, bye);
-        frames_.push_back(std::move(bye));
-        queue(frames_.back().size());
+        queueOpenFrame();
+        encode(ServerMessage{Bye{cause, reason}}, open_);
+        queue(open_.size());
         beginClosing(cause, reason);
     }
 
   private:
+    /// The open frame goes behind the full ones; the next message opens a new frame.
+    void queueOpenFrame() {
+        if (open_.empty()) return;
+        full_.push_back(std::move(open_));
+        open_.clear();
+    }
+
     void queue(size_t bytes) {
         queued_ += bytes;
         budget_.addQueued(bytes);
@@ -237,14 +246,13 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         id_ = 0;
         // What waits would never be read: only the Bye is left to go after the frame
         // already on its way.
-        size_t dropped = 0;
-        for (const auto& f : frames_) dropped += f.size();
-        frames_.clear();
+        size_t dropped = open_.size();
+        for (const auto& f : full_) dropped += f.size();
+        full_.clear();
+        open_.clear();
         unqueue(dropped);
-        std::string bye;
-        encode(ServerMessage{Bye{DisconnectCause::ClosedByServer, reason}}, bye);
-        frames_.push_back(std::move(bye));
-        queue(frames_.back().size());
+        encode(ServerMessage{Bye{DisconnectCause::ClosedByServer, reason}}, open_);
+        queue(open_.size());
         beginClosing(DisconnectCause::ClosedByServer, reason);
     }
 
@@ -297,12 +305,18 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
 
     void write() {
         if (writeActive_ || finished_) return;
-        if (frames_.empty()) {
+        if (!full_.empty()) {
+            writing_ = std::move(full_.front());
+            full_.pop_front();
+        } else if (!open_.empty()) {
+            // The usual case: the two buffers trade places and keep their memory, so a write
+            // allocates nothing.
+            writing_.swap(open_);
+            open_.clear();
+        } else {
             if (closing_ && !closeStarted_) startClose();
             return;
         }
-        writing_ = std::move(frames_.front());
-        frames_.pop_front();
         writeActive_ = true;
         writeStartedAt_ = Clock::now();
         ws_.async_write(
@@ -334,7 +348,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         beast::get_lowest_layer(ws_).close(ignored);
     }
 
-    websocket::stream<tcp::socket> ws_;
+    websocket::stream<Socket> ws_;
     std::shared_ptr<Hub> hubRef_;
     Hub& hub_;
     const ServerOptions& options_;
@@ -342,9 +356,10 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     const bool turnAway_;
     ClientId id_ = 0;
     beast::flat_buffer readBuffer_;
-    std::deque<std::string> frames_;  ///< each at most one frame's size
+    std::deque<std::string> full_;  ///< frames waiting before open_, each at most a frame's size
+    std::string open_;              ///< the frame that takes the next messages
     std::string writing_;
-    size_t queued_ = 0;  ///< bytes in frames_ and writing_
+    size_t queued_ = 0;  ///< bytes in full_, open_ and writing_
     bool accepted_ = false;
     bool writeActive_ = false;
     bool writePosted_ = false;
@@ -430,7 +445,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
 
     void accept() {
         acceptor_.async_accept(
-            [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+            hub_->io, [self = shared_from_this()](beast::error_code ec, Socket socket) {
                 if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
                 if (ec == boost::system::errc::too_many_files_open ||
                     ec == boost::system::errc::too_many_files_open_in_system)
@@ -453,7 +468,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     }
 
   private:
-    void admit(tcp::socket socket) {
+    void admit(Socket socket) {
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         const size_t open = hub_->openSockets();
@@ -511,7 +526,7 @@ class SocketAdopter final : public Adopter {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        tcp::socket socket(hub_->io);
+        Socket socket(hub_->io);
         beast::error_code ec;
         socket.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
         if (ec) {

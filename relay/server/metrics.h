@@ -34,8 +34,9 @@ std::string_view cutOffLabel(CutOffReason reason);
 /// The reason behind the text a client is sent in its Bye.
 CutOffReason cutOffReasonOf(std::string_view byeText);
 
-/// One event loop's figures. Only its loop writes them; the metrics thread reads them.
-struct LoopMetrics {
+/// One event loop's figures. Only its loop writes them; the metrics thread reads them. On a
+/// cache line of its own, so the loop's other data never shares one with the reader.
+struct alignas(64) LoopMetrics {
     // ---- Counters ----
     std::atomic<uint64_t> connectionsTotal{0};
     std::atomic<uint64_t> messagesIn{0};
@@ -51,8 +52,10 @@ struct LoopMetrics {
     /// Largest lateness of the loop's timer since the metrics thread last took it.
     mutable std::atomic<int64_t> delayMaxUs{0};
 
+    /// A plain load and store, not a locked read-modify-write: the loop is the only writer,
+    /// and this runs once per delivery.
     static void add(std::atomic<uint64_t>& counter, uint64_t n = 1) {
-        counter.fetch_add(n, std::memory_order_relaxed);
+        counter.store(counter.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
     }
     static void set(std::atomic<int64_t>& gauge, int64_t value) {
         gauge.store(value, std::memory_order_relaxed);

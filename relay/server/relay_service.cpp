@@ -209,8 +209,29 @@ void RelayService::onLeaveLobby(Client& c) {
     send(c, LobbyLeft{});
 }
 
-void RelayService::onCreateRoom(Client& c, const CreateRoom& m) {
+namespace {
+
+// The same time whatever the first wrong byte, so the key cannot be guessed byte by byte.
+bool sameKey(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+void RelayService::onCreateRoom(Client& c, const CreateRoom& asked) {
     if (!takeRoomOp(c)) return;
+    // The key is taken out before anything is stored or listed, so no player ever sees it.
+    CreateRoom m = asked;
+    const auto key = m.options.properties.find(kCreateKeyProperty);
+    const std::string* given =
+        key != m.options.properties.end() ? std::get_if<std::string>(&key->second) : nullptr;
+    const bool keyOk = options_.createKey.empty() || (given && sameKey(*given, options_.createKey));
+    if (key != m.options.properties.end()) m.options.properties.erase(key);
+    std::erase(m.options.lobbyProperties, std::string(kCreateKeyProperty));
+    if (!keyOk) return joinFailed(c, Op::CreateRoom, ErrorCode::NotAllowed);
     if (c.room) return joinFailed(c, Op::CreateRoom, ErrorCode::AlreadyInRoom);
     if (m.options.maxPlayers > options_.maxPlayersPerRoom)
         return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);

@@ -13,6 +13,9 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     uint16_t port = 0;  ///< 0 picks a free port
     std::string appId;  ///< clients must present exactly this id
+    /// Non-empty: CreateRoom must carry this in its "createKey" property (a game hosting on
+    /// its home network keeps room creation to itself). Never logged.
+    std::string createKey;
 
     // ---- Time ----
     int clientTimeoutMs = 5000;  ///< a client heard from less often is dropped (server timeout)

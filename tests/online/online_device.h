@@ -22,21 +22,22 @@ namespace fs = std::filesystem;
 /// One device: a game process with its own saved data.
 class Device {
   public:
-    Device(const std::string& name, uint16_t port) {
+    Device(const std::string& name, uint16_t port, const std::vector<std::string>& extraArgs = {}) {
         dir_ = fs::temp_directory_path() / ("gw-online-" + name + "-" + std::to_string(::getpid()) +
                                             "-" + std::to_string(port));
         fs::remove_all(dir_);
-        const std::vector<std::string> argv = {GALLOWIND_BIN,
-                                               "--headless",
-                                               "--drive",
-                                               "--data-dir",
-                                               dir_.string(),
-                                               "--server",
-                                               "ws://127.0.0.1:" + std::to_string(port),
-                                               "--app-id",
-                                               relay::test::kAppId,
-                                               "--log-level",
-                                               "warn"};
+        std::vector<std::string> argv = {GALLOWIND_BIN,
+                                         "--headless",
+                                         "--drive",
+                                         "--data-dir",
+                                         dir_.string(),
+                                         "--server",
+                                         "ws://127.0.0.1:" + std::to_string(port),
+                                         "--app-id",
+                                         relay::test::kAppId,
+                                         "--log-level",
+                                         "warn"};
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         started_ = child_.start(argv, environmentWith({childAsan}), true);
         // Past the splash and the first-start tutorial, to the title screen.
         cmd("advance 5");

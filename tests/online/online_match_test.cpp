@@ -50,12 +50,15 @@ class OnlineMatch : public ::testing::Test {
     }
 
     /// The same match everywhere: found cards, scores, attempts, removed slots and winner.
-    static void expectSameMatch(const std::vector<Device*>& devices) {
+    /// `removed` too, unless a device may have left the finished match's room already.
+    static void expectSameMatch(const std::vector<Device*>& devices, bool removed = true) {
         const std::string first = devices.front()->cmd("match");
         for (Device* d : devices) {
             const std::string m = d->cmd("match");
-            for (const char* key : {"found", "scores", "removed"})
+            for (const char* key : {"found", "scores", "removed"}) {
+                if (!removed && std::string(key) == "removed") continue;
                 EXPECT_EQ(field(m, key), field(first, key)) << key << "\n" << m << "\n" << first;
+            }
             for (const char* key : {"versuche", "winner", "memosAufgedeckt", "skips"})
                 EXPECT_EQ(number(m, key), number(first, key)) << key << "\n" << m << "\n" << first;
         }
@@ -72,11 +75,12 @@ TEST_F(OnlineMatch, ATwoPlayerRandomMatchEndsAlikeOnBothDevicesAndPaysTheWinner)
     b->cmd("match auto on");
     ASSERT_TRUE(playUntil({a.get(), b.get()}, finished)) << a->cmd("match") << "\n"
                                                          << b->cmd("match");
-    expectSameMatch({a.get(), b.get()});
+    // The result screen of a random room leaves the room, so the other device may already
+    // have put the leaver out of the finished match.
+    expectSameMatch({a.get(), b.get()}, false);
     const std::string end = a->cmd("match");
     const std::string found = field(end, "found");
     EXPECT_EQ(std::count(found.begin(), found.end(), '|'), number(end, "cards")) << end;
-    EXPECT_EQ(number(end, "timeOutReason"), -1);
     // Both played, and the winner's total score counts its points.
     const long long winner = number(end, "winner");
     ASSERT_GE(winner, 0) << end;
@@ -87,7 +91,38 @@ TEST_F(OnlineMatch, ATwoPlayerRandomMatchEndsAlikeOnBothDevicesAndPaysTheWinner)
         const std::string wins = d->cmd("store Wins");
         EXPECT_EQ(won ? number(wins, "value") : 0, won ? 1 : 0) << m << wins;
         EXPECT_EQ(flag(wins, "exists"), won) << m << wins;
+        if (won) {
+            EXPECT_GT(number(d->cmd("store TotalXP"), "value"), 0) << d->cmd("store TotalXP");
+            EXPECT_GT(number(d->cmd("store EarnedCoins"), "value"), 0)
+                << d->cmd("store EarnedCoins");
+            EXPECT_EQ(number(d->cmd("store Coins"), "value"),
+                      number(d->cmd("store EarnedCoins"), "value"))
+                << "a new profile has no other coins";
+        }
     }
+}
+
+TEST_F(OnlineMatch, ThePlayerInTurnTurnsCardsWithTouchesAndEveryDeviceShowsThem) {
+    auto a = device("a"), b = device("b");
+    randomMatch(*a, *b);
+    for (int i = 0; i < 60; ++i)  // past the start animation and the versus panel
+        for (Device* d : {a.get(), b.get()}) d->cmd("advance 0.05");
+    Device* inTurn =
+        number(a->cmd("match"), "turn") == number(a->cmd("match"), "mySlot") ? a.get() : b.get();
+    for (int id : {0, 1, 2}) {
+        const std::string hit = inTurn->cmd("tap " + std::to_string(id) + "(Clone)");
+        EXPECT_EQ(field(hit, "hit"), std::to_string(id) + "(Clone)") << "nothing over the board";
+        inTurn->cmd("advance 0.3");
+    }
+    ASSERT_TRUE(playUntil(
+        {a.get(), b.get()},
+        [](const std::string& m) {
+            return number(m, "memosAufgedeckt") == 3 && number(m, "versuche") == 1;
+        },
+        200))
+        << a->cmd("match") << "\n"
+        << b->cmd("match");
+    expectSameMatch({a.get(), b.get()});
 }
 
 TEST_F(OnlineMatch, AnIdlePlayerIsSkippedOnEveryDeviceOncePerExpiryAndRemovedAtTheFifth) {
@@ -154,6 +189,47 @@ TEST_F(OnlineMatch, AFourPlayerFriendsMatchWithTwoComputerOpponentsEndsAlike) {
     EXPECT_EQ(field(host->cmd("match"), "removed"), "0000");
     // A friends' match earns nothing.
     EXPECT_FALSE(flag(host->cmd("store Wins"), "exists"));
+}
+
+TEST_F(OnlineMatch, APlayerGoneFromTheRoomIsRemovedAfterFifteenSecondsAndTheOthersPlayOn) {
+    auto host = device("host"), g1 = device("g1");
+    auto g2 = device("g2");
+    for (Device* d : {host.get(), g1.get(), g2.get()}) d->connect();
+    host->cmd("tap hostFriendsRoomButton");
+    ASSERT_TRUE(host->waitState("inRoom")) << host->net();
+    for (Device* g : {g1.get(), g2.get()}) {
+        g->joinByCode(typedStyle(code(host->room())));
+        ASSERT_TRUE(g->waitState("inRoom")) << g->net();
+    }
+    const std::string want = R"(["human","human","human",""])";
+    for (Device* d : {host.get(), g1.get(), g2.get()})
+        ASSERT_TRUE(d->waitFor([&](const std::string& n) { return arrayOf(n, "slots") == want; }))
+            << d->net();
+    host->cmd("advance 1.5");
+    host->cmd("tap game_Prepare_Panel/playButtonPanel");
+    ASSERT_TRUE(playUntil({host.get(), g1.get(), g2.get()}, playing, 400))
+        << host->cmd("match") << "\n"
+        << g2->cmd("match");
+    const long long gone = number(g2->cmd("match"), "mySlot");
+    g2.reset();  // the device is gone
+    auto removed = [gone](const std::string& m) {
+        return field(m, "removed")[static_cast<size_t>(gone)] == '1';
+    };
+    // Its turns expire meanwhile; its slot stays for the grace time.
+    for (int i = 0; i < 14 * 20; ++i)
+        for (Device* d : {host.get(), g1.get()}) d->cmd("advance 0.05");
+    for (Device* d : {host.get(), g1.get()})
+        EXPECT_FALSE(removed(d->cmd("match"))) << d->cmd("match");
+    ASSERT_TRUE(playUntil({host.get(), g1.get()}, removed, 80)) << host->cmd("match");
+    for (Device* d : {host.get(), g1.get()}) {
+        EXPECT_TRUE(contains(d->net(), "left room!")) << d->net();
+        EXPECT_FALSE(finished(d->cmd("match"))) << "two humans play on";
+    }
+    host->cmd("match auto on");
+    g1->cmd("match auto on");
+    ASSERT_TRUE(playUntil({host.get(), g1.get()}, finished)) << host->cmd("match") << "\n"
+                                                             << g1->cmd("match");
+    expectSameMatch({host.get(), g1.get()});
 }
 
 }  // namespace

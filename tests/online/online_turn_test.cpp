@@ -191,12 +191,16 @@ TEST(OnlineLeaving, ADepartedPlayerIsRemovedAfterTheGraceTimeUnlessItComesBack) 
     EXPECT_FALSE(o.gc().timeOutPlayer[2]) << "back within 15 s";
 
     o.gc().SetPlayerTo(2);
-    o.gc().RemovePlayerWithActorNumber(13);
-    o.w.advance(15.1);
+    o.gc().RemovePlayerWithActorNumber(13);  // the connection is lost
+    o.w.advance(5.0);
+    o.gc().RemovePlayerWithActorNumber(13);  // the room gives the place up
+    o.w.advance(10.1);
     EXPECT_TRUE(o.gc().timeOutPlayer[2]);
     EXPECT_EQ(o.online->messages, std::vector<std::string>{"Player \"cy\" left room!"});
     EXPECT_FALSE(o.gc().isGameFinished) << "two humans play on";
     EXPECT_EQ(o.gc().players_Turn_Zaehler, 0) << "the turn passed on";
+    o.w.advance(20);
+    EXPECT_EQ(o.online->messages.size(), 1u) << "told once";
 }
 
 TEST(OnlineLeaving, SlotZeroTakesTheComputerOpponentsAlong) {

@@ -147,12 +147,21 @@ TEST(RelayLimits, TheBufferedReplayToAJoinerComesInFramesWithinTheLimit) {
     ASSERT_TRUE(joiner.sendFrame(
         frameOf({Hello{kProtocolVersion, kAppId, "test", "u-j", "j"}, JoinRoom{"Friends BIG"}})));
     int calls = 0;
+    bool inOrder = true;  // frames split at the limit still go out in the order kept
     for (int round = 0; round < 150 && calls < kCalls + 1; ++round) {
         joiner.sendFrame(frameOf({Ping{uint64_t(round)}}));  // a slow machine takes long
-        for (const auto& m : joiner.readMessages(std::chrono::milliseconds(100)))
-            calls += std::holds_alternative<RemoteCall>(m);
+        for (const auto& m : joiner.readMessages(std::chrono::milliseconds(100))) {
+            const auto* call = std::get_if<RemoteCall>(&m);
+            if (!call) continue;
+            if (calls < kCalls)
+                inOrder = inOrder && call->args.size() == 2 && call->args[1] == Value(calls);
+            else
+                inOrder = inOrder && call->name == "StartGame";
+            ++calls;
+        }
     }
     EXPECT_EQ(calls, kCalls + 1);
+    EXPECT_TRUE(inOrder);
     EXPECT_LE(joiner.largestFrame(), Limits::kMaxFrameBytes);
     EXPECT_EQ(a.count<event::Disconnected>(), 0);
 }

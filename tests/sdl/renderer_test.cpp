@@ -1,6 +1,7 @@
 // The window backend drawing off-screen (dummy video driver, software renderer): panels,
 // clipping, fill amounts, pressed and disabled buttons, world sprites with scale, flip,
-// rotation and sorting order; and SDL events turned into the engine's input.
+// rotation and sorting order; and SDL events (mouse, touch, keys, a game controller) turned
+// into the engine's input.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -532,6 +533,77 @@ TEST_F(RendererTest, EventsBecomeTouchesKeysAndText) {
     e.type = SDL_QUIT;
     push(e);
     EXPECT_FALSE(backend_.pollEvents(engine_)) << "closing the window ends the loop";
+}
+
+TEST_F(RendererTest, NavigationKeysAndAGameControllerBecomeKeys) {
+    load([](Scene&) {});
+    auto key = [](SDL_Keycode k, Uint16 mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    key(SDLK_TAB);
+    key(SDLK_TAB, KMOD_LSHIFT);
+    key(SDLK_SPACE);
+    key(SDLK_LEFT);
+    key(SDLK_KP_ENTER);
+    ASSERT_TRUE(backend_.pollEvents(engine_));
+    EXPECT_EQ(engine_.pendingInput().keys,
+              (std::vector<Key>{Key::tab, Key::backTab, Key::space, Key::left, Key::enter}));
+    EXPECT_TRUE(engine_.pendingInput().submit);
+    engine_.step(1.0f / 60);
+
+    // A controller, attached as a virtual one: the pad, the stick pushed once, A and B.
+    // The hidden test window never has the focus, which would drop the controller's events.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_NE(joy, nullptr) << SDL_GetError();
+    ASSERT_TRUE(backend_.pollEvents(engine_));  // the controller comes and is opened
+    engine_.step(1.0f / 60);
+    auto frame = [&] {
+        SDL_JoystickUpdate();
+        EXPECT_TRUE(backend_.pollEvents(engine_));
+        std::vector<Key> keys = engine_.pendingInput().keys;
+        const bool back = engine_.pendingInput().backKey;
+        engine_.step(1.0f / 60);
+        if (back) keys.push_back(Key::digit0);  // marks the back key in the list
+        return keys;
+    };
+    auto button = [&](SDL_GameControllerButton b) {
+        SDL_JoystickSetVirtualButton(joy, b, 1);
+        auto keys = frame();
+        SDL_JoystickSetVirtualButton(joy, b, 0);
+        frame();
+        return keys;
+    };
+    EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_DPAD_DOWN), (std::vector<Key>{Key::down}));
+    EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_A), (std::vector<Key>{Key::enter}));
+    EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), (std::vector<Key>{Key::tab}));
+    EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_B), (std::vector<Key>{Key::digit0}));
+    // The stick steps once per push, not once per movement.
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 20000);
+    EXPECT_EQ(frame(), (std::vector<Key>{Key::right}));
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    EXPECT_TRUE(frame().empty());
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    EXPECT_TRUE(frame().empty());
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 20000);
+    EXPECT_EQ(frame(), (std::vector<Key>{Key::right}));
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    frame();  // the controller goes
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace
