@@ -709,6 +709,12 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         host->setActive(false);
     }
 
+    // The statistics and news panels open over the menu, so they stay above what was added here.
+    for (const char* name : {"statsPanel", "newsPanel"}) {
+        if (GameObject* p = scene.find(name, true); p && p->parent() == &content)
+            p->setAsLastSibling();
+    }
+
     // ---- Join dialog (over the touch block that comes with it) ----
     GameObject* canvas = menu->dontTouchPanel ? menu->dontTouchPanel->parent() : nullptr;
     GameObject& join = blocker(scene, canvas ? *canvas : content, "joinFriendsPanel", look::dim);
