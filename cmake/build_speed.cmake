@@ -1,5 +1,6 @@
-# Build speed: a faster linker, precompiled third-party headers and unity builds. Nothing here changes what
-# is compiled or tested; a machine without the linker or with GW_PCH=OFF builds as before.
+# Build speed: a faster linker, precompiled third-party headers, unity builds and line-table debug
+# information. Nothing here changes what is tested; a machine without the linker or with
+# GW_PCH=OFF and GW_UNITY=OFF builds as before.
 
 # A faster linker when the system has one (scripts/bootstrap installs mold).
 include(CheckLinkerFlag)
@@ -24,13 +25,64 @@ else()
 endif()
 option(GW_PCH "Precompile the heavy third-party headers" ${gw_pch_default})
 
-# Unity builds (one compiler run for up to eight files of a target) for the debug build too.
-# These targets keep one run per file: their files give helpers of the same name in anonymous
-# namespaces (or beside X11 names), which a joined file would see twice; the relay
-# client and server keep anonymous types in their fields, which GCC warns about outside
-# the main file.
+# Line tables without variable descriptions for the debug build: a debugger and the sanitizers
+# still show file, line and function of every frame, and a file compiles about a tenth faster.
+# GW_FULL_DEBUG_INFO=ON brings back -g for a session that needs to inspect locals.
+option(GW_FULL_DEBUG_INFO "Full debug information (-g) in the debug build" OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT GW_FULL_DEBUG_INFO)
+  add_compile_options(-g1)
+endif()
+
+# Unity builds (one compiler run for several files of a target) for the debug build too.
+# The relay client keeps one run per file, and so do the server's files that use Asio: they
+# keep anonymous types in their fields, which GCC warns about outside the main file.
 option(GW_UNITY "Compile the files of a target together" ${gw_pch_default})
-set(GW_UNITY_SKIP gw_audio gw_shop gw_screens gw_sdl gw_relay_client gw_relay_server gw_text_tests)
+# Up to sixteen files per run: on two cores there are enough runs to keep both busy, and
+# every extra run compiles the same inline code of the shared headers once more.
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+set(GW_UNITY_SKIP gw_relay_client)
+
+# Targets whose files give helpers of the same name in anonymous namespaces (or include X11,
+# whose macros clash with common names): their files are joined in named groups that share
+# no such name. A file in no group (a new one, sdl_backend.cpp beside X11, the relay server's
+# files that use Asio) compiles alone,
+# so a new file never breaks the joined build; add it to a group once it builds there.
+function(gw_unity_groups)
+  gw_unity_group(gw_screens menus main_scene.cpp tutorial/tutorial.cpp back_button_handler.cpp online_lobby.cpp
+    settings_menu.cpp stats.cpp)
+  gw_unity_group(gw_screens online online_menu.cpp menu_game_finish.cpp
+    tutorial/tutorial_wiring.cpp shop_link.cpp title_logo.cpp screenshot_controller.cpp
+    switch.cpp screen_hooks.cpp)
+  gw_unity_group(gw_screens setup prepare_menu.cpp menu.cpp ui_kit.cpp
+    tutorial/speech_bubble.cpp news.cpp vs_panel.cpp message_panel.cpp quick_chat_wiring.cpp)
+  gw_unity_group(gw_shop screen shop_wiring.cpp shop_product.cpp memo_pack_panel.cpp)
+  gw_unity_group(gw_shop data shop.cpp avatars_panel.cpp shop_data.cpp shop_context.cpp
+    grid_layout.cpp rewarded_ads.cpp sponsor_screen.cpp ads_initialize.cpp shop_buy_product.cpp)
+  gw_unity_group(gw_audio clips sound_bank.cpp sound_export.cpp recording_audio_backend.cpp
+    audio_objects.cpp)
+  gw_unity_group(gw_audio play synth.cpp sdl_mixer_backend.cpp sound_controller.cpp
+    vibration.cpp music_player.cpp game_sound.cpp)
+  gw_unity_group(gw_sdl drawing scene_renderer.cpp glyph_cache.cpp painted_pictures.cpp
+    paint_canvas.cpp sdl_app.cpp fonts.cpp)
+  gw_unity_group(gw_relay_server rules server/server_options.cpp server/room.cpp
+    server/room_directory.cpp server/lobby.cpp server/relay_service.cpp
+    server/shared_directory.cpp server/cluster.cpp)
+  gw_unity_group(gw_text_tests names chat_test.cpp name_filter_test.cpp name_rules_test.cpp
+    resources_test.cpp)
+  gw_unity_group(gw_text_tests texts resource_text_test.cpp translator_test.cpp
+    unicode_text_test.cpp)
+endfunction()
+
+# Joins FILES (relative to TARGET's folder) of TARGET into the unity group NAME.
+function(gw_unity_group target name)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  list(TRANSFORM ARGN PREPEND ${dir}/)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${name})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
 
 # All build targets below DIR, recursively.
 function(gw_targets_below dir out)
@@ -77,6 +129,7 @@ function(gw_precompile_headers)
         set_target_properties(${t} PROPERTIES UNITY_BUILD ON)
       endif()
     endforeach()
+    gw_unity_groups()
   endif()
   if(NOT GW_PCH)
     return()

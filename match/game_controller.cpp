@@ -44,7 +44,11 @@ GameController* GameController::of(Scene& scene) {
     return o ? o->getComponent<GameController>() : nullptr;
 }
 
-MatchHooks& GameController::hooks() const { return hooks_ ? *hooks_ : MatchHooks::of(scene()); }
+MatchHooks& GameController::hooks() const {
+    if (hooks_) return *hooks_;
+    GW_EXPECT(false, "GameController without MatchHooks: create it with WireMatchController");
+    return MatchHooks::of(scene());
+}
 
 MemoController* GameController::memoController() const { return getComponent<MemoController>(); }
 
@@ -96,7 +100,7 @@ Vec2 GameController::MarkerWorld(const GameObject* marker) const {
 // ---------------------------------------------------------------------------------------
 
 void GameController::awake() {
-    hooks_ = getComponent<MatchHooks>();
+    if (!hooks_) hooks_ = getComponent<MatchHooks>();
     resetZuege();
     ResetAll();
 }

@@ -174,6 +174,8 @@ class GameController : public ComponentOf<GameController> {
     /// The card with this id, or nullptr.
     MemoryCard* CardById(int id) const;
     MatchHooks& hooks() const;
+    /// The wiring hands over the hooks at once, for calls made before the controller wakes.
+    void wire(MatchHooks& hooks) { hooks_ = &hooks; }
     /// The reveal queue on the same object, or nullptr.
     MemoController* memoController() const;
 
@@ -187,7 +189,7 @@ class GameController : public ComponentOf<GameController> {
     void resetZuege();
     void setText(GameObject* obj, const std::string& text);
     void leftRoomMessage(int slot);
-    MatchHooks* hooks_ = nullptr;  // on the same object, found when the controller wakes
+    MatchHooks* hooks_ = nullptr;  // on the same object, handed over by the wiring
     // Card requests applied in this match (id, slot, sequence number): a resent copy of one
     // is dropped alike on every device, so every device counts the same card turns.
     std::set<std::array<int, 3>> appliedCardTurns_;

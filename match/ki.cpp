@@ -238,7 +238,8 @@ void KI::Aufdecken() {
         spdlog::warn("computer opponent {} finds no face-down card", myKITurn);
         return;
     }
-    MatchRandom& rnd = *(gc_ ? gc_->hooks() : MatchHooks::of(scene())).random;
+    if (!GW_EXPECT(gc_, "computer opponent without a GameController: wire the match first")) return;
+    MatchRandom& rnd = *gc_->hooks().random;
     MemoryAufgedeckt(pool[static_cast<std::size_t>(rnd.Range(0, static_cast<int>(pool.size())))]);
 }
 

@@ -154,7 +154,7 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
         if (packs.cartoon_02.empty()) packs.cartoon_02 = fallback;
         if (options.loadPacks) spdlog::warn("memo packs missing: the built-in pack is used");
     }
-    controller.addComponent<GameController>();
+    controller.addComponent<GameController>().wire(hooks);
     controller.addComponent<MemoController>();
     controller.addComponent<PlayerTurnManager>();
     controller.addComponent<BoardFocus>();

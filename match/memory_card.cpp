@@ -19,10 +19,7 @@ using namespace match_names;
 
 std::string MemoryCard::ObjectName(int cardId) { return std::to_string(cardId) + "(Clone)"; }
 
-GameController* MemoryCard::gc() const {
-    if (GameController* g = gc_.get()) return g;
-    return GameController::of(scene());
-}
+GameController* MemoryCard::gc() const { return gc_.get(); }
 
 Animator* MemoryCard::animator() const { return getComponent<Animator>(); }
 
@@ -41,7 +38,8 @@ void MemoryCard::awake() {
     self.addMessageHandler(std::string(kHidePicture), *this, [this] { HidePicture(); });
 
     // The back follows the saved choice; in a friends' room the host's back.
-    MatchHooks& h = MatchHooks::of(scene());
+    if (!GW_EXPECT(gc_.get(), "card without a GameController: wire the match first")) return;
+    MatchHooks& h = gc_->hooks();
     int index = h.saved->GetInt("Product_Back_Cards", 1000000) - 1000000;
     if (h.prepareMenu->isOnlineGame && Settings::gameMode == Settings::friends) {
         index = h.prepareMenu->memoBackCard;

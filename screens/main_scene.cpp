@@ -1043,7 +1043,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
         ShopServices services;
         services.chat = deps.chat;
         services.ads = deps.ads;
-        wireShopIntoMenus(scene, services);
+        wireShopIntoMenus(scene, hooks, services);
     }
     if (deps.withTutorial) wireTutorial(scene, TutorialDeps{deps.webPage, deps.privacyUrl, {}});
 

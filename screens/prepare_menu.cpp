@@ -55,6 +55,7 @@ std::string spriteOf(GameObject* o) {
 
 void PrepareMenu::awake() {
     hooks_ = &ScreenHooks::of(scene());
+    matchHooks_ = getComponent<MatchHooks>();
     menu_ = getComponent<Menu>();
     memoCards_ = getComponent<MemoCards>();
     kiDifficulties.fill(2);
@@ -509,13 +510,17 @@ void PrepareMenu::StartGame() {
         if (saving) (void)saved.SetInt("GameSize", gameSize);
     }
     // What the match reads from the setup.
-    MatchPrepareMenu& forMatch = *MatchHooks::of(scene()).prepareMenu;
-    forMatch.isOnlineGame = isOnlineGame;
-    forMatch.isRandomMode = isRandomMode;
-    forMatch.memoPack = memoPack;
-    for (int n = 0; n < 4; ++n) {
-        const std::string s = spriteOf(avatarImages[n]);
-        if (!s.empty()) forMatch.avatarImages[n] = s;
+    if (GW_EXPECT(matchHooks_,
+                  "PrepareMenu without MatchHooks on its object: wire the "
+                  "controller with WireMatchController first")) {
+        MatchPrepareMenu& forMatch = *matchHooks_->prepareMenu;
+        forMatch.isOnlineGame = isOnlineGame;
+        forMatch.isRandomMode = isRandomMode;
+        forMatch.memoPack = memoPack;
+        for (int n = 0; n < 4; ++n) {
+            const std::string s = spriteOf(avatarImages[n]);
+            if (!s.empty()) forMatch.avatarImages[n] = s;
+        }
     }
     if (menu_) menu_->StartGame();
 }

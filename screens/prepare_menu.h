@@ -16,6 +16,7 @@ namespace gw {
 class Menu;
 class MemoCards;
 class ScreenHooks;
+class MatchHooks;
 
 class PrepareMenu : public ComponentOf<PrepareMenu> {
   public:
@@ -125,6 +126,7 @@ class PrepareMenu : public ComponentOf<PrepareMenu> {
     Ref<Menu> menu_;
     Ref<MemoCards> memoCards_;
     ScreenHooks* hooks_ = nullptr;
+    MatchHooks* matchHooks_ = nullptr;  // on the same object, what the match reads
 };
 
 }  // namespace gw

@@ -112,8 +112,7 @@ class ShopMenusLink final : public ShopMenus {
 
 }  // namespace
 
-void wireShopIntoMenus(Scene& scene, ShopServices services) {
-    ScreenHooks& hooks = ScreenHooks::of(scene);
+void wireShopIntoMenus(Scene& scene, ScreenHooks& hooks, ShopServices services) {
     // The shop shares the menus' seam.
     services.seam = hooks;
     ShopContext& context = wireShopData(scene, services);

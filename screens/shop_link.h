@@ -9,10 +9,11 @@
 namespace gw {
 
 class Scene;
+class ScreenHooks;
 
 /// Adds the shop screen's content, the buy-product panel, both pickers and the sponsor
 /// screen to a main scene built by wireMainScene, with both links in place. An empty
-/// services.translator takes the menus' one.
-void wireShopIntoMenus(Scene& scene, ShopServices services);
+/// services.translator takes the menus' one. `hooks` are the menus' hooks of that scene.
+void wireShopIntoMenus(Scene& scene, ScreenHooks& hooks, ShopServices services);
 
 }  // namespace gw

@@ -228,10 +228,12 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
     }
 
     Ref<Tutorial> ref(&t);
-    if (auto* hooks = controller->getComponent<ScreenHooks>())
-        hooks->tutorial = std::make_shared<MenuTutorialHooks>(ref);
-    if (auto* hooks = controller->getComponent<MatchHooks>())
-        hooks->tutorial = std::make_shared<MatchTutorialHooks>(ref);
+    auto* screenHooks = controller->getComponent<ScreenHooks>();
+    if (GW_EXPECT(screenHooks, "tutorial wired before the menus: call wireMainScene first"))
+        screenHooks->tutorial = std::make_shared<MenuTutorialHooks>(ref);
+    auto* matchHooks = controller->getComponent<MatchHooks>();
+    if (GW_EXPECT(matchHooks, "tutorial wired before the match: call WireMatchController first"))
+        matchHooks->tutorial = std::make_shared<MatchTutorialHooks>(ref);
     return t;
 }
 
@@ -242,7 +244,10 @@ void addTutorialCommands(Driver& driver, Engine& engine) {
         if (!t) return Driver::error("this scene has no tutorial");
         if (args.size() >= 2) {
             if (args[1] != "finish") return Driver::error("tutorial knows only 'finish'");
-            (void)ScreenHooks::of(engine.scene()).saved->SetInt("Tutorial", 1);
+            auto* hooks = controller->getComponent<ScreenHooks>();
+            if (!GW_EXPECT(hooks, "tutorial without the menus' hooks: wire the main scene"))
+                return Driver::error("this scene has no menus");
+            (void)hooks->saved->SetInt("Tutorial", 1);
             t->SkipTutorial();
             return driver.execute("advance 0.05");
         }

@@ -128,7 +128,8 @@ TEST(RelayMetrics, ThePageCountsRoomsCallsAndAFlooderOverTwoLoopsAndParses) {
             return false;
         lastAsk = std::chrono::steady_clock::now();
         page = metricsOf(port);
-        return page["gallowind_relay_connections"] == 4 &&
+        return page["gallowind_relay_connections"] == 4 && page["gallowind_relay_rooms"] == 2 &&
+               page["gallowind_relay_players_online"] == 4 &&
                page["gallowind_relay_cut_offs_total{reason=\"flood_messages\"}"] == 1;
     });
     ASSERT_TRUE(settled) << page.body;

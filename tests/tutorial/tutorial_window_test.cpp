@@ -96,13 +96,23 @@ class TutorialWindowTest : public ::testing::Test {
         if (std::regex_search(out, m, std::regex(R"(X=(-?\d+))"))) originX = std::stoi(m[1]);
         if (std::regex_search(out, m, std::regex(R"(Y=(-?\d+))"))) originY = std::stoi(m[1]);
     }
+    /// Moves the pointer and waits (bounded) until the server has it there. "mousemove --sync"
+    /// never returns when the pointer already is where it is sent, so it is not used.
+    void moveMouse(int x, int y) {
+        xdo({"mousemove", std::to_string(x), std::to_string(y)});
+        const std::string want = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
+        for (int i = 0; i < 100; ++i) {
+            if (xdo({"getmouselocation", "--shell"}).find(want) != std::string::npos) return;
+        }
+        ADD_FAILURE() << "the pointer never reached " << x << "," << y;
+    }
     /// A mouse click on an object, as a player makes it; then a few frames run.
     void click(const std::string& name) {
         const std::string where = cmd("find " + name);
         ASSERT_TRUE(active(where)) << name << ": " << where;
         int x = 0, y = 0;
         ASSERT_TRUE(centre(where, x, y)) << where;
-        xdo({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
+        moveMouse(originX + x, originY + y);
         // Press and release in different frames, as a hand does; the window takes the events
         // between commands.
         xdo({"mousedown", "1"});

@@ -1,0 +1,3 @@
+// Asio's and Beast's own compiled parts, once for the whole program (see relay/CMakeLists.txt).
+#include <boost/asio/impl/src.hpp>
+#include <boost/beast/src.hpp>
