@@ -77,7 +77,7 @@ void RedisProcess::start() {
                static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500; ++i) {  // up to 5 s
+    for (int i = 0; i < 2000; ++i) {  // up to 20 s
         if (answers()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
