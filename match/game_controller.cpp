@@ -13,6 +13,7 @@
 #include "match/ki.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
+#include "match/match_recorder.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
@@ -148,6 +149,7 @@ void GameController::StartGame() {
     rightCombo = 0;
     appliedCardTurns_.clear();
     CleanSendingRequestsMemosAufgedeckt();
+    if (auto* rec = getComponent<MatchRecorder>()) rec->MatchStarted();
 
     SelectDifficulty();
     SelectMultiplayer();
@@ -522,6 +524,7 @@ void GameController::SetPlayerTo(int p) {
 }
 
 void GameController::MemoryCardAufgedeckt(MemoryCard& card) {
+    if (auto* rec = getComponent<MatchRecorder>()) rec->CardTurned(card, players_Turn_Zaehler);
     for (int s = 0; s < Settings::players && s < 4; ++s) {
         if (s == players_Turn_Zaehler) continue;
         if (gw::KI* ki = spieler[static_cast<std::size_t>(s)].get()) ki->MemoryAufgedeckt(&card);
@@ -814,6 +817,7 @@ void GameController::FinishGame() {
             (void)save.SaveData("WinsInRow", 0);
         }
     }
+    if (auto* rec = getComponent<MatchRecorder>()) rec->MatchFinished();
     h.resultScreen->CallMenu();
     ProfileData& save = *h.saved;
     if (save.GetInt("HasRated", 0) == 0) {

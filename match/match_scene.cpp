@@ -9,9 +9,11 @@
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
+#include "match/match_recorder.h"
 #include "match/match_screen.h"
 #include "match/memo_cards.h"
 #include "match/memo_controller.h"
+#include "match/memory_marks.h"
 #include "match/player_turn_manager.h"
 #include "match/settings.h"
 #include "profile/profile_data.h"
@@ -156,6 +158,8 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
     controller.addComponent<MemoController>();
     controller.addComponent<PlayerTurnManager>();
     controller.addComponent<BoardFocus>();
+    controller.addComponent<MemoryMarks>();
+    controller.addComponent<MatchRecorder>();
     return controller;
 }
 

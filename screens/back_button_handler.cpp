@@ -6,6 +6,7 @@
 #include "match/settings.h"
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
+#include "screens/missed_chances.h"
 #include "screens/news.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
@@ -69,7 +70,10 @@ void BackButtonHandler::BackButtonWasPressed() {
     // 3. A running or finished match.
     if (gc && gc->hasStartedGame) {
         if (!_menuGameFinish) return;
-        if (gc->isGameFinished)
+        MissedChancesReplay* replay = getComponent<MissedChancesReplay>();
+        if (gc->isGameFinished && replay && replay->IsOpen())
+            replay->Close();  // the replay lies over the result screen
+        else if (gc->isGameFinished)
             _menuGameFinish->CallReallyWantToExitPanel();
         else if (_menuGameFinish->CheckIfMenuIsSchonOpen())
             _menuGameFinish->Rematch();

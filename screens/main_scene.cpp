@@ -30,6 +30,7 @@
 #include "screens/menu.h"
 #include "screens/menu_game_finish.h"
 #include "screens/message_panel.h"
+#include "screens/missed_chances.h"
 #include "screens/news.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
@@ -242,7 +243,7 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
 
     // ---- Settings panel ----
     GameObject* card = nullptr;
-    GameObject& sm = modal(scene, c, "settingsMenu", {640, 560}, &card);
+    GameObject& sm = modal(scene, c, "settingsMenu", {640, 680}, &card);
     settings.settingsMenu = &sm;
     label(scene, *card, "settingsTitle", "Settings", at(0.5f, 0, 600, 60, 0, 50), look::textHeading,
           look::ink, true)
@@ -272,6 +273,19 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     Button* lang = toggleRow("languageButton", "Language", 385, settings.englishSprite);
     settings.languageIcon = lang->gameObject().child("languageButtonIcon");
     onClick(*lang, settings, [&settings] { settings.ChangeLanguage(true); });
+    // Two lines in most languages: a taller row, below the privacy policy's button (the
+    // tutorial's wiring puts it at 450) and above the panel's buttons.
+    Button* kiMemory = &button(scene, *card, "kiMemoryButton", "", at(0.5f, 0, 520, 88, 0, 530),
+                               look::quietButton);
+    picture(scene, kiMemory->gameObject(), "kiMemoryButtonIcon", "🧠",
+            at(0, 0.5f, 56, 56, 44, 0));
+    label(scene, kiMemory->gameObject(), "kiMemoryButtonTxt", "Show what computers remember",
+          at(0.5f, 0.5f, 380, 80, 30, 0), look::textBody, look::ink, true);
+    settings.kiMemoryButton = &kiMemory->gameObject();
+    settings.kiMemoryOffObj =
+        &picture(scene, kiMemory->gameObject(), "kiMemoryOffObj", "❌", at(0, 0.5f, 40, 40, 44, 0))
+             .gameObject();
+    onClick(*kiMemory, settings, [&settings] { settings.KIMemoryOnOff(true); });
     Button& credits = button(scene, *card, "creditsButton", "Credits", at(0.3f, 1, 240, 64, 0, -50),
                              look::secondaryButton);
     onClick(credits, settings, [&settings] { settings.OpenCreditsPanel(); });
@@ -367,9 +381,9 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     bar.color = look::gold;
     bar.cornerRadius = look::radiusSmall;
     stats.levelBar = &bar.gameObject();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < static_cast<int>(stats.statsTxts.size()); ++i) {
         Text& t = label(scene, *card, "statsTxts_" + std::to_string(i), "",
-                        at(0.5f, 0, 680, 40, 0, 160 + 40.0f * i), look::textSmall);
+                        at(0.5f, 0, 680, 36, 0, 152 + 37.0f * i), look::textSmall);
         t.align = TextAlign::left;
         stats.statsTxts[i] = &t.gameObject();
     }
@@ -704,8 +718,10 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
         f.playerRematchTxts[i] = &markTxt.gameObject();
     }
 
-    Button& rematch = button(scene, card, "rematchButton", "Continue", at(0.3f, 1, 300, 80, 0, -60),
-                             look::confirmButton, true, "rematchTxt");
+    // Continue or Rematch, the middle button of the moment, then Exit or Menu.
+    Button& rematch =
+        button(scene, card, "rematchButton", "Continue", at(0.165f, 1, 270, 80, 0, -60),
+               look::confirmButton, true, "rematchTxt");
     f.rematchButton = &rematch.gameObject();
     f.rematchTxt = rematch.gameObject().child("rematchTxt");
     onClick(rematch, f, [&f] { f.Rematch(); });
@@ -718,10 +734,27 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     hatchImg.raycastTarget = false;
     hatch.setActive(false);
     f.remtachSchaffriert = &hatch;
-    Button& menu = button(scene, card, "menuButton", "Exit", at(0.7f, 1, 300, 80, 0, -60),
+    Button& menu = button(scene, card, "menuButton", "Exit", at(0.835f, 1, 270, 80, 0, -60),
                           look::primaryButton, true, "menuTxt");
     f.menuTxt = menu.gameObject().child("menuTxt");
     onClick(menu, f, [&f] { f.Menu(); });
+    Button& kiMemory = button(scene, card, "pauseKIMemoryButton", "Show what computers remember",
+                              at(0.5f, 1, 340, 80, 0, -60), look::quietButton);
+    f.kiMemoryButton = &kiMemory.gameObject();
+    // Two lines of a smaller size: the long label shares the row with two buttons.
+    if (auto* t = kiMemory.gameObject().child("pauseKIMemoryButtonTxt")->getComponent<Text>())
+        t->fontSize = look::textSmall;
+    kiMemory.gameObject().getComponent<Image>()->cornerRadius = look::radiusLarge;
+    onClick(kiMemory, f, [&f] { f.ToggleKIMemory(); });
+    kiMemory.gameObject().setActive(false);
+    Button& missed = button(scene, card, "missedChancesButton", "Missed chances",
+                            at(0.5f, 1, 340, 80, 0, -60), look::secondaryButton);
+    f.missedChancesButton = &missed.gameObject();
+    if (auto* t = missed.gameObject().child("missedChancesButtonTxt")->getComponent<Text>())
+        t->fontSize = look::textBody;
+    missed.gameObject().getComponent<Image>()->cornerRadius = look::radiusLarge;
+    onClick(missed, f, [&f] { f.OpenMissedChances(); });
+    missed.gameObject().setActive(false);
     // A new highscore bursts from the banner over the whole screen.
     GameObject& konfetti = scene.create("resultKonfetti", &c);
     konfetti.addComponent<RectTransform>().place({0.5f, 0.5f}, {10, 10},
@@ -924,6 +957,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     menu.startGameBackgrounds =
         &buildStartAnimation(scene, canvas, static_cast<int>(menu.backgrounds.size()));
     buildResult(scene, canvas, finish);
+    buildMissedChances(scene, canvas, controller.addComponent<MissedChancesReplay>());
     controller.getComponent<GameController>()->reallyExitGamePanel = finish.reallyExitGamePanel;
     buildVsPanel(scene, canvas, vs);
 

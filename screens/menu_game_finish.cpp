@@ -13,15 +13,18 @@
 #include "engine/look.h"
 #include "match/game_controller.h"
 #include "match/match_hooks.h"
+#include "match/match_recorder.h"
 #include "match/memo_controller.h"
 #include "match/settings.h"
 #include "profile/konfetti.h"
 #include "profile/level_manager.h"
 #include "screens/menu.h"
 #include "screens/message_panel.h"
+#include "screens/missed_chances.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
+#include "screens/settings_menu.h"
 #include "screens/ui_kit.h"
 
 namespace gw {
@@ -37,6 +40,9 @@ const Color kLoseColor = ui_kit::rgba(255, 12, 0);
 const Color kRowLight = ui_kit::rgba(255, 255, 255);
 const Color kRowDark = ui_kit::rgba(188, 188, 188);
 const Color kRowNew = ui_kit::rgba(255, 224, 0);
+// As the settings screen's toggles.
+const Color kToggleOn = ui_kit::rgba(22, 219, 0);
+const Color kToggleOff = ui_kit::rgba(255, 35, 0);
 const Color kDimmedLabel = ui_kit::rgba(255, 255, 255, 150);
 
 /// Two decimals, trailing zeros dropped: 12.5 -> "12.5", 42.857 -> "42.86", 3 -> "3".
@@ -150,6 +156,12 @@ void MenuGameFinish::CallMenu() {
         CheckIfRemtachButtonCouldBePossible();
     else
         ui_kit::setInteractable(rematchButton, true);
+    ui_kit::setActive(kiMemoryButton, !finished && !online);
+    const MatchRecorder* recorder = MatchRecorder::of(scene());
+    ui_kit::setActive(missedChancesButton,
+                      finished && recorder && !recorder->record().turns.empty());
+    if (SettingsMenu* s = getComponent<SettingsMenu>())
+        ui_kit::setColor(kiMemoryButton, s->isKIMemoryShown == 1 ? kToggleOn : kToggleOff);
     if (Settings::players > 1 || online)
         multiplayerTable(finished);
     else
@@ -341,6 +353,25 @@ void MenuGameFinish::Pause() {
     const bool online = gc_ && gc_->isOnlineGame;
     ui_kit::setInteractable(rematchButton, !(online && isFinished()));
     if (!online) engine().setTimeScale(0);
+}
+
+void MenuGameFinish::ToggleKIMemory() {
+    SettingsMenu* s = getComponent<SettingsMenu>();
+    if (!s) return;
+    s->KIMemoryOnOff(true);
+    ui_kit::setColor(kiMemoryButton, s->isKIMemoryShown == 1 ? kToggleOn : kToggleOff);
+}
+
+void MenuGameFinish::OpenMissedChances() {
+    const MatchRecorder* recorder = MatchRecorder::of(scene());
+    MissedChancesReplay* replay = getComponent<MissedChancesReplay>();
+    if (!recorder || !replay || recorder->record().turns.empty()) return;
+    std::array<std::string, 4> names;
+    for (std::size_t s = 0; s < 4; ++s) {
+        names[s] = Settings::playerNamen[s];
+        if (names[s].empty() && gc_) names[s] = gc_->player_Names[s];
+    }
+    replay->Open(recorder->record(), names);
 }
 
 void MenuGameFinish::HidePauseMenu() {

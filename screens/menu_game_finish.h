@@ -38,6 +38,8 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     GameObject* rematchButton = nullptr;
     GameObject* rematchTxt = nullptr;
     GameObject* menuTxt = nullptr;
+    GameObject* kiMemoryButton = nullptr;       ///< pause of an offline match: the memory marks
+    GameObject* missedChancesButton = nullptr;  ///< result screen: the replay of the match
     Konfetti* konfetti = nullptr;  ///< bursts over the result screen on a new highscore
 
     // ---- Rematch and leaving ----
@@ -61,6 +63,10 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void Rematch();
     void StartRematch();
     void SetButtonHasBeenTouchedToFalse();
+    /// Switches the marks of what the computers remember, as the settings screen does.
+    void ToggleKIMemory();
+    /// Replays the finished match, stopping at its missed chances.
+    void OpenMissedChances();
 
     // ---- Rematch and leaving (online) ----
     /// Marks a slot as asking; slot 0's marks carry its computer opponents.

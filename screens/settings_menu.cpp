@@ -3,6 +3,7 @@
 #include "audio/music_player.h"
 #include "audio/sound_controller.h"
 #include "engine/ui.h"
+#include "match/memory_marks.h"
 #include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
 #include "screens/ui_kit.h"
@@ -30,6 +31,7 @@ void SettingsMenu::describe(FieldWriter& out) const {
     out.field("isMusicOn", isMusicOn);
     out.field("isSoundOn", isSoundOn);
     out.field("isVibrationOn", isVibrationOn);
+    out.field("isKIMemoryShown", isKIMemoryShown);
     out.field("language", languageName(language));
 }
 
@@ -60,11 +62,13 @@ void SettingsMenu::RefreshSettings() {
     isMusicOn = saved.GetInt("Music", 1);
     isSoundOn = saved.GetInt("Sound", 1);
     isVibrationOn = saved.GetInt("Vibration", 1);
+    isKIMemoryShown = saved.GetInt(MemoryMarks::kSettingKey, 0);
     // An unreadable saved language falls back to English, which the next write repairs.
     language = parseLanguage(saved.GetString("Language", "english")).value_or(Language::english);
     MusicOnOff(false);
     SoundOnOff(false);
     VibrationOnOff(false);
+    KIMemoryOnOff(false);
     ChangeLanguage(false);
 }
 
@@ -99,6 +103,15 @@ void SettingsMenu::VibrationOnOff(bool isToggle) {
     (void)hooks_->saved->SetInt("Vibration", isVibrationOn);
     ui_kit::setActive(vibrateOffObj, isVibrationOn != 1);
     ui_kit::setColor(vibrateButton, isVibrationOn == 1 ? kOn : kOff);
+}
+
+void SettingsMenu::KIMemoryOnOff(bool isToggle) {
+    if (!hooks_) hooks_ = &ScreenHooks::of(scene());
+    if (isToggle) isKIMemoryShown = isKIMemoryShown == 1 ? 0 : 1;
+    (void)hooks_->saved->SetInt(MemoryMarks::kSettingKey, isKIMemoryShown);
+    ui_kit::setActive(kiMemoryOffObj, isKIMemoryShown != 1);
+    ui_kit::setColor(kiMemoryButton, isKIMemoryShown == 1 ? kOn : kOff);
+    if (MemoryMarks* marks = MemoryMarks::of(scene())) marks->SetShown(isKIMemoryShown == 1);
 }
 
 void SettingsMenu::ChangeLanguage(bool isToggle) {

@@ -26,11 +26,14 @@ class SettingsMenu : public ComponentOf<SettingsMenu> {
     GameObject* musicButton = nullptr;
     GameObject* soundButton = nullptr;
     GameObject* vibrateButton = nullptr;
+    GameObject* kiMemoryButton = nullptr;  ///< "Show what computers remember"
+    GameObject* kiMemoryOffObj = nullptr;
     std::string musicOnSprite = "🎵", musicOffSprite = "🔇", soundOnSprite = "🔊",
                 soundOffSprite = "🔈";
     std::string englishSprite = "🇬🇧", frenchSprite = "🇫🇷", germanSprite = "🇩🇪",
                 italianSprite = "🇮🇹", spanishSprite = "🇪🇸";
     int isMusicOn = 1, isSoundOn = 1, isVibrationOn = 1;
+    int isKIMemoryShown = 0;  ///< off by default
     Language language = Language::english;
 
     // ---- Operations ----
@@ -38,6 +41,8 @@ class SettingsMenu : public ComponentOf<SettingsMenu> {
     void MusicOnOff(bool isToggle);
     void SoundOnOff(bool isToggle);
     void VibrationOnOff(bool isToggle);
+    /// The marks of what the computer opponents remember; the match in play follows at once.
+    void KIMemoryOnOff(bool isToggle);
     void ChangeLanguage(bool isToggle);
     void OpenMenu();
     void CloseMenu();

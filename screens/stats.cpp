@@ -6,6 +6,7 @@
 #include "audio/sound_controller.h"
 #include "engine/ui.h"
 #include "profile/level_manager.h"
+#include "profile/match_records.h"
 #include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
 #include "screens/ui_kit.h"
@@ -43,7 +44,8 @@ std::string Stats::Quotient(int above, int below, float factor) {
 }
 
 std::string Stats::GetStatsName(int i) const {
-    if (i < 0 || i > 9) return {};
+    if (i < 0 || i > 10) return {};
+    if (i == 10) return hooks().tr("Missed chances");
     if (i == 8) return "XP";
     if (i == 9) return hooks().tr("Total") + " XP";
     return hooks().tr(kLabels[i]);
@@ -56,6 +58,8 @@ std::string Stats::GetStatsDataString(int i) const {
             return Quotient(saved.GetInt("Wins", 0), saved.GetInt("PlayedGames", 0), 100.0f) + "%";
         case 7:
             return Quotient(saved.GetInt("TotalScore", 0), saved.GetInt("PlayedGames", 0), 1.0f);
+        case 10:
+            return std::to_string(saved.GetInt(match_records::kMissedChancesKey, 0));
         case 8:
             return std::to_string(saved.GetInt("XP", 0)) + "/" +
                    std::to_string(LevelManager::GetMaxXpForLevel(saved.GetInt("Level", 1)));
@@ -70,7 +74,8 @@ std::string Stats::GetStatsText(int i) const {
 }
 
 void Stats::SetData() {
-    for (int i = 0; i < 10; ++i) ui_kit::setText(statsTxts[i], GetStatsText(i));
+    for (int i = 0; i < static_cast<int>(statsTxts.size()); ++i)
+        ui_kit::setText(statsTxts[i], GetStatsText(i));
 }
 
 void Stats::SetPlayersName() {

@@ -19,7 +19,7 @@ class Stats : public ComponentOf<Stats> {
     GameObject* avatarImage = nullptr;
     GameObject* inputFieldUserName = nullptr;
     GameObject* statsPanel = nullptr;
-    std::array<GameObject*, 10> statsTxts{};
+    std::array<GameObject*, 11> statsTxts{};  ///< the last: missed chances
     GameObject* levelBar = nullptr;
     GameObject* levelTxt = nullptr;
     std::vector<std::string> avatar_Images;

@@ -54,6 +54,8 @@ class Device {
         fs::remove_all(dir_, ec);
     }
     bool started() const { return started_; }
+    /// The device's data folder (its profile).
+    const fs::path& dir() const { return dir_; }
     std::string cmd(const std::string& line) { return child_.command(line); }
     std::string net() { return cmd("net"); }
     /// Advances game time in small steps until the `net` answer satisfies `done`: at least

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "../relay/relay_fixture.h"
@@ -94,6 +95,12 @@ TEST_F(OnlineMatch, ATwoPlayerRandomMatchEndsAlikeOnBothDevicesAndPaysTheWinner)
                 << "a new profile has no other coins";
         }
     }
+#ifdef GW_REPLAY_TOOL
+    // Each device recorded the match; the replay tool finds the two records the same.
+    const std::string cmp = std::string(GW_REPLAY_TOOL) + " " + a->dir().string() + " " +
+                            b->dir().string() + " > /dev/null";
+    EXPECT_EQ(std::system(cmp.c_str()), 0) << cmp;
+#endif
 }
 
 TEST_F(OnlineMatch, ThePlayerInTurnTurnsCardsWithTouchesAndEveryDeviceShowsThem) {
