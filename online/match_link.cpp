@@ -104,6 +104,10 @@ bool RelayMatchOnline::isCancelingConnection() {
     return lm && lm->isCancelingConnection;
 }
 
+void RelayMatchOnline::DeactivateLoadingPanel() {
+    if (LaunchManager* lm = launch()) lm->links.screens->DeactivateLoadingPanel();
+}
+
 // ---------------------------------------------------------------------------------------
 // What the room asks of the match
 // ---------------------------------------------------------------------------------------

@@ -44,6 +44,7 @@ class RelayMatchOnline : public MatchOnline {
     bool isReconnecting() override { return reconnecting; }
     void StartReconnecting() override;
     bool isCancelingConnection() override;
+    void DeactivateLoadingPanel() override;
 
   protected:
     LaunchManager* launch() const;

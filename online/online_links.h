@@ -41,6 +41,9 @@ class OnlineScreens {
     virtual void ConnectionSuccess() {}
     virtual void CancelConnectionSoCLoseIsConnectionWindow() {}
     virtual bool isConnectingPanelShown() { return false; }
+    // ---- Loading spinner (over the screens and the match) ----
+    virtual void ActivateLoadingPanel() {}
+    virtual void DeactivateLoadingPanel() {}
 };
 
 /// The online lobby on the setup screen: what the connection's events ask of it, and the

@@ -67,7 +67,13 @@ void BackButtonHandler::BackButtonWasPressed() {
         hooks_->online->CancelConnectionSoCLoseIsConnectionWindow();
         return;
     }
-    // 3. A running or finished match.
+    // 3. The quick-chat panel lies over the lobby and the match: it closes first.
+    if (hooks_->chats && hooks_->chats->IsChatsPanelOpen()) {
+        hooks_->chats->CloseChatsPanel();
+        playBack();
+        return;
+    }
+    // 4. A running or finished match.
     if (gc && gc->hasStartedGame) {
         if (!_menuGameFinish) return;
         MissedChancesReplay* replay = getComponent<MissedChancesReplay>();
@@ -83,7 +89,7 @@ void BackButtonHandler::BackButtonWasPressed() {
             _menuGameFinish->CallReallyWantToExitPanel();
         return;
     }
-    // 4. By the screen being opened.
+    // 5. By the screen being opened.
     if (!_menu) return;
     Menu& m = *_menu.get();
     GameObject* target = m.upComingOpenScreen;

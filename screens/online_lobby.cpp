@@ -517,6 +517,8 @@ void OnlineLobbyScreen::StartRandomGame() {
 
 void OnlineLobbyScreen::StartOnlineMatch() {
     if (!alive_ || pm_.isInvoking(kStartOnlineMatch)) return;
+    // The host has started: the spinner shows until this device's first turn is set.
+    if (LaunchManager* lm = launch()) lm->links.screens->ActivateLoadingPanel();
     pm_.invoke(kStartOnlineMatch, 0.1f, [this] {
         Settings::onlineGameHasAlreadyStarted = true;
         if (LaunchManager* lm = launch()) lm->links.screens->CloseIsConnectedWindow();

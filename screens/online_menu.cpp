@@ -459,6 +459,12 @@ struct MenuOnlineScreens final : OnlineScreens {
         ConnectingWindow* w = window();
         return w && w->IsShown();
     }
+    void ActivateLoadingPanel() override {
+        if (OnlineMenu* om = onController<OnlineMenu>(scene)) om->ActivateLoadingPanel();
+    }
+    void DeactivateLoadingPanel() override {
+        if (OnlineMenu* om = onController<OnlineMenu>(scene)) om->DeactivateLoadingPanel();
+    }
 };
 
 // What the menus ask of online play (ScreenHooks::online).
@@ -707,6 +713,12 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
         }
     } else if (GameObject* host = scene.find("hostLanRoomButton", true)) {
         host->setActive(false);
+    }
+
+    // The statistics and news panels open over the menu, so they stay above what was added here.
+    for (const char* name : {"statsPanel", "newsPanel"}) {
+        if (GameObject* p = scene.find(name, true); p && p->parent() == &content)
+            p->setAsLastSibling();
     }
 
     // ---- Join dialog (over the touch block that comes with it) ----

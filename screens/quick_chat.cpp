@@ -314,6 +314,17 @@ void ChatsPanel::update(float) {
     // The match's start shows the button in the top bar, whichever path started it.
     if (Settings::onlineGameHasAlreadyStarted && !sawMatchStart_) StartOnlineGame();
     sawMatchStart_ = Settings::onlineGameHasAlreadyStarted;
+    // A friends room keeps talking after the match: the result screen hides the top bar, so
+    // the button moves to the same corner of the result screen until the rematch starts.
+    if (chatsButton && matchButtonParent && resultButtonParent &&
+        chatsButton->parent() == matchButtonParent && !matchButtonParent->activeSelf() &&
+        resultButtonParent->activeInHierarchy() && Settings::gameMode == Settings::friends) {
+        if (auto* gc = getComponent<GameController>(); gc && gc->isGameFinished)
+            moveButton(chatsButton, resultButtonParent, {1, 0}, {-140, -44});
+    } else if (chatsButton && matchButtonParent && chatsButton->parent() == resultButtonParent &&
+               matchButtonParent->activeSelf()) {
+        moveButton(chatsButton, matchButtonParent, {1, 0.5f}, {-140, 0});
+    }
     // Whatever hides the button (leaving the lobby, the end of a random match, the back key)
     // takes the panel with it.
     if (IsChatsPanelIsOpen() && !(chatsButton && chatsButton->activeInHierarchy()))
@@ -336,6 +347,7 @@ void ChatsPanel::describe(FieldWriter& out) const {
 void PanelChatHooks::CloseChatsPanel() {
     if (panel_) panel_->CloseChatsPanel();
 }
+bool PanelChatHooks::IsChatsPanelOpen() const { return panel_ && panel_->IsChatsPanelIsOpen(); }
 void PanelChatHooks::StartOnlineGame() {
     if (panel_) panel_->StartOnlineGame();
 }

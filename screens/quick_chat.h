@@ -84,6 +84,8 @@ class ChatsPanel : public ComponentOf<ChatsPanel> {
     GameObject* chatsButton = nullptr;
     GameObject* lobbyButtonParent = nullptr;  ///< where the button sits in the lobby
     GameObject* matchButtonParent = nullptr;  ///< and during the match (the top bar)
+    /// On a friends room's result screen, which hides the top bar (the result's content).
+    GameObject* resultButtonParent = nullptr;
     std::vector<ChatsObj*> chatObjs;
     /// Bubbles per place: in the match (seat), in the lobby (player-list index), on the
     /// result and pause screen (seat).
@@ -166,6 +168,7 @@ class PanelChatHooks final : public ChatHooks {
   public:
     explicit PanelChatHooks(ChatsPanel& panel) : panel_(&panel) {}
     void CloseChatsPanel() override;
+    bool IsChatsPanelOpen() const override;
     void StartOnlineGame() override;
     void ShowInLobby() override;
     void RefreshChats() override;

@@ -113,6 +113,7 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
     GameObject& lobby = *menu->game_Prepare_Panel->children().front();
     chats.lobbyButtonParent = &lobby;
     chats.matchButtonParent = scene.find("topPanel", true);
+    chats.resultButtonParent = scene.find("menuGameFinish_Content", true);
     // Round like the match's pause button beside which it sits during play.
     GameObject& round = panel(scene, lobby, "chatsButton", at(0, 1, 72, 72, 76, -62),
                               look::quietButton.normal, look::radiusPill);
@@ -141,8 +142,10 @@ void wireQuickChat(Scene& scene, const Chat* chat) {
         }
         if (GameObject* table = scene.find("multiplayerScorePanel", true)) {
             const float y = 200 + 72.0f * static_cast<float>(p);
+            // Out in the card's left margin, up to the row's mute sign: the names, scores,
+            // wins and rematch marks stay readable while a bubble shows.
             chats.resultBlasen[p] =
-                bubble(scene, chats, p, "Result", *table, at(0, 0, 300, 60, 760, y),
+                bubble(scene, chats, p, "Result", *table, at(0, 0, 230, 64, -36, y),
                        look::panelOutline, false, *table, at(0, 0, 36, 36, 100, y));
         }
     }

@@ -103,6 +103,7 @@ class ChatHooks {
     /// The in-match quick-chat button, hidden on the menus and in offline matches.
     GameObject* chatsButton = nullptr;
     virtual void CloseChatsPanel() {}
+    virtual bool IsChatsPanelOpen() const { return false; }
     /// The online match began: the button moves into the match and shows.
     virtual void StartOnlineGame() {}
     /// The lobby of a friends room: the button shows there.

@@ -66,6 +66,10 @@ TEST_F(OnlineMatch, ATwoPlayerRandomMatchEndsAlikeOnBothDevicesAndPaysTheWinner)
     const std::string start = a->cmd("match");
     EXPECT_EQ(field(start, "timerText"), "5") << start;
     EXPECT_NE(number(start, "mySlot"), number(b->cmd("match"), "mySlot"));
+    // Both score cards show their player's avatar on both devices.
+    for (Device* d : {a.get(), b.get()})
+        for (const char* card : {"player_Avatar_0", "player_Avatar_1"})
+            EXPECT_FALSE(field(d->cmd(std::string("inspect ") + card), "sprite").empty()) << card;
     a->cmd("match auto on");
     b->cmd("match auto on");
     ASSERT_TRUE(playUntil({a.get(), b.get()}, finished)) << a->cmd("match") << "\n"
@@ -179,8 +183,18 @@ TEST_F(OnlineMatch, AFourPlayerFriendsMatchWithTwoComputerOpponentsEndsAlike) {
     ASSERT_TRUE(guest->waitFor([&](const std::string& n) { return arrayOf(n, "slots") == want; }))
         << guest->net();
     host->cmd("tap game_Prepare_Panel/playButtonPanel");
+    // The guest waits for its board under the spinner, which goes once the board is up.
+    const auto spinning = [](Device& d) { return flag(d.cmd("find loading_Panel"), "active"); };
+    bool guestSawSpinner = false;
+    for (int i = 0; i < 400 && !playing(guest->cmd("match")); ++i) {
+        guestSawSpinner = guestSawSpinner || spinning(*guest);
+        guest->cmd("advance 0.02");
+    }
+    EXPECT_TRUE(guestSawSpinner);
     ASSERT_TRUE(playUntil({host.get(), guest.get()}, playing, 400)) << host->cmd("match") << "\n"
                                                                     << guest->cmd("match");
+    EXPECT_FALSE(spinning(*guest));
+    EXPECT_FALSE(spinning(*host));
     EXPECT_EQ(number(host->cmd("match"), "players"), 4);
     host->cmd("match auto on");
     guest->cmd("match auto on");

@@ -116,6 +116,8 @@ TEST_F(OnlineRematchDevices, AFriendsRematchWithOnePlayerNotAskingStartsAfterFiv
     ASSERT_TRUE(playUntil(all, finished)) << host.cmd("match");
     expectSameMatch(all);
     advanceAll(all, 1.0);
+    // The room talks on over the result screen.
+    for (Device* d : all) EXPECT_TRUE(flag(d->cmd("find chatsButton"), "active"));
 
     host.cmd("tap rematchButton");
     g1.cmd("tap rematchButton");
@@ -126,6 +128,7 @@ TEST_F(OnlineRematchDevices, AFriendsRematchWithOnePlayerNotAskingStartsAfterFiv
     // 5 s after the second request the host starts without the third player, who is put out.
     ASSERT_TRUE(playUntil({&host, &g1}, playing, 400)) << host.cmd("match") << "\n"
                                                        << g1.cmd("match");
+    EXPECT_TRUE(flag(host.cmd("find chatsButton"), "active")) << "back in the match's bar";
     EXPECT_TRUE(g2.waitFor([](const std::string& n) { return field(n, "state") != "inRoom"; }))
         << g2.net();
     EXPECT_TRUE(flag(result(g2), "isNotAbleToRematch")) << result(g2);

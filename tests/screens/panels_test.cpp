@@ -38,11 +38,22 @@ class PanelsTest : public WholeSceneFixture {
         return false;
     }
 
-    /// The buttons outside `panel` that a touch on their centre does not bring to the panel.
+    /// The controls (buttons, toggles, fields, sliders) outside `panel` that a touch on their
+    /// centre does not bring to the panel.
     std::vector<std::string> reachableBelow(GameObject& panel,
                                             const std::set<std::string>& allowed) {
         std::vector<std::string> out;
-        for (Button* b : scene().findComponents<Button>()) {
+        collectReachable<Button>(panel, allowed, out);
+        collectReachable<Toggle>(panel, allowed, out);
+        collectReachable<InputField>(panel, allowed, out);
+        collectReachable<Slider>(panel, allowed, out);
+        return out;
+    }
+
+    template <typename Control>
+    void collectReachable(GameObject& panel, const std::set<std::string>& allowed,
+                          std::vector<std::string>& out) {
+        for (Control* b : scene().findComponents<Control>()) {
             GameObject& o = b->gameObject();
             if (!o.activeInHierarchy() || !b->interactable || allowed.count(o.name())) continue;
             if (inside(&o, panel)) continue;
@@ -52,7 +63,6 @@ class PanelsTest : public WholeSceneFixture {
             if (inside(hit, panel)) continue;
             out.push_back(o.name() + " (hit " + (hit ? hit->name() : std::string("nothing")) + ")");
         }
-        return out;
     }
 };
 

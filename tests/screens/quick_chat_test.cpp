@@ -196,6 +196,30 @@ TEST_F(QuickChatTest, LeavingTheLobbyWithThePanelOpenClosesIt) {
     EXPECT_FALSE(panel().IsChatsPanelIsOpen()) << "no panel left over the online menu";
 }
 
+TEST_F(QuickChatTest, TheBackKeyClosesAnOpenPanelBeforeAnythingUnderIt) {
+    // In the lobby: the panel closes and the lobby stays.
+    tap("chatsButton");
+    advance(0.1);
+    ASSERT_TRUE(panel().IsChatsPanelIsOpen());
+    back();
+    EXPECT_FALSE(panel().IsChatsPanelIsOpen());
+    EXPECT_TRUE(shown("chatsButton")) << "still in the lobby";
+
+    // In the match: the panel closes, and only the next back key asks to leave.
+    tap("playButtonPanel");  // this device hosts the room
+    advance(3.0);
+    ASSERT_TRUE(controller().getComponent<GameController>()->hasStartedGame);
+    tap("chatsButton");
+    advance(0.1);
+    ASSERT_TRUE(panel().IsChatsPanelIsOpen());
+    back();
+    EXPECT_FALSE(panel().IsChatsPanelIsOpen());
+    EXPECT_FALSE(shown("reallyExitGamePanel"));
+    EXPECT_FALSE(finish().CheckIfMenuIsSchonOpen());
+    back();
+    EXPECT_TRUE(shown("reallyExitGamePanel"));
+}
+
 TEST_F(QuickChatTest, APhraseShowsAtTheSendersPlaceInTheLobbyAtItsSeatInTheMatchAndOnThePause) {
     room->chat(3, 2, 4000000, 1);  // the third player of the list
     advance(0.05);
@@ -218,6 +242,35 @@ TEST_F(QuickChatTest, APhraseShowsAtTheSendersPlaceInTheLobbyAtItsSeatInTheMatch
     advance(0.05);
     EXPECT_TRUE(holds("Result", 2, phrase(4000000, 5)));
     EXPECT_FALSE(holds("Match", 2, phrase(4000000, 5)));
+    Settings::isPause = false;
+}
+
+TEST_F(QuickChatTest, AResultBubbleCoversNoRowsNameScoreWinsRematchMarkOrMuteSign) {
+    startMatch();
+    Settings::isPause = true;
+    const auto rectOf = [this](const std::string& name) {
+        GameObject* o = find(name);
+        return o ? o->getComponent<RectTransform>()->screenRect() : Rect{};
+    };
+    const auto overlaps = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    const Vec2 screen = engine.screenSize();
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        panel().ShowChat(p, 0, phrase(4000000, 4));
+        advance(0.05);
+        const Rect b = rectOf("chatBubble_Result_" + std::to_string(p));
+        EXPECT_GE(b.x, 0);
+        EXPECT_LE(b.x + b.w, screen.x);
+        for (int row = 0; row < 4; ++row) {
+            const std::string s = "_" + std::to_string(row);
+            for (const char* cell : {"avatarImages", "playerNames", "scoreTxts", "winningsTxt",
+                                     "playerRematchPanels", "chatMute_Result"})
+                EXPECT_FALSE(overlaps(b, rectOf(cell + s))) << cell << s;
+        }
+        panel().HideChat(p);
+    }
     Settings::isPause = false;
 }
 

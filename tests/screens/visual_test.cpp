@@ -20,9 +20,13 @@ TEST_F(VisualTest, TheVersusPanelShowsTheSetupsAvatarsAndNamesThenExplodesAndClo
     EXPECT_TRUE(shown("vsPanel_Content"));
     EXPECT_EQ(text("playersName_Inputfields_1"), prepare().playerNamesSuffix[1]);
     EXPECT_EQ(find("vsAvatarImages_1")->getComponent<Image>()->sprite, prepare().kiSprite);
-    vs.vsPanel->sendMessage("StartExplosionAnim");
+    for (const char* empty : {"vsAvatarImages_2", "playersName_Inputfields_3"})
+        EXPECT_FALSE(shown(empty)) << empty;
+    EXPECT_FALSE(shown("explosion"));
+    // Its own animation explodes and closes it, so the board below can be played.
+    advance(1.2);
     EXPECT_TRUE(shown("explosion"));
-    vs.vsPanel->sendMessage("CloseVSPanel");
+    advance(1.4);
     EXPECT_FALSE(shown("vsPanel"));
 }
 
