@@ -7,7 +7,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: play test test-fast check-format bootstrap debug release game bench clean \
-	installable install package package-test
+	installable install package package-test soak
 
 bootstrap:
 	@scripts/bootstrap
@@ -51,6 +51,13 @@ test: debug
 
 test-fast: debug
 	@ctest --preset debug -j $(JOBS) -L unit
+
+# Not part of `make test` (which runs a short version): 200 seeded online matches under
+# network faults against one relay. SOAK_MATCHES and SOAK_SEED change the run.
+SOAK_MATCHES ?= 200
+SOAK_SEED ?= 1
+soak: debug
+	@GW_SOAK_MATCHES=$(SOAK_MATCHES) GW_SOAK_SEED=$(SOAK_SEED) ./build/debug/tests/online/online_soak_test
 
 check-format:
 	@scripts/check-format

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cmath>
+
 #include "app/gallery.h"
 #include "app/match_commands.h"
 #include "app/sound_page.h"
@@ -12,15 +14,52 @@
 #include "engine/ui.h"
 #include "match/match_scene.h"
 #include "match/settings.h"
+#include "online/resync.h"
 #include "profile/profile_start_up.h"
 #include "profile/splash_wiring.h"
 #include "screens/main_scene.h"
+#include "screens/menu.h"
 #include "screens/online_menu.h"
 #include "screens/quick_chat.h"
 #include "screens/tutorial/tutorial_wiring.h"
+#include "screens/ui_kit.h"
 #include "text/translator.h"
 
 namespace gw {
+
+namespace {
+
+// The reconnection of an online match and its panel: a title, a circle of dots whose
+// highlighted dot walks round while the device is offline, and the no-internet line.
+void wireReconnecting(Scene& scene) {
+    using namespace ui_kit;
+    Resync* r = wireResync(scene);
+    GameObject* controller = scene.findWithTag("GameController");
+    Menu* menu = controller ? controller->getComponent<Menu>() : nullptr;
+    GameObject* canvas = menu && menu->dontTouchPanel ? menu->dontTouchPanel->parent() : nullptr;
+    if (!r || !canvas) return;
+    GameObject& back = blocker(scene, *canvas, "reconnectingPanel", look::dim);
+    GameObject& card = panel(scene, back, "reconnectingPanel_Card", at(0.5f, 0.5f, 620, 380));
+    label(scene, card, "reconnectingTitle", "Reconnecting", at(0.5f, 0, 560, 60, 0, 50),
+          look::textHeading, look::ink, true);
+    GameObject& circle = group(scene, card, "rejoinCircle");
+    constexpr int kDots = 8;
+    for (int k = 0; k < kDots; ++k) {
+        // Upright bars round a ring, like a spinner seen from the front.
+        const float a = 6.2831853f * static_cast<float>(k) / kDots - 1.5707963f;
+        Image& dot = picture(scene, circle, "rejoinDot_" + std::to_string(k), "",
+                             at(0.5f, 0.5f, 15, 60, 80 * std::cos(a), 10 + 80 * std::sin(a)));
+        dot.color = look::accent;
+        r->rejoinCircle.push_back(&dot.gameObject());
+    }
+    Text& offline = label(scene, card, "noConnection_Reconnect", "", at(0.5f, 1, 560, 50, 0, -40),
+                          look::textBody, look::accentDark);
+    r->noConnection_Reconnect = &offline.gameObject();
+    r->reconnectingPanel = &back;
+    back.setActive(false);
+}
+
+}  // namespace
 
 void registerScenes(Engine& engine, GameContext& ctx) {
     const AppOptions& options = ctx.options;
@@ -62,6 +101,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
                                           [&ctx] { ctx.relayForOnlinePlay(); }, ctx.lanDeps()});
         wireQuickChat(s, ctx.chat.get());
+        wireReconnecting(s);
     });
     engine.registerScene("Gallery", [&ctx](Scene& s) {
         wireGallery(s);
@@ -124,6 +164,21 @@ void addGameCommands(Driver& driver, Engine& engine, GameContext& ctx) {
                         w.value(v);
                 },
                 it->second);
+        }
+        w.endObject();
+        return w.str();
+    });
+    // How the reconnections of the match on screen went (tests and the soak).
+    driver.addCommand("resync", [&engine](const std::vector<std::string>&) {
+        Resync* r = Resync::of(engine.scene());
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("present", r != nullptr);
+        if (r) {
+            w.kv("reconnecting", r->isReconnecting).kv("synchronising", r->isSynchronising);
+            w.kv("resyncs", r->resyncCount).kv("lastResyncSeconds", r->lastResyncSeconds);
+            w.kv("lastAnswerSeconds", r->lastAnswerSeconds);
+            w.kv("givenUp", r->givenUpCount);
+            w.kv("panel", r->reconnectingPanel && r->reconnectingPanel->activeSelf());
         }
         w.endObject();
         return w.str();

@@ -45,6 +45,9 @@ class Component {
     virtual void update(float /*dt*/) {}  ///< every frame while active; dt is game time
     virtual void onDisable() {}
     virtual void onDestroy() {}
+    /// The application went to the background (true) or came back (false); active
+    /// components only, between frames.
+    virtual void onApplicationPause(bool /*paused*/) {}
 
     /// The copy used by instantiate; ComponentOf<T> implements it.
     virtual std::unique_ptr<Component> clone() const = 0;

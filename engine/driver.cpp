@@ -39,7 +39,13 @@ const Text* textOf(const GameObject& o) { return o.getComponent<Text>(); }
 }  // namespace
 
 Driver::Driver(Engine& engine, std::function<void()> stepFrame, float frameStep)
-    : engine_(engine), stepFrame_(std::move(stepFrame)), frameStep_(frameStep) {}
+    : engine_(engine), frameStep_(frameStep) {
+    // A paused app runs no frames, as a phone stops an app in the background; its network
+    // keeps its own thread.
+    stepFrame_ = [this, step = std::move(stepFrame)] {
+        if (!engine_.applicationPaused()) step();
+    };
+}
 
 void Driver::addCommand(const std::string& name, Handler handler) {
     commands_[name] = std::move(handler);
@@ -320,6 +326,16 @@ std::string Driver::execute(const std::string& line) {
         if (!engine_.backend() || !engine_.backend()->screenshot(engine_, args[1], why))
             return error("screenshot failed: " + why);
         return ok();
+    }
+    if (cmd == "app") {
+        if (need(1)) {
+            if (args[1] != "pause" && args[1] != "resume")
+                return error("app takes no argument, pause or resume");
+            engine_.setApplicationPaused(args[1] == "pause");
+        }
+        JsonWriter w;
+        w.beginObject().kv("ok", true).kv("paused", engine_.applicationPaused()).endObject();
+        return w.str();
     }
     if (cmd == "time") {
         JsonWriter w;

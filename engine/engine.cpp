@@ -33,6 +33,18 @@ void Engine::doLoad(const std::string& name) {
     scene_->endWiring();
 }
 
+void Engine::setApplicationPaused(bool paused) {
+    if (paused == appPaused_) return;
+    appPaused_ = paused;
+    spdlog::info("application {}", paused ? "paused" : "resumed");
+    if (inFrame_) {
+        appPauseToDeliver_ = !appPauseToDeliver_;  // there and back in one frame: nothing
+        return;
+    }
+    scene_->applicationPauseAll(paused);
+    scene_->flushDestroyed();
+}
+
 Vec2 Engine::screenSize() const { return backend_ ? backend_->screenSize() : Vec2{1280, 720}; }
 
 void Engine::step(float realDt) {
@@ -55,6 +67,11 @@ void Engine::step(float realDt) {
         std::string next = std::move(pendingScene_);
         pendingScene_.clear();
         doLoad(next);
+    }
+    if (appPauseToDeliver_) {
+        appPauseToDeliver_ = false;
+        scene_->applicationPauseAll(appPaused_);
+        scene_->flushDestroyed();
     }
     if (afterFrame) afterFrame();
 }

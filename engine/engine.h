@@ -75,6 +75,14 @@ class Engine {
     UiSystem& ui() { return ui_; }
     Resources& resources() { return resources_; }
 
+    // ---- Application lifecycle ----
+    /// The app goes to the background (true) or returns to the foreground (false), as the
+    /// window (minimised or hidden, restored or shown) or the driver says. Only a change
+    /// counts; components hear it through onApplicationPause, between frames (a call made
+    /// during a frame is delivered when the frame ends).
+    void setApplicationPaused(bool paused);
+    bool applicationPaused() const { return appPaused_; }
+
     // ---- Frame ----
     /// Runs one frame of realDt seconds of real time.
     void step(float realDt);
@@ -99,6 +107,8 @@ class Engine {
     Resources resources_;
     bool inFrame_ = false;
     bool quitRequested_ = false;
+    bool appPaused_ = false;
+    bool appPauseToDeliver_ = false;
 };
 
 }  // namespace gw

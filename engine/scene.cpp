@@ -221,6 +221,14 @@ void Scene::updateAll(float dt) {
     }
 }
 
+void Scene::applicationPauseAll(bool paused) {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) c->onApplicationPause(paused);
+    }
+}
+
 void Scene::flushDestroyed() {
     if (toDestroy_.empty()) return;
     while (!toDestroy_.empty()) {

@@ -61,6 +61,8 @@ class Scene {
     void endWiring();
     void startPending();
     void updateAll(float dt);
+    /// onApplicationPause on every active, started component, in creation order.
+    void applicationPauseAll(bool paused);
     void runDelayedCalls(double now) { scheduler_.runDue(now); }
     /// Applies the frame's destroys.
     void flushDestroyed();

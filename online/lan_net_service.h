@@ -30,6 +30,7 @@ class LanNetService final : public NetService {
     // ---- NetService: forwarded to the relay of the moment ----
     void connect(const std::string& nickname) override { now_->connect(nickname); }
     void disconnect() override { now_->disconnect(); }
+    bool reconnectAndRejoin() override { return now_->reconnectAndRejoin(); }
     NetState state() const override { return now_->state(); }
     bool isReady() const override { return now_->isReady(); }
     bool isReachable() const override { return now_->isReachable(); }

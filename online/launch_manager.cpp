@@ -414,6 +414,10 @@ void LaunchManager::onConnectedToMaster() {
     }
     cancelInvoke(kConnectToNexoServer);
     service->setNickname(lastOnlineName());
+    if (isRejoining) {  // the rejoin is on its way; the match stays on screen
+        hasBeenConnected = true;
+        return;
+    }
     service->joinLobby();
     if (!Settings::isJoiningRoom) links.screens->CloseIsConnectedWindow();
     isCancelingJoiningRoom = false;
@@ -433,7 +437,14 @@ void LaunchManager::onJoinedRoom() {
         links.screens->CancelConnectionSoCLoseIsConnectionWindow();
         return;
     }
-    if (Settings::onlineGameHasAlreadyStarted) return;
+    const bool rejoined = isRejoining;
+    isRejoining = false;
+    if (Settings::onlineGameHasAlreadyStarted) {
+        // Back in the match's room after a lost connection: its endpoint went with the
+        // connection.
+        if (rejoined || !MultiplayerManager::of(scene())) createEndpoint();
+        return;
+    }
     createEndpoint();
     refillActorNumbers();
     links.lobby->ResetKIDifficulties();
@@ -449,6 +460,7 @@ void LaunchManager::onJoinedRoom() {
 
 void LaunchManager::onJoinFailed(const net::JoinFailed& e) {
     spdlog::info("online: join failed ({}): {}", e.code, e.message);
+    isRejoining = false;
     links.screens->CancelConnectionSoCLoseIsConnectionWindow();
     isJoiningRoom = false;
     isCancelingJoiningRoom = false;
@@ -528,6 +540,7 @@ void LaunchManager::onMasterSwitched(const net::MasterSwitched& e) {
 
 void LaunchManager::onDisconnected(const net::Disconnected& e) {
     destroyEndpoints();
+    isRejoining = false;
     if (!hasBeenConnected) return;
     isLeavingRoomFreiwillig = true;
     if (isCancelingConnection || hasBeenKicked) return;
@@ -569,6 +582,14 @@ void LaunchManager::destroyEndpoints() {
         obj->setTag("");
         scene().destroy(obj);
     }
+}
+
+bool LaunchManager::ReconnectAndRejoin() {
+    if (!service || service->state() != NetState::Disconnected) return false;
+    if (!service->reconnectAndRejoin()) return false;
+    spdlog::info("online: reconnecting to rejoin '{}'", isInRoom);
+    isRejoining = true;
+    return true;
 }
 
 bool LaunchManager::isFriendsRoom() const { return Settings::gameMode == Settings::friends; }

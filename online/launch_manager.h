@@ -89,6 +89,11 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     int PlayersOnline() const;
     /// The match start: close the room and keep dropped players for 20 s.
     void CloseRoomForMatch();
+    /// During a match, after a lost connection: connects again and rejoins the room as the
+    /// same actor (only when disconnected; an attempt under way is left to finish). The
+    /// lobby and the menus are left alone meanwhile.
+    bool ReconnectAndRejoin();
+    bool isRejoining = false;
 
     // ---- Component ----
     void awake() override;

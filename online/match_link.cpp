@@ -11,6 +11,7 @@
 #include "match/settings.h"
 #include "online/launch_manager.h"
 #include "online/multiplayer_manager.h"
+#include "online/resync.h"
 
 namespace gw {
 
@@ -92,11 +93,18 @@ void RelayMatchOnline::ShowMessage(const std::string& text) {
     if (LaunchManager* lm = launch()) lm->links.screens->ShowMessage(text, false);
 }
 
+bool RelayMatchOnline::isSynchronising() {
+    Resync* r = Resync::of(scene_);
+    return r && r->isSynchronising;
+}
+
+bool RelayMatchOnline::isReconnecting() {
+    Resync* r = Resync::of(scene_);
+    return r && r->isReconnecting;
+}
+
 void RelayMatchOnline::StartReconnecting() {
-    // The resynchronisation takes over here; until then the match plays on as it stands.
-    if (outOfStepSaid_) return;  // the match asks every frame while the network is away
-    outOfStepSaid_ = true;
-    spdlog::warn("online: this device is out of step with the room (reconnection not started)");
+    if (Resync* r = Resync::of(scene_)) r->StartReconnecting();
 }
 
 bool RelayMatchOnline::isCancelingConnection() {
@@ -165,6 +173,19 @@ void MatchOnlineLink::SetOnlineMemorieIndexers(const std::array<int, 63>& indexe
 
 void MatchOnlineLink::DeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount) {
     if (GameController* g = gc()) g->DeckeAufMemory(id, pTurn, memosAufgedeckt, timerCount);
+}
+
+void MatchOnlineLink::SendSyncData(int requestedPlayer, int requestedTime) {
+    if (Resync* r = Resync::of(scene_)) r->SendSyncData(requestedPlayer, requestedTime);
+}
+
+void MatchOnlineLink::KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter,
+                                                int timerCount) {
+    if (Resync* r = Resync::of(scene_)) r->KeepSkip(oldPlayer, skippedPlayerCounter, timerCount);
+}
+
+void MatchOnlineLink::ReceiveSyncData(const SyncData& d) {
+    if (Resync* r = Resync::of(scene_)) r->ReceiveSyncData(d);
 }
 
 void MatchOnlineLink::PleaseSynchronise(int p, int memosAufgedeckt) {

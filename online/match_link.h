@@ -1,7 +1,7 @@
 // The online match joined to the room: RelayMatchOnline is what the match sends and asks of
 // the connection (MatchHooks::online), MatchOnlineLink what the room's messages and events ask
-// of the match (OnlineLinks::match). The resynchronisation's algorithms plug in here too; until
-// they do, starting a reconnection only says so in the log.
+// of the match (OnlineLinks::match). The reconnection and resynchronisation are Resync's, on
+// the controller object; both hand them on.
 #pragma once
 
 #include "match/match_hooks.h"
@@ -17,9 +17,6 @@ class Scene;
 class RelayMatchOnline : public MatchOnline {
   public:
     explicit RelayMatchOnline(Scene& scene) : scene_(scene) {}
-
-    bool reconnecting = false;   ///< isReconnecting: the reconnection runs
-    bool synchronising = false;  ///< isSynchronising: the match state is being rebuilt
 
     // ---- Networking service ----
     int LocalPlayerListPosition() override;
@@ -40,8 +37,8 @@ class RelayMatchOnline : public MatchOnline {
     void LeaveRoomAfterRemoval() override;
     void ShowMessage(const std::string& text) override;
     // ---- Resynchronisation ----
-    bool isSynchronising() override { return synchronising; }
-    bool isReconnecting() override { return reconnecting; }
+    bool isSynchronising() override;
+    bool isReconnecting() override;
     void StartReconnecting() override;
     bool isCancelingConnection() override;
     void DeactivateLoadingPanel() override;
@@ -49,7 +46,6 @@ class RelayMatchOnline : public MatchOnline {
   protected:
     LaunchManager* launch() const;
     Scene& scene_;
-    bool outOfStepSaid_ = false;
 };
 
 class MatchOnlineLink : public OnlineMatch {
@@ -76,6 +72,11 @@ class MatchOnlineLink : public OnlineMatch {
     void Reduce_Timer(int timerCount, int pTurn) override;
     void IncreaseTimer() override;
     void SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount) override;
+    // ---- Resynchronisation ----
+    void SendSyncData(int requestedPlayer, int requestedTime) override;
+    void KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter,
+                                   int timerCount) override;
+    void ReceiveSyncData(const SyncData& d) override;
     // ---- Leaving ----
     void RemovePlayer(int slot) override;
 

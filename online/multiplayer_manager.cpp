@@ -336,7 +336,10 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
                   c.links.match->StartReconnecting();
                   return drop(a.call, "ahead of the clock: reconnecting");
               }
-              if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
+              if (c.links.match->isReconnecting()) {
+                  c.links.match->KeepSkipWhileReconnecting(a.i(0), a.i(1), t);
+                  return drop(a.call, "reconnecting");
+              }
               if (t < clock - 1) return drop(a.call, "stale");
               if (a.i(0) != c.links.match->playerInTurn()) return drop(a.call, "not in turn");
               c.links.match->SkipPlayer(a.i(0), a.i(1), t);

@@ -123,6 +123,9 @@ class NetService {
     /// Starts connecting with the configured settings and the given nickname.
     virtual void connect(const std::string& nickname) = 0;
     virtual void disconnect() = 0;
+    /// Connects again with the last settings and rejoins the last room as the same actor,
+    /// while the room keeps the player. False when there is no room to go back to.
+    virtual bool reconnectAndRejoin() { return false; }
     virtual NetState state() const = 0;
     virtual bool isReady() const = 0;  ///< connected and able to send operations
     /// Whether the device has a route to the service.

@@ -41,6 +41,11 @@ class OnlineScreens {
     virtual void ConnectionSuccess() {}
     virtual void CancelConnectionSoCLoseIsConnectionWindow() {}
     virtual bool isConnectingPanelShown() { return false; }
+    // ---- Back from the background ----
+    /// A new short clipboard text (a shared room code) goes into the join field.
+    virtual void AfterAppWasPausesPasteRoomName() {}
+    /// The screens are in online mode (the online menu or lobby, or on the way there).
+    virtual bool isOnlineScreens() { return false; }
     // ---- Loading spinner (over the screens and the match) ----
     virtual void ActivateLoadingPanel() {}
     virtual void DeactivateLoadingPanel() {}
@@ -72,6 +77,9 @@ class OnlineLobby {
     virtual int gameSize() { return 1; }
     virtual bool isRandomMode() { return false; }
     virtual int memoPack() { return 0; }
+    /// The setup screen is in online mode (the lobby); false leaves it (after a pause).
+    virtual bool isOnlineGame() { return false; }
+    virtual void SetOnlineGame(bool /*isOnline*/) {}
     // ---- Receivers of the lobby's messages (arguments already checked) ----
     virtual void ChangeGameSizeButtons(int /*size*/) {}
     virtual void ChangeKIPlayer(int /*anzahl*/) {}
@@ -123,6 +131,10 @@ class OnlineMatch {
     virtual void Reduce_Timer(int /*timerCount*/, int /*pTurn*/) {}
     virtual void IncreaseTimer() {}
     virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/) {}
+    /// A skip that arrived while reconnecting: not applied now, perhaps after the match state
+    /// is rebuilt (when that state was built before the skip).
+    virtual void KeepSkipWhileReconnecting(int /*oldPlayer*/, int /*skippedPlayerCounter*/,
+                                           int /*timerCount*/) {}
     // ---- Resynchronisation, leaving ----
     virtual void SendSyncData(int /*requestedPlayer*/, int /*requestedTime*/) {}
     virtual void ReceiveSyncData(const SyncData& /*data*/) {}

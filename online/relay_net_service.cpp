@@ -81,6 +81,7 @@ class RelayNetService final : public NetService {
         client_.connect(cs);
     }
     void disconnect() override { client_.disconnect(); }
+    bool reconnectAndRejoin() override { return client_.reconnectAndRejoin(); }
     NetState state() const override { return mapState(client_.state()); }
     bool isReady() const override { return client_.isReady(); }
     bool isReachable() const override {

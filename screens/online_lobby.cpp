@@ -364,6 +364,10 @@ bool OnlineLobbyScreen::isKI(int slot) { return slot >= 0 && slot < 4 && pm_.isK
 int OnlineLobbyScreen::kiDifficulty(int slot) { return pm_.kiDifficulties[slot & 3]; }
 std::string OnlineLobbyScreen::playerName(int slot) { return pm_.playerNames[slot & 3]; }
 int OnlineLobbyScreen::gameSize() { return pm_.gameSize; }
+bool OnlineLobbyScreen::isOnlineGame() { return pm_.isOnlineGame; }
+
+void OnlineLobbyScreen::SetOnlineGame(bool isOnline) { pm_.isOnlineGame = isOnline; }
+
 bool OnlineLobbyScreen::isRandomMode() { return pm_.isRandomMode; }
 int OnlineLobbyScreen::memoPack() { return pm_.memoPack; }
 

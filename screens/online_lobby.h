@@ -47,6 +47,8 @@ class OnlineLobbyScreen final : public OnlineLobby {
     std::string playerName(int slot) override;
     int gameSize() override;
     bool isRandomMode() override;
+    bool isOnlineGame() override;
+    void SetOnlineGame(bool isOnline) override;
     int memoPack() override;
     void ChangeGameSizeButtons(int size) override;
     void ChangeKIPlayer(int anzahl) override;

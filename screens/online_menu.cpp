@@ -459,6 +459,13 @@ struct MenuOnlineScreens final : OnlineScreens {
         ConnectingWindow* w = window();
         return w && w->IsShown();
     }
+    void AfterAppWasPausesPasteRoomName() override {
+        if (OnlineMenu* om = onController<OnlineMenu>(scene)) om->AfterAppWasPausesPasteRoomName();
+    }
+    bool isOnlineScreens() override {
+        Menu* m = menu();
+        return m && m->isOnline;
+    }
     void ActivateLoadingPanel() override {
         if (OnlineMenu* om = onController<OnlineMenu>(scene)) om->ActivateLoadingPanel();
     }

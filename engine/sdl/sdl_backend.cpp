@@ -306,6 +306,14 @@ bool SdlBackend::pollEvents(Engine& engine) {
             case SDL_WINDOWEVENT:
                 // Shown again, uncovered or resized: what the window held may be gone.
                 invalidate();
+                // Minimised or hidden is a desktop player leaving the game; focus alone is
+                // not (a second window of the game, a glance at a chat).
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                    e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    engine.setApplicationPaused(true);
+                else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                         e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    engine.setApplicationPaused(false);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)

@@ -4,6 +4,7 @@
 #include <source_location>
 
 #include "engine/check.h"
+#include "engine/driver.h"
 #include "test_scene.h"
 
 namespace gw {
@@ -217,6 +218,60 @@ TEST(ProgrammerErrors, AreReportedWithAMessageAndTheCallReturnsSafely) {
     }
     EXPECT_NE(other.scene().find("elsewhere"), nullptr) << "the other scene's object stays";
     EXPECT_FALSE(loose.isInvoking("later"));
+}
+
+// The app going to the background and back: only changes count, inactive objects hear
+// nothing, a change made during a frame reaches the components when the frame ends, and the
+// driver runs no frames while the app is paused.
+TEST(ApplicationPause, ComponentsHearEachChangeOnceAndAPausedAppRunsNoFrames) {
+    struct Listener : ComponentOf<Listener> {
+        std::vector<std::string>* log = nullptr;
+        bool pauseDuringUpdate = false;
+        std::string_view typeName() const override { return "Listener"; }
+        void update(float) override {
+            log->push_back("update");
+            if (pauseDuringUpdate) {
+                pauseDuringUpdate = false;
+                engine().setApplicationPaused(true);
+                log->push_back("asked");
+            }
+        }
+        void onApplicationPause(bool paused) override {
+            log->push_back(paused ? "pause" : "resume");
+        }
+    };
+    std::vector<std::string> log;
+    TestWorld world([&](Scene& s) {
+        s.create("on").addComponent<Listener>().log = &log;
+        GameObject& off = s.create("off");
+        off.addComponent<Listener>().log = &log;
+        off.setActive(false);
+    });
+    world.backend.stepFrame();
+    log.clear();
+    world.engine.setApplicationPaused(false);  // not paused: no change
+    world.engine.setApplicationPaused(true);
+    world.engine.setApplicationPaused(true);
+    world.engine.setApplicationPaused(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"pause", "resume"}));
+
+    log.clear();
+    world.scene().find("on")->getComponent<Listener>()->pauseDuringUpdate = true;
+    world.backend.stepFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"update", "asked", "pause"}));
+
+    log.clear();
+    Driver driver(
+        world.engine, [&] { world.backend.stepFrame(); }, world.backend.frameStep());
+    const auto frame = world.engine.frameCount();
+    EXPECT_NE(driver.execute("advance 1").find("\"ok\":true"), std::string::npos);
+    EXPECT_EQ(world.engine.frameCount(), frame) << "paused: no frames";
+    EXPECT_NE(driver.execute("app resume").find("\"paused\":false"), std::string::npos);
+    EXPECT_EQ(log, (std::vector<std::string>{"resume"}));
+    driver.execute("advance 0.05");
+    EXPECT_GT(world.engine.frameCount(), frame);
+    EXPECT_NE(driver.execute("app pause").find("\"paused\":true"), std::string::npos);
+    EXPECT_NE(driver.execute("app sideways").find("\"ok\":false"), std::string::npos);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ struct RecordingScreens : OnlineScreens {
         log->put("screens cancel connecting");
     }
     bool isConnectingPanelShown() override { return connectingShown; }
+    void AfterAppWasPausesPasteRoomName() override { log->put("screens paste"); }
 };
 
 struct RecordingLobby : OnlineLobby {

@@ -1,0 +1,129 @@
+// Resync: the resynchronisation and reconnect of an online match, and what the app's pause
+// and resume mean online. A device that was paused, lost its connection or missed messages
+// stops playing, comes back into the room as the same actor when it has to, asks the others
+// for the match state ("RequestedSyncData") and rebuilds its match from the first answer that
+// fits ("GetSyncData"); after 15 s without one it gives the match up. It sits on the
+// controller object beside GameController, whose turn state it rebuilds.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "online/online_links.h"
+
+namespace gw {
+
+class GameController;
+class LaunchManager;
+
+namespace resync_names {
+inline constexpr std::string_view kRefreshRejoinCircle = "RefreshRejoinCircle";
+inline constexpr std::string_view kStartSynchronisation = "StartSynchronisation";
+inline constexpr std::string_view kShowReconnectingPanel = "ShowReconnectingPanel";
+inline constexpr std::string_view kCancelSynchronisation = "CancelSynchronisation";
+inline constexpr std::string_view kConnectAfterPause = "ConnectAfterPause";
+}  // namespace resync_names
+
+/// What rebuilding a match needs of the online turn flow: the turn timer, the card requests
+/// and the removal of slots. Without one given, Resync uses the match's own.
+class ResyncTurnFlow {
+  public:
+    virtual ~ResyncTurnFlow() = default;
+    /// Stops the turn timer (every delayed call of it).
+    virtual void FinishTurnTimer() {}
+    /// Shows and runs the timer of slot `p` from `timerRound` seconds.
+    virtual void ContinueGame(int /*p*/, int /*timerRound*/) {}
+    /// The number the turn timer shows.
+    virtual int TimerShown() { return 5; }
+    virtual void CleanSendingRequestsMemosAufgedeckt() {}
+    /// Card requests of this device not yet confirmed.
+    virtual int WaitingRequests() { return 0; }
+    /// Removes a slot from the match (the match controller's RemovePlayer).
+    virtual void RemovePlayer(int /*slot*/) {}
+};
+
+class Resync : public ComponentOf<Resync> {
+  public:
+    std::string_view typeName() const override { return "Resync"; }
+
+    // ---- Constants ----
+    static constexpr float kRejoinCircleStep = 0.1f;
+    static constexpr float kAskAgain = 1.0f;
+    static constexpr float kShowPanelAfter = 0.5f;
+    static constexpr float kGiveUpAfter = 15.0f;
+
+    // ---- Wiring ----
+    GameObject* reconnectingPanel = nullptr;
+    GameObject* noConnection_Reconnect = nullptr;  ///< "No Internet Connection!" on the panel
+    std::vector<GameObject*> rejoinCircle;         ///< the dots, 30 x 90 the highlighted one
+    std::shared_ptr<ResyncTurnFlow> turns;         ///< null until awake: through the hooks
+
+    // ---- State ----
+    bool isReconnecting = false;
+    bool isSynchronising = false;
+    /// Game time the running reconnection started; -1 when none.
+    double reconnectionStartedAt = -1;
+    /// How long the last finished reconnection took (seconds, game time), from its start and
+    /// from its first request for the match state (the device able to ask); -1 before one.
+    double lastResyncSeconds = -1;
+    double lastAnswerSeconds = -1;
+    int resyncCount = 0;
+    int givenUpCount = 0;
+
+    // ---- Reconnecting (the match controller's operations) ----
+    void StartReconnecting();
+    void ShowReconnectingPanel();
+    void RefreshRejoinCircle();
+    void StartSynchronisation();
+    /// Answers "RequestedSyncData" with the local match state.
+    void SendSyncData(int requestedPlayer, int requestedTime);
+    /// The 15 arguments of "GetSyncData" as this device would send them.
+    SyncData BuildSyncData(int requestedPlayer, int requestedTime) const;
+    /// Takes the first fitting answer while synchronising.
+    void ReceiveSyncData(const SyncData& d);
+    void Synchronise(const SyncData& d);
+    void FinishSynchronisation();
+    void CleanSynchronisation();
+    void CancelSynchronisation();
+    /// A skip dropped while reconnecting. When the state taken afterwards still has that slot
+    /// in turn and is no newer than the skip's clock, it was built before the skip, and the
+    /// skip is applied once the match is rebuilt. (Old skips replayed from the room's buffer
+    /// after a rejoin carry old clocks.)
+    void KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount);
+
+    // ---- The app and the connection ----
+    /// The app went to the background (true) or came back (false).
+    void CheckOnPausedGame(bool isPaused);
+    /// Leaves the lobby, disconnects, clears hasBeenConnected.
+    void Disconnect();
+
+    // ---- Component ----
+    void awake() override;
+    void onApplicationPause(bool paused) override { CheckOnPausedGame(paused); }
+    void describe(FieldWriter& out) const override;
+
+    /// The scene's Resync (on the object tagged "GameController"), or nullptr.
+    static Resync* of(Scene& scene);
+
+  private:
+    GameController* gc() const;
+    LaunchManager* launch() const;
+    bool isReachable() const;
+    bool isOnlineMatchRunning() const;
+    void resetRejoinCircle();
+    void showTurn(int slot);
+    void message(const std::string& key);
+    void connectWhenClosed();
+    GameController* gc_ = nullptr;
+    double firstAskedAt_ = -1;
+    int keptSkipPlayer_ = -1, keptSkipCounter_ = -1, keptSkipClock_ = -1;
+};
+
+/// Puts Resync on the scene's controller object (the online match's owners hand it the
+/// resynchronisation calls). Null without a controller.
+Resync* wireResync(Scene& scene);
+
+}  // namespace gw

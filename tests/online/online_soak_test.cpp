@@ -1,0 +1,167 @@
+// The online soak: seeded friends' matches of 2-4 devices (each a headless game process
+// behind its own fault proxy) against one relay, each with one random fault: a device paused
+// for 1-8 s, cut off for 2-25 s, its link delayed by 50-300 ms (for 10 s of the match, played
+// at a player's pace so the milliseconds mean what they would), or killed outright. At the end
+// of each match every device that finished it agrees on found cards and scores (and so on
+// the winner), and no device hangs. GW_SOAK_MATCHES sets the number of matches (default 3,
+// `make soak` runs 200), GW_SOAK_SEED the first seed. The summary says how many matches
+// ended early and why, and how long the resynchronisations took.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "../relay/relay_fixture.h"
+#include "fault_devices.h"
+#include "support/fault_proxy.h"
+
+namespace gw::test {
+namespace {
+
+using relay::test::kAppId;
+using relay::test::RelayProcess;
+
+constexpr double kMatchLimit = 400;  // game seconds for an easy board, faults included
+
+int envInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+double readNumber(const std::string& answer, const std::string& name) {
+    const auto at = answer.find("\"" + name + "\":");
+    if (at == std::string::npos) return -1;
+    return std::atof(answer.c_str() + at + name.size() + 3);
+}
+
+struct Tally {
+    int matches = 0, agreed = 0;
+    std::map<std::string, int> endedEarly;  // why a device's match ended before the board did
+    std::vector<double> resyncSeconds, answerSeconds;
+    std::vector<std::string> failures;
+};
+
+void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
+    std::mt19937 rng(seed);
+    const int n = std::uniform_int_distribution<int>(2, 4)(rng);
+    std::vector<std::unique_ptr<FaultProxy>> proxies;
+    std::vector<std::unique_ptr<GameDevice>> devices;
+    std::vector<GameDevice*> all;
+    for (int k = 0; k < n; ++k) {
+        proxies.push_back(std::make_unique<FaultProxy>(relay.port()));
+        devices.push_back(
+            std::make_unique<GameDevice>("soak" + std::to_string(seed) + "-" + std::to_string(k),
+                                         proxies.back()->port(), kAppId));
+        all.push_back(devices.back().get());
+    }
+    std::ostringstream what;
+    what << "seed " << seed << ", " << n << " devices";
+    std::vector<GameDevice*> guests(all.begin() + 1, all.end());
+    if (!StartFriendsMatch(*all[0], guests)) {
+        tally.failures.push_back(what.str() + ": the match did not start");
+        return;
+    }
+    ++tally.matches;
+
+    // One fault, some seconds into the match, on a random device.
+    advanceAll(all, std::uniform_real_distribution<double>(1, 6)(rng));
+    const int victim = std::uniform_int_distribution<int>(0, n - 1)(rng);
+    const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+    GameDevice& v = *all[static_cast<size_t>(victim)];
+    FaultProxy& p = *proxies[static_cast<size_t>(victim)];
+    if (kind == 0) {
+        const double s = std::uniform_real_distribution<double>(1, 8)(rng);
+        what << ", device " << victim << " paused " << s << " s";
+        v.cmd("app pause");
+        std::vector<GameDevice*> others;
+        for (GameDevice* d : all)
+            if (d != &v) others.push_back(d);
+        advanceAll(others, s);
+        v.cmd("app resume");
+    } else if (kind == 1) {
+        const double s = std::uniform_real_distribution<double>(2, 25)(rng);
+        what << ", device " << victim << " cut " << s << " s";
+        p.cut();
+        advanceAll(all, s);
+        p.restore();
+    } else if (kind == 2) {
+        const int ms = std::uniform_int_distribution<int>(50, 300)(rng);
+        what << ", device " << victim << " delayed " << ms << " ms for 10 s";
+        p.setDelay(std::chrono::milliseconds(ms));
+        advanceAllInRealTime(all, 10);
+        p.setDelay(std::chrono::milliseconds(0));
+    } else {
+        what << ", device " << victim << " killed";
+        v.kill();
+    }
+
+    const bool ended = advanceAllUntil(all, Finished, kMatchLimit);
+    std::vector<GameDevice*> completed;
+    for (GameDevice* d : all) {
+        if (!d->alive()) {
+            if (kind == 3 && d == &v)
+                ++tally.endedEarly["killed"];
+            else
+                tally.failures.push_back(what.str() + ": a device died: " + d->status());
+            continue;
+        }
+        const std::string m = d->match();
+        if (m.empty()) {
+            tally.failures.push_back(what.str() + ": a device stopped answering");
+            continue;
+        }
+        const std::string rs = d->cmd("resync");
+        if (const double r = readNumber(rs, "lastResyncSeconds"); r >= 0)
+            tally.resyncSeconds.push_back(r);
+        if (const double r = readNumber(rs, "lastAnswerSeconds"); r >= 0)
+            tally.answerSeconds.push_back(r);
+        const long long reason = number(m, "timeOutReason");
+        if (reason == 1) ++tally.endedEarly["too few players left (or removed)"];
+        if (reason == 3) ++tally.endedEarly["gave up reconnecting"];
+        if (flag(m, "finished") && (reason == -1 || reason == 2)) completed.push_back(d);
+    }
+    if (!ended) tally.failures.push_back(what.str() + ": the match did not end on every device");
+    bool agree = true;
+    for (GameDevice* d : completed)
+        if (!(OutcomeOf(*d) == OutcomeOf(*completed.front()))) agree = false;
+    if (!agree) {
+        std::string states;
+        for (GameDevice* d : completed) states += "\n  " + d->match();
+        tally.failures.push_back(what.str() + ": the devices disagree:" + states);
+    }
+    if (agree && !completed.empty()) ++tally.agreed;
+    std::cout << "[soak] " << what.str() << ": " << completed.size() << " finished"
+              << (agree ? ", agreeing" : ", DISAGREEING") << std::endl;
+}
+
+TEST(OnlineSoak, SeededMatchesUnderFaultsEndAgreeingAndNothingHangs) {
+    const int count = envInt("GW_SOAK_MATCHES", 3);
+    const auto first = static_cast<std::uint32_t>(envInt("GW_SOAK_SEED", 1));
+    RelayProcess relay;
+    Tally tally;
+    for (int k = 0; k < count; ++k) PlayOneMatch(relay, first + static_cast<unsigned>(k), tally);
+
+    std::sort(tally.resyncSeconds.begin(), tally.resyncSeconds.end());
+    std::sort(tally.answerSeconds.begin(), tally.answerSeconds.end());
+    std::cout << "[soak] " << tally.matches << " matches, " << tally.agreed
+              << " ended agreeing on every device that finished\n";
+    for (const auto& [why, times] : tally.endedEarly)
+        std::cout << "[soak] a device's match ended early: " << why << ": " << times << "\n";
+    if (!tally.resyncSeconds.empty())
+        std::cout << "[soak] resynchronisations: " << tally.resyncSeconds.size() << ", median "
+                  << tally.resyncSeconds[tally.resyncSeconds.size() / 2] << " s, worst "
+                  << tally.resyncSeconds.back() << " s (game time, from the fault)\n";
+    if (!tally.answerSeconds.empty())
+        std::cout << "[soak] from the first request for the match state: median "
+                  << tally.answerSeconds[tally.answerSeconds.size() / 2] << " s, worst "
+                  << tally.answerSeconds.back() << " s\n";
+    for (const std::string& f : tally.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(tally.matches, count);
+}
+
+}  // namespace
+}  // namespace gw::test

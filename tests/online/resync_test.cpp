@@ -1,0 +1,422 @@
+// The reconnection and resynchronisation of an online match on one headless device with the
+// manual clock: what it asks and when, which answer it takes, how it rebuilds the board, how
+// it answers others, when it gives up, and what the app's pause and resume do online.
+#include "online/resync.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "../match/match_world.h"
+#include "engine/ui.h"
+#include "match/match_names.h"
+#include "online/launch_manager.h"
+#include "online/multiplayer_manager.h"
+#include "online_fixture.h"
+
+namespace gw::test {
+namespace {
+
+using gw::testing::MatchWorld;
+
+/// A networking service that records what is sent and hands out the events a test queues.
+struct FakeNet : NetService {
+    NetState st = NetState::InRoom;
+    bool reachable = true, master = true;
+    int rejoins = 0, disconnects = 0;
+    std::vector<NetCall> sent;
+    std::deque<NetEvent> events;
+
+    void connect(const std::string&) override { st = NetState::Establishing; }
+    void disconnect() override {
+        ++disconnects;
+        st = NetState::Disconnecting;
+    }
+    bool reconnectAndRejoin() override {
+        ++rejoins;
+        st = NetState::Establishing;
+        return true;
+    }
+    NetState state() const override { return st; }
+    bool isReady() const override {
+        return st != NetState::Disconnected && st != NetState::Disconnecting &&
+               st != NetState::Establishing;
+    }
+    bool isReachable() const override { return reachable; }
+    bool joinLobby() override { return true; }
+    bool leaveLobby() override { return true; }
+    std::vector<NetRoomEntry> roomList() const override { return {}; }
+    int playersOnline() const override { return 2; }
+    bool joinRandomRoom(int, int) override { return true; }
+    bool joinRoom(const std::string&) override { return true; }
+    bool createRoom(const std::string&, int, int) override { return true; }
+    bool leaveRoom() override {
+        st = NetState::InLobby;
+        return true;
+    }
+    bool setNickname(const std::string&) override { return true; }
+    std::string nickname() const override { return "me"; }
+    bool inRoom() const override { return st == NetState::InRoom; }
+    std::string roomName() const override { return inRoom() ? "Friends ABCDE" : ""; }
+    int roomGameMode() const override { return 1; }
+    std::vector<NetPlayer> players() const override { return {{1, "me"}, {2, "you"}}; }
+    int localActor() const override { return 1; }
+    bool isMaster() const override { return master; }
+    bool setRoomOpen(bool) override { return true; }
+    bool setPlayerTtl(int) override { return true; }
+    bool kickPlayer(int) override { return true; }
+    bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
+        sent.push_back({1, target, name, std::move(args)});
+        return true;
+    }
+    std::vector<NetEvent> poll() override {
+        std::vector<NetEvent> out(events.begin(), events.end());
+        events.clear();
+        return out;
+    }
+    int count(const std::string& name) const {
+        int n = 0;
+        for (const auto& c : sent) n += c.name == name ? 1 : 0;
+        return n;
+    }
+};
+
+/// What the resynchronisation asked of the turn flow.
+struct RecordingTurns : ResyncTurnFlow {
+    CallLog* log;
+    int timerShown = 4;
+    explicit RecordingTurns(CallLog* l) : log(l) {}
+    void FinishTurnTimer() override { log->put("turns FinishTurnTimer"); }
+    void ContinueGame(int p, int t) override {
+        log->put("turns ContinueGame " + std::to_string(p) + " " + std::to_string(t));
+    }
+    int TimerShown() override { return timerShown; }
+    void CleanSendingRequestsMemosAufgedeckt() override { log->put("turns CleanSending"); }
+    void RemovePlayer(int slot) override { log->put("turns RemovePlayer " + std::to_string(slot)); }
+};
+
+struct SlotZeroOnline : MatchOnline {};
+
+/// Slot 0 of a three-player online friends' match, in a room, with the reconnection wired.
+struct Device {
+    CallLog log;
+    std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
+    std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>(&log);
+    std::shared_ptr<RecordingTurns> turns = std::make_shared<RecordingTurns>(&log);
+    struct Lobby : RecordingLobby {
+        bool online = true;
+        using RecordingLobby::RecordingLobby;
+        bool isOnlineGame() override { return online; }
+        void SetOnlineGame(bool on) override { online = on; }
+    };
+    std::shared_ptr<Lobby> lobby = std::make_shared<Lobby>(&log);
+    std::shared_ptr<RecordingMatch> match = std::make_shared<RecordingMatch>(&log);
+    MatchWorld w{"medium human,human,human", 3, {0}, [this](MatchHooks& h) {
+                     h.online = std::make_shared<SlotZeroOnline>();
+                     h.prepareMenu->isOnlineGame = true;
+                     Scene& s = h.scene();
+                     GameObject& lmObj = s.create("LaunchManager");
+                     lmObj.setTag(online_names::kLaunchManagerTag);
+                     auto& lm = lmObj.addComponent<LaunchManager>();
+                     lm.service = net;
+                     static_cast<SceneSeam&>(lm.links) = h;
+                     lm.links.screens = screens;
+                     lm.links.lobby = lobby;
+                     lm.links.match = match;
+                     GameObject& ep = s.create("MultiplayerManager");
+                     ep.setTag(online_names::kMultiplayerManagerTag);
+                     ep.addComponent<MultiplayerManager>();
+                     auto& r = h.gameObject().addComponent<Resync>();
+                     r.turns = turns;
+                     r.reconnectingPanel = &s.create("reconnectingPanel");
+                     r.noConnection_Reconnect = &s.create("noConnection_Reconnect");
+                     for (int k = 0; k < 4; ++k) {
+                         GameObject& dot = s.create("dot" + std::to_string(k));
+                         dot.addComponent<RectTransform>().place({0.5f, 0.5f}, {15, 60});
+                         r.rejoinCircle.push_back(&dot);
+                     }
+                 }};
+    Device() {
+        Settings::gameMode = Settings::friends;
+        Settings::onlineGameHasAlreadyStarted = true;
+        Settings::timerCountGame = 10;
+        Settings::gameCount = 2;
+        w.settle();
+    }
+    Resync& r() { return *Resync::of(w.scene()); }
+    GameController& gc() { return w.gc(); }
+    bool panelShown() { return r().reconnectingPanel->activeSelf(); }
+    /// The sync request sent last as (slot, clock, gameCount), or an empty vector.
+    std::vector<int> lastRequest() {
+        for (auto it = net->sent.rbegin(); it != net->sent.rend(); ++it)
+            if (it->name == "RequestedSyncData") {
+                std::vector<int> v;
+                for (const auto& a : it->args) v.push_back(std::get<std::int32_t>(a));
+                return v;
+            }
+        return {};
+    }
+    /// An answer addressed to this device's request.
+    SyncData answer() {
+        SyncData d = r().BuildSyncData(0, Settings::timerCountGame);
+        d.timerCount = Settings::timerCountGame;
+        return d;
+    }
+};
+
+LaunchManager& launchOf(Device& d) { return *LaunchManager::of(d.w.scene()); }
+
+TEST(Resync, AsksEverySecondShowsThePanelAfterHalfASecondAndGivesUpAfterFifteen) {
+    Device d;
+    d.r().StartReconnecting();
+    EXPECT_TRUE(d.r().isReconnecting);
+    EXPECT_FALSE(d.gc().isMemoryTouchable);
+    EXPECT_TRUE(d.log.has("turns FinishTurnTimer"));
+    EXPECT_TRUE(d.log.has("turns CleanSending"));
+    d.r().StartReconnecting();  // a second detector changes nothing
+    EXPECT_EQ(d.log.count("turns FinishTurnTimer"), 1);
+
+    d.w.advance(0.45);
+    EXPECT_FALSE(d.panelShown());
+    EXPECT_EQ(d.net->count("RequestedSyncData"), 1) << "asked at the first turn of the circle";
+    EXPECT_EQ(d.lastRequest(), (std::vector<int>{0, 10, 2}));
+    EXPECT_TRUE(d.r().isSynchronising);
+    d.w.advance(0.1);
+    EXPECT_TRUE(d.panelShown());
+    d.w.advance(2.0);
+    EXPECT_EQ(d.net->count("RequestedSyncData"), 3);
+    EXPECT_EQ(d.net->rejoins, 0) << "still connected: nothing to rejoin";
+
+    // Nobody answers: 15 s after the start the match is given up.
+    d.w.advance(12.3);
+    EXPECT_FALSE(d.gc().isGameFinished);
+    d.w.advance(0.3);
+    EXPECT_TRUE(d.gc().isGameFinished);
+    EXPECT_EQ(Settings::timeOutReason, 3);
+    EXPECT_TRUE(Settings::thisPlayerHasSurrendered);
+    EXPECT_FALSE(d.panelShown());
+    EXPECT_EQ(d.net->st, NetState::InLobby) << "the room is left";
+    EXPECT_TRUE(d.log.has("message You left room!"));
+    const int asked = d.net->count("RequestedSyncData");
+    d.w.advance(3);
+    EXPECT_EQ(d.net->count("RequestedSyncData"), asked) << "nothing is asked after giving up";
+}
+
+TEST(Resync, OfflineTheCircleTurnsAndALostRoomIsRejoinedBeforeAsking) {
+    Device d;
+    d.net->reachable = false;
+    d.r().StartReconnecting();
+    auto highlighted = [&] {
+        for (size_t k = 0; k < d.r().rejoinCircle.size(); ++k)
+            if (d.r().rejoinCircle[k]->getComponent<RectTransform>()->size().x == 30)
+                return static_cast<int>(k);
+        return -1;
+    };
+    EXPECT_EQ(highlighted(), 0);
+    d.w.advance(0.15);
+    EXPECT_EQ(highlighted(), 1);
+    d.w.advance(0.3);
+    EXPECT_EQ(highlighted(), 0) << "round the circle";
+    EXPECT_EQ(d.net->count("RequestedSyncData"), 0);
+    EXPECT_TRUE(d.r().noConnection_Reconnect->activeSelf());
+
+    // The network is back but the connection and its endpoint are gone: rejoin first, once.
+    d.net->events.push_back(net::Disconnected{NetDisconnectCause::ConnectionLost});
+    d.net->st = NetState::Disconnected;
+    d.net->reachable = true;
+    d.w.advance(0.5);
+    EXPECT_EQ(d.net->rejoins, 1) << "one attempt while it is under way";
+    EXPECT_EQ(d.net->count("RequestedSyncData"), 0) << "no endpoint yet";
+    d.net->st = NetState::InRoom;
+    d.net->events.push_back(net::ConnectedToMaster{});
+    d.net->events.push_back(net::JoinedRoom{{{1, "me"}, {2, "you"}}, 1});
+    d.w.advance(1.2);
+    EXPECT_NE(MultiplayerManager::of(d.w.scene()), nullptr) << "the endpoint came back";
+    EXPECT_GE(d.net->count("RequestedSyncData"), 1);
+    EXPECT_FALSE(d.log.has("screens OpenOnlineMenu")) << "the match stays on screen";
+    EXPECT_FALSE(d.r().noConnection_Reconnect->activeSelf());
+}
+
+TEST(Resync, TakesTheFirstAnswerThatFitsTheRequest) {
+    Device d;
+    Settings::memosAufgedeckt = 5;
+    d.r().StartReconnecting();
+    d.w.advance(0.2);
+    struct Case {
+        const char* what;
+        void (*change)(SyncData&);
+        bool taken;
+    };
+    const Case cases[] = {
+        {"addressed to another slot", [](SyncData& a) { a.requestedPlayer = 1; }, false},
+        {"for an older request", [](SyncData& a) { a.requestedTime -= 1; }, false},
+        {"from a device two behind", [](SyncData& a) { a.timerCount -= 2; }, false},
+        {"built before a card turn seen here", [](SyncData& a) { a.memosAufgedeckt -= 1; }, false},
+        {"from a device one behind", [](SyncData& a) { a.timerCount -= 1; }, true},
+    };
+    for (const Case& c : cases) {
+        SyncData a = d.answer();
+        c.change(a);
+        d.r().ReceiveSyncData(a);
+        EXPECT_EQ(!d.r().isReconnecting, c.taken) << c.what;
+    }
+    EXPECT_EQ(Settings::timerCountGame, 9) << "the clock of the answer";
+    EXPECT_EQ(d.r().resyncCount, 1);
+    EXPECT_NEAR(d.r().lastResyncSeconds, 0.2, 0.02);
+    d.log.lines.clear();
+    d.r().ReceiveSyncData(d.answer());  // a later answer finds nothing to do
+    EXPECT_TRUE(d.log.lines.empty());
+}
+
+TEST(Resync, AnAnswerRebuildsTurnBoardScoresAndRemovals) {
+    Device d;
+    GameController& gc = d.gc();
+    const auto set0 = d.w.cardsOfSet(0), set1 = d.w.cardsOfSet(1), set2 = d.w.cardsOfSet(2);
+    // Here two cards are open in slot 1's turn; the others have moved on.
+    const int open = set1[0]->id, stale = set1[1]->id, fresh = set2[0]->id;
+    gc.players_Turn_Zaehler = 1;
+    d.w.card(open)->Aufdecken(1);
+    d.w.card(stale)->Aufdecken(1);
+    d.w.advance(1.0);
+    ASSERT_EQ(gc.chosenMemoCardIDs[1], stale);
+    d.r().StartReconnecting();
+    d.w.advance(0.2);
+    SyncData a = d.answer();
+    a.p_Turn = 2;
+    a.memosAufgedeckt = 7;
+    a.memosAufgedecktThisGame = 7;
+    a.timerRound = 3;
+    a.memosRight = BarForm({set0[0]->id, set0[1]->id, set0[2]->id});
+    a.playerScores = "300|0|0|";
+    a.sPlayerTimeOut = "010";
+    a.sMemosAufgedeckt = BarForm({open, fresh, -1});
+    d.r().ReceiveSyncData(a);
+
+    EXPECT_FALSE(d.r().isReconnecting);
+    EXPECT_EQ(gc.players_Turn_Zaehler, 2);
+    EXPECT_EQ(Settings::memosAufgedeckt, 7);
+    EXPECT_EQ(gc.zuege[2][0], open) << "open here already: recorded for the slot in turn";
+    EXPECT_EQ(gc.currentChosen, 1);
+    EXPECT_EQ(d.w.mc().que_Memo, (std::vector<int>{fresh})) << "not open here: turned by the queue";
+    EXPECT_EQ(Settings::player_Score_Zaehler[0], 300);
+    EXPECT_TRUE(d.log.has("turns RemovePlayer 1"));
+    EXPECT_TRUE(d.log.has("turns ContinueGame 2 3"));
+    EXPECT_TRUE(gc.isMemoryTouchable);
+    d.w.advance(2.0);
+    for (MemoryCard* c : set0) EXPECT_TRUE(c->isRight) << c->id;
+    EXPECT_FALSE(d.w.card(stale)->isChosen) << "open here, not there: covered";
+    EXPECT_FALSE(d.w.faceUp(stale));
+    EXPECT_TRUE(d.w.card(fresh)->isChosen);
+
+    // A slot the answer marks "0" loses its local removal mark.
+    gc.timeOutPlayer[1] = true;
+    d.r().StartReconnecting();
+    d.w.advance(0.2);
+    SyncData b = d.answer();
+    b.sPlayerTimeOut = "000";
+    d.r().ReceiveSyncData(b);
+    EXPECT_FALSE(gc.timeOutPlayer[1]);
+}
+
+// A skip relayed while this device waited for the state is dropped by the endpoint; when the
+// state taken then still shows the skipped turn, it was built before the skip.
+TEST(Resync, ASkipThatCameWhileReconnectingIsAppliedWhenTheStateStillShowsThatTurn) {
+    struct Case {
+        const char* what;
+        int keptSlot, keptCounter, keptClock, answerInTurn;
+        bool applied;
+    };
+    // The answer's clock is 10.
+    const Case cases[] = {
+        {"the state still shows the turn", 1, 3, 10, 1, true},
+        {"the state is past the turn", 1, 3, 10, 2, false},
+        {"a skip this device applied already", 1, 2, 10, 1, false},
+        {"an old skip replayed from the room's buffer", 1, 3, 4, 1, false},
+    };
+    for (const Case& c : cases) {
+        Device d;
+        d.gc().skippedPlayersCounter = 2;
+        d.r().KeepSkip(c.keptSlot, c.keptCounter + 5, 10);  // not reconnecting: not kept
+        d.r().StartReconnecting();
+        d.w.advance(0.2);
+        d.r().KeepSkip(c.keptSlot, c.keptCounter, c.keptClock);
+        SyncData a = d.answer();
+        a.p_Turn = c.answerInTurn;
+        d.r().ReceiveSyncData(a);
+        ASSERT_FALSE(d.r().isReconnecting) << c.what;
+        EXPECT_EQ(d.log.has("match SkipPlayer 1"), c.applied) << c.what;
+    }
+}
+
+TEST(Resync, AFinishedBoardInTheAnswerEndsTheMatch) {
+    Device d;
+    d.r().StartReconnecting();
+    d.w.advance(0.2);
+    SyncData a = d.answer();
+    std::vector<int> all;
+    for (MemoryCard* c : d.gc().BoardCards()) all.push_back(c->id);
+    a.memosRight = BarForm(all);
+    d.r().ReceiveSyncData(a);
+    EXPECT_TRUE(d.gc().isGameFinished);
+    EXPECT_EQ(Settings::timeOutReason, 2);
+}
+
+TEST(Resync, AnswersOthersWithTheSlotThatComesNext) {
+    Device d;
+    GameController& gc = d.gc();
+    gc.players_Turn_Zaehler = 1;
+    gc.timeOutPlayer[2] = true;
+    // Not to its own slot, not to a requester ahead of it.
+    d.r().SendSyncData(0, 10);
+    d.r().SendSyncData(1, 12);
+    EXPECT_EQ(d.net->count("GetSyncData"), 0);
+    d.r().SendSyncData(1, 11);
+    ASSERT_EQ(d.net->count("GetSyncData"), 1);
+    EXPECT_EQ(std::get<std::int32_t>(d.net->sent.back().args[0]), 1);
+    EXPECT_EQ(std::get<std::string>(d.net->sent.back().args[7]), "001");
+    EXPECT_EQ(std::get<std::int32_t>(d.net->sent.back().args[4]), 4) << "the timer shown";
+    // A change of turn is pending: the answer names the next slot that is still playing.
+    gc.invoke(match_names::kNextPlayer, 1.0f, [] {});
+    d.r().SendSyncData(1, 10);
+    EXPECT_EQ(std::get<std::int32_t>(d.net->sent.back().args[0]), 0);
+    EXPECT_EQ(std::get<std::int32_t>(d.net->sent.back().args[10]), 1) << "the slot echoed";
+    EXPECT_EQ(std::get<std::int32_t>(d.net->sent.back().args[11]), 10) << "the clock echoed";
+}
+
+TEST(Resync, TheAppComingBackOnlineDoesWhatItsPlaceAsks) {
+    struct Case {
+        const char* where;
+        bool started, master, inRoom;
+        Settings::gameModes mode;
+        bool lobbyOnline;
+        bool reconnects, disconnects, leavesEverything, pastes;
+    };
+    const Case cases[] = {
+        {"in a match", true, true, true, Settings::friends, true, true, false, false, false},
+        {"a random room's lobby", false, true, true, Settings::random, true, false, true, false,
+         false},
+        {"a friends' lobby as a guest", false, false, true, Settings::friends, true, false, true,
+         true, false},
+        {"a friends' lobby as its host", false, true, true, Settings::friends, true, false, false,
+         false, false},
+        {"the online menu", false, true, false, Settings::friends, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Device d;
+        Settings::onlineGameHasAlreadyStarted = c.started;
+        Settings::gameMode = c.mode;
+        d.lobby->online = c.lobbyOnline;
+        d.net->master = c.master;
+        d.net->st = c.inRoom ? NetState::InRoom : NetState::InLobby;
+        launchOf(d).hasBeenConnected = true;
+        d.w.engine.setApplicationPaused(true);
+        d.w.engine.setApplicationPaused(false);
+        EXPECT_EQ(d.r().isReconnecting, c.reconnects) << c.where;
+        EXPECT_EQ(d.net->disconnects > 0, c.disconnects) << c.where;
+        EXPECT_EQ(!d.lobby->online && c.lobbyOnline, c.leavesEverything) << c.where;
+        EXPECT_EQ(d.log.has("screens paste"), c.pastes) << c.where;
+    }
+}
+
+}  // namespace
+}  // namespace gw::test
