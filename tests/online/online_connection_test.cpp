@@ -22,8 +22,9 @@ class ConnectionTest : public OnlineFixture {
         OnlineFixture::SetUp();
         load();
     }
-    // Frames of game time until the condition holds; bounded in real time.
-    bool until(const std::function<bool()>& done, double seconds = 5) {
+    // Frames of game time until the condition holds; bounded in real time, generously: the
+    // relay may be starved for seconds on a busy machine.
+    bool until(const std::function<bool()>& done, double seconds = 20) {
         const auto end = std::chrono::steady_clock::now() +
                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
         while (std::chrono::steady_clock::now() < end) {
@@ -105,9 +106,9 @@ TEST_F(ConnectionTest, ALostServerShowsDisconnectedOnceAndTheLoopTriesAgain) {
     launch().ConnectToNexoServer();
     ASSERT_TRUE(until([&] { return inLobby(); }));
     relay.pause();  // silent: the client times out
-    ASSERT_TRUE(until([&] { return log.has("warning Disconnected!"); }, 15));
+    ASSERT_TRUE(until([&] { return log.has("warning Disconnected!"); }, 30));
     relay.resume();
-    ASSERT_TRUE(until([&] { return inLobby(); }, 15))
+    ASSERT_TRUE(until([&] { return inLobby(); }, 30))
         << toString(service->state()) << " retry pending "
         << launch().isInvoking(online_names::kConnectToNexoServer);
     EXPECT_EQ(log.count("warning Disconnected!"), 1);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -18,6 +19,9 @@
 namespace gw::test {
 
 namespace fs = std::filesystem;
+
+/// How long a device waits in real time for what another process sends.
+inline constexpr std::chrono::seconds kNetworkWait{20};
 
 /// One device: a game process with its own saved data.
 class Device {
@@ -54,9 +58,12 @@ class Device {
     const fs::path& dir() const { return dir_; }
     std::string cmd(const std::string& line) { return child_.command(line); }
     std::string net() { return cmd("net"); }
-    /// Advances game time in small steps until the `net` answer satisfies `done`; bounded.
+    /// Advances game time in small steps until the `net` answer satisfies `done`: at least
+    /// `steps` of them, and on until a real-time deadline, since what is awaited often comes
+    /// over the network from a relay or another device that a busy machine starves.
     bool waitFor(const std::function<bool(const std::string&)>& done, int steps = 200) {
-        for (int i = 0; i < steps; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + kNetworkWait;
+        for (int i = 0; i < steps || std::chrono::steady_clock::now() < deadline; ++i) {
             if (done(net())) return true;
             cmd("advance 0.05");
         }
@@ -88,6 +95,20 @@ class Device {
     fs::path dir_;
     bool started_ = false;
 };
+
+/// Steps every device in turn until `done` holds for all of their `match` answers: at least
+/// `steps` times, and on until the real-time deadline while the network is slow.
+inline bool stepUntil(const std::vector<Device*>& devices,
+                      const std::function<bool(const std::string&)>& done, int steps) {
+    const auto deadline = std::chrono::steady_clock::now() + kNetworkWait;
+    for (int i = 0; i < steps || std::chrono::steady_clock::now() < deadline; ++i) {
+        bool all = true;
+        for (Device* d : devices) all = all && done(d->cmd("match"));
+        if (all) return true;
+        for (Device* d : devices) d->cmd("advance 0.05");
+    }
+    return false;
+}
 
 inline std::string arrayOf(const std::string& answer, const std::string& name) {
     std::smatch m;

@@ -26,13 +26,7 @@ class OnlineRematchDevices : public ::testing::Test {
     /// Steps every device in turn until `done` holds for all of their `match` answers.
     static bool playUntil(const std::vector<Device*>& devices,
                           const std::function<bool(const std::string&)>& done, int steps = 4000) {
-        for (int i = 0; i < steps; ++i) {
-            bool all = true;
-            for (Device* d : devices) all = all && done(d->cmd("match"));
-            if (all) return true;
-            for (Device* d : devices) d->cmd("advance 0.05");
-        }
-        return false;
+        return stepUntil(devices, done, steps);
     }
     static void advanceAll(const std::vector<Device*>& devices, double seconds) {
         for (double t = 0; t < seconds; t += 0.05)

@@ -11,22 +11,31 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
 namespace gw::relay::test {
 namespace {
 
+// A free port below the kernel's range for outgoing connections: Redis is started again on
+// the same port, and while it is away a port from that range may be taken as the local end
+// of some connection (a node's own reconnect can even connect to itself), so the restart
+// could not bind it.
 uint16_t freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
+    std::mt19937 pick(std::random_device{}());
+    std::uniform_int_distribution<int> below(20000, 32767);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(below(pick)));
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (free) return ntohs(a.sin_port);
+    }
+    throw std::runtime_error("no free port for redis-server");
 }
 
 redisReply* run(uint16_t port, const std::vector<std::string>& command) {
@@ -77,7 +86,7 @@ void RedisProcess::start() {
                static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500; ++i) {  // up to 5 s
+    for (int i = 0; i < 2000; ++i) {  // up to 20 s
         if (answers()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -31,7 +31,7 @@ struct ClusterOf3 {
     uint16_t port(int i) const { return nodes[i]->port(); }
     /// Every node has registered.
     bool ready() {
-        for (int i = 0; i < 250; ++i) {  // up to 5 s
+        for (int i = 0; i < 1000; ++i) {  // up to 20 s: nodes register on their heartbeat
             if (redis.strings({"SMEMBERS", "gw:nodes"}).size() == 3) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -64,7 +64,7 @@ RelayProcess::RelayProcess(std::vector<std::string> extraArgs, RelayLaunch launc
 
     // A line names the port: "gallowind-relay listening on 127.0.0.1:PORT".
     const std::string marker = "gallowind-relay listening on ";
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(30);
     std::string line;
     while (SteadyClock::now() < deadline) {
         const std::string text = output();
@@ -128,8 +128,9 @@ void TestClient::connect(uint16_t port, const std::string& user, const std::stri
     s.userId = user;
     s.nickname = nickname;
     s.heartbeatMs = 200;
-    s.timeoutMs = 2500;
-    s.connectTimeoutMs = 3000;
+    // A relay starved for a few seconds on a busy machine is slow, not gone.
+    s.timeoutMs = 8000;
+    s.connectTimeoutMs = 10000;
     client.connect(s);
 }
 

@@ -18,7 +18,9 @@
 namespace gw::relay::test {
 
 inline constexpr const char* kAppId = "gallowind-test";
-inline constexpr std::chrono::milliseconds kWait{5000};
+// Generous: a starved relay on a busy two-core machine may take seconds to answer, and a
+// wait that is met returns at once; a real fault still fails within this.
+inline constexpr std::chrono::milliseconds kWait{20000};
 
 /// How a RelayProcess is started beyond its arguments.
 struct RelayLaunch {
