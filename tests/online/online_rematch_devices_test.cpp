@@ -66,13 +66,17 @@ class OnlineRematchDevices : public ::testing::Test {
         ASSERT_TRUE(playUntil(all, playing, 400)) << host.cmd("match") << "\n"
                                                   << all.back()->cmd("match");
     }
-    /// The same match everywhere: found cards, scores, removed slots and winner.
-    static void expectSameMatch(const std::vector<Device*>& devices) {
+    /// The same match everywhere: found cards, scores, removed slots and winner. `removed`
+    /// too, unless a device may have left the finished match's room already (the others then
+    /// mark it gone, as they should).
+    static void expectSameMatch(const std::vector<Device*>& devices, bool removed = true) {
         const std::string first = devices.front()->cmd("match");
         for (Device* d : devices) {
             const std::string m = d->cmd("match");
-            for (const char* key : {"found", "scores", "removed"})
+            for (const char* key : {"found", "scores", "removed"}) {
+                if (!removed && std::string(key) == "removed") continue;
                 EXPECT_EQ(field(m, key), field(first, key)) << key << "\n" << m << "\n" << first;
+            }
             EXPECT_EQ(number(m, "winner"), number(first, "winner")) << m << "\n" << first;
         }
     }
@@ -104,7 +108,9 @@ TEST_F(OnlineRematchDevices, SlotZeroLeavingTakesTheComputerOpponentsWithIt) {
     g1.cmd("match auto on");
     g2.cmd("match auto on");
     ASSERT_TRUE(playUntil({&g1, &g2}, finished)) << g1.cmd("match") << "\n" << g2.cmd("match");
-    expectSameMatch({&g1, &g2});
+    // Without the host there is no rematch, so the first to finish leaves the room and the
+    // other may already have marked it gone.
+    expectSameMatch({&g1, &g2}, false);
 }
 
 TEST_F(OnlineRematchDevices, AFriendsRematchWithOnePlayerNotAskingStartsAfterFiveSecondsWithoutIt) {
