@@ -287,6 +287,9 @@ void ChatsPanel::showMuteSigns() {
 // ---------------------------------------------------------------------------------------
 
 namespace {
+// In the match's top bar, left of the turn timer and the pause button.
+constexpr Vec2 kMatchBarOffset{-224, 0};
+
 void moveButton(GameObject* button, GameObject* parent, Vec2 anchor, Vec2 offset) {
     if (!button || !parent) return;
     button->setParent(parent);
@@ -301,7 +304,7 @@ void ChatsPanel::StartOnlineGame() {
         if (LaunchManager* lm = launch())
             for (const NetPlayer& pl : lm->PlayerList()) room_.seatActors.push_back(pl.actor);
     }
-    moveButton(chatsButton, matchButtonParent, {1, 0.5f}, {-140, 0});
+    moveButton(chatsButton, matchButtonParent, {1, 0.5f}, kMatchBarOffset);
     ui_kit::setActive(chatsButton, true);
 }
 
@@ -323,7 +326,7 @@ void ChatsPanel::update(float) {
             moveButton(chatsButton, resultButtonParent, {1, 0}, {-140, -44});
     } else if (chatsButton && matchButtonParent && chatsButton->parent() == resultButtonParent &&
                matchButtonParent->activeSelf()) {
-        moveButton(chatsButton, matchButtonParent, {1, 0.5f}, {-140, 0});
+        moveButton(chatsButton, matchButtonParent, {1, 0.5f}, kMatchBarOffset);
     }
     // Whatever hides the button (leaving the lobby, the end of a random match, the back key)
     // takes the panel with it.

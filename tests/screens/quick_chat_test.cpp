@@ -220,6 +220,19 @@ TEST_F(QuickChatTest, TheBackKeyClosesAnOpenPanelBeforeAnythingUnderIt) {
     EXPECT_TRUE(shown("reallyExitGamePanel"));
 }
 
+TEST_F(QuickChatTest, InTheMatchBarTheButtonLeavesTheTurnTimerAndThePauseButtonFree) {
+    startMatch();
+    const Rect chatRect = find("chatsButton")->getComponent<RectTransform>()->screenRect();
+    for (const char* other : {"turn_Timer", "pauseButton"}) {
+        GameObject* o = find(other);
+        ASSERT_TRUE(o) << other;
+        const Rect r = o->getComponent<RectTransform>()->screenRect();
+        const bool overlap = chatRect.x < r.x + r.w && r.x < chatRect.x + chatRect.w &&
+                             chatRect.y < r.y + r.h && r.y < chatRect.y + chatRect.h;
+        EXPECT_FALSE(overlap) << other;
+    }
+}
+
 TEST_F(QuickChatTest, APhraseShowsAtTheSendersPlaceInTheLobbyAtItsSeatInTheMatchAndOnThePause) {
     room->chat(3, 2, 4000000, 1);  // the third player of the list
     advance(0.05);
