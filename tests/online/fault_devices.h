@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "device_process.h"
 #include "support/window_harness.h"
 
 namespace gw::test {
@@ -23,42 +24,20 @@ namespace gw::test {
 class GameDevice {
   public:
     /// `port`: the relay's, or a fault proxy's in front of it.
-    GameDevice(const std::string& name, uint16_t port, const std::string& appId) {
-        namespace fs = std::filesystem;
-        dir_ = fs::temp_directory_path() / ("gw-faults-" + name + "-" + std::to_string(::getpid()) +
-                                            "-" + std::to_string(port));
-        fs::remove_all(dir_);
-        const std::vector<std::string> argv = {GALLOWIND_BIN,
-                                               "--headless",
-                                               "--drive",
-                                               "--data-dir",
-                                               dir_.string(),
-                                               "--server",
-                                               "ws://127.0.0.1:" + std::to_string(port),
-                                               "--app-id",
-                                               appId,
-                                               "--log-level",
-                                               "warn"};
-        started_ = child_.start(argv, environmentWith({childAsan}), true);
-        cmd("advance 5");  // past the splash and the first-start tutorial
-        cmd("tutorial finish");
-        cmd("advance 1");
-    }
-    ~GameDevice() {
-        child_.stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    bool started() const { return started_; }
-    bool alive() { return !killed_ && child_.status() == "running"; }
+    GameDevice(const std::string& name, uint16_t port, const std::string& appId)
+        : process_("faults", name, port, appId) {}
+    bool started() const { return process_.started(); }
+    bool alive() { return !killed_ && process_.child().status() == "running"; }
     void kill() {
         killed_ = true;
-        child_.stop();
+        process_.child().stop();
     }
-    std::string cmd(const std::string& line) { return alive() ? child_.command(line) : ""; }
+    std::string cmd(const std::string& line) {
+        return alive() ? process_.child().command(line) : "";
+    }
     std::string net() { return cmd("net"); }
     std::string match() { return cmd("match"); }
-    std::string status() { return child_.status(); }
+    std::string status() { return process_.child().status(); }
 
     /// Advances game time in small steps until `done(answer of probe)` holds; bounded.
     bool waitFor(const std::string& probe, const std::function<bool(const std::string&)>& done,
@@ -75,9 +54,7 @@ class GameDevice {
     std::string room() { return field(net(), "room"); }
 
   private:
-    Child child_;
-    std::filesystem::path dir_;
-    bool started_ = false;
+    DeviceProcess process_;
     bool killed_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../relay/relay_fixture.h"
+#include "device_process.h"
 #include "support/window_harness.h"
 
 namespace gw::test {
@@ -26,37 +27,12 @@ inline constexpr std::chrono::seconds kNetworkWait{20};
 /// One device: a game process with its own saved data.
 class Device {
   public:
-    Device(const std::string& name, uint16_t port, const std::vector<std::string>& extraArgs = {}) {
-        dir_ = fs::temp_directory_path() / ("gw-online-" + name + "-" + std::to_string(::getpid()) +
-                                            "-" + std::to_string(port));
-        fs::remove_all(dir_);
-        std::vector<std::string> argv = {GALLOWIND_BIN,
-                                         "--headless",
-                                         "--drive",
-                                         "--data-dir",
-                                         dir_.string(),
-                                         "--server",
-                                         "ws://127.0.0.1:" + std::to_string(port),
-                                         "--app-id",
-                                         relay::test::kAppId,
-                                         "--log-level",
-                                         "warn"};
-        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-        started_ = child_.start(argv, environmentWith({childAsan}), true);
-        // Past the splash and the first-start tutorial, to the title screen.
-        cmd("advance 5");
-        cmd("tutorial finish");
-        cmd("advance 1");
-    }
-    ~Device() {
-        child_.stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    bool started() const { return started_; }
+    Device(const std::string& name, uint16_t port, const std::vector<std::string>& extraArgs = {})
+        : process_("online", name, port, relay::test::kAppId, extraArgs) {}
+    bool started() const { return process_.started(); }
     /// The device's data folder (its profile).
-    const fs::path& dir() const { return dir_; }
-    std::string cmd(const std::string& line) { return child_.command(line); }
+    const fs::path& dir() const { return process_.dir(); }
+    std::string cmd(const std::string& line) { return process_.child().command(line); }
     std::string net() { return cmd("net"); }
     /// Advances game time in small steps until the `net` answer satisfies `done`: at least
     /// `steps` of them, and on until a real-time deadline, since what is awaited often comes
@@ -91,9 +67,7 @@ class Device {
     void settle() { cmd("advance 1.5"); }
 
   private:
-    Child child_;
-    fs::path dir_;
-    bool started_ = false;
+    DeviceProcess process_;
 };
 
 /// Steps every device in turn until `done` holds for all of their `match` answers: at least

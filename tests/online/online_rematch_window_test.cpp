@@ -3,8 +3,6 @@
 // both result screens, before and after the other player asked, are left in the test's
 // folder (kept with GW_KEEP_SCREENSHOTS) for a look.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,18 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 class OnlineRematchWindowTest : public ::testing::Test {
   protected:
     std::optional<VirtualScreen> screen;
@@ -47,7 +33,7 @@ class OnlineRematchWindowTest : public ::testing::Test {
             GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
         dir = fs::temp_directory_path() / ("gw-rematch-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        const std::string port = std::to_string(freePort());
+        const std::string port = std::to_string(freeTcpPort());
         for (auto [child, name] : {std::pair{&host, "host"}, std::pair{&guest, "guest"}}) {
             const fs::path data = dir / name;
             fs::create_directories(data);

@@ -4,8 +4,6 @@
 // code to the system clipboard (read back with xclip, as any other program would); the other
 // pastes it and joins. Screenshots of both lobbies are left in the test's folder for a look.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,19 +32,6 @@ std::string systemClipboard(const gw::test::VirtualScreen& screen) {
     return text;
 }
 
-// A port nobody listens on right now, for this test's embedded relay.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 class OnlineWindowTest : public ::testing::Test {
   protected:
     std::optional<gw::test::VirtualScreen> screen;
@@ -65,7 +50,7 @@ class OnlineWindowTest : public ::testing::Test {
             GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
         dir = fs::temp_directory_path() / ("gw-online-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        const std::string port = std::to_string(freePort());
+        const std::string port = std::to_string(gw::test::freeTcpPort());
         for (auto [child, name] : {std::pair{&host, "host"}, std::pair{&guest, "guest"}}) {
             const fs::path data = dir / name;
             fs::create_directories(data);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "../relay/relay_fixture.h"
+#include "device_process.h"
 #include "support/window_harness.h"
 
 namespace gw::test {
@@ -20,33 +21,10 @@ namespace fs = std::filesystem;
 /// One device with its own saved data; `locale` is the device language of its first start.
 class ChatDevice {
   public:
-    ChatDevice(const std::string& name, uint16_t port, const std::string& locale) {
-        dir_ = fs::temp_directory_path() /
-               ("gw-chat-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(port));
-        fs::remove_all(dir_);
-        const std::vector<std::string> argv = {GALLOWIND_BIN,
-                                               "--headless",
-                                               "--drive",
-                                               "--data-dir",
-                                               dir_.string(),
-                                               "--server",
-                                               "ws://127.0.0.1:" + std::to_string(port),
-                                               "--app-id",
-                                               relay::test::kAppId,
-                                               "--log-level",
-                                               "warn"};
-        started_ = child_.start(argv, environmentWith({childAsan, "LC_ALL=" + locale}), true);
-        cmd("advance 5");
-        cmd("tutorial finish");
-        cmd("advance 1");
-    }
-    ~ChatDevice() {
-        child_.stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    bool started() const { return started_; }
-    std::string cmd(const std::string& line) { return child_.command(line); }
+    ChatDevice(const std::string& name, uint16_t port, const std::string& locale)
+        : process_("chat", name, port, relay::test::kAppId, {}, {"LC_ALL=" + locale}) {}
+    bool started() const { return process_.started(); }
+    std::string cmd(const std::string& line) { return process_.child().command(line); }
     /// Advances game time in small steps until `done` holds; bounded.
     bool waitFor(const std::function<bool()>& done, int steps = 200) {
         for (int i = 0; i < steps; ++i) {
@@ -76,9 +54,7 @@ class ChatDevice {
     }
 
   private:
-    Child child_;
-    fs::path dir_;
-    bool started_ = false;
+    DeviceProcess process_;
 };
 
 class QuickChatDevices : public ::testing::Test {

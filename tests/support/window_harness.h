@@ -27,6 +27,9 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra,
 /// allocations until exit, which would turn every child's exit code into a failure.
 inline const std::string childAsan = "ASAN_OPTIONS=detect_leaks=0";
 
+/// A TCP port on 127.0.0.1 that nobody listens on right now (for a game's embedded relay).
+int freeTcpPort();
+
 /// A child process, with pipes to its stdin and from its stdout when asked. Every wait is
 /// bounded; the destructor stops the process (SIGTERM, then SIGKILL after 2 s).
 class Child {
