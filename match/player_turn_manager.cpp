@@ -189,6 +189,11 @@ void PlayerTurnManager::CountSkippedTurn(int p) {
     countedThisTurn_ = true;
 }
 
+void PlayerTurnManager::TakeLazyCounts(const std::array<int, 4>& counts, bool countedThisTurn) {
+    counter_PlayerLazy = counts;
+    countedThisTurn_ = countedThisTurn;
+}
+
 void PlayerTurnManager::RemovePlayer() {
     if (!gc_ || playerTurn < 0 || playerTurn > 3) return;
     const int idle = playerTurn;

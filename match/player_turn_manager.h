@@ -62,6 +62,10 @@ class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
     /// A skip of the current turn was applied: counts the expiry when this device's own
     /// watchdog had not yet fired for it, so every device counts each skipped turn once.
     void CountSkippedTurn(int p);
+    /// Whether the lazy count already grew for the turn in progress.
+    bool ExpiryCountedThisTurn() const { return countedThisTurn_; }
+    /// Takes the lazy counts of a match state from another device (resynchronisation).
+    void TakeLazyCounts(const std::array<int, 4>& counts, bool countedThisTurn);
     void RemovePlayer();
     /// Cancels every delayed call of the timer.
     void FinishGame();

@@ -84,13 +84,21 @@ struct Args {
     const std::string& s(size_t k) const { return std::get<std::string>(call.args[k]); }
 };
 
+// A '?' in a signature: the arguments after it may be left off (a device of an older
+// build sends fewer).
 bool matches(const NetCall& call, std::string_view signature) {
-    if (call.args.size() != signature.size()) return false;
-    for (size_t k = 0; k < signature.size(); ++k) {
+    std::string types(signature);
+    size_t least = types.size();
+    if (const size_t at = types.find('?'); at != std::string::npos) {
+        types.erase(at, 1);
+        least = at;
+    }
+    if (call.args.size() < least || call.args.size() > types.size()) return false;
+    for (size_t k = 0; k < call.args.size(); ++k) {
         const NetValue& v = call.args[k];
-        const bool ok = (signature[k] == 'i' && std::holds_alternative<std::int32_t>(v)) ||
-                        (signature[k] == 'b' && std::holds_alternative<bool>(v)) ||
-                        (signature[k] == 's' && std::holds_alternative<std::string>(v));
+        const bool ok = (types[k] == 'i' && std::holds_alternative<std::int32_t>(v)) ||
+                        (types[k] == 'b' && std::holds_alternative<bool>(v)) ||
+                        (types[k] == 's' && std::holds_alternative<std::string>(v));
         if (!ok) return false;
     }
     return true;
@@ -332,13 +340,15 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
           [](Context& c, const Args& a) {
               const int t = a.i(2), clock = Settings::timerCountGame;
               if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (clock + 2 < t) {
-                  c.links.match->StartReconnecting();
-                  return drop(a.call, "ahead of the clock: reconnecting");
-              }
+              // While reconnecting the local clock is the one of before the gap: a skip made
+              // meanwhile is ahead of it, and is kept for the state to come all the same.
               if (c.links.match->isReconnecting()) {
                   c.links.match->KeepSkipWhileReconnecting(a.i(0), a.i(1), t);
                   return drop(a.call, "reconnecting");
+              }
+              if (clock + 2 < t) {
+                  c.links.match->StartReconnecting();
+                  return drop(a.call, "ahead of the clock: reconnecting");
               }
               if (t < clock - 1) return drop(a.call, "stale");
               if (a.i(0) != c.links.match->playerInTurn()) return drop(a.call, "not in turn");
@@ -368,10 +378,11 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
               return true;
           }}},
         {"GetSyncData",
-         {"iiiiissssiiisss",
+         {"iiiiissssiiisss?s",
           [](Context& c, const Args& a) {
               if (!c.links.match->isSynchronising()) return drop(a.call, "not synchronising");
               if (a.i(9) + 1 < Settings::timerCountGame) return drop(a.call, "stale");
+              const bool withTurnTimer = a.call.args.size() > 15;
               for (size_t k : {5u, 6u, 7u, 8u, 12u, 13u, 14u})
                   if (a.s(k).size() > kMaxListBytes) return drop(a.call, "list too long");
               std::vector<int> check;
@@ -379,8 +390,13 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
                   if (!ReadBarForm(a.s(k), check)) return drop(a.call, "not a bar list");
               for (char ch : a.s(7))
                   if (ch != '0' && ch != '1') return drop(a.call, "not a time-out list");
-              SyncData d{a.i(0), a.i(1), a.i(2),  a.i(3),  a.i(4),  a.s(5),  a.s(6), a.s(7),
-                         a.s(8), a.i(9), a.i(10), a.i(11), a.s(12), a.s(13), a.s(14)};
+              if (withTurnTimer && (a.s(15).size() > kMaxListBytes ||
+                                    !ReadBarForm(a.s(15), check) || check.size() != 6))
+                  return drop(a.call, "not a turn-timer list");
+              SyncData d{a.i(0),  a.i(1),  a.i(2),  a.i(3),
+                         a.i(4),  a.s(5),  a.s(6),  a.s(7),
+                         a.s(8),  a.i(9),  a.i(10), a.i(11),
+                         a.s(12), a.s(13), a.s(14), withTurnTimer ? a.s(15) : std::string()};
               c.links.match->ReceiveSyncData(d);
               return true;
           }}},
@@ -573,7 +589,7 @@ bool MultiplayerManager::GetSyncData(Scene& s, const SyncData& d) {
                    {I(d.p_Turn), I(d.memosAufgedeckt), I(d.memosAufgedecktThisGame),
                     I(d.memosAufgedecktThisRound), I(d.timerRound), d.memosRight, d.playerScores,
                     d.sPlayerTimeOut, d.sMemosAufgedeckt, I(d.timerCount), I(d.requestedPlayer),
-                    I(d.requestedTime), d.queMemo, d.queMemo_ID, d.queMemo_PTurn});
+                    I(d.requestedTime), d.queMemo, d.queMemo_ID, d.queMemo_PTurn, d.turnTimer});
 }
 bool MultiplayerManager::PlayerWantsRematch(Scene& s, int player, int gameCounter) {
     return SendVia(s, T::ToAllBuffered, "PlayerWantsRematch", {I(player), I(gameCounter)});

@@ -103,6 +103,10 @@ struct SyncData {
     std::string memosRight, playerScores, sPlayerTimeOut, sMemosAufgedeckt;
     int timerCount = 0, requestedPlayer = 0, requestedTime = 0;
     std::string queMemo, queMemo_ID, queMemo_PTurn;
+    /// Beyond the fifteen: the skips and expiries as of this state (bar form: skips applied,
+    /// the lazy count of slots 0-3, 1 when the turn named has expired here already). Empty
+    /// from a device that sends only fifteen.
+    std::string turnTimer;
 };
 
 /// The match controller, its turn timer and result screen. Receivers get

@@ -74,6 +74,17 @@ class MatchTurnFlow final : public ResyncTurnFlow {
     }
     int WaitingRequests() override { return static_cast<int>(gc_->waitingCofirmationIDs.size()); }
     void RemovePlayer(int slot) override { gc_->RemovePlayer(slot); }
+    std::array<int, 4> LazyCounts() override {
+        const PlayerTurnManager* t = gc_->turnManager();
+        return t ? t->counter_PlayerLazy : std::array<int, 4>{};
+    }
+    bool ExpiryCountedThisTurn() override {
+        const PlayerTurnManager* t = gc_->turnManager();
+        return t && t->ExpiryCountedThisTurn();
+    }
+    void TakeLazyCounts(const std::array<int, 4>& counts, bool counted) override {
+        if (PlayerTurnManager* t = gc_->turnManager()) t->TakeLazyCounts(counts, counted);
+    }
 
   private:
     GameController* gc_;
@@ -215,12 +226,16 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
     SyncData d;
     if (!g) return d;
     const int players = std::clamp(Settings::players, 0, 4);
-    d.p_Turn = g->isInvoking(kNextPlayer) ? g->GetNextPlayer(g->players_Turn_Zaehler)
-                                          : g->players_Turn_Zaehler;
+    // A skip applied here waits 0.05 s before it ends the turn; the requester has seen that
+    // skip already and will not apply it again.
+    const bool skipping =
+        g->isInvoking(kFinishSkippingPlayer) && g->skipPlayer_OldPlayer == g->players_Turn_Zaehler;
+    const bool changing = skipping || g->isInvoking(kNextPlayer);
+    d.p_Turn = changing ? g->GetNextPlayer(g->players_Turn_Zaehler) : g->players_Turn_Zaehler;
     d.memosAufgedeckt = Settings::memosAufgedeckt;
     d.memosAufgedecktThisGame = Settings::memosAufgedecktThisGame;
-    d.memosAufgedecktThisRound = g->currentChosen;
-    d.timerRound = turns->TimerShown();
+    d.memosAufgedecktThisRound = skipping ? 0 : g->currentChosen;
+    d.timerRound = changing ? PlayerTurnManager::default_TimerRound : turns->TimerShown();
     std::vector<int> found;
     for (MemoryCard* c : g->BoardCards())
         if (c->isRight) found.push_back(c->id);
@@ -231,7 +246,9 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
         scores.push_back(Settings::player_Score_Zaehler[static_cast<size_t>(s)]);
     d.playerScores = BarForm(scores);
     for (int s = 0; s < players; ++s) d.sPlayerTimeOut += g->timeOutPlayer[s] ? '1' : '0';
-    d.sMemosAufgedeckt = BarForm({g->chosenMemoCardIDs.begin(), g->chosenMemoCardIDs.end()});
+    d.sMemosAufgedeckt = skipping
+                             ? BarForm({-1, -1, -1})
+                             : BarForm({g->chosenMemoCardIDs.begin(), g->chosenMemoCardIDs.end()});
     d.timerCount = Settings::timerCountGame;
     d.requestedPlayer = requestedPlayer;
     d.requestedTime = requestedTime;
@@ -240,6 +257,11 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
         d.queMemo_ID = mc->GetStringFromQueMemo_ID();
         d.queMemo_PTurn = mc->GetStringFromQueMemo_PTurn();
     }
+    // The skip being applied counts as done (its end adds one more).
+    std::vector<int> timer{g->skippedPlayersCounter + (skipping ? 1 : 0)};
+    for (int lazy : turns->LazyCounts()) timer.push_back(lazy);
+    timer.push_back(!changing && turns->ExpiryCountedThisTurn() ? 1 : 0);
+    d.turnTimer = BarForm(timer);
     return d;
 }
 
@@ -272,10 +294,11 @@ void Resync::Synchronise(const SyncData& d) {
     GameController* g = gc();
     if (!g) return;
     MemoController* mc = g->memoController();
-    std::vector<int> turnCards, found, scores;
+    std::vector<int> turnCards, found, scores, timer;
     // The handler checked the lists; a state that does not read is not applied.
     if (!ReadBarForm(d.sMemosAufgedeckt, turnCards) || !ReadBarForm(d.memosRight, found) ||
-        !ReadBarForm(d.playerScores, scores) || d.p_Turn < 0 || d.p_Turn > 3) {
+        !ReadBarForm(d.playerScores, scores) || d.p_Turn < 0 || d.p_Turn > 3 ||
+        !ReadBarForm(d.turnTimer, timer) || (!timer.empty() && timer.size() != 6)) {
         spdlog::warn("online: a match state that does not read; asking again");
         return;
     }
@@ -339,6 +362,15 @@ void Resync::Synchronise(const SyncData& d) {
             turns->RemovePlayer(static_cast<int>(s));
     }
     turns->ContinueGame(slot, d.timerRound);
+    // The turn order rests on the skips: they are taken as the answering device counts them,
+    // so that a skip made while this device was away is neither lost nor applied twice.
+    stateCountedSkips_ = !timer.empty();
+    if (stateCountedSkips_) {
+        g->cancelInvoke(kFinishSkippingPlayer);
+        g->skipPlayer_OldPlayer = -1;
+        g->skippedPlayersCounter = timer[0];
+        turns->TakeLazyCounts({timer[1], timer[2], timer[3], timer[4]}, timer[5] != 0);
+    }
     FinishSynchronisation();
 }
 
@@ -381,7 +413,7 @@ void Resync::FinishSynchronisation() {
     const int skipped = keptSkipPlayer_, counter = keptSkipCounter_, clock = keptSkipClock_;
     keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = -1;
     if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter &&
-        clock >= Settings::timerCountGame - 1)
+        (stateCountedSkips_ || clock >= Settings::timerCountGame - 1))
         if (LaunchManager* lm = launch()) {
             spdlog::info("online: the skip of slot {} came while reconnecting; applied now",
                          skipped);

@@ -6,6 +6,7 @@
 // controller object beside GameController, whose turn state it rebuilds.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ class ResyncTurnFlow {
     virtual int WaitingRequests() { return 0; }
     /// Removes a slot from the match (the match controller's RemovePlayer).
     virtual void RemovePlayer(int /*slot*/) {}
+    /// The turn timer's lazy counts of slots 0-3, and whether the turn in progress has been
+    /// counted already; taken from a match state with TakeLazyCounts.
+    virtual std::array<int, 4> LazyCounts() { return {}; }
+    virtual bool ExpiryCountedThisTurn() { return false; }
+    virtual void TakeLazyCounts(const std::array<int, 4>& /*counts*/, bool /*counted*/) {}
 };
 
 class Resync : public ComponentOf<Resync> {
@@ -80,7 +86,9 @@ class Resync : public ComponentOf<Resync> {
     void StartSynchronisation();
     /// Answers "RequestedSyncData" with the local match state.
     void SendSyncData(int requestedPlayer, int requestedTime);
-    /// The 15 arguments of "GetSyncData" as this device would send them.
+    /// "GetSyncData" as this device would send it. While a change of turn is pending (a skip
+    /// being applied, or the next player after a miss), it names the turn that follows, as it
+    /// will start: no cards, a fresh turn's time, the skip counted.
     SyncData BuildSyncData(int requestedPlayer, int requestedTime) const;
     /// Takes the first fitting answer while synchronising.
     void ReceiveSyncData(const SyncData& d);
@@ -89,9 +97,11 @@ class Resync : public ComponentOf<Resync> {
     void CleanSynchronisation();
     void CancelSynchronisation();
     /// A skip dropped while reconnecting. When the state taken afterwards still has that slot
-    /// in turn and is no newer than the skip's clock, it was built before the skip, and the
-    /// skip is applied once the match is rebuilt. (Old skips replayed from the room's buffer
-    /// after a rejoin carry old clocks.)
+    /// in turn and has not counted the skip yet, it was built before the skip, and the skip is
+    /// applied once the match is rebuilt. A state from a device that does not send its skips
+    /// counts as built before the skip when it is no newer than the skip's clock. (Old skips
+    /// replayed from the room's buffer after a rejoin are counted in the state, and carry old
+    /// clocks.)
     void KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount);
 
     // ---- The app and the connection ----
@@ -120,6 +130,7 @@ class Resync : public ComponentOf<Resync> {
     GameController* gc_ = nullptr;
     double firstAskedAt_ = -1;
     int keptSkipPlayer_ = -1, keptSkipCounter_ = -1, keptSkipClock_ = -1;
+    bool stateCountedSkips_ = false;  // the state taken carried its skips and lazy counts
 };
 
 /// Puts Resync on the scene's controller object (the online match's owners hand it the

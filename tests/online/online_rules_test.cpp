@@ -345,6 +345,10 @@ TEST_F(OnlineFixture, MalformedCallsFromOtherDevicesAreDroppedAndChangeNothing) 
         {"GetSyncData",
          {I(0), I(3), I(3), I(0), I(5), std::string("1|x|"), std::string("0|"), std::string("00"),
           std::string("-1|"), I(0), I(0), I(0), std::string(""), std::string(""), std::string("")}},
+        {"GetSyncData",
+         {I(0), I(3), I(3), I(0), I(5), std::string("1|2|"), std::string("0|"), std::string("00"),
+          std::string("-1|"), I(0), I(0), I(0), std::string(""), std::string(""), std::string(""),
+          std::string("1|2|")}},  // skips and lazy counts: six numbers
     };
     match->synchronising = true;
     for (const auto& [name, args] : bad) {

@@ -10,7 +10,9 @@
 #include "../match/match_world.h"
 #include "engine/ui.h"
 #include "match/match_names.h"
+#include "match/player_turn_manager.h"
 #include "online/launch_manager.h"
+#include "online/match_link.h"
 #include "online/multiplayer_manager.h"
 #include "online_fixture.h"
 
@@ -319,19 +321,22 @@ TEST(Resync, AnAnswerRebuildsTurnBoardScoresAndRemovals) {
 }
 
 // A skip relayed while this device waited for the state is dropped by the endpoint; when the
-// state taken then still shows the skipped turn, it was built before the skip.
+// state taken then still shows the skipped turn and has not counted the skip, it was built
+// before the skip.
 TEST(Resync, ASkipThatCameWhileReconnectingIsAppliedWhenTheStateStillShowsThatTurn) {
     struct Case {
         const char* what;
         int keptSlot, keptCounter, keptClock, answerInTurn;
+        const char* turnTimer;  // null: as the answering device counts (2 skips)
         bool applied;
     };
     // The answer's clock is 10.
     const Case cases[] = {
-        {"the state still shows the turn", 1, 3, 10, 1, true},
-        {"the state is past the turn", 1, 3, 10, 2, false},
-        {"a skip this device applied already", 1, 2, 10, 1, false},
-        {"an old skip replayed from the room's buffer", 1, 3, 4, 1, false},
+        {"the state still shows the turn", 1, 3, 10, 1, nullptr, true},
+        {"the state is past the turn", 1, 3, 10, 2, nullptr, false},
+        {"a skip this device applied already", 1, 2, 10, 1, nullptr, false},
+        {"an old skip replayed from the room's buffer", 1, 3, 4, 1, "4|0|0|0|0|0|", false},
+        {"an old skip, and a state without its skips", 1, 3, 4, 1, "", false},
     };
     for (const Case& c : cases) {
         Device d;
@@ -342,10 +347,127 @@ TEST(Resync, ASkipThatCameWhileReconnectingIsAppliedWhenTheStateStillShowsThatTu
         d.r().KeepSkip(c.keptSlot, c.keptCounter, c.keptClock);
         SyncData a = d.answer();
         a.p_Turn = c.answerInTurn;
+        if (c.turnTimer) a.turnTimer = c.turnTimer;
         d.r().ReceiveSyncData(a);
         ASSERT_FALSE(d.r().isReconnecting) << c.what;
         EXPECT_EQ(d.log.has("match SkipPlayer 1"), c.applied) << c.what;
     }
+}
+
+/// Slot 0 of a two-player online match wired as in the game: the room's calls go through the
+/// endpoint's handlers to the match, its turn timer and the resynchronisation. The other
+/// device (actor 2, slot 1) is played by the test; slot 1 has the first turn.
+struct WiredDevice {
+    std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
+    MatchWorld w{"easy human,human", 1, {0}, [this](MatchHooks& h) {
+                     h.prepareMenu->isOnlineGame = true;
+                     Scene& s = h.scene();
+                     GameObject& lmObj = s.create("LaunchManager");
+                     lmObj.setTag(online_names::kLaunchManagerTag);
+                     auto& lm = lmObj.addComponent<LaunchManager>();
+                     lm.service = net;
+                     static_cast<SceneSeam&>(lm.links) = h;
+                     GameObject& ep = s.create("MultiplayerManager");
+                     ep.setTag(online_names::kMultiplayerManagerTag);
+                     ep.addComponent<MultiplayerManager>();
+                     wireOnlineMatch(s, lm);
+                     h.gameObject().addComponent<Resync>();
+                 }};
+    WiredDevice() {
+        Settings::gameMode = Settings::friends;
+        w.settle();
+        Settings::timerCountGame = 10;
+    }
+    Resync& r() { return *Resync::of(w.scene()); }
+    GameController& gc() { return w.gc(); }
+    PlayerTurnManager& timer() { return *w.gc().turnManager(); }
+    /// A call from the other device, as the room relays it.
+    void receive(const std::string& name, std::vector<NetValue> args) {
+        MultiplayerManager::of(w.scene())->Receive(
+            {2, NetTarget::ToAllViaServerBuffered, name, std::move(args)});
+    }
+    /// The last "GetSyncData" this device sent.
+    const std::vector<NetValue>* lastAnswer() const {
+        for (auto it = net->sent.rbegin(); it != net->sent.rend(); ++it)
+            if (it->name == "GetSyncData") return &it->args;
+        return nullptr;
+    }
+};
+
+NetValue I(int v) { return static_cast<std::int32_t>(v); }
+
+// Cut off while the other device skipped this device's idle turn: the skip reaches it while
+// it reconnects (its clock still the one of before the cut), and the state comes after.
+TEST(Resync, ASkipMadeWhileThisDeviceWasAwayIsAppliedOnceWhateverTheStateShows) {
+    struct Case {
+        const char* what;
+        int keptCounter, keptClock;     // the skip relayed while reconnecting
+        int answerInTurn, answerTimer;  // the state
+        const char* turnTimer;          // its skips and lazy counts; null: an older device's
+        int inTurn, lazy0, skips;       // afterwards
+    };
+    // The other device's clock is 17; its skips stood at 1 before this skip.
+    const Case cases[] = {
+        {"a state of fifteen built before the skip", 2, 17, 0, 5, nullptr, 1, 1, 3},
+        {"a state built before the skip", 2, 17, 0, 5, "1|1|0|0|0|1|", 1, 1, 3},
+        {"a state built while the skip was applied", 2, 17, 1, 5, "3|1|0|0|0|0|", 1, 1, 3},
+        {"an old skip replayed from the room's buffer", 2, 4, 0, 5, "3|1|0|0|0|0|", 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        WiredDevice d;
+        ASSERT_EQ(d.gc().players_Turn_Zaehler, 1) << c.what;
+        d.r().StartReconnecting();
+        d.w.advance(0.2);
+        d.receive("SkipPlayer", {I(0), I(c.keptCounter), I(c.keptClock)});
+        std::vector<NetValue> answer = {I(c.answerInTurn),
+                                        I(0),
+                                        I(0),
+                                        I(0),
+                                        I(c.answerTimer),
+                                        std::string(""),
+                                        std::string("0|0|"),
+                                        std::string("00"),
+                                        std::string("-1|-1|-1|"),
+                                        I(17),
+                                        I(0),
+                                        I(10),
+                                        std::string(""),
+                                        std::string(""),
+                                        std::string("")};
+        if (c.turnTimer) answer.emplace_back(std::string(c.turnTimer));
+        d.receive("GetSyncData", answer);
+        ASSERT_FALSE(d.r().isReconnecting) << c.what;
+        d.w.advance(1.5);
+        EXPECT_EQ(d.gc().players_Turn_Zaehler, c.inTurn) << c.what;
+        EXPECT_EQ(d.timer().counter_PlayerLazy[0], c.lazy0) << c.what;
+        if (c.turnTimer) {
+            EXPECT_EQ(d.gc().skippedPlayersCounter, c.skips) << c.what;
+        }
+    }
+}
+
+// The answer a device gives while a skip ends the turn, and while the turn then passes, is the
+// turn as it will start; the requester has seen the skip already and does not apply it again.
+TEST(Resync, AnAnswerDuringASkipNamesTheTurnThatFollowsWithTheSkipCounted) {
+    WiredDevice d;
+    const int before = d.gc().skippedPlayersCounter;
+    d.receive("SkipPlayer", {I(1), I(before + 1), I(10)});
+    ASSERT_TRUE(d.gc().isInvoking(match_names::kFinishSkippingPlayer));
+    const auto answerNow = [&] {
+        d.receive("RequestedSyncData", {I(1), I(10), I(Settings::gameCount)});
+        const std::vector<NetValue>* a = d.lastAnswer();
+        if (!a || a->size() != 16) return std::string("no answer of sixteen");
+        return std::to_string(std::get<std::int32_t>((*a)[0])) + " " +
+               std::to_string(std::get<std::int32_t>((*a)[4])) + " " +
+               std::get<std::string>((*a)[8]) + " " + std::get<std::string>((*a)[15]);
+    };
+    const std::string expected = "0 5 -1|-1|-1| " + std::to_string(before + 2) + "|0|1|0|0|0|";
+    EXPECT_EQ(answerNow(), expected) << "the skip is being applied";
+    d.w.advance(0.1);
+    EXPECT_EQ(answerNow(), expected) << "the turn passes in a second";
+    d.w.advance(1.2);
+    ASSERT_EQ(d.gc().players_Turn_Zaehler, 0);
+    EXPECT_EQ(answerNow(), expected) << "the turn has passed";
 }
 
 TEST(Resync, AFinishedBoardInTheAnswerEndsTheMatch) {
