@@ -42,8 +42,20 @@ struct Tally {
     int matches = 0, agreed = 0;
     std::map<std::string, int> endedEarly;  // why a device's match ended before the board did
     std::vector<double> resyncSeconds, answerSeconds;
+    std::vector<std::string> noneFinished;   // matches no device finished normally, and why
+    std::vector<std::string> disagreements;  // seed and what differed
     std::vector<std::string> failures;
 };
+
+/// What differs between two outcomes: "found", "scores", "winner".
+std::string Differences(const MatchOutcome& a, const MatchOutcome& b) {
+    std::string out;
+    if (a.found != b.found) out += " found";
+    if (a.scores != b.scores) out += " scores (" + a.scores + " / " + b.scores + ")";
+    if (a.winner != b.winner)
+        out += " winner (" + std::to_string(a.winner) + " / " + std::to_string(b.winner) + ")";
+    return out;
+}
 
 void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
     std::mt19937 rng(seed);
@@ -101,12 +113,15 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
 
     const bool ended = advanceAllUntil(all, Finished, kMatchLimit);
     std::vector<GameDevice*> completed;
+    std::string whyEarly;  // each device's reason, when none finishes normally
     for (GameDevice* d : all) {
         if (!d->alive()) {
-            if (kind == 3 && d == &v)
+            if (kind == 3 && d == &v) {
                 ++tally.endedEarly["killed"];
-            else
+                whyEarly += " killed;";
+            } else {
                 tally.failures.push_back(what.str() + ": a device died: " + d->status());
+            }
             continue;
         }
         const std::string m = d->match();
@@ -122,13 +137,22 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
         const long long reason = number(m, "timeOutReason");
         if (reason == 1) ++tally.endedEarly["too few players left (or removed)"];
         if (reason == 3) ++tally.endedEarly["gave up reconnecting"];
+        if (reason == 1) whyEarly += " too few players left (or removed);";
+        if (reason == 3) whyEarly += " gave up reconnecting;";
         if (flag(m, "finished") && (reason == -1 || reason == 2)) completed.push_back(d);
     }
+    if (completed.empty()) tally.noneFinished.push_back(what.str() + ":" + whyEarly);
     if (!ended) tally.failures.push_back(what.str() + ": the match did not end on every device");
     bool agree = true;
-    for (GameDevice* d : completed)
-        if (!(OutcomeOf(*d) == OutcomeOf(*completed.front()))) agree = false;
+    std::string differs;
+    for (GameDevice* d : completed) {
+        const MatchOutcome first = OutcomeOf(*completed.front()), here = OutcomeOf(*d);
+        if (here == first) continue;
+        agree = false;
+        differs += Differences(first, here);
+    }
     if (!agree) {
+        tally.disagreements.push_back(what.str() + ":" + differs);
         std::string states;
         for (GameDevice* d : completed) states += "\n  " + d->match();
         tally.failures.push_back(what.str() + ": the devices disagree:" + states);
@@ -151,6 +175,11 @@ TEST(OnlineSoak, SeededMatchesUnderFaultsEndAgreeingAndNothingHangs) {
               << " ended agreeing on every device that finished\n";
     for (const auto& [why, times] : tally.endedEarly)
         std::cout << "[soak] a device's match ended early: " << why << ": " << times << "\n";
+    std::cout << "[soak] matches no device finished normally: " << tally.noneFinished.size()
+              << "\n";
+    for (const std::string& m : tally.noneFinished) std::cout << "[soak]   " << m << "\n";
+    std::cout << "[soak] disagreements: " << tally.disagreements.size() << "\n";
+    for (const std::string& m : tally.disagreements) std::cout << "[soak]   " << m << "\n";
     if (!tally.resyncSeconds.empty())
         std::cout << "[soak] resynchronisations: " << tally.resyncSeconds.size() << ", median "
                   << tally.resyncSeconds[tally.resyncSeconds.size() / 2] << " s, worst "
