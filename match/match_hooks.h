@@ -131,8 +131,9 @@ class MatchOnline {
     virtual void SendPleaseSynchronise(int /*p*/, int /*memosAufgedeckt*/) {}
     virtual void SendReduceTimer(int /*timerCount*/, int /*pTurn*/) {}
     virtual void SendIncreaseTimer(int /*timerCount*/) {}
+    /// `cardTurns`: the card turns applied here when the turn expired.
     virtual void SendSkipPlayer(int /*oldPlayer*/, int /*skippedPlayersCounter*/,
-                                int /*timerCount*/) {}
+                                int /*timerCount*/, int /*cardTurns*/) {}
     // The room
     virtual bool IsInRoom() { return false; }
     /// The local player is out of the match: leave the room without the "Disconnected!" notice.

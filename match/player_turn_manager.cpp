@@ -178,7 +178,7 @@ void PlayerTurnManager::Expired_Timer_Round() {
     }
     if (hooks_ && hooks_->online->HasMultiplayerManager())
         hooks_->online->SendSkipPlayer(playerTurn, gc_->skippedPlayersCounter + 1,
-                                       Settings::timerCountGame);
+                                       Settings::timerCountGame, Settings::memosAufgedeckt);
 }
 
 void PlayerTurnManager::Expired_Timer_Round_Counter_Abgelaufen() { Expired_Timer_Round(); }
@@ -187,6 +187,15 @@ void PlayerTurnManager::CountSkippedTurn(int p) {
     if (p < 0 || p > 3 || countedThisTurn_) return;
     ++counter_PlayerLazy[static_cast<std::size_t>(p)];
     countedThisTurn_ = true;
+}
+
+void PlayerTurnManager::ExpiryOvertaken(int p) {
+    // Only a device whose own expiry fired has counted it and stopped its timer.
+    if (p != playerTurn || p < 0 || p > 3 || !countedThisTurn_) return;
+    --counter_PlayerLazy[static_cast<std::size_t>(p)];
+    countedThisTurn_ = false;
+    ClearExpiredTimer();
+    if (DrivesSlot(p) && timer_Round >= 0) scheduleTick();
 }
 
 void PlayerTurnManager::TakeLazyCounts(const std::array<int, 4>& counts, bool countedThisTurn) {

@@ -62,6 +62,9 @@ class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
     /// A skip of the current turn was applied: counts the expiry when this device's own
     /// watchdog had not yet fired for it, so every device counts each skipped turn once.
     void CountSkippedTurn(int p);
+    /// A skip of slot `p`'s turn came after card turns of that turn: the turn goes on, and
+    /// an expiry this device counted for it is taken back.
+    void ExpiryOvertaken(int p);
     /// Whether the lazy count already grew for the turn in progress.
     bool ExpiryCountedThisTurn() const { return countedThisTurn_; }
     /// Takes the lazy counts of a match state from another device (resynchronisation).

@@ -73,8 +73,9 @@ void RelayMatchOnline::SendIncreaseTimer(int timerCount) {
     MultiplayerManager::IncreaseTimer(scene_, timerCount);
 }
 
-void RelayMatchOnline::SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount) {
-    MultiplayerManager::SkipPlayer(scene_, oldPlayer, skippedPlayersCounter, timerCount);
+void RelayMatchOnline::SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount,
+                                      int cardTurns) {
+    MultiplayerManager::SkipPlayer(scene_, oldPlayer, skippedPlayersCounter, timerCount, cardTurns);
 }
 
 bool RelayMatchOnline::IsInRoom() {
@@ -180,8 +181,9 @@ void MatchOnlineLink::SendSyncData(int requestedPlayer, int requestedTime) {
 }
 
 void MatchOnlineLink::KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter,
-                                                int timerCount) {
-    if (Resync* r = Resync::of(scene_)) r->KeepSkip(oldPlayer, skippedPlayerCounter, timerCount);
+                                                int timerCount, int cardTurns) {
+    if (Resync* r = Resync::of(scene_))
+        r->KeepSkip(oldPlayer, skippedPlayerCounter, timerCount, cardTurns);
 }
 
 void MatchOnlineLink::ReceiveSyncData(const SyncData& d) {
@@ -200,9 +202,22 @@ void MatchOnlineLink::IncreaseTimer() {
     if (PlayerTurnManager* t = turnManager()) t->IncreaseTimer();
 }
 
-void MatchOnlineLink::SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount) {
+void MatchOnlineLink::SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount,
+                                 int cardTurns) {
     GameController* g = gc();
     if (!g) return;
+    if (cardTurns >= 0) {
+        // Every device has applied the same card turns when a skip reaches it. Cards of the
+        // turn that came first were played after the expiry: the turn goes on everywhere
+        // (the driver has them already; elsewhere they wait in the reveal queue).
+        if (cardTurns != Settings::memosAufgedeckt) {
+            spdlog::info("online: the skip of slot {} came after {} card turns; the turn goes on",
+                         oldPlayer, Settings::memosAufgedeckt - cardTurns);
+            if (PlayerTurnManager* t = turnManager()) t->ExpiryOvertaken(oldPlayer);
+            return;
+        }
+        timerCount = std::max(timerCount, Settings::timerCountGame);  // current, by its turns
+    }
     if (MemoController* mc = g->memoController()) mc->ClearAll();
     if (PlayerTurnManager* t = turnManager()) t->ClearExpiredTimer();
     g->SkipPlayer(oldPlayer, skippedPlayerCounter, timerCount);

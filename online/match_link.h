@@ -31,7 +31,8 @@ class RelayMatchOnline : public MatchOnline {
     void SendPleaseSynchronise(int p, int memosAufgedeckt) override;
     void SendReduceTimer(int timerCount, int pTurn) override;
     void SendIncreaseTimer(int timerCount) override;
-    void SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount) override;
+    void SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount,
+                        int cardTurns) override;
     // ---- The room ----
     bool IsInRoom() override;
     void LeaveRoomAfterRemoval() override;
@@ -71,11 +72,12 @@ class MatchOnlineLink : public OnlineMatch {
     void PleaseSynchronise(int p, int memosAufgedeckt) override;
     void Reduce_Timer(int timerCount, int pTurn) override;
     void IncreaseTimer() override;
-    void SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount) override;
+    void SkipPlayer(int oldPlayer, int skippedPlayerCounter, int timerCount,
+                    int cardTurns) override;
     // ---- Resynchronisation ----
     void SendSyncData(int requestedPlayer, int requestedTime) override;
-    void KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter,
-                                   int timerCount) override;
+    void KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter, int timerCount,
+                                   int cardTurns) override;
     void ReceiveSyncData(const SyncData& d) override;
     // ---- Leaving ----
     void RemovePlayer(int slot) override;

@@ -336,23 +336,26 @@ const std::map<std::string, Entry, std::less<>>& handlers() {
               return true;
           }}},
         {"SkipPlayer",
-         {"iii",
+         {"iii?i",
           [](Context& c, const Args& a) {
               const int t = a.i(2), clock = Settings::timerCountGame;
+              // Beyond the three: the card turns the sender had applied (newer devices).
+              const int cardTurns = a.call.args.size() > 3 ? a.i(3) : -1;
               if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
               // While reconnecting the local clock is the one of before the gap: a skip made
               // meanwhile is ahead of it, and is kept for the state to come all the same.
               if (c.links.match->isReconnecting()) {
-                  c.links.match->KeepSkipWhileReconnecting(a.i(0), a.i(1), t);
+                  c.links.match->KeepSkipWhileReconnecting(a.i(0), a.i(1), t, cardTurns);
                   return drop(a.call, "reconnecting");
               }
               if (clock + 2 < t) {
                   c.links.match->StartReconnecting();
                   return drop(a.call, "ahead of the clock: reconnecting");
               }
-              if (t < clock - 1) return drop(a.call, "stale");
+              // Clocks drift apart between devices; the card turns say the same everywhere.
+              if (cardTurns < 0 && t < clock - 1) return drop(a.call, "stale");
               if (a.i(0) != c.links.match->playerInTurn()) return drop(a.call, "not in turn");
-              c.links.match->SkipPlayer(a.i(0), a.i(1), t);
+              c.links.match->SkipPlayer(a.i(0), a.i(1), t, cardTurns);
               return true;
           }}},
         {"SendChat",
@@ -572,9 +575,9 @@ bool MultiplayerManager::IncreaseTimer(Scene& s, int timerCount) {
     return SendVia(s, T::ToAllViaServerBuffered, "IncreaseTimer", {I(timerCount)});
 }
 bool MultiplayerManager::SkipPlayer(Scene& s, int oldPlayer, int skippedPlayerCounter,
-                                    int timerCount) {
+                                    int timerCount, int cardTurns) {
     return SendVia(s, T::ToAllViaServerBuffered, "SkipPlayer",
-                   {I(oldPlayer), I(skippedPlayerCounter), I(timerCount)});
+                   {I(oldPlayer), I(skippedPlayerCounter), I(timerCount), I(cardTurns)});
 }
 bool MultiplayerManager::SendChat(Scene& s, int p, int productNr, int chatNr) {
     return SendVia(s, T::ToAll, "SendChat", {I(p), I(productNr), I(chatNr)});

@@ -70,7 +70,8 @@ class MultiplayerManager : public ComponentOf<MultiplayerManager> {
     static bool PleaseSynchronise(Scene& s, int p, int memosAufgedeckt);
     static bool ReduceTimer(Scene& s, int timerCount, int pTurn);
     static bool IncreaseTimer(Scene& s, int timerCount);
-    static bool SkipPlayer(Scene& s, int oldPlayer, int skippedPlayerCounter, int timerCount);
+    static bool SkipPlayer(Scene& s, int oldPlayer, int skippedPlayerCounter, int timerCount,
+                           int cardTurns);
     static bool SendChat(Scene& s, int p, int productNr, int chatNr);
     static bool RequestedSyncData(Scene& s, int requestedPlayer, int requestedTime, int gameCount);
     static bool GetSyncData(Scene& s, const struct SyncData& d);

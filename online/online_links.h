@@ -134,11 +134,14 @@ class OnlineMatch {
     virtual void PleaseSynchronise(int /*p*/, int /*memosAufgedeckt*/) {}
     virtual void Reduce_Timer(int /*timerCount*/, int /*pTurn*/) {}
     virtual void IncreaseTimer() {}
-    virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/) {}
+    /// `cardTurns`: the card turns the sender had applied when the turn expired; -1 from a
+    /// device that does not send them.
+    virtual void SkipPlayer(int /*oldPlayer*/, int /*skippedPlayerCounter*/, int /*timerCount*/,
+                            int /*cardTurns*/) {}
     /// A skip that arrived while reconnecting: not applied now, perhaps after the match state
     /// is rebuilt (when that state was built before the skip).
     virtual void KeepSkipWhileReconnecting(int /*oldPlayer*/, int /*skippedPlayerCounter*/,
-                                           int /*timerCount*/) {}
+                                           int /*timerCount*/, int /*cardTurns*/) {}
     // ---- Resynchronisation, leaving ----
     virtual void SendSyncData(int /*requestedPlayer*/, int /*requestedTime*/) {}
     virtual void ReceiveSyncData(const SyncData& /*data*/) {}

@@ -163,7 +163,7 @@ void Resync::StartReconnecting() {
     resetRejoinCircle();
     reconnectionStartedAt = engine().time();
     firstAskedAt_ = -1;
-    keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = -1;
+    keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = keptSkipTurns_ = -1;
     spdlog::info("online: reconnecting (slot {}, clock {}, {} cards turned)", g->myOnlineTurn,
                  Settings::timerCountGame, Settings::memosAufgedeckt);
     invokeRepeating(kRefreshRejoinCircle, kRejoinCircleStep, kRejoinCircleStep,
@@ -410,14 +410,16 @@ void Resync::FinishSynchronisation() {
         }
     }
     CleanSynchronisation();
-    const int skipped = keptSkipPlayer_, counter = keptSkipCounter_, clock = keptSkipClock_;
-    keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = -1;
+    const int skipped = keptSkipPlayer_, counter = keptSkipCounter_, clock = keptSkipClock_,
+              cardTurns = keptSkipTurns_;
+    keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = keptSkipTurns_ = -1;
     if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter &&
-        (stateCountedSkips_ || clock >= Settings::timerCountGame - 1))
+        (stateCountedSkips_ || clock >= Settings::timerCountGame - 1) &&
+        (cardTurns < 0 || cardTurns == Settings::memosAufgedeckt))
         if (LaunchManager* lm = launch()) {
             spdlog::info("online: the skip of slot {} came while reconnecting; applied now",
                          skipped);
-            lm->links.match->SkipPlayer(skipped, counter, Settings::timerCountGame);
+            lm->links.match->SkipPlayer(skipped, counter, Settings::timerCountGame, cardTurns);
         }
     if (reconnectionStartedAt >= 0) {
         lastResyncSeconds = engine().time() - reconnectionStartedAt;
@@ -441,11 +443,12 @@ void Resync::CleanSynchronisation() {
     if (GameController* g = gc()) g->isMemoryTouchable = true;
 }
 
-void Resync::KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount) {
+void Resync::KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount, int cardTurns) {
     if (!isReconnecting || skippedPlayerCounter <= keptSkipCounter_) return;
     keptSkipPlayer_ = oldPlayer;
     keptSkipCounter_ = skippedPlayerCounter;
     keptSkipClock_ = timerCount;
+    keptSkipTurns_ = cardTurns;
 }
 
 void Resync::CancelSynchronisation() {

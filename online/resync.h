@@ -102,7 +102,9 @@ class Resync : public ComponentOf<Resync> {
     /// counts as built before the skip when it is no newer than the skip's clock. (Old skips
     /// replayed from the room's buffer after a rejoin are counted in the state, and carry old
     /// clocks.)
-    void KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount);
+    /// A skip that says how many card turns its sender had applied is applied only when the
+    /// state has as many.
+    void KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount, int cardTurns = -1);
 
     // ---- The app and the connection ----
     /// The app went to the background (true) or came back (false).
@@ -129,7 +131,7 @@ class Resync : public ComponentOf<Resync> {
     void connectWhenClosed();
     GameController* gc_ = nullptr;
     double firstAskedAt_ = -1;
-    int keptSkipPlayer_ = -1, keptSkipCounter_ = -1, keptSkipClock_ = -1;
+    int keptSkipPlayer_ = -1, keptSkipCounter_ = -1, keptSkipClock_ = -1, keptSkipTurns_ = -1;
     bool stateCountedSkips_ = false;  // the state taken carried its skips and lazy counts
 };
 

@@ -72,8 +72,8 @@ struct RecordingOnline : MatchOnline {
         relayed.push_back({"PleaseSynchronise", {p, n}});
     }
     void SendReduceTimer(int t, int p) override { relayed.push_back({"ReduceTimer", {t, p}}); }
-    void SendSkipPlayer(int p, int c, int t) override {
-        relayed.push_back({"SkipPlayer", {p, c, t}});
+    void SendSkipPlayer(int p, int c, int t, int n) override {
+        relayed.push_back({"SkipPlayer", {p, c, t, n}});
     }
     bool IsInRoom() override { return inRoom; }
     void LeaveRoomAfterRemoval() override { ++leftRoom; }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,9 +36,18 @@ class DeviceProcess {
                                          "--app-id",
                                          appId,
                                          "--log-level",
-                                         "warn"};
+                                         logLevel()};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         std::vector<std::string> env = {childAsan};
+        // GW_DEVICE_LOG_DIR: each device's log goes to its own file there, named after it.
+        if (const char* logs = std::getenv("GW_DEVICE_LOG_DIR"); logs && *logs) {
+            std::vector<std::string> wrapped = {"/bin/sh", "-c",
+                                                "exec \"$0\" \"$@\" 2>>\"$GW_DEVICE_LOG\""};
+            wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+            argv = std::move(wrapped);
+            env.push_back("GW_DEVICE_LOG=" +
+                          (std::filesystem::path(logs) / (name + ".log")).string());
+        }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         started_ = child_.start(argv, environmentWith(env), true);
         child_.command("advance 5");
@@ -58,6 +68,11 @@ class DeviceProcess {
     Child& child() { return child_; }
 
   private:
+    /// GW_DEVICE_LOG_LEVEL (info, debug) makes the devices tell more, to follow one seed.
+    static std::string logLevel() {
+        const char* level = std::getenv("GW_DEVICE_LOG_LEVEL");
+        return level && *level ? level : "warn";
+    }
     Child child_;
     std::filesystem::path dir_;
     bool started_ = false;

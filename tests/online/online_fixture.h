@@ -117,7 +117,9 @@ struct RecordingMatch : OnlineMatch {
     void PleaseSynchronise(int p, int) override { log->put("match sync " + std::to_string(p)); }
     void Reduce_Timer(int, int) override { log->put("match ReduceTimer"); }
     void IncreaseTimer() override { log->put("match IncreaseTimer"); }
-    void SkipPlayer(int p, int, int) override { log->put("match SkipPlayer " + std::to_string(p)); }
+    void SkipPlayer(int p, int, int, int) override {
+        log->put("match SkipPlayer " + std::to_string(p));
+    }
     void SendSyncData(int, int) override { log->put("match SendSyncData"); }
     void ReceiveSyncData(const SyncData&) override { log->put("match ReceiveSyncData"); }
     void RemovePlayer(int p) override { log->put("match RemovePlayer " + std::to_string(p)); }

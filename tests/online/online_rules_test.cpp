@@ -222,6 +222,7 @@ TEST_F(OnlineFixture, TimedMessagesAreAppliedDroppedOrStartAReconnectByTheirCloc
         {"SkipPlayer", {I(1), I(1), I(10)}, Dropped},  // another slot is in turn
         {"SkipPlayer", {I(0), I(1), I(13)}, Reconnects},
         {"SkipPlayer", {I(0), I(1), I(10)}, Dropped, true},
+        {"SkipPlayer", {I(0), I(1), I(8), I(0)}, Applied},  // its card turns say it is current
         {"GetSyncData",
          {I(0), I(3), I(3), I(0), I(5), std::string("1|2|"), std::string("0|300|"),
           std::string("00"), std::string("-1|-1|-1|"), I(9), I(0), I(10), std::string(""),

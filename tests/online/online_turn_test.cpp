@@ -34,7 +34,7 @@ struct OnlineWorld {
         for (const auto& [name, a] : messages) {
             if (name == "DeckeAufMemory") link.DeckeAufMemory(a[0], a[1], a[2], a[3]);
             if (name == "ReduceTimer") link.Reduce_Timer(a[0], a[1]);
-            if (name == "SkipPlayer") link.SkipPlayer(a[0], a[1], a[2]);
+            if (name == "SkipPlayer") link.SkipPlayer(a[0], a[1], a[2], a[3]);
             if (name == "PleaseSynchronise") link.PleaseSynchronise(a[0], a[1]);
         }
     }
@@ -156,10 +156,49 @@ TEST(OnlineTurnTimer, TicksTurnRedAtThreeAndAnExpiredTurnIsSkippedOnceForTwoSend
 
 TEST(OnlineTurnTimer, AnotherDevicesSkipCountsTheExpiryHereToo) {
     OnlineWorld o("easy human,human", 0);  // slot 1 is in turn elsewhere
-    MatchOnlineLink(o.w.scene()).SkipPlayer(1, 0, Settings::timerCountGame);
+    MatchOnlineLink(o.w.scene()).SkipPlayer(1, 0, Settings::timerCountGame, -1);
     o.w.advance(0.1);
     EXPECT_EQ(o.timer().counter_PlayerLazy[1], 1);
     EXPECT_EQ(o.gc().skippedPlayersCounter, 1);
+}
+
+// A turn expired on one device while its driver's cards were on their way: in server order
+// the cards come first, so on every device, the driver included, the skip finds more card
+// turns applied than its sender had, and the turn goes on with its cards.
+TEST(OnlineTurnTimer, ASkipThatComesAfterCardsOfTheExpiredTurnIsVoidOnEveryDevice) {
+    for (const int me : {0, 1}) {
+        SCOPED_TRACE(me == 1 ? "on the driver" : "on a device that expired the turn");
+        OnlineWorld o("easy human,human", me);  // slot 1 is in turn
+        const int skips = o.gc().skippedPlayersCounter;
+        const auto triple = o.w.cardsOfSet(0);
+        MatchOnlineLink link(o.w.scene());
+        if (me == 0) {
+            o.w.advance(5.1);  // no tick: the watchdog
+            ASSERT_EQ(o.online->count("SkipPlayer"), 1);
+            ASSERT_EQ(o.timer().counter_PlayerLazy[1], 1);
+            const auto skip = o.online->relayed.back();
+            o.online->relayed.clear();
+            for (int k = 0; k < 3; ++k)
+                link.DeckeAufMemory(triple[k]->id, 1, k + 1, Settings::timerCountGame);
+            o.online->relayed.push_back(skip);
+        } else {
+            for (MemoryCard* c : triple) {  // each comes back before the skip
+                o.w.tap(c->id);
+                o.w.advance(0.3);
+                o.deliver();
+                o.w.advance(0.6);
+            }
+            o.online->relayed.push_back(
+                {"SkipPlayer", {1, skips + 1, Settings::timerCountGame, 0}});
+        }
+        o.deliver();
+        o.w.advance(1.5);
+        for (MemoryCard* c : triple) EXPECT_TRUE(c->isRight) << c->id;
+        EXPECT_EQ(Settings::player_Score_Zaehler[1], 300);
+        EXPECT_EQ(o.gc().players_Turn_Zaehler, 1) << "a found triple keeps the turn";
+        EXPECT_EQ(o.gc().skippedPlayersCounter, skips);
+        EXPECT_EQ(o.timer().counter_PlayerLazy[1], 0) << "the expiry is taken back";
+    }
 }
 
 TEST(OnlineTurnTimer, TheFifthExpiryRemovesTheSlotAndOneHumanLeftEndsTheMatch) {
