@@ -3,6 +3,8 @@
 # `make install PREFIX=...` installs the game and the relay, `make package` builds their
 # Debian packages, `make package-test` installs them into a fresh Debian root and starts them.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Test suites at a time: many wait on a relay, Xvfb or another game for part of their time.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
 ARGS ?=
 PREFIX ?= /usr/local
 
@@ -47,10 +49,10 @@ play: game
 	./build/release/app/gallowind $(ARGS)
 
 test: debug
-	@ctest --preset debug -j $(JOBS)
+	@ctest --preset debug -j $(TEST_JOBS)
 
 test-fast: debug
-	@ctest --preset debug -j $(JOBS) -L unit
+	@ctest --preset debug -j $(TEST_JOBS) -L unit
 
 # Not part of `make test` (which runs a short version): 200 seeded online matches under
 # network faults against one relay. SOAK_MATCHES and SOAK_SEED change the run.

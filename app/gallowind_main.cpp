@@ -186,7 +186,14 @@ int main(int argc, char** argv) {
     if (!opt.resourceDir.empty()) engine.resources().setRoot(opt.resourceDir);
     gw::registerScenes(engine, *ctx);
 
-    if (opt.headless) return runHeadless(engine, *ctx);
+    // However the run ends (the window closed, `quit`, the quit panel, the end of the
+    // driver's input), the scene hears that the app quits before anything is torn down: an
+    // online match says goodbye to the relay first.
+    if (opt.headless) {
+        const int code = runHeadless(engine, *ctx);
+        engine.endApplication();
+        return code;
+    }
 #ifdef GW_HAVE_SDL
     ctx->getClipboard = [] {
         char* text = SDL_GetClipboardText();
@@ -203,7 +210,9 @@ int main(int argc, char** argv) {
     window.addDriverCommands = [&ctx, &engine](gw::Driver& driver) {
         gw::addGameCommands(driver, engine, *ctx);
     };
-    return gw::runSdlApp(engine, window);
+    const int code = gw::runSdlApp(engine, window);
+    engine.endApplication();
+    return code;
 #else
     std::cerr << "gallowind: this build has no window; run with --headless\n";
     return 2;

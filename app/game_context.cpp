@@ -61,6 +61,8 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     if (options.headless) ctx->webPage = std::make_shared<RecordingWebPage>();
     ctx->audio = options.headless ? std::unique_ptr<AudioBackend>(new SilentAudioBackend)
                                   : createAudioBackend();
+    ctx->vibration = options.headless ? std::make_shared<RecordingVibration>()
+                                      : std::shared_ptr<Vibration>(createVibration());
     return ctx;
 }
 

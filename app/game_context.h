@@ -1,5 +1,5 @@
 // GameContext: what lives for the whole process and is handed to every scene: the saved
-// data, the hashed writer over it, the synthesised sounds and the audio device.
+// data, the hashed writer over it, the synthesised sounds, the audio device and the vibration.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "audio/audio_backend.h"
 #include "audio/sound_bank.h"
+#include "audio/vibration.h"
 #include "online/lan_session.h"
 #include "online/net_service.h"
 #include "platform/advertising_service.h"
@@ -33,6 +34,8 @@ struct GameContext {
     /// The synthesised clips; the first call waits for the synthesis started by create().
     const SoundBank* sounds();
     std::unique_ptr<AudioBackend> audio;
+    /// The device's vibration: the motor in a window, one that only counts when headless.
+    std::shared_ptr<Vibration> vibration;
     LocalAdvertisingService ads;  ///< the sponsor screens behind rewarded adverts
     std::unique_ptr<Chat> chat;   ///< quick-chat packs; the main scene loads its language
     std::shared_ptr<WebPage> webPage = std::make_shared<SystemWebPage>();

@@ -4,12 +4,14 @@
 #include <set>
 #include <vector>
 
+#include "audio/vibration.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "engine/json.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "match/game_controller.h"
+#include "match/match_hooks.h"
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
 #include "match/player_turn_manager.h"
@@ -161,6 +163,8 @@ void addMatchCommands(Driver& driver, Engine& engine) {
             }
         }
         w.kv("winner", winner).kv("timeOutReason", Settings::timeOutReason);
+        const Vibration* buzz = g->hooks().vibration.get();
+        w.kv("vibrations", buzz ? buzz->requests() : 0);
         w.endObject();
         return w.str();
     });

@@ -89,6 +89,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.saved = ctx.savedData;
         deps.audio = ctx.audio.get();
         deps.sounds = ctx.sounds();
+        deps.vibration = ctx.vibration;
         deps.screenshots = ctx.options.screenshots;
         const bool withProfile = ctx.saved.store != nullptr;
         deps.withShop = withProfile;  // the shop screen and the setup's pickers
@@ -117,6 +118,7 @@ void registerScenes(Engine& engine, GameContext& ctx) {
                 MatchSceneOptions wiring;
                 wiring.seam.saved = ctx.savedData;
                 wiring.seam.sound = std::make_shared<GameSound>();
+                wiring.seam.vibration = ctx.vibration;
                 WireMatchScene(s, setup, wiring);
                 if (const SoundBank* bank = ctx.sounds(); bank && ctx.audio) {
                     AudioObjects audio = addAudioObjects(

@@ -20,12 +20,14 @@ class SdlVibration final : public Vibration {
     SdlVibration(const SdlVibration&) = delete;
     SdlVibration& operator=(const SdlVibration&) = delete;
 
-    void vibrate() override {
+    bool hasDevice() const override { return true; }
+
+  protected:
+    void buzz() override {
         if (SDL_HapticRumblePlay(haptic_, kStrength, kMilliseconds) != 0) {
             spdlog::info("Vibration failed: {}", SDL_GetError());
         }
     }
-    bool hasDevice() const override { return true; }
 
   private:
     SDL_Haptic* haptic_;
@@ -33,8 +35,10 @@ class SdlVibration final : public Vibration {
 
 class LoggedVibration final : public Vibration {
   public:
-    void vibrate() override { spdlog::info("Vibration: this device has no vibration motor"); }
     bool hasDevice() const override { return false; }
+
+  protected:
+    void buzz() override { spdlog::info("Vibration: this device has no vibration motor"); }
 };
 
 }  // namespace

@@ -33,6 +33,17 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT GW_FULL_DEBUG_INFO)
   add_compile_options(-g1)
 endif()
 
+# Files whose loops run at the start of every game process (the synthesiser, the painted
+# pictures) are optimised in the debug build too. They keep the sanitizers' checks; unoptimised
+# they took one to four seconds of CPU at each start, and the suite starts the game often.
+# Such files leave the unity groups and the precompiled headers (made for -O0).
+function(gw_optimise_in_debug)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 # Unity builds (one compiler run for several files of a target) for the debug build too.
 # The relay client keeps one run per file, and so do the server's files that use Asio: they
 # keep anonymous types in their fields, which GCC warns about outside the main file.
@@ -58,12 +69,11 @@ function(gw_unity_groups)
   gw_unity_group(gw_shop screen shop_wiring.cpp shop_product.cpp memo_pack_panel.cpp)
   gw_unity_group(gw_shop data shop.cpp avatars_panel.cpp shop_data.cpp shop_context.cpp
     grid_layout.cpp rewarded_ads.cpp sponsor_screen.cpp ads_initialize.cpp shop_buy_product.cpp)
-  gw_unity_group(gw_audio clips sound_bank.cpp sound_export.cpp recording_audio_backend.cpp
+  gw_unity_group(gw_audio clips sound_export.cpp recording_audio_backend.cpp
     audio_objects.cpp)
-  gw_unity_group(gw_audio play synth.cpp sdl_mixer_backend.cpp sound_controller.cpp
+  gw_unity_group(gw_audio play sdl_mixer_backend.cpp sound_controller.cpp
     vibration.cpp music_player.cpp game_sound.cpp)
-  gw_unity_group(gw_sdl drawing scene_renderer.cpp glyph_cache.cpp painted_pictures.cpp
-    paint_canvas.cpp sdl_app.cpp fonts.cpp)
+  gw_unity_group(gw_sdl drawing scene_renderer.cpp glyph_cache.cpp sdl_app.cpp fonts.cpp)
   gw_unity_group(gw_relay_server rules server/server_options.cpp server/room.cpp
     server/room_directory.cpp server/lobby.cpp server/relay_service.cpp
     server/shared_directory.cpp server/cluster.cpp)

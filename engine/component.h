@@ -48,6 +48,9 @@ class Component {
     /// The application went to the background (true) or came back (false); active
     /// components only, between frames.
     virtual void onApplicationPause(bool /*paused*/) {}
+    /// The application is quitting (Engine::endApplication); active components only, once,
+    /// while the scene still stands. Blocking briefly here is fine: no frame follows.
+    virtual void onApplicationQuit() {}
 
     /// The copy used by instantiate; ComponentOf<T> implements it.
     virtual std::unique_ptr<Component> clone() const = 0;

@@ -45,6 +45,15 @@ void Engine::setApplicationPaused(bool paused) {
     scene_->flushDestroyed();
 }
 
+void Engine::endApplication() {
+    if (appEnded_) return;
+    appEnded_ = true;
+    quitRequested_ = true;
+    spdlog::info("application quits");
+    scene_->applicationQuitAll();
+    scene_->flushDestroyed();
+}
+
 Vec2 Engine::screenSize() const { return backend_ ? backend_->screenSize() : Vec2{1280, 720}; }
 
 void Engine::step(float realDt) {

@@ -82,6 +82,10 @@ class Engine {
     /// during a frame is delivered when the frame ends).
     void setApplicationPaused(bool paused);
     bool applicationPaused() const { return appPaused_; }
+    /// The app quits: whatever ended the run (the window closed, `quit`, the end of the
+    /// driver's input) calls this once before the process ends, outside a frame, and the
+    /// components hear it through onApplicationQuit. Later calls do nothing.
+    void endApplication();
 
     // ---- Frame ----
     /// Runs one frame of realDt seconds of real time.
@@ -109,6 +113,7 @@ class Engine {
     bool quitRequested_ = false;
     bool appPaused_ = false;
     bool appPauseToDeliver_ = false;
+    bool appEnded_ = false;
 };
 
 }  // namespace gw

@@ -229,6 +229,14 @@ void Scene::applicationPauseAll(bool paused) {
     }
 }
 
+void Scene::applicationQuitAll() {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) c->onApplicationQuit();
+    }
+}
+
 void Scene::flushDestroyed() {
     if (toDestroy_.empty()) return;
     while (!toDestroy_.empty()) {

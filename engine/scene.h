@@ -63,6 +63,8 @@ class Scene {
     void updateAll(float dt);
     /// onApplicationPause on every active, started component, in creation order.
     void applicationPauseAll(bool paused);
+    /// onApplicationQuit on every active, started component, in creation order.
+    void applicationQuitAll();
     void runDelayedCalls(double now) { scheduler_.runDue(now); }
     /// Applies the frame's destroys.
     void flushDestroyed();

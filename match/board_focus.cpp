@@ -112,8 +112,13 @@ void BoardFocus::update(float /*dt*/) {
         placeFrame(nullptr, false);
         return;
     }
+    // Between matches the menus run here too: no frame, and no walk over the scene for cards.
+    if (!live) {
+        placeFrame(nullptr, false);
+        return;
+    }
     const std::vector<MemoryCard*> cards = g->BoardCards();
-    MemoryCard* card = live ? focusedCard(cards) : nullptr;
+    MemoryCard* card = focusedCard(cards);
     if (!card) {
         placeFrame(nullptr, false);
         return;

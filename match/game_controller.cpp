@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/animator.h"
 #include "engine/engine.h"
@@ -708,17 +709,18 @@ std::string GameController::FormatTimer(float seconds) {
         if (frac % 10 != 0) t[n++] = static_cast<char>('0' + frac % 10);
     }
     const int f = sh >= 1000 ? 1 : 0;
-    std::string out = std::to_string(m);
-    out += ':';
-    if (sh < 1000) out += '0';
-    out += t[0];
-    if (f == 1) out += t[1];
+    // Written into a buffer: the clock shows a new text a hundred times a second.
+    char out[32];
+    int k = std::snprintf(out, sizeof out, "%lld:", m);
+    if (sh < 1000) out[k++] = '0';
+    out[k++] = t[0];
+    if (f == 1) out[k++] = t[1];
     if (n > f + 2) {
-        out += ':';
-        out += t[f + 2];
+        out[k++] = ':';
+        out[k++] = t[f + 2];
     }
-    if (n > f + 3) out += t[f + 3];
-    return out;
+    if (n > f + 3) out[k++] = t[f + 3];
+    return std::string(out, static_cast<std::size_t>(k));
 }
 
 void GameController::Timer() {

@@ -23,9 +23,10 @@ void MatchResultScreen::OpenPauseMenu(Component& caller) {
 }
 
 void MatchHooks::awake() {
-    GW_EXPECT(complete(), "MatchHooks on '" + gameObject().name() +
-                              "' without saved data, sound or translator: wire the controller with "
-                              "WireMatchController");
+    GW_EXPECT(complete(),
+              "MatchHooks on '" + gameObject().name() +
+                  "' without saved data, sound, translator or vibration: wire the controller with "
+                  "WireMatchController");
 }
 
 MatchHooks& MatchHooks::of(Scene& scene) {

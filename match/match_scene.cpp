@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "audio/game_sound.h"
+#include "audio/vibration.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "match/board_focus.h"
@@ -132,6 +133,7 @@ GameObject& WireMatchController(Scene& scene, MatchSceneOptions& options) {
     SceneSeam& seam = options.seam;
     if (!seam.saved) seam.saved = std::make_shared<MemoryProfileData>();
     if (!seam.sound) seam.sound = std::make_shared<GameSound>();
+    if (!seam.vibration) seam.vibration = std::make_shared<RecordingVibration>();
     if (!seam.translator) {
         seam.translator = std::make_shared<Translator>(
             [&engine](std::string_view name) { return engine.resources().loadText(name); });

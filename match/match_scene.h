@@ -34,7 +34,7 @@ std::optional<MatchSetup> ParseMatchSetup(std::string_view text, std::string* er
 
 struct MatchSceneOptions {
     /// Empty pointers are filled when the controller is wired: saved data in memory, silent
-    /// sound, a translator over the scene's resources.
+    /// sound, a translator over the scene's resources, a vibration that only counts.
     SceneSeam seam;
     std::optional<std::uint32_t> seed;  ///< a fixed seed deals the same match every time
     bool loadPacks = true;              ///< read the packs from the resources

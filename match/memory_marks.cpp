@@ -70,7 +70,10 @@ void MemoryMarks::place(MemoryCard& card, int slot, Mark& m) {
 }
 
 void MemoryMarks::update(float dt) {
-    if (!gc_) return;
+    // Switched off with every mark faded out there is nothing to follow: the board is not
+    // walked on every frame of every match.
+    if (!gc_ || (!shown_ && !anyVisible_)) return;
+    anyVisible_ = false;
     const float step = dt / kFadeSeconds;
     for (MemoryCard* card : gc_->BoardCards()) {
         const bool faceDown = !card->isChosen && !card->isRight;
@@ -85,6 +88,7 @@ void MemoryMarks::update(float dt) {
                 if (!m.dot) continue;
             }
             m.alpha = std::clamp(m.alpha + (m.on ? step : -step), 0.0f, 1.0f);
+            anyVisible_ = anyVisible_ || m.alpha > 0;
             GameObject& rim = m.rim->gameObject();
             rim.setActive(m.alpha > 0);
             Color c = gc_->player_Colors[static_cast<std::size_t>(s)];

@@ -53,6 +53,7 @@ class MemoryMarks : public ComponentOf<MemoryMarks> {
     void place(MemoryCard& card, int slot, Mark& m);
     GameController* gc_ = nullptr;
     bool shown_ = false;
+    bool anyVisible_ = false;                 ///< some mark still fading out
     std::vector<std::array<Mark, 4>> marks_;  // by card id; a stale Ref means a new board
 };
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "audio/audio_settings.h"
 #include "audio/game_sound.h"
 #include "audio/sound_controller.h"
+#include "audio/vibration.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "match/game_controller.h"
@@ -117,7 +119,10 @@ void PlayerTurnManager::Reduce_Timer(int timerCount, int pTurn) {
     cancelInvoke(kExpiredTimerRound);
     scheduleWatchdog(default_TimerConfirmation);
     --timer_Round;
-    // The match has no vibration of its own yet: the device's vibration is not in the seam.
+    // The pocket buzz: the local player's own turn is running out.
+    if (timer_Round == 3 && playerTurn == onlinePlayersTurn && hooks_ && hooks_->vibration &&
+        hooks_->saved->GetInt(kVibrationSetting, kSettingOnByDefault) == 1)
+        hooks_->vibration->vibrate();
     show(timer_Round, timer_Round > 3);
     if (timer_Round <= 3) {
         if (SoundController* s = effects())

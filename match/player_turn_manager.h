@@ -47,7 +47,8 @@ class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
 
     // ---- Ticks ----
     void SendTimerReduction();
-    /// One tick from the server (its staleness already checked by the endpoint).
+    /// One tick from the server (its staleness already checked by the endpoint). From 4 to 3
+    /// in the local player's turn the device vibrates, when the saved "Vibration" is 1.
     void Reduce_Timer(int timerCount, int pTurn);
     /// Restarts the watchdog.
     void ClearExpiredTimer();

@@ -1,6 +1,7 @@
-// SceneSeam: what every subsystem of a scene shares: the saved data, the sound and the
-// translator. The hooks of the match, the menus and the shop each carry it; the controller's
-// wiring (WireMatchController) fills it once and hands the same pointers to all of them.
+// SceneSeam: what every subsystem of a scene shares: the saved data, the sound, the
+// translator and the device's vibration. The hooks of the match, the menus and the shop each
+// carry it; the controller's wiring (WireMatchController) fills it once and hands the same
+// pointers to all of them.
 #pragma once
 
 #include <memory>
@@ -14,16 +15,19 @@ namespace gw {
 class GameSound;
 class ProfileData;
 class Translator;
+class Vibration;
 
 struct SceneSeam {
     std::shared_ptr<ProfileData> saved;
     std::shared_ptr<GameSound> sound;
     std::shared_ptr<Translator> translator;
+    /// The process's one vibration; callers check the "Vibration" setting first.
+    std::shared_ptr<Vibration> vibration;
 
-    /// All three are there (what the hooks assert when they wake).
-    bool complete() const { return saved && sound && translator; }
-    /// Saves nothing, plays nothing, shows the keys: what a wiring mistake gets in a release
-    /// build, so the caller returns safely.
+    /// All four are there (what the hooks assert when they wake).
+    bool complete() const { return saved && sound && translator && vibration; }
+    /// Saves nothing, plays nothing, shows the keys, only counts vibrations: what a wiring
+    /// mistake gets in a release build, so the caller returns safely.
     static SceneSeam Inert();
 };
 

@@ -30,6 +30,9 @@ class LanNetService final : public NetService {
     // ---- NetService: forwarded to the relay of the moment ----
     void connect(const std::string& nickname) override { now_->connect(nickname); }
     void disconnect() override { now_->disconnect(); }
+    bool finishDisconnecting(std::chrono::milliseconds limit) override {
+        return now_->finishDisconnecting(limit);
+    }
     bool reconnectAndRejoin() override { return now_->reconnectAndRejoin(); }
     NetState state() const override { return now_->state(); }
     bool isReady() const override { return now_->isReady(); }

@@ -4,6 +4,7 @@
 // screens and the match see only these types, never the relay's.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -123,6 +124,10 @@ class NetService {
     /// Starts connecting with the configured settings and the given nickname.
     virtual void connect(const std::string& nickname) = 0;
     virtual void disconnect() = 0;
+    /// After disconnect(): blocks until the connection has closed (what was sent before it
+    /// has gone out) or `limit` has passed; false then. Events arriving meanwhile are
+    /// dropped, so it is for the app's last moments only.
+    virtual bool finishDisconnecting(std::chrono::milliseconds /*limit*/) { return true; }
     /// Connects again with the last settings and rejoins the last room as the same actor,
     /// while the room keeps the player. False when there is no room to go back to.
     virtual bool reconnectAndRejoin() { return false; }

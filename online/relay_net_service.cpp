@@ -81,6 +81,18 @@ class RelayNetService final : public NetService {
         client_.connect(cs);
     }
     void disconnect() override { client_.disconnect(); }
+    bool finishDisconnecting(std::chrono::milliseconds limit) override {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + limit;
+        while (client_.state() != relay::ClientState::Disconnected) {
+            const Clock::time_point now = Clock::now();
+            if (now >= until) return false;
+            client_.waitForEvents(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
+            (void)client_.pump();
+        }
+        return true;
+    }
     bool reconnectAndRejoin() override { return client_.reconnectAndRejoin(); }
     NetState state() const override { return mapState(client_.state()); }
     bool isReady() const override { return client_.isReady(); }

@@ -521,6 +521,25 @@ void Resync::CheckOnPausedGame(bool isPaused) {
     }
 }
 
+void Resync::CheckOnQuittingApp() {
+    LaunchManager* lm = launch();
+    if (!lm || !lm->service || !lm->links.lobby->isOnlineGame() ||
+        !Settings::onlineGameHasAlreadyStarted)
+        return;
+    NetService& net = *lm->service;
+    spdlog::info("online: the app quits during a match; leaving the room");
+    lm->isLeavingRoomFreiwillig = true;
+    if (net.inRoom()) {
+        if (GameController* g = gc())
+            (void)MultiplayerManager::PlayerExitedGame(scene(), g->myOnlineTurn);
+        net.leaveRoom();
+    }
+    net.disconnect();
+    if (!net.finishDisconnecting(kFarewellLimit))
+        spdlog::warn("online: the relay did not see the goodbye within {} ms",
+                     kFarewellLimit.count());
+}
+
 void Resync::connectWhenClosed() {
     LaunchManager* lm = launch();
     if (!lm || !lm->service) return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,7 @@ class Resync : public ComponentOf<Resync> {
     static constexpr float kAskAgain = 1.0f;
     static constexpr float kShowPanelAfter = 0.5f;
     static constexpr float kGiveUpAfter = 15.0f;
+    static constexpr std::chrono::milliseconds kFarewellLimit{1000};  ///< real time
 
     // ---- Wiring ----
     GameObject* reconnectingPanel = nullptr;
@@ -109,12 +111,18 @@ class Resync : public ComponentOf<Resync> {
     // ---- The app and the connection ----
     /// The app went to the background (true) or came back (false).
     void CheckOnPausedGame(bool isPaused);
+    /// The app quits. During an online match the device leaves as a player leaving for the
+    /// menus does ("PlayerExitedGame", then out of the room) and disconnects, waiting up to
+    /// kFarewellLimit for it to go out, so the others see it leave at once rather than
+    /// after the grace time of a lost connection.
+    void CheckOnQuittingApp();
     /// Leaves the lobby, disconnects, clears hasBeenConnected.
     void Disconnect();
 
     // ---- Component ----
     void awake() override;
     void onApplicationPause(bool paused) override { CheckOnPausedGame(paused); }
+    void onApplicationQuit() override { CheckOnQuittingApp(); }
     void describe(FieldWriter& out) const override;
 
     /// The scene's Resync (on the object tagged "GameController"), or nullptr.

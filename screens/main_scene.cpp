@@ -888,6 +888,7 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
     // ---- Controller object and the seam ----
     MatchSceneOptions wiring;
     wiring.seam.saved = deps.saved;
+    wiring.seam.vibration = deps.vibration;
     wiring.seed = deps.seed;
     GameObject& controller = WireMatchController(scene, wiring);
     const SceneSeam& seam = wiring.seam;

@@ -17,16 +17,18 @@ class Driver;
 class ProfileData;
 class Scene;
 class SoundBank;
+class Vibration;
 class WebPage;
 
 /// What the main scene is given by the application; everything may be missing (tests).
 struct MainSceneDeps {
     /// The player's saved data, shared by every subsystem; none: kept in memory for the scene.
     std::shared_ptr<ProfileData> saved;
-    AudioBackend* audio = nullptr;      ///< none: silent
-    const SoundBank* sounds = nullptr;  ///< none: the sound components have no clips
-    std::optional<std::uint32_t> seed;  ///< fixes the deals of every match of the scene
-    bool screenshots = false;           ///< adds the store-screenshot captions
+    AudioBackend* audio = nullptr;         ///< none: silent
+    const SoundBank* sounds = nullptr;     ///< none: the sound components have no clips
+    std::shared_ptr<Vibration> vibration;  ///< the device's; none: one that only counts
+    std::optional<std::uint32_t> seed;     ///< fixes the deals of every match of the scene
+    bool screenshots = false;              ///< adds the store-screenshot captions
     /// Puts the shop, its pickers and the sponsor screen into the menus.
     bool withShop = false;
     AdvertisingService* ads = nullptr;  ///< rewarded adverts of the shop

@@ -27,7 +27,8 @@ ScreenHooks& ScreenHooks::of(Scene& scene) {
 
 void ScreenHooks::awake() {
     GW_EXPECT(complete(),
-              "ScreenHooks without saved data, sound or translator: wire them with wireMainScene");
+              "ScreenHooks without saved data, sound, translator or vibration: wire them with "
+              "wireMainScene");
 }
 
 std::string ScreenHooks::tr(std::string_view key) const { return translator->Translate(key); }

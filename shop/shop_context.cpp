@@ -83,7 +83,7 @@ void ShopContext::onDestroy() {
 
 void ShopContext::awake() {
     if (!GW_EXPECT(complete(),
-                   "ShopContext without saved data, sound or translator: wire it with "
+                   "ShopContext without saved data, sound, translator or vibration: wire it with "
                    "wireShopData"))
         return;
     if (retranslation_ == 0)

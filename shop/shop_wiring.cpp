@@ -224,7 +224,7 @@ ShopContext& wireShopData(Scene& scene, const ShopServices& services) {
     auto* hooks = controller->getComponent<ShopContext>();
     if (!hooks) hooks = &controller->addComponent<ShopContext>();
     GW_EXPECT(services.seam.complete(),
-              "wireShopData without saved data, sound or translator: give the scene's seam");
+              "wireShopData without a complete seam: give the scene's seam");
     static_cast<SceneSeam&>(*hooks) = services.seam;
     hooks->chat = services.chat;
     hooks->ads = services.ads;

@@ -18,7 +18,7 @@ class GameObject;
 class Scene;
 class ShopContext;
 
-/// What the shop is given by the game. The seam (saved data, sound, translator) is required;
+/// What the shop is given by the game. The whole seam (SceneSeam::complete) is required;
 /// raw pointers are not owned and outlive the scene.
 struct ShopServices {
     SceneSeam seam;  ///< its translator's language changes re-translate the shop

@@ -274,5 +274,28 @@ TEST(ApplicationPause, ComponentsHearEachChangeOnceAndAPausedAppRunsNoFrames) {
     EXPECT_NE(driver.execute("app sideways").find("\"ok\":false"), std::string::npos);
 }
 
+// Quitting: active components hear it once, however many ways the app ends at once (the
+// quit panel, then the end of the run loop), and the engine stops asking for frames.
+TEST(ApplicationQuit, ActiveComponentsHearItOnce) {
+    struct Listener : ComponentOf<Listener> {
+        int* heard = nullptr;
+        std::string_view typeName() const override { return "Listener"; }
+        void onApplicationQuit() override { ++*heard; }
+    };
+    int on = 0, off = 0;
+    TestWorld world([&](Scene& s) {
+        s.create("on").addComponent<Listener>().heard = &on;
+        GameObject& hidden = s.create("off");
+        hidden.addComponent<Listener>().heard = &off;
+        hidden.setActive(false);
+    });
+    world.backend.stepFrame();
+    world.engine.endApplication();
+    world.engine.endApplication();
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(off, 0);
+    EXPECT_TRUE(world.engine.quitRequested());
+}
+
 }  // namespace
 }  // namespace gw

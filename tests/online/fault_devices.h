@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,8 +29,10 @@ class GameDevice {
         : process_("faults", name, port, appId) {}
     bool started() const { return process_.started(); }
     bool alive() { return !killed_ && process_.child().status() == "running"; }
+    /// Killed outright: no goodbye to the relay, as a crash or a dead battery.
     void kill() {
         killed_ = true;
+        if (process_.child().pid() > 0) ::kill(process_.child().pid(), SIGKILL);
         process_.child().stop();
     }
     std::string cmd(const std::string& line) {

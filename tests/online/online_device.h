@@ -33,6 +33,7 @@ class Device {
     /// The device's data folder (its profile).
     const fs::path& dir() const { return process_.dir(); }
     std::string cmd(const std::string& line) { return process_.child().command(line); }
+    Child& child() { return process_.child(); }
     std::string net() { return cmd("net"); }
     /// Advances game time in small steps until the `net` answer satisfies `done`: at least
     /// `steps` of them, and on until a real-time deadline, since what is awaited often comes

@@ -1,6 +1,7 @@
 // Leaving and the rematch with every device its own headless game process against a real
-// gallowind-relay on 127.0.0.1: slot 0 leaving takes the computer opponents with it, and a
-// friends' rematch that one player does not ask for starts 5 s later without that player.
+// gallowind-relay on 127.0.0.1: slot 0 leaving takes the computer opponents with it, a device
+// quitting the app mid-match is seen leaving at once, and a friends' rematch that one player
+// does not ask for starts 5 s later without that player.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,8 @@
 
 namespace gw::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 class OnlineRematchDevices : public ::testing::Test {
   protected:
@@ -111,6 +114,25 @@ TEST_F(OnlineRematchDevices, SlotZeroLeavingTakesTheComputerOpponentsWithIt) {
     // Without the host there is no rematch, so the first to finish leaves the room and the
     // other may already have marked it gone.
     expectSameMatch({&g1, &g2}, false);
+}
+
+TEST_F(OnlineRematchDevices, ADeviceQuittingTheAppMidMatchIsSeenLeavingAtOnce) {
+    Device &host = device("host"), &guest = device("guest");
+    startFriendsMatch(host, {&guest}, {});
+    if (HasFatalFailure()) return;
+
+    guest.cmd("quit");
+    ASSERT_EQ(guest.child().wait(5000ms), 0) << "the goodbye is bounded; the app ends by itself";
+    // A lost connection would be removed after 15 s of grace; a goodbye counts at once.
+    bool told = false;
+    for (int step = 0; step < 60 && !told; ++step) {  // 3 s of game time
+        host.cmd("advance 0.05");
+        const std::string n = host.net();  // the message panel shows while it lasts
+        told = contains(n, R"("message":"Player \"player 2\" left room!")");
+    }
+    EXPECT_TRUE(told) << host.net();
+    EXPECT_EQ(field(host.cmd("match"), "removed"), "01") << host.cmd("match");
+    EXPECT_EQ(field(result(host), "playersIsExited"), "0100") << result(host);
 }
 
 TEST_F(OnlineRematchDevices, AFriendsRematchWithOnePlayerNotAskingStartsAfterFiveSecondsWithoutIt) {

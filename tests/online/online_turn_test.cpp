@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../match/match_world.h"
+#include "audio/vibration.h"
 #include "match/match_names.h"
 #include "online/match_link.h"
 
@@ -152,6 +153,32 @@ TEST(OnlineTurnTimer, TicksTurnRedAtThreeAndAnExpiredTurnIsSkippedOnceForTwoSend
     EXPECT_EQ(o.timer().counter_PlayerLazy[1], 1);
     o.w.advance(1.0);
     EXPECT_EQ(o.gc().players_Turn_Zaehler, 0);
+}
+
+TEST(OnlineTurnTimer, TheDeviceVibratesOnceAtThreeInItsOwnTurnWhenVibrationIsOn) {
+    struct Case {
+        const char* what;
+        int me;       // slot 1 is in turn
+        int setting;  // the saved "Vibration"; -1: never saved
+        int vibrations;
+    };
+    for (const Case c :
+         {Case{"own turn, never switched", 1, -1, 1}, Case{"own turn, switched off", 1, 0, 0},
+          Case{"another device's turn", 0, 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        OnlineWorld o("easy human,human", c.me);
+        if (c.setting >= 0) (void)o.w.save->SetInt("Vibration", c.setting);
+        o.timer().StartNewTurn(1);
+        MatchOnlineLink link(o.w.scene());
+        for (int shown = 4; shown >= 0; --shown) {
+            if (c.me == 1)
+                o.tick(1);  // this device drives the turn: its own ticks come back
+            else
+                link.Reduce_Timer(Settings::timerCountGame, 1);  // the other device's ticks
+            ASSERT_EQ(o.timer().timer_Round, shown);
+        }
+        EXPECT_EQ(o.gc().hooks().vibration->requests(), c.vibrations);
+    }
 }
 
 TEST(OnlineTurnTimer, AnotherDevicesSkipCountsTheExpiryHereToo) {

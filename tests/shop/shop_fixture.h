@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/game_sound.h"
+#include "audio/vibration.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
 #include "engine/ui.h"
@@ -96,7 +97,8 @@ class ShopFixture : public ::testing::Test {
         GameObject& controller = s.create("GameController");
         controller.setTag("GameController");
         ShopServices services;
-        services.seam = {saved, std::make_shared<GameSound>(), translator};
+        services.seam = {saved, std::make_shared<GameSound>(), translator,
+                         std::make_shared<RecordingVibration>()};
         services.chat = &chat;
         services.ads = &ads;
         services.adsGameId = "test-game";
