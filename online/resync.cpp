@@ -328,6 +328,9 @@ void Resync::Synchronise(const SyncData& d) {
             if (g->currentChosen < 3) g->zuege[ps][static_cast<size_t>(g->currentChosen)] = id;
             ++g->currentChosen;
         } else if (mc) {
+            // Still face up from an earlier turn whose covering the reconnection cancelled: a
+            // chosen card would refuse the queue's turn and never count for this one.
+            card->isChosen = false;
             mc->AddMemoToQue(id, Settings::memosAufgedeckt, slot);
         }
     }

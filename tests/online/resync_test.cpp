@@ -320,6 +320,31 @@ TEST(Resync, AnAnswerRebuildsTurnBoardScoresAndRemovals) {
     EXPECT_FALSE(gc.timeOutPlayer[1]);
 }
 
+// This device's own miss was evaluated and its cards were about to be covered when the app
+// went away: the reconnection cancels the covering. The state names one of those cards as
+// turned in the new turn; it must count for that turn, not stay refused as chosen.
+TEST(Resync, ACardLeftOpenFromAnEarlierTurnCountsWhenTheAnswerTurnsItAgain) {
+    Device d;
+    GameController& gc = d.gc();
+    const int left = d.w.cardsOfSet(1)[0]->id;
+    gc.players_Turn_Zaehler = 1;
+    d.w.card(left)->Aufdecken(1);
+    d.w.advance(1.0);
+    ASSERT_TRUE(d.w.card(left)->isChosen);
+    gc.chosenMemoCardIDs = {-1, -1, -1};  // the miss evaluated; its covering still to come
+    gc.currentChosen = 0;
+    d.r().StartReconnecting();
+    d.w.advance(0.2);
+    SyncData a = d.answer();
+    a.p_Turn = 2;
+    a.sMemosAufgedeckt = BarForm({left, -1, -1});
+    d.r().ReceiveSyncData(a);
+    d.w.advance(1.0);
+    EXPECT_EQ(gc.currentChosen, 1);
+    EXPECT_EQ(gc.zuege[2][0], left);
+    EXPECT_TRUE(d.w.card(left)->isChosen);
+}
+
 // A skip relayed while this device waited for the state is dropped by the endpoint; when the
 // state taken then still shows the skipped turn and has not counted the skip, it was built
 // before the skip.
