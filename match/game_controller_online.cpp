@@ -199,7 +199,9 @@ void GameController::RemovePlayer(int p) {
         }
         cancelInvoke();
         if (PlayerTurnManager* ptm = turnManager()) ptm->FinishGame();
-        Settings::timeOutReason = 1;
+        // A match that had ended already (given up while reconnecting, say) keeps the reason
+        // it ended for; leaving it afterwards is no new one.
+        if (!wasFinished) Settings::timeOutReason = 1;
         FinishGame();
         h.resultScreen->NotAbleToRematch();
         return;

@@ -5,17 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include "match_world.h"
+#include "support/answer_fields.h"
 
 namespace gw::testing {
 
 namespace {
 int intField(const std::string& json, const std::string& name) {
-    std::smatch m;
-    if (!std::regex_search(json, m, std::regex("\"" + name + "\":(-?[0-9]+)"))) return -999;
-    return std::stoi(m[1]);
+    return static_cast<int>(test::intField(json, name).value_or(-999));
 }
 bool boolField(const std::string& json, const std::string& name) {
     return json.find("\"" + name + "\":true") != std::string::npos;

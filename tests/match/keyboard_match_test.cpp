@@ -5,34 +5,29 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 
 #include "engine/driver.h"
 #include "match/board_focus.h"
 #include "match_world.h"
+#include "support/answer_fields.h"
 
 namespace gw::testing {
 
 namespace {
 
 std::string text(const std::string& json, const std::string& name) {
-    std::smatch m;
-    if (!std::regex_search(json, m, std::regex("\"" + name + "\":\"([^\"]*)\""))) return "";
-    return m[1];
+    return test::stringField(json, name);
 }
 int number(const std::string& json, const std::string& name) {
-    std::smatch m;
-    if (!std::regex_search(json, m, std::regex("\"" + name + "\":(-?[0-9]+)"))) return -999;
-    return std::stoi(m[1]);
+    return static_cast<int>(test::intField(json, name).value_or(-999));
 }
 bool flag(const std::string& json, const std::string& name) {
     return json.find("\"" + name + "\":true") != std::string::npos;
 }
 Vec2 screenOf(const std::string& json) {
-    std::smatch m;
-    if (!std::regex_search(json, m, std::regex(R"("screen":\[(-?[0-9.e+-]+),(-?[0-9.e+-]+)\])")))
-        return {-1, -1};
-    return {std::stof(m[1]), std::stof(m[2])};
+    float p[2];
+    if (!test::numberList(json, "screen", 2, p)) return {-1, -1};
+    return {p[0], p[1]};
 }
 
 struct KeyPlayer {

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,9 +62,7 @@ class GameDevice {
 
 /// A JSON array of the answer, as text ("[1,2]"), or "".
 inline std::string arrayField(const std::string& answer, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(\\[[^\\]]*\\])"))) return m[1];
-    return {};
+    return arrayText(answer, name);
 }
 
 /// Every live device advances `seconds` of game time, in steps of `step`, one after another.

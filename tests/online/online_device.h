@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,9 +85,7 @@ inline bool stepUntil(const std::vector<Device*>& devices,
 }
 
 inline std::string arrayOf(const std::string& answer, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(\\[[^\\]]*\\])"))) return m[1];
-    return {};
+    return arrayText(answer, name);
 }
 
 inline bool contains(const std::string& s, const std::string& part) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 
 #include "../relay/relay_fixture.h"
 #include "online_device.h"

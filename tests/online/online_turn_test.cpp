@@ -269,6 +269,15 @@ TEST(OnlineLeaving, ADepartedPlayerIsRemovedAfterTheGraceTimeUnlessItComesBack) 
     EXPECT_EQ(o.online->messages.size(), 1u) << "told once";
 }
 
+TEST(OnlineLeaving, LeavingAMatchThatWasGivenUpKeepsWhyItEnded) {
+    OnlineWorld o("easy human,human,human", 1);
+    Settings::timeOutReason = 3;  // given up while reconnecting
+    o.gc().FinishGame();
+    o.gc().RemovePlayer(1);  // the gap noticed after the end: this device leaves
+    EXPECT_TRUE(o.gc().timeOutPlayer[1]);
+    EXPECT_EQ(Settings::timeOutReason, 3);
+}
+
 TEST(OnlineLeaving, SlotZeroTakesTheComputerOpponentsAlong) {
     OnlineWorld o("easy human,human,ki", 1);
     o.gc().RemovePlayer(0);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "engine/sdl/painted_pictures.h"
@@ -25,11 +24,10 @@ using gw::test::field;
 using gw::test::ok;
 
 bool screenPoint(const std::string& answer, float& x, float& y) {
-    std::smatch m;
-    if (!std::regex_search(answer, m, std::regex(R"("screen":\[([-0-9.e]+),([-0-9.e]+)\])")))
-        return false;
-    x = std::stof(m[1]);
-    y = std::stof(m[2]);
+    float p[2];
+    if (!gw::test::numberList(answer, "screen", 2, p)) return false;
+    x = p[0];
+    y = p[1];
     return true;
 }
 

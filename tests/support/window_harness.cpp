@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <utility>
 
@@ -277,30 +276,23 @@ bool flag(const std::string& answer, const std::string& name) {
 }
 
 std::string field(const std::string& answer, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(answer, m, std::regex("\"" + name + "\":\"([^\"]*)\""))) return m[1];
-    return {};
+    return stringField(answer, name);
 }
 
 long long number(const std::string& answer, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(answer, m, std::regex("\"" + name + "\":(-?[0-9]+)")))
-        return std::stoll(m[1]);
-    return -1;
+    return intField(answer, name).value_or(-1);
 }
 
 bool centre(const std::string& answer, int& x, int& y) {
-    std::smatch m;
-    if (std::regex_search(
-            answer, m,
-            std::regex(R"("rect":\[([-0-9.e]+),([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\])"))) {
-        x = static_cast<int>(std::stof(m[1]) + std::stof(m[3]) / 2);
-        y = static_cast<int>(std::stof(m[2]) + std::stof(m[4]) / 2);
+    float r[4];
+    if (numberList(answer, "rect", 4, r)) {
+        x = static_cast<int>(r[0] + r[2] / 2);
+        y = static_cast<int>(r[1] + r[3] / 2);
         return true;
     }
-    if (std::regex_search(answer, m, std::regex(R"("screen":\[([-0-9.e]+),([-0-9.e]+)\])"))) {
-        x = static_cast<int>(std::stof(m[1]));
-        y = static_cast<int>(std::stof(m[2]));
+    if (numberList(answer, "screen", 2, r)) {
+        x = static_cast<int>(r[0]);
+        y = static_cast<int>(r[1]);
         return true;
     }
     return false;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/answer_fields.h"
+
 namespace gw::test {
 
 // ---- processes -------------------------------------------------------------------------

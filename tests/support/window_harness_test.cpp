@@ -33,3 +33,22 @@ TEST(WindowHarness, AGameThatDiesBeforeItsFirstAnswerFailsWithHowItEnded) {
 
 }  // namespace
 }  // namespace gw::test
+
+TEST(AnswerFields, ReadTheDriversJsonLines) {
+    const std::string a =
+        R"({"ok":true,"name":7,"name":"Zoë","score":-300,"cards":[3,1,4],"rect":[10,20,30,40.5]})";
+    EXPECT_EQ(gw::test::stringField(a, "name"), "Zoë");  // the first "name" is no string
+    EXPECT_EQ(gw::test::intField(a, "name"), 7);
+    EXPECT_EQ(gw::test::intField(a, "score"), -300);
+    EXPECT_EQ(gw::test::intField(a, "missing"), std::nullopt);
+    EXPECT_EQ(gw::test::arrayText(a, "cards"), "[3,1,4]");
+    EXPECT_EQ(gw::test::arrayText(a, "score"), "");
+    float r[4];
+    ASSERT_TRUE(gw::test::numberList(a, "rect", 4, r));
+    EXPECT_FLOAT_EQ(r[3], 40.5f);
+    EXPECT_FALSE(gw::test::numberList(a, "cards", 2, r));  // three numbers, not two
+    int x = 0, y = 0;
+    ASSERT_TRUE(gw::test::centre(a, x, y));
+    EXPECT_EQ(x, 25);
+    EXPECT_EQ(y, 40);
+}
