@@ -139,6 +139,9 @@ void MemoController::MemoAufdeckenController() {
         g->hooks().online->DeactivateLoadingPanel();
         return;
     }
+    // A reconnecting device plays nothing: card turns wait here until the state is taken,
+    // which says what was turned meanwhile.
+    if (g->isOnlineGame && g->hooks().online->isReconnecting()) return;
     if (nextTimePlayer != -1 && !g->isInvoking(kNextPlayer)) {
         g->SetPlayerTo(nextTimePlayer);
         nextTimePlayer = -1;

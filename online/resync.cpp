@@ -334,6 +334,19 @@ void Resync::Synchronise(const SyncData& d) {
             mc->AddMemoToQue(id, Settings::memosAufgedeckt, slot);
         }
     }
+    // The answering device's reveal queue holds card turns it has applied but not shown yet:
+    // they belong to the state, and this device has dropped them or will never see them again.
+    std::vector<int> queued, queuedTurns, queuedSlots;
+    if (mc && ReadBarForm(d.queMemo, queued) && ReadBarForm(d.queMemo_ID, queuedTurns) &&
+        ReadBarForm(d.queMemo_PTurn, queuedSlots) && queued.size() == queuedTurns.size() &&
+        queued.size() == queuedSlots.size()) {
+        for (size_t k = 0; k < queued.size(); ++k) {
+            MemoryCard* card = g->CardById(queued[k]);
+            if (!card || card->isRight || queuedSlots[k] < 0 || queuedSlots[k] > 3) continue;
+            card->isChosen = false;
+            mc->AddMemoToQue(queued[k], queuedTurns[k], queuedSlots[k]);
+        }
+    }
     if (g->currentChosen > 2 && !g->isInvoking(kNextPlayer)) {
         g->invoke(kNextPlayer, 1.0f, [g] { g->NextPlayer(); });
         if (mc) mc->nextTimePlayer = -1;

@@ -320,6 +320,27 @@ TEST(Resync, AnAnswerRebuildsTurnBoardScoresAndRemovals) {
     EXPECT_FALSE(gc.timeOutPlayer[1]);
 }
 
+// The answering device had applied two card turns it had not shown yet: they are turned here
+// after the turn's shown cards, not lost.
+TEST(Resync, CardTurnsWaitingInTheAnswerersQueueAreTurnedHereToo) {
+    Device d;
+    const int shown = d.w.cardsOfSet(1)[0]->id, next = d.w.cardsOfSet(1)[1]->id,
+              last = d.w.cardsOfSet(1)[2]->id;
+    d.r().StartReconnecting();
+    d.w.advance(0.2);
+    SyncData a = d.answer();
+    a.p_Turn = 2;
+    a.memosAufgedeckt = 3;
+    a.sMemosAufgedeckt = BarForm({shown, -1, -1});
+    a.queMemo = BarForm({next, last});
+    a.queMemo_ID = BarForm({2, 3});
+    a.queMemo_PTurn = BarForm({2, 2});
+    d.r().ReceiveSyncData(a);
+    EXPECT_EQ(d.w.mc().que_Memo, (std::vector<int>{shown, next, last}));
+    d.w.advance(2.0);
+    EXPECT_EQ(Settings::player_Score_Zaehler[2], 300) << "the triple counts for slot 2";
+}
+
 // This device's own miss was evaluated and its cards were about to be covered when the app
 // went away: the reconnection cancels the covering. The state names one of those cards as
 // turned in the new turn; it must count for that turn, not stay refused as chosen.
