@@ -226,15 +226,16 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
     SyncData d;
     if (!g) return d;
     const int players = std::clamp(Settings::players, 0, 4);
-    // A skip applied here waits 0.05 s before it ends the turn; the requester has seen that
-    // skip already and will not apply it again.
+    // A skip applied here waits 0.05 s before it ends the turn. The state is the one from
+    // just before that skip: the requester has it kept (it came before this answer) and
+    // applies it once, in step with this device.
     const bool skipping =
         g->isInvoking(kFinishSkippingPlayer) && g->skipPlayer_OldPlayer == g->players_Turn_Zaehler;
-    const bool changing = skipping || g->isInvoking(kNextPlayer);
+    const bool changing = !skipping && g->isInvoking(kNextPlayer);
     d.p_Turn = changing ? g->GetNextPlayer(g->players_Turn_Zaehler) : g->players_Turn_Zaehler;
     d.memosAufgedeckt = Settings::memosAufgedeckt;
     d.memosAufgedecktThisGame = Settings::memosAufgedecktThisGame;
-    d.memosAufgedecktThisRound = skipping ? 0 : g->currentChosen;
+    d.memosAufgedecktThisRound = g->currentChosen;
     d.timerRound = changing ? PlayerTurnManager::default_TimerRound : turns->TimerShown();
     std::vector<int> found;
     for (MemoryCard* c : g->BoardCards())
@@ -246,9 +247,7 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
         scores.push_back(Settings::player_Score_Zaehler[static_cast<size_t>(s)]);
     d.playerScores = BarForm(scores);
     for (int s = 0; s < players; ++s) d.sPlayerTimeOut += g->timeOutPlayer[s] ? '1' : '0';
-    d.sMemosAufgedeckt = skipping
-                             ? BarForm({-1, -1, -1})
-                             : BarForm({g->chosenMemoCardIDs.begin(), g->chosenMemoCardIDs.end()});
+    d.sMemosAufgedeckt = BarForm({g->chosenMemoCardIDs.begin(), g->chosenMemoCardIDs.end()});
     d.timerCount = Settings::timerCountGame;
     d.requestedPlayer = requestedPlayer;
     d.requestedTime = requestedTime;
@@ -257,8 +256,8 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
         d.queMemo_ID = mc->GetStringFromQueMemo_ID();
         d.queMemo_PTurn = mc->GetStringFromQueMemo_PTurn();
     }
-    // The skip being applied counts as done (its end adds one more).
-    std::vector<int> timer{g->skippedPlayersCounter + (skipping ? 1 : 0)};
+    // The skip being applied took the counter up by one; its expiry is counted for the turn.
+    std::vector<int> timer{g->skippedPlayersCounter - (skipping ? 1 : 0)};
     for (int lazy : turns->LazyCounts()) timer.push_back(lazy);
     timer.push_back(!changing && turns->ExpiryCountedThisTurn() ? 1 : 0);
     d.turnTimer = BarForm(timer);

@@ -88,9 +88,9 @@ class Resync : public ComponentOf<Resync> {
     void StartSynchronisation();
     /// Answers "RequestedSyncData" with the local match state.
     void SendSyncData(int requestedPlayer, int requestedTime);
-    /// "GetSyncData" as this device would send it. While a change of turn is pending (a skip
-    /// being applied, or the next player after a miss), it names the turn that follows, as it
-    /// will start: no cards, a fresh turn's time, the skip counted.
+    /// "GetSyncData" as this device would send it. While the turn passes after a miss it names
+    /// the turn that follows, with a fresh turn's time; while a skip is being applied, the
+    /// state from just before that skip (the requester has the skip kept).
     SyncData BuildSyncData(int requestedPlayer, int requestedTime) const;
     /// Takes the first fitting answer while synchronising.
     void ReceiveSyncData(const SyncData& d);

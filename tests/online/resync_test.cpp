@@ -456,7 +456,7 @@ TEST(Resync, ASkipMadeWhileThisDeviceWasAwayIsAppliedOnceWhateverTheStateShows) 
     const Case cases[] = {
         {"a state of fifteen built before the skip", 2, 17, 0, 5, nullptr, 1, 1, 3},
         {"a state built before the skip", 2, 17, 0, 5, "1|1|0|0|0|1|", 1, 1, 3},
-        {"a state built while the skip was applied", 2, 17, 1, 5, "3|1|0|0|0|0|", 1, 1, 3},
+        {"a state built as the turn passed after the skip", 2, 17, 1, 5, "3|1|0|0|0|0|", 1, 1, 3},
         {"an old skip replayed from the room's buffer", 2, 4, 0, 5, "3|1|0|0|0|0|", 0, 1, 3},
     };
     for (const Case& c : cases) {
@@ -492,9 +492,10 @@ TEST(Resync, ASkipMadeWhileThisDeviceWasAwayIsAppliedOnceWhateverTheStateShows) 
     }
 }
 
-// The answer a device gives while a skip ends the turn, and while the turn then passes, is the
-// turn as it will start; the requester has seen the skip already and does not apply it again.
-TEST(Resync, AnAnswerDuringASkipNamesTheTurnThatFollowsWithTheSkipCounted) {
+// The answer a device gives while a skip ends its turn is the state from just before that skip
+// (the requester has the skip kept and follows this device's turn change); once the turn
+// passes, it is the turn that follows, as it will start.
+TEST(Resync, AnAnswerDuringASkipIsTheStateBeforeItAndThenTheTurnThatFollows) {
     WiredDevice d;
     const int before = d.gc().skippedPlayersCounter;
     d.receive("SkipPlayer", {I(1), I(before + 1), I(10)});
@@ -505,15 +506,17 @@ TEST(Resync, AnAnswerDuringASkipNamesTheTurnThatFollowsWithTheSkipCounted) {
         if (!a || a->size() != 16) return std::string("no answer of sixteen");
         return std::to_string(std::get<std::int32_t>((*a)[0])) + " " +
                std::to_string(std::get<std::int32_t>((*a)[4])) + " " +
-               std::get<std::string>((*a)[8]) + " " + std::get<std::string>((*a)[15]);
+               std::get<std::string>((*a)[15]);
     };
-    const std::string expected = "0 5 -1|-1|-1| " + std::to_string(before + 2) + "|0|1|0|0|0|";
-    EXPECT_EQ(answerNow(), expected) << "the skip is being applied";
+    const std::string skipping =
+        "1 " + std::to_string(d.timer().timer_Round) + " " + std::to_string(before) + "|0|1|0|0|1|";
+    EXPECT_EQ(answerNow(), skipping) << "the skip is being applied";
+    const std::string after = "0 5 " + std::to_string(before + 2) + "|0|1|0|0|0|";
     d.w.advance(0.1);
-    EXPECT_EQ(answerNow(), expected) << "the turn passes in a second";
+    EXPECT_EQ(answerNow(), after) << "the turn passes in a second";
     d.w.advance(1.2);
     ASSERT_EQ(d.gc().players_Turn_Zaehler, 0);
-    EXPECT_EQ(answerNow(), expected) << "the turn has passed";
+    EXPECT_EQ(answerNow(), after) << "the turn has passed";
 }
 
 TEST(Resync, AFinishedBoardInTheAnswerEndsTheMatch) {
