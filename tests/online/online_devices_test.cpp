@@ -165,6 +165,11 @@ TEST_F(OnlineDevices, AHostileClientsBadCallsLeaveTheLobbyWhole) {
     ASSERT_TRUE(relay::test::pumpUntil({&bad}, [&] { return bad.client.isReady(); }));
     ASSERT_TRUE(bad.client.joinRoom(host->room()));
     ASSERT_TRUE(relay::test::pumpUntil({&bad}, [&] { return bad.client.inRoom(); }));
+    // The host sees it arrive first: otherwise its leaving could be awaited before the host
+    // has even taken in the join.
+    ASSERT_TRUE(host->waitFor([](const std::string& n) {
+        return contains(arrayOf(n, "players"), ",");
+    })) << host->net();
     using relay::Target;
     using V = relay::Value;
     const std::vector<std::pair<std::string, std::vector<V>>> calls = {
