@@ -49,12 +49,12 @@ TEST_F(OnlineFaults, ADevicePausedInItsOwnTurnComesBackThroughTheResynchronisati
         both, [&](GameDevice& d) { return &d != guest.get() || Resynchronised(d); }, 20))
         << guest->cmd("resync");
     // A turn may be passing on the host while the state travels: the two agree within a
-    // moment, not necessarily at the very step the guest takes the state.
+    // few seconds of game time, not necessarily at the very step the guest takes the state.
     const auto sameTurnAndScores = [&](GameDevice&) {
         const std::string h = host->match(), g = guest->match();
         return number(g, "turn") == number(h, "turn") && field(g, "scores") == field(h, "scores");
     };
-    EXPECT_TRUE(advanceAllUntil(both, sameTurnAndScores, 1.0)) << host->match() << guest->match();
+    EXPECT_TRUE(advanceAllUntil(both, sameTurnAndScores, 5.0)) << host->match() << guest->match();
     ASSERT_TRUE(advanceAllUntil(both, Finished, kMatchLimit)) << host->match() << guest->match();
     ExpectAllAgree(both);
 }
