@@ -34,13 +34,14 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT GW_FULL_DEBUG_INFO)
 endif()
 
 # Files whose loops run at the start of every game process (the synthesiser, the painted
-# pictures) are optimised in the debug build too. They keep the sanitizers' checks; unoptimised
-# they took one to four seconds of CPU at each start, and the suite starts the game often.
-# Such files leave the unity groups and the precompiled headers (made for -O0).
-function(gw_optimise_in_debug)
+# pictures) are optimised in the debug build too, at LEVEL (-O1, -O2). They keep the
+# sanitizers' checks; unoptimised they took one to four seconds of CPU at each start, and the
+# suite starts the game often. Such files leave the unity groups and the precompiled headers
+# (made for -O0).
+function(gw_optimise_in_debug level)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+      PROPERTIES COMPILE_OPTIONS ${level} SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 

@@ -11,7 +11,6 @@ endif()
 
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites "")
-set(count_of "")
 foreach(line IN LISTS lines)
   # Suites start in the first column ("Suite." or "Prefix/Suite.  # TypeParam = ..."); tests
   # are indented below them.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -149,6 +150,24 @@ struct RecordingChat : OnlineChat {
     }
 };
 
+/// The scene's LaunchManager over `service`, its links taken from the seam.
+inline LaunchManager& addLaunchManager(Scene& s, std::shared_ptr<NetService> service,
+                                       const SceneSeam& seam) {
+    GameObject& obj = s.create("LaunchManager");
+    obj.setTag(online_names::kLaunchManagerTag);
+    LaunchManager& lm = obj.addComponent<LaunchManager>();
+    lm.service = std::move(service);
+    static_cast<SceneSeam&>(lm.links) = seam;
+    return lm;
+}
+
+/// The room's endpoint, which hands the calls that arrive to their handlers.
+inline void addEndpoint(Scene& s) {
+    GameObject& ep = s.create("MultiplayerManager");
+    ep.setTag(online_names::kMultiplayerManagerTag);
+    ep.addComponent<MultiplayerManager>();
+}
+
 /// A scene with a LaunchManager (no service unless a test gives one) and an endpoint.
 class OnlineFixture : public ::testing::Test {
   protected:
@@ -168,21 +187,13 @@ class OnlineFixture : public ::testing::Test {
     void SetUp() override {
         Settings::ResetProcessState();
         engine.registerScene("Online", [this](Scene& s) {
-            GameObject& obj = s.create("LaunchManager");
-            obj.setTag(online_names::kLaunchManagerTag);
-            LaunchManager& lm = obj.addComponent<LaunchManager>();
-            lm.service = service;
-            static_cast<SceneSeam&>(lm.links) = seam;
+            LaunchManager& lm = addLaunchManager(s, service, seam);
             lm.links.screens = screens;
             lm.links.lobby = lobby;
             lm.links.match = match;
             lm.links.result = result;
             lm.links.chat = chat;
-            if (withEndpoint) {
-                GameObject& ep = s.create("MultiplayerManager");
-                ep.setTag(online_names::kMultiplayerManagerTag);
-                ep.addComponent<MultiplayerManager>();
-            }
+            if (withEndpoint) addEndpoint(s);
         });
     }
     void load() {

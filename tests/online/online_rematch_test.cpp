@@ -10,30 +10,18 @@
 #include "online/multiplayer_manager.h"
 #include "online/net_service.h"
 #include "screens/online_menu.h"
+#include "stub_net_service.h"
 
 namespace gw::test {
 namespace {
 
 /// A room the device is in; sends, kicks and leaving are recorded, nothing arrives by itself.
-struct RecordingRoom : NetService {
-    struct Sent {
-        NetTarget target;
-        std::string name;
-        std::vector<NetValue> args;
-    };
-    std::vector<Sent> sent;
+struct RecordingRoom : StubNetService {
     std::vector<int> kicked;
     bool room = true;
     int leaves = 0;
 
-    void connect(const std::string&) override {}
-    void disconnect() override {}
     NetState state() const override { return room ? NetState::InRoom : NetState::InLobby; }
-    bool isReady() const override { return true; }
-    bool isReachable() const override { return true; }
-    bool joinLobby() override { return true; }
-    bool leaveLobby() override { return true; }
-    std::vector<NetRoomEntry> roomList() const override { return {}; }
     int playersOnline() const override { return 0; }
     bool joinRandomRoom(int, int) override { return false; }
     bool joinRoom(const std::string&) override { return false; }
@@ -43,31 +31,17 @@ struct RecordingRoom : NetService {
         ++leaves;
         return true;
     }
-    bool setNickname(const std::string&) override { return true; }
     std::string nickname() const override { return {}; }
     bool inRoom() const override { return room; }
-    std::string roomName() const override { return "Friends ABCD"; }
-    int roomGameMode() const override { return 1; }
-    std::vector<NetPlayer> players() const override { return {}; }
-    int localActor() const override { return 1; }
-    bool isMaster() const override { return true; }
-    bool setRoomOpen(bool) override { return true; }
-    bool setPlayerTtl(int) override { return true; }
     bool kickPlayer(int actor) override {
         kicked.push_back(actor);
         return true;
     }
-    bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
-        sent.push_back({target, name, std::move(args)});
-        return true;
-    }
-    std::vector<NetEvent> events;  ///< handed out at the next poll
-    std::vector<NetEvent> poll() override { return std::exchange(events, {}); }
 
     /// How often a message went out (with these int arguments, when given).
     int count(const std::string& name, std::vector<int> args = {}) const {
         int n = 0;
-        for (const Sent& s : sent) {
+        for (const NetCall& s : sent) {
             if (s.name != name) continue;
             bool same = args.empty() || args.size() == s.args.size();
             for (size_t k = 0; same && k < args.size(); ++k)

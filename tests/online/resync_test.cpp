@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "../match/match_world.h"
 #include "engine/ui.h"
 #include "match/match_names.h"
@@ -15,19 +13,18 @@
 #include "online/match_link.h"
 #include "online/multiplayer_manager.h"
 #include "online_fixture.h"
+#include "stub_net_service.h"
 
 namespace gw::test {
 namespace {
 
 using gw::testing::MatchWorld;
 
-/// A networking service that records what is sent and hands out the events a test queues.
-struct FakeNet : NetService {
+/// A device in a room whose connection a test can take down and bring back.
+struct FakeNet : StubNetService {
     NetState st = NetState::InRoom;
     bool reachable = true, master = true;
     int rejoins = 0, disconnects = 0;
-    std::vector<NetCall> sent;
-    std::deque<NetEvent> events;
 
     void connect(const std::string&) override { st = NetState::Establishing; }
     void disconnect() override {
@@ -45,42 +42,14 @@ struct FakeNet : NetService {
                st != NetState::Establishing;
     }
     bool isReachable() const override { return reachable; }
-    bool joinLobby() override { return true; }
-    bool leaveLobby() override { return true; }
-    std::vector<NetRoomEntry> roomList() const override { return {}; }
-    int playersOnline() const override { return 2; }
-    bool joinRandomRoom(int, int) override { return true; }
-    bool joinRoom(const std::string&) override { return true; }
-    bool createRoom(const std::string&, int, int) override { return true; }
     bool leaveRoom() override {
         st = NetState::InLobby;
         return true;
     }
-    bool setNickname(const std::string&) override { return true; }
-    std::string nickname() const override { return "me"; }
     bool inRoom() const override { return st == NetState::InRoom; }
     std::string roomName() const override { return inRoom() ? "Friends ABCDE" : ""; }
-    int roomGameMode() const override { return 1; }
     std::vector<NetPlayer> players() const override { return {{1, "me"}, {2, "you"}}; }
-    int localActor() const override { return 1; }
     bool isMaster() const override { return master; }
-    bool setRoomOpen(bool) override { return true; }
-    bool setPlayerTtl(int) override { return true; }
-    bool kickPlayer(int) override { return true; }
-    bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
-        sent.push_back({1, target, name, std::move(args)});
-        return true;
-    }
-    std::vector<NetEvent> poll() override {
-        std::vector<NetEvent> out(events.begin(), events.end());
-        events.clear();
-        return out;
-    }
-    int count(const std::string& name) const {
-        int n = 0;
-        for (const auto& c : sent) n += c.name == name ? 1 : 0;
-        return n;
-    }
 };
 
 /// What the resynchronisation asked of the turn flow.
@@ -117,17 +86,11 @@ struct Device {
                      h.online = std::make_shared<SlotZeroOnline>();
                      h.prepareMenu->isOnlineGame = true;
                      Scene& s = h.scene();
-                     GameObject& lmObj = s.create("LaunchManager");
-                     lmObj.setTag(online_names::kLaunchManagerTag);
-                     auto& lm = lmObj.addComponent<LaunchManager>();
-                     lm.service = net;
-                     static_cast<SceneSeam&>(lm.links) = h;
+                     LaunchManager& lm = addLaunchManager(s, net, h);
                      lm.links.screens = screens;
                      lm.links.lobby = lobby;
                      lm.links.match = match;
-                     GameObject& ep = s.create("MultiplayerManager");
-                     ep.setTag(online_names::kMultiplayerManagerTag);
-                     ep.addComponent<MultiplayerManager>();
+                     addEndpoint(s);
                      auto& r = h.gameObject().addComponent<Resync>();
                      r.turns = turns;
                      r.reconnectingPanel = &s.create("reconnectingPanel");
@@ -408,14 +371,8 @@ struct WiredDevice {
     MatchWorld w{"easy human,human", 1, {0}, [this](MatchHooks& h) {
                      h.prepareMenu->isOnlineGame = true;
                      Scene& s = h.scene();
-                     GameObject& lmObj = s.create("LaunchManager");
-                     lmObj.setTag(online_names::kLaunchManagerTag);
-                     auto& lm = lmObj.addComponent<LaunchManager>();
-                     lm.service = net;
-                     static_cast<SceneSeam&>(lm.links) = h;
-                     GameObject& ep = s.create("MultiplayerManager");
-                     ep.setTag(online_names::kMultiplayerManagerTag);
-                     ep.addComponent<MultiplayerManager>();
+                     LaunchManager& lm = addLaunchManager(s, net, h);
+                     addEndpoint(s);
                      wireOnlineMatch(s, lm);
                      h.gameObject().addComponent<Resync>();
                  }};

@@ -10,6 +10,7 @@
 
 #include <sstream>
 
+#include "../online/stub_net_service.h"
 #include "menu_fixture.h"
 #include "online/launch_manager.h"
 #include "online/net_service.h"
@@ -20,53 +21,26 @@ namespace gw::test {
 namespace {
 
 /// A friends room of three players (actors 1, 2, 3) in which this device is actor 1.
-class RoomService : public NetService {
+class RoomService : public StubNetService {
   public:
     std::vector<NetPlayer> list{{1, "ann"}, {2, "bob"}, {3, "cid"}};
     std::string room = "Friends ABCD";
-    std::vector<NetCall> sent;
-    std::vector<NetEvent> pending;
 
     /// Connects, and enters the room once the online menu has opened.
     void connectThenEnter(HeadlessBackend& backend) {
-        pending.push_back(net::ConnectedToMaster{});
+        events.push_back(net::ConnectedToMaster{});
         backend.advance(1.5);
-        pending.push_back(net::JoinedRoom{list, 1});
+        events.push_back(net::JoinedRoom{list, 1});
     }
     /// A "SendChat" from `actor` as the relay delivers it.
     void chat(int actor, int p, int productNr, int chatNr, NetTarget target = NetTarget::ToAll) {
-        pending.push_back(net::CallReceived{
+        events.push_back(net::CallReceived{
             {actor, target, "SendChat", {NetValue(p), NetValue(productNr), NetValue(chatNr)}}});
     }
-    void connect(const std::string&) override {}
-    void disconnect() override {}
-    NetState state() const override { return NetState::InRoom; }
-    bool isReady() const override { return true; }
-    bool isReachable() const override { return true; }
-    bool joinLobby() override { return true; }
-    bool leaveLobby() override { return true; }
-    std::vector<NetRoomEntry> roomList() const override { return {}; }
     int playersOnline() const override { return 3; }
-    bool joinRandomRoom(int, int) override { return true; }
-    bool joinRoom(const std::string&) override { return true; }
-    bool createRoom(const std::string&, int, int) override { return true; }
-    bool leaveRoom() override { return true; }
-    bool setNickname(const std::string&) override { return true; }
     std::string nickname() const override { return "ann"; }
-    bool inRoom() const override { return true; }
     std::string roomName() const override { return room; }
-    int roomGameMode() const override { return 1; }
     std::vector<NetPlayer> players() const override { return list; }
-    int localActor() const override { return 1; }
-    bool isMaster() const override { return true; }
-    bool setRoomOpen(bool) override { return true; }
-    bool setPlayerTtl(int) override { return true; }
-    bool kickPlayer(int) override { return true; }
-    bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
-        sent.push_back({1, target, name, std::move(args)});
-        return true;
-    }
-    std::vector<NetEvent> poll() override { return std::exchange(pending, {}); }
 };
 
 /// Log lines of the test, read back to see why a call was dropped.
@@ -243,7 +217,7 @@ TEST_F(QuickChatTest, APhraseShowsAtTheSendersPlaceInTheLobbyAtItsSeatInTheMatch
 
     // Seats are fixed when the match starts; a player leaving the list does not move them.
     startMatch();
-    room->pending.push_back(net::PlayerLeft{{2, "bob"}});
+    room->events.push_back(net::PlayerLeft{{2, "bob"}});
     room->list.erase(room->list.begin() + 1);
     advance(0.05);
     room->chat(3, 2, 4000001, 0);
