@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,23 @@ inline bool stepUntil(const std::vector<Device*>& devices,
         for (Device* d : devices) d->cmd("advance 0.05");
     }
     return false;
+}
+
+/// The same match on every device: found cards, scores and the `numbers` named; removed slots
+/// too, unless a device may have left the finished match's room already (the others then mark
+/// it gone, as they should).
+inline void expectSameMatch(const std::vector<Device*>& devices,
+                            std::initializer_list<const char*> numbers, bool removed = true) {
+    const std::string first = devices.front()->cmd("match");
+    for (Device* d : devices) {
+        const std::string m = d->cmd("match");
+        for (const char* key : {"found", "scores", "removed"}) {
+            if (!removed && std::string(key) == "removed") continue;
+            EXPECT_EQ(field(m, key), field(first, key)) << key << "\n" << m << "\n" << first;
+        }
+        for (const char* key : numbers)
+            EXPECT_EQ(number(m, key), number(first, key)) << key << "\n" << m << "\n" << first;
+    }
 }
 
 inline std::string arrayOf(const std::string& answer, const std::string& name) {

@@ -44,19 +44,9 @@ class OnlineMatch : public ::testing::Test {
         ASSERT_TRUE(playUntil({&a, &b}, playing, 400)) << a.cmd("match") << "\n" << b.cmd("match");
     }
 
-    /// The same match everywhere: found cards, scores, attempts, removed slots and winner.
-    /// `removed` too, unless a device may have left the finished match's room already.
+    /// The same match everywhere, down to attempts and skips.
     static void expectSameMatch(const std::vector<Device*>& devices, bool removed = true) {
-        const std::string first = devices.front()->cmd("match");
-        for (Device* d : devices) {
-            const std::string m = d->cmd("match");
-            for (const char* key : {"found", "scores", "removed"}) {
-                if (!removed && std::string(key) == "removed") continue;
-                EXPECT_EQ(field(m, key), field(first, key)) << key << "\n" << m << "\n" << first;
-            }
-            for (const char* key : {"versuche", "winner", "memosAufgedeckt", "skips"})
-                EXPECT_EQ(number(m, key), number(first, key)) << key << "\n" << m << "\n" << first;
-        }
+        test::expectSameMatch(devices, {"versuche", "winner", "memosAufgedeckt", "skips"}, removed);
     }
 };
 

@@ -69,20 +69,6 @@ class OnlineRematchDevices : public ::testing::Test {
         ASSERT_TRUE(playUntil(all, playing, 400)) << host.cmd("match") << "\n"
                                                   << all.back()->cmd("match");
     }
-    /// The same match everywhere: found cards, scores, removed slots and winner. `removed`
-    /// too, unless a device may have left the finished match's room already (the others then
-    /// mark it gone, as they should).
-    static void expectSameMatch(const std::vector<Device*>& devices, bool removed = true) {
-        const std::string first = devices.front()->cmd("match");
-        for (Device* d : devices) {
-            const std::string m = d->cmd("match");
-            for (const char* key : {"found", "scores", "removed"}) {
-                if (!removed && std::string(key) == "removed") continue;
-                EXPECT_EQ(field(m, key), field(first, key)) << key << "\n" << m << "\n" << first;
-            }
-            EXPECT_EQ(number(m, "winner"), number(first, "winner")) << m << "\n" << first;
-        }
-    }
 };
 
 TEST_F(OnlineRematchDevices, SlotZeroLeavingTakesTheComputerOpponentsWithIt) {
@@ -113,7 +99,7 @@ TEST_F(OnlineRematchDevices, SlotZeroLeavingTakesTheComputerOpponentsWithIt) {
     ASSERT_TRUE(playUntil({&g1, &g2}, finished)) << g1.cmd("match") << "\n" << g2.cmd("match");
     // Without the host there is no rematch, so the first to finish leaves the room and the
     // other may already have marked it gone.
-    expectSameMatch({&g1, &g2}, false);
+    expectSameMatch({&g1, &g2}, {"winner"}, false);
 }
 
 TEST_F(OnlineRematchDevices, ADeviceQuittingTheAppMidMatchIsSeenLeavingAtOnce) {
@@ -142,7 +128,7 @@ TEST_F(OnlineRematchDevices, AFriendsRematchWithOnePlayerNotAskingStartsAfterFiv
     if (HasFatalFailure()) return;
     for (Device* d : all) d->cmd("match auto on");
     ASSERT_TRUE(playUntil(all, finished)) << host.cmd("match");
-    expectSameMatch(all);
+    expectSameMatch(all, {"winner"});
     advanceAll(all, 1.0);
     // The room talks on over the result screen.
     for (Device* d : all) EXPECT_TRUE(flag(d->cmd("find chatsButton"), "active"));
@@ -168,7 +154,7 @@ TEST_F(OnlineRematchDevices, AFriendsRematchWithOnePlayerNotAskingStartsAfterFiv
     }
     // Both play the host's new board to its end; the win tallies go on alike.
     ASSERT_TRUE(playUntil({&host, &g1}, finished)) << host.cmd("match") << "\n" << g1.cmd("match");
-    expectSameMatch({&host, &g1});
+    expectSameMatch({&host, &g1}, {"winner"});
     const std::string hs = host.cmd("settings"), gs = g1.cmd("settings");
     for (const char* k : {"winnings_0", "winnings_1", "winnings_2"})
         EXPECT_EQ(number(hs, k), number(gs, k)) << k << "\n" << hs << "\n" << gs;
