@@ -49,6 +49,7 @@ struct Chunk {
 struct Link {
     int fd[2] = {-1, -1};     // 0: the device, 1: the relay
     std::deque<Chunk> to[2];  // to[k]: waiting to be written to fd[k]
+    int serial = 0;           // the how-manieth link accepted, from 0
     bool dead = false;
     void close() {
         for (int& f : fd) {
@@ -103,7 +104,7 @@ void FaultProxy::cut() {
     {
         std::lock_guard lock(mutex_);
         cut_ = true;
-        killRequested_ = true;
+        killBelow_ = acceptedLinks_.load();
         cutUntil_ = Clock::time_point::max();
     }
     wake();
@@ -113,7 +114,7 @@ void FaultProxy::cutFor(std::chrono::milliseconds length) {
     {
         std::lock_guard lock(mutex_);
         cut_ = true;
-        killRequested_ = true;
+        killBelow_ = acceptedLinks_.load();
         cutUntil_ = Clock::now() + length;
     }
     wake();
@@ -137,7 +138,7 @@ void FaultProxy::setDelay(std::chrono::milliseconds delay) {
 void FaultProxy::kill() {
     {
         std::lock_guard lock(mutex_);
-        killRequested_ = true;
+        killBelow_ = acceptedLinks_.load();
     }
     wake();
 }
@@ -146,7 +147,8 @@ void FaultProxy::run() {
     std::list<Link> links;
     char buffer[16384];
     while (!stopping_) {
-        bool cutNow = false, killNow = false;
+        bool cutNow = false;
+        int killBelow = 0;
         std::chrono::milliseconds delay{0};
         Clock::time_point cutUntil;
         {
@@ -154,12 +156,13 @@ void FaultProxy::run() {
             if (cut_ && Clock::now() >= cutUntil_) cut_ = false;
             cutNow = cut_;
             cutUntil = cutUntil_;
-            killNow = killRequested_;
-            killRequested_ = false;
+            killBelow = killBelow_;
             delay = delay_;
         }
-        if (killNow)
-            for (Link& l : links) l.close();
+        // Only the links open when the fault was asked for: one accepted since then (a device
+        // that connected after a kill) is let through.
+        for (Link& l : links)
+            if (l.serial < killBelow) l.close();
         links.remove_if([](const Link& l) { return l.dead; });
         openLinks_ = static_cast<int>(links.size());
 
@@ -212,7 +215,7 @@ void FaultProxy::run() {
                 Link& l = links.emplace_back();
                 l.fd[0] = in;
                 l.fd[1] = out;
-                ++acceptedLinks_;
+                l.serial = acceptedLinks_++;
             }
         }
         for (size_t i = 2; i < fds.size(); ++i) {

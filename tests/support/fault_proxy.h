@@ -33,7 +33,7 @@ class FaultProxy {
     bool isCut() const;
     /// Every byte is forwarded this much later than it arrived (0: at once); order is kept.
     void setDelay(std::chrono::milliseconds delay);
-    /// Closes every link now; new ones are let through.
+    /// Closes every link open now; new ones are let through.
     void kill();
 
     /// Links open now, and links accepted since the start (refused ones excepted).
@@ -52,7 +52,7 @@ class FaultProxy {
     std::atomic<int> openLinks_{0}, acceptedLinks_{0};
     mutable std::mutex mutex_;  // guards the fault settings below
     bool cut_ = false;
-    bool killRequested_ = false;
+    int killBelow_ = 0;  // links accepted before a cut or kill was asked for are closed
     std::chrono::steady_clock::time_point cutUntil_{};  // max(): until restore()
     std::chrono::milliseconds delay_{0};
     std::thread thread_;
