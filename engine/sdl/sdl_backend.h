@@ -60,6 +60,12 @@ class SdlBackend : public Backend {
     void invalidate() { dirty_ = true; }
     /// True when the window asked to be drawn again (or nothing was presented yet).
     [[nodiscard]] bool needsRedraw() const { return dirty_; }
+    /// True when the window may sleep until the next event once its picture stands still:
+    /// no finger or button held, no arrow repeating, no field being typed into (its caret
+    /// blinks on its own).
+    [[nodiscard]] bool mayWait() const {
+        return down_.empty() && !repeat_.holding() && !textInput_ && !dirty_;
+    }
     /// Frames per second that the display shows (60 when it does not say).
     [[nodiscard]] int refreshRate() const;
 
