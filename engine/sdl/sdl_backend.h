@@ -85,6 +85,8 @@ class SdlBackend : public Backend {
   private:
     /// False on an X server where no window manager runs (a bare Xvfb, a kiosk).
     bool hasWindowManager() const;
+    /// Sizes the window back up to its minimum when nobody else does.
+    void keepMinimumSize();
     bool createRenderer(const WindowOptions& options, std::string& error);
     Vec2 toPixels(float wx, float wy) const;
     void touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase);
