@@ -174,6 +174,12 @@ struct MenuOnlineHooks final : OnlineHooks {
     void CallOnlinePrepareMenu(bool isFriendsGame) override {
         if (LaunchManager* l = lm()) l->links.lobby->CallOnlinePrepareMenu(isFriendsGame);
     }
+    bool ChangeLobbyToRandomMode(bool isRandom) override {
+        LaunchManager* l = lm();
+        if (!l) return false;
+        l->links.lobby->ChangeToRandomMode(isRandom);
+        return true;
+    }
     bool isConnectingPanelShown() override {
         ConnectingWindow* w = onController<ConnectingWindow>(scene);
         return w && w->IsShown();
@@ -547,6 +553,12 @@ void buildLobbyCoins(Scene& scene, PrepareMenu* pm,
             &label(scene, *pm->panelEXPCash, "lobbyMoneyTxt", "0", at(0.5f, 0.5f, 200, 50, -15, 0))
                  .gameObject();
         label(scene, *pm->panelEXPCash, "lobbyCoinIcon", "🪙", at(1, 0.5f, 44, 44, -35, 0));
+        // The room's player count, left of the coins; it shows and hides with them.
+        GameObject& count = panel(scene, *pm->panelEXPCash, "lobbyPlayerCountPanel",
+                                  at(0, 0.5f, 120, 60, -75, 0), look::panelHeader);
+        label(scene, count, "lobbyPlayerCountIcon", "👥", at(0, 0.5f, 44, 44, 32, 0));
+        lobby->playerCountTxt =
+            &label(scene, count, "playerCountTxt", "?", at(1, 0.5f, 60, 50, -36, 0)).gameObject();
     }
 }
 
@@ -668,7 +680,7 @@ void addOnlineCommands(Driver& driver, Engine& engine, std::shared_ptr<NetServic
             w.key("lobby").beginObject();
             w.kv("isOnlineGame", pm->isOnlineGame);
             w.kv("gameSize", pm->gameSize);
-            w.kv("memoPack", pm->memoPack);
+            w.kv("memoPack", pm->memoPack).kv("randomMode", pm->isRandomMode);
             w.key("names").beginArray();
             for (int n = 0; n < 4; ++n)
                 w.value(

@@ -120,5 +120,72 @@ TEST_F(OnlineSeries, ACallTheFullRoomBufferRefusesIsToldAndTheMatchStillEndsAlik
     EXPECT_GE(number(host->net(), "refusedCalls") + number(guest->net(), "refusedCalls"), 1);
 }
 
+// The host's room with the guest in its lobby, both lobbies open.
+bool FriendsLobby(GameDevice& host, GameDevice& guest) {
+    for (GameDevice* d : {&host, &guest}) {
+        d->cmd("tap onlineButton");
+        if (!d->waitState("inLobby")) return false;
+        d->cmd("advance 1.5");
+    }
+    host.cmd("tap hostFriendsRoomButton");
+    if (!host.waitState("inRoom")) return false;
+    const std::string room = host.room();
+    guest.cmd("tap joinFriendsRoomButton");
+    guest.cmd("advance 0.5");
+    guest.cmd("tap inputFriendsRoom");
+    for (int i = 0; i < 12; ++i) guest.cmd("backspace");
+    guest.cmd("type " + room.substr(room.rfind(' ') + 1));
+    guest.cmd("tap joinRoomButton");
+    if (!guest.waitState("inRoom")) return false;
+    advanceAll({&host, &guest}, 1.5);
+    return true;
+}
+
+TEST_F(OnlineSeries, APackAndTheRandomTogglePickedAfterTheGuestJoinedReachTheGuest) {
+    RelayProcess relay;
+    auto host = device("host", relay.port()), guest = device("guest", relay.port());
+    const std::vector<GameDevice*> both{host.get(), guest.get()};
+    ASSERT_TRUE(FriendsLobby(*host, *guest));
+    EXPECT_EQ(field(host->cmd("find game_Prepare_Panel/playerCountTxt"), "text"), "2");
+
+    // A pack from the picker: the second entry is not the pack in use.
+    const long long before = number(host->net(), "memoPack");
+    host->cmd("tap memoPackChangeButton");
+    advanceAll(both, 1.0);
+    host->cmd("tap MemoPackObj_1");
+    advanceAll(both, 1.0);
+    const long long picked = number(host->net(), "memoPack");
+    EXPECT_NE(picked, before);
+    EXPECT_TRUE(guest->waitFor("net", [&](const std::string& n) {
+        return number(n, "memoPack") == picked;
+    })) << guest->net();
+
+    // The Random toggle: the master's random pick goes with it.
+    host->cmd("tap randomMemosButton");
+    ASSERT_TRUE(flag(host->net(), "randomMode")) << host->net();
+    EXPECT_TRUE(guest->waitFor("net",
+                               [&](const std::string& n) {
+                                   return flag(n, "randomMode") &&
+                                          number(n, "memoPack") == number(host->net(), "memoPack");
+                               }))
+        << guest->net() << "\n"
+        << host->net();
+
+    host->cmd("tap game_Prepare_Panel/gameSizeButtons_0");
+    advanceAll(both, 0.3);
+    host->cmd("tap playButtonPanel");
+    ASSERT_TRUE(advanceAllUntil(both, Playing, 20)) << host->match() << "\n" << guest->match();
+    const long long cards = number(host->match(), "cards");
+    ASSERT_GT(cards, 0);
+    EXPECT_EQ(number(guest->match(), "cards"), cards);
+    for (long long id = 0; id < cards; ++id) {
+        const std::string card = "inspect " + std::to_string(id) + "(Clone)";
+        const std::string h = field(host->cmd(card), "picture"),
+                          g = field(guest->cmd(card), "picture");
+        EXPECT_FALSE(h.empty()) << id;
+        EXPECT_EQ(g, h) << "card " << id;
+    }
+}
+
 }  // namespace
 }  // namespace gw::test
