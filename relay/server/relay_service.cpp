@@ -333,6 +333,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     p->client = c.id;
     p->peer = c.peer;
     p->nickname = c.nickname;
+    room->activityChanged();
     c.room = room;
     c.actor = actor;
     rooms_->update(*room);
@@ -471,6 +472,7 @@ void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
     p->client = 0;
     p->peer = nullptr;
     p->inactiveUntil = now + std::chrono::milliseconds(ttl);
+    room->activityChanged();
     expiries_.emplace(p->inactiveUntil, Expiry{room->name(), room->serial(), p->actor});
     broadcast(*room, PlayerInactive{p->actor});
     electMaster(*room);
