@@ -61,6 +61,7 @@ class LanNetService final : public NetService {
     bool setRoomOpen(bool isOpen) override { return now_->setRoomOpen(isOpen); }
     bool setPlayerTtl(int ms) override { return now_->setPlayerTtl(ms); }
     bool kickPlayer(int actor) override { return now_->kickPlayer(actor); }
+    bool clearRoomBuffer() override { return now_->clearRoomBuffer(); }
     bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
         return now_->raiseCall(target, name, std::move(args));
     }

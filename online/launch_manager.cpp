@@ -6,6 +6,7 @@
 #include "engine/scene.h"
 #include "match/settings.h"
 #include "online/multiplayer_manager.h"
+#include "online/resync.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr float kRetrySeconds = 1.5f;
 constexpr float kQuickRetrySeconds = 0.25f;
 constexpr int kMatchPlayerTtlMs = 20000;
+constexpr const char* kRoomBufferFullNotice =
+    "The room could not pass on a move; the match is catching up.";
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 bool isConnectedState(NetState s) {
@@ -393,6 +396,7 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 onDisconnected(ev);
             } else if constexpr (std::is_same_v<E, net::Error>) {
                 spdlog::warn("online: {}", ev.text);
+                if (ev.roomBufferFull) onRoomBufferFull();
             } else if constexpr (std::is_same_v<E, net::CallReceived>) {
                 if (MultiplayerManager* mm = MultiplayerManager::of(scene()))
                     mm->Receive(ev.call);
@@ -536,6 +540,18 @@ void LaunchManager::onMasterSwitched(const net::MasterSwitched& e) {
     else
         lobby.ChooseRandomMemoPack(true);
     lobby.RefreshMemoPreviews(lobby.memoPack());
+}
+
+// A call the room could not keep reached no one: the player is told, the master makes room,
+// and a guest takes the master's state again.
+void LaunchManager::onRoomBufferFull() {
+    ++refusedCalls;
+    links.screens->ShowMessage(links.translator->GetMeldeTranslation(kRoomBufferFullNotice), true);
+    if (IsMasterClient()) {
+        service->clearRoomBuffer();
+    } else if (Resync* r = Resync::of(scene())) {
+        r->StartSynchronisation();
+    }
 }
 
 void LaunchManager::onDisconnected(const net::Disconnected& e) {

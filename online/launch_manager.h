@@ -47,6 +47,8 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     bool hasBeenConnected = false;
     bool isCancelingConnection = false;
     bool hasBeenKicked = false;
+    /// Calls the room refused because its buffer was full, since the scene began.
+    int refusedCalls = 0;
     bool isCancelingJoiningRoom = false;
     bool isJoiningRoom = false;
     std::string isJoiningToRoom;
@@ -114,6 +116,7 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     void onPlayerEntered(const net::PlayerEntered& e);
     void onPlayerLeft(const net::PlayerLeft& e);
     void onMasterSwitched(const net::MasterSwitched& e);
+    void onRoomBufferFull();
     void onDisconnected(const net::Disconnected& e);
     /// The shared steps of joining; `request` runs when the service is ready in the lobby.
     bool prepareJoin(const char* retryName, void (LaunchManager::*retry)());

@@ -152,6 +152,7 @@ class RelayNetService final : public NetService {
     bool setRoomOpen(bool isOpen) override { return client_.setRoomOpen(isOpen); }
     bool setPlayerTtl(int ms) override { return client_.setPlayerTtl(ms); }
     bool kickPlayer(int actor) override { return client_.kickPlayer(actor); }
+    bool clearRoomBuffer() override { return client_.clearRoomBuffer(); }
 
     bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
         return client_.raiseCall(static_cast<relay::Target>(target), name, std::move(args));
@@ -242,7 +243,8 @@ class RelayNetService final : public NetService {
     }
     static void translate(relay::event::OperationFailed& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::Error{fmt::format("operation {} failed with code {}",
-                                                static_cast<int>(e.op), static_cast<int>(e.code))});
+                                                static_cast<int>(e.op), static_cast<int>(e.code)),
+                                    e.code == relay::ErrorCode::RoomBufferFull});
     }
     static void translate(relay::event::Disconnected& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::Disconnected{static_cast<NetDisconnectCause>(e.cause)});

@@ -198,6 +198,12 @@ struct MenuOnlineHooks final : OnlineHooks {
         LaunchManager* l = lm();
         if (l && l->service && l->service->inRoom()) l->service->kickPlayer(actorNumber);
     }
+    void PrepareRoomForRematch() override {
+        LaunchManager* l = lm();
+        if (!l || !l->service || !l->IsMasterClient()) return;
+        (void)l->service->clearRoomBuffer();
+        l->CloseRoomForMatch();
+    }
     void ChooseRematchMemoPack() override {
         LaunchManager* l = lm();
         if (l && l->links.lobby->isRandomMode()) l->links.lobby->ChangeToRandomMode(true);
@@ -657,6 +663,7 @@ void addOnlineCommands(Driver& driver, Engine& engine, std::shared_ptr<NetServic
             for (const auto& p : lm->PlayerList()) w.value(p.nickname);
         w.endArray();
         w.kv("started", Settings::onlineGameHasAlreadyStarted);
+        w.kv("refusedCalls", lm ? lm->refusedCalls : 0);
         if (PrepareMenu* pm = onController<PrepareMenu>(scene)) {
             w.key("lobby").beginObject();
             w.kv("isOnlineGame", pm->isOnlineGame);
