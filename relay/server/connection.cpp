@@ -200,6 +200,8 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         scheduleWrite();
     }
 
+    size_t unsentBytes() const override { return queued_; }
+
     void close(DisconnectCause cause, const std::string& reason) override {
         if (closing_ || finished_) return;
         queueOpenFrame();

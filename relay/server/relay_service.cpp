@@ -189,23 +189,50 @@ void RelayService::onSetNickname(Client& c, const SetNickname& m) {
 void RelayService::onJoinLobby(Client& c) {
     if (!takeRoomOp(c)) return;
     if (c.room) return fail(c, Op::JoinLobby, ErrorCode::AlreadyInRoom);
-    if (!c.inLobby) lobby_.add(c.id, c.appVersion);
     c.inLobby = true;
     send(c, LobbyJoined{});
-    const ClientId id = c.id;
-    const auto pages =
-        shared_ ? Lobby::pages(shared_->fullList(c.appVersion).rooms, true, options_.maxFrameBytes)
-                : Lobby::fullList(*rooms_, c.appVersion, options_.maxFrameBytes);
-    for (const auto& page : pages) {
+    startListing(c);
+}
+
+void RelayService::startListing(Client& c) {
+    // Deltas wait for the first page, which replaces whatever the client held.
+    lobby_.remove(c.id, c.appVersion);
+    c.listCursor = 0;
+    c.listStarted = false;
+    listing_.insert(c.id);
+    continueListing(c);
+}
+
+void RelayService::continueListing(Client& c) {
+    // A page goes out only while the client keeps up, so the list never counts against its
+    // outbound limit however long it is; the tick sends on.
+    const size_t window = std::min(kListWindowBytes, options_.maxOutboundBytes);
+    const size_t fetch = options_.maxFrameBytes / 8;  // an entry takes at least 8 bytes
+    std::string page;
+    while (c.peer->unsentBytes() == 0 || c.peer->unsentBytes() + options_.maxFrameBytes <= window) {
+        const auto rooms = shared_ ? shared_->listedAfter(c.appVersion, c.listCursor, fetch)
+                                   : rooms_->listedAfter(c.appVersion, c.listCursor, fetch);
+        const size_t taken =
+            Lobby::page(rooms, !c.listStarted, options_.maxFrameBytes, c.listCursor, page);
         c.peer->send(page);
-        if (!clients_.contains(id)) return;  // it could not take the list
+        if (!c.listStarted) lobby_.add(c.id, c.appVersion);
+        c.listStarted = true;
+        if (taken == rooms.size() && rooms.size() < fetch) {
+            listing_.erase(c.id);
+            send(c, LobbyStats{onlineFigure(), roomFigure()});
+            return;
+        }
     }
-    send(c, LobbyStats{onlineFigure(), roomFigure()});
+}
+
+void RelayService::quitLobby(Client& c) {
+    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    c.inLobby = false;
+    listing_.erase(c.id);
 }
 
 void RelayService::onLeaveLobby(Client& c) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     send(c, LobbyLeft{});
 }
 
@@ -320,15 +347,14 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
             o.room = nullptr;
             o.actor = 0;
             Peer* peer = o.peer;
-            if (o.inLobby) lobby_.remove(o.id, o.appVersion);
+            quitLobby(o);
             if (o.greeted) countPlayer(-1);
             clients_.erase(old);
             peer->close(DisconnectCause::Kicked, "signed in again from another connection");
         }
         p = room->findActor(actor);
     }
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     p->active = true;
     p->client = c.id;
     p->peer = c.peer;
@@ -345,8 +371,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
 }
 
 void RelayService::enterRoom(Client& c, Room& room, bool created) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     RoomPlayer& p = room.addPlayer(c.id, c.peer, c.userId, c.nickname, newRejoinToken());
     c.room = &room;
     c.actor = p.actor;
@@ -535,6 +560,11 @@ void RelayService::tick(Clock::time_point now) {
                     handshake ? "Hello not received in time" : "no message received in time");
     }
 
+    if (!listing_.empty()) {
+        const std::vector<ClientId> listing(listing_.begin(), listing_.end());
+        for (ClientId id : listing)
+            if (auto it = clients_.find(id); it != clients_.end()) continueListing(it->second);
+    }
     if (now >= nextLobbyFlush_) {
         nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
         if (shared_) pullListingChanges();
@@ -601,7 +631,7 @@ void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& r
 }
 
 void RelayService::forget(Client& c, Clock::time_point now) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    quitLobby(c);
     if (c.room) dropFromRoom(c, now);
     if (c.greeted) countPlayer(-1);
     clients_.erase(c.id);
@@ -666,11 +696,10 @@ void RelayService::pullListingChanges() {
     std::map<std::string, std::vector<RoomInfo>> changes;
     if (!shared_->changesSince(feedCursor_, changes)) {
         // Too far behind the feed: the watchers get the whole list again.
-        lobby_.forEachMember([this](ClientId id, const std::string& version) {
-            for (const auto& page :
-                 Lobby::pages(shared_->fullList(version).rooms, true, options_.maxFrameBytes))
-                sendEncoded(id, page);
-        });
+        std::vector<ClientId> watchers;
+        lobby_.forEachMember([&](ClientId id, const std::string&) { watchers.push_back(id); });
+        for (ClientId id : watchers)
+            if (auto it = clients_.find(id); it != clients_.end()) startListing(it->second);
         return;
     }
     for (auto& [version, infos] : changes)

@@ -55,6 +55,8 @@ class RelayService {
     /// for per second, and at once.
     static constexpr double kRoomOpsPerSecond = 10;
     static constexpr double kRoomOpBurst = 20;
+    /// A client's room list goes out while less than this waits for it.
+    static constexpr size_t kListWindowBytes = 256 * 1024;
     /// Rooms one random join looks at, however many there are.
     static constexpr size_t kMaxRandomCandidates = 64;
 
@@ -78,6 +80,8 @@ class RelayService {
         std::string userId;
         std::string nickname;
         bool inLobby = false;
+        bool listStarted = false;  ///< the first page of its room list went out
+        uint64_t listCursor = 0;   ///< serial of the last room listed to it
         Room* room = nullptr;
         int actor = 0;
         Clock::time_point connectedAt{};
@@ -94,6 +98,10 @@ class RelayService {
     void onSetNickname(Client& c, const SetNickname& m);
     void onJoinLobby(Client& c);
     void onLeaveLobby(Client& c);
+    /// Sends the room list from its start, in pages, as fast as the client takes them.
+    void startListing(Client& c);
+    void continueListing(Client& c);
+    void quitLobby(Client& c);
     void onCreateRoom(Client& c, const CreateRoom& m);
     void onJoinRoom(Client& c, const JoinRoom& m);
     void onJoinRandomRoom(Client& c, const JoinRandomRoom& m);
@@ -153,6 +161,7 @@ class RelayService {
     std::unique_ptr<RoomDirectory> rooms_;
     Lobby lobby_;
     std::unordered_map<ClientId, Client> clients_;
+    std::unordered_set<ClientId> listing_;  ///< clients whose room list is still going out
     struct Expiry {
         std::string room;
         uint64_t serial = 0;
