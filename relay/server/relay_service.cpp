@@ -39,6 +39,8 @@ bool isBuffered(Target t) {
 RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms)
     : options_(std::move(options)),
       budget_(std::make_shared<MemoryBudget>(options_.maxMemoryBytes)),
+      caps_(std::make_shared<ProcessCaps>(options_.maxConnections, options_.maxRooms,
+                                          options_.maxConnectionsPerAddress)),
       rooms_(std::move(rooms)) {
     options_.maxFrameBytes = std::min(options_.maxFrameBytes, Limits::kMaxFrameBytes);
     options_.maxPlayersPerRoom =
@@ -49,11 +51,17 @@ RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory>
     sweepBuckets_ = std::max(1, sweepMs / kTickMs);
 }
 
+RelayService::~RelayService() {
+    // Shared caps outlive this loop's clients and rooms.
+    for (size_t i = 0; i < clients_.size(); ++i) caps_->giveClient();
+    for (size_t i = 0; i < rooms_->size(); ++i) caps_->giveRoom();
+}
+
 // ---- Connections ----
 
 ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
     now_ = now;
-    if (clients_.size() >= options_.maxConnections) return 0;
+    if (!caps_->takeClient()) return 0;
     Client c;
     c.id = nextClient_++;
     c.peer = &peer;
@@ -266,10 +274,10 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& asked) {
     if (lobbyPropertyBytes(m.options) > Limits::kMaxLobbyPropertyBytes)
         return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
     if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
-    if (rooms_->size() >= options_.maxRooms)
-        return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
+    if (!caps_->takeRoom()) return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
     if (shared_) {
         const Lookup claimed = shared_->claim(m.name, c.appVersion, loop_);
+        if (claimed != Lookup::Found) caps_->giveRoom();
         if (claimed == Lookup::Missing) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
         if (claimed == Lookup::Unavailable)
             return joinFailed(c, Op::CreateRoom, ErrorCode::DirectoryUnavailable);
@@ -350,6 +358,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
             quitLobby(o);
             if (o.greeted) countPlayer(-1);
             clients_.erase(old);
+            caps_->giveClient();
             peer->close(DisconnectCause::Kicked, "signed in again from another connection");
         }
         p = room->findActor(actor);
@@ -513,6 +522,7 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     const std::string name = room.name();
     const std::string version = room.appVersion();
     rooms_->remove(name);
+    caps_->giveRoom();
     if (shared_)
         shared_->release(name);
     else
@@ -635,6 +645,7 @@ void RelayService::forget(Client& c, Clock::time_point now) {
     if (c.room) dropFromRoom(c, now);
     if (c.greeted) countPlayer(-1);
     clients_.erase(c.id);
+    caps_->giveClient();
 }
 
 std::string RelayService::newRejoinToken() {

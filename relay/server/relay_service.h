@@ -17,6 +17,7 @@
 #include "relay/server/memory_budget.h"
 #include "relay/server/metrics.h"
 #include "relay/server/peer.h"
+#include "relay/server/process_caps.h"
 #include "relay/server/room_directory.h"
 #include "relay/server/server_options.h"
 
@@ -29,6 +30,9 @@ class RelayService {
   public:
     explicit RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms =
                                                      std::make_unique<InMemoryRoomDirectory>());
+    ~RelayService();
+    RelayService(const RelayService&) = delete;
+    RelayService& operator=(const RelayService&) = delete;
 
     // ---- Connections (called by the transport) ----
     /// A new connection; 0 when the server is full (the caller then closes it).
@@ -50,6 +54,9 @@ class RelayService {
     /// Shares rooms, the lobby and the counts with the other event loops (and nodes) through
     /// `shared`, as loop `loop` of them. Without it the service stands alone.
     void attach(SharedDirectory* shared, int loop);
+    /// Counts connections and rooms against caps shared with the other event loops. Call
+    /// before the first connection; without it the service has caps of its own.
+    void shareCaps(std::shared_ptr<ProcessCaps> caps) { caps_ = std::move(caps); }
     // ---- Limits of what one client may make the server do ----
     /// Room operations (create, join, random join, rejoin, join lobby) each client may ask
     /// for per second, and at once.
@@ -64,7 +71,7 @@ class RelayService {
     MemoryBudget& budget() { return *budget_; }
     std::shared_ptr<MemoryBudget> sharedBudget() { return budget_; }
     RoomDirectory& rooms() { return *rooms_; }
-    size_t connectionCount() const { return clients_.size(); }
+    std::shared_ptr<ProcessCaps> sharedCaps() { return caps_; }
     int playersOnline() const { return playersOnline_; }
     size_t roomCount() const { return rooms_->size(); }
     const ServerOptions& options() const { return options_; }
@@ -157,6 +164,7 @@ class RelayService {
 
     ServerOptions options_;
     std::shared_ptr<MemoryBudget> budget_;
+    std::shared_ptr<ProcessCaps> caps_;
     LoopMetrics metrics_;
     std::unique_ptr<RoomDirectory> rooms_;
     Lobby lobby_;
