@@ -102,13 +102,18 @@ struct Loop {
 struct RelayServer::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {
         options.threads = std::clamp(options.threads, 1, 256);
-        // The caps are the process's: each loop gets its share, so N loops hold no more than one.
+        // The connection and room caps are the process's, counted across the loops, so a
+        // full loop does not turn clients away while the others are empty; the memory
+        // budget is split, each loop owning what it holds.
         loopOptions = options;
         const auto n = static_cast<size_t>(options.threads);
-        loopOptions.maxConnections = std::max<size_t>(1, options.maxConnections / n);
-        loopOptions.maxRooms = std::max<size_t>(1, options.maxRooms / n);
         loopOptions.maxMemoryBytes = options.maxMemoryBytes / n;
-        for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(loopOptions));
+        caps = std::make_shared<ProcessCaps>(options.maxConnections, options.maxRooms,
+                                             options.maxConnectionsPerAddress);
+        for (size_t i = 0; i < n; ++i) {
+            loops.push_back(std::make_unique<Loop>(loopOptions));
+            loops.back()->service.shareCaps(caps);
+        }
     }
 
     bool shared() const { return loops.size() > 1 || !options.redis.empty(); }
@@ -144,6 +149,7 @@ struct RelayServer::Impl {
 
     ServerOptions options;
     ServerOptions loopOptions;  ///< what each loop's service runs with
+    std::shared_ptr<ProcessCaps> caps;
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<SharedDirectory> directory;
     std::unique_ptr<Cluster> cluster;

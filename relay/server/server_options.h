@@ -25,8 +25,9 @@ struct ServerOptions {
     int writeTimeoutMs = 5000;   ///< a client that takes none of its data this long is closed
 
     // ---- Limits ----
-    size_t maxConnections = 20000;
-    size_t maxRooms = 20000;
+    size_t maxConnections = 20000;        ///< of the whole process, across its event loops
+    size_t maxConnectionsPerAddress = 0;  ///< 0: a quarter of maxConnections; loopback is free
+    size_t maxRooms = 20000;              ///< of the whole process
     int maxPlayersPerRoom = 16;
     size_t maxFrameBytes = 64 * 1024;
     size_t maxMessagesPerFrame = 256;

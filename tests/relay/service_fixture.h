@@ -20,7 +20,21 @@ inline constexpr const char* kApp = "gallowind-test";
 struct FakePeer final : Peer {
     std::vector<ServerMessage> received;
     std::optional<Bye> closed;
+    /// With an outbound limit the peer behaves as a connection whose client reads only
+    /// when told to (drain): more than the limit unsent cuts it off.
+    size_t outboundLimit = 0;
+    size_t unsent = 0;
+    void drain() { unsent = 0; }
+    size_t unsentBytes() const override { return unsent; }
     void send(std::string_view encoded) override {
+        if (closed) return;
+        if (outboundLimit > 0) {
+            unsent += encoded.size();
+            if (unsent > outboundLimit) {
+                closed = Bye{DisconnectCause::ClosedByServer, "not reading its messages"};
+                return;
+            }
+        }
         auto decoded = decodeServerFrame(encoded);
         EXPECT_TRUE(decoded.ok()) << decoded.error;
         for (auto& m : decoded.messages) received.push_back(std::move(m));
