@@ -128,6 +128,18 @@ class LaunchManager : public ComponentOf<LaunchManager> {
 
     std::string lastOnlineName() const;
 
+    // ---- Making rooms ----
+    void createNamed(bool isFriendsRoom, const std::string& name);
+    /// The room asked for was refused because its name is taken: asks again under a new one
+    /// (a host whose last name was taken is told). False when there is nothing to ask again.
+    bool createAgain();
+    /// A generated name: passes the name filter, is not listed, is not the last hosted one.
+    std::string newRoomName(const std::string& roomArt);
+    enum class Creating { Nothing, Friends, Random, RandomOrJoin };
+    Creating creating_ = Creating::Nothing;  ///< the room this device asked to make
+    std::string creatingName_;
+    int createAttempts_ = 0;
+
     // The room as far as its events have been handled (the service already knows the rest).
     std::vector<NetPlayer> players_;
     int masterActor_ = 0;

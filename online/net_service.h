@@ -85,6 +85,8 @@ struct JoinRandomFailed {};
 struct JoinFailed {
     int code = 0;
     std::string message;
+    bool creating =
+        false;  ///< the request would have created the room (a create or join-or-create)
 };
 struct LeftRoom {
     bool kicked = false;  ///< put out by the master client
@@ -147,9 +149,17 @@ class NetService {
     virtual int playersOnline() const = 0;
 
     // ---- Rooms ----
+    /// Error code of a failed join whose room name is taken (a create asks again).
+    static constexpr int kNameTaken = 5;
     virtual bool joinRandomRoom(int gameMode, int maxPlayers) = 0;
+    /// The oldest open room of `gameMode` for `maxPlayers`, or else a new listed one named
+    /// `name` for them, decided by the service in one step: two devices asking at once
+    /// meet. Fails with kNameTaken when `name` is taken.
+    virtual bool joinRandomOrCreate(int gameMode, int maxPlayers, const std::string& name) = 0;
     virtual bool joinRoom(const std::string& name) = 0;
-    virtual bool createRoom(const std::string& name, int maxPlayers, int gameMode) = 0;
+    /// `listed`: the room appears in the lobby's room list; an unlisted one is found by its
+    /// name only.
+    virtual bool createRoom(const std::string& name, int maxPlayers, int gameMode, bool listed) = 0;
     virtual bool leaveRoom() = 0;
     virtual bool setNickname(const std::string& nickname) = 0;
     virtual std::string nickname() const = 0;

@@ -115,18 +115,13 @@ class RelayNetService final : public NetService {
     bool joinRandomRoom(int gameMode, int maxPlayers) override {
         return client_.joinRandomRoom({{"gameMode", gameMode}}, maxPlayers);
     }
+    bool joinRandomOrCreate(int gameMode, int maxPlayers, const std::string& name) override {
+        return client_.joinRandomOrCreate({{"gameMode", gameMode}}, maxPlayers, name,
+                                          roomOptions(maxPlayers, gameMode, true));
+    }
     bool joinRoom(const std::string& name) override { return client_.joinRoom(name); }
-    bool createRoom(const std::string& name, int maxPlayers, int gameMode) override {
-        relay::RoomOptions o;
-        o.isVisible = true;
-        o.isOpen = true;
-        o.maxPlayers = maxPlayers;
-        o.playerTtlMs = 0;
-        o.properties["gameMode"] = gameMode;
-        o.lobbyProperties = {"gameMode"};
-        if (!settings_.roomCreateKey.empty())
-            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
-        return client_.createRoom(name, o);
+    bool createRoom(const std::string& name, int maxPlayers, int gameMode, bool listed) override {
+        return client_.createRoom(name, roomOptions(maxPlayers, gameMode, listed));
     }
     bool leaveRoom() override { return client_.leaveRoom(); }
     bool setNickname(const std::string& nickname) override { return client_.setNickname(nickname); }
@@ -172,6 +167,18 @@ class RelayNetService final : public NetService {
     }
 
   private:
+    relay::RoomOptions roomOptions(int maxPlayers, int gameMode, bool listed) const {
+        relay::RoomOptions o;
+        o.isVisible = listed;
+        o.isOpen = true;
+        o.maxPlayers = maxPlayers;
+        o.playerTtlMs = 0;
+        o.properties["gameMode"] = gameMode;
+        o.lobbyProperties = {"gameMode"};
+        if (!settings_.roomCreateKey.empty())
+            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
+        return o;
+    }
     // The client's room already holds everything of this batch; players who enter after the
     // join in the same batch are taken out again, as their own events follow.
     net::JoinedRoom joinedRoom(const std::vector<relay::RelayEvent>& events, size_t at) const {
@@ -210,7 +217,9 @@ class RelayNetService final : public NetService {
         if (e.op == relay::Op::JoinRandomRoom && e.code == relay::ErrorCode::NoMatchFound)
             out.emplace_back(net::JoinRandomFailed{});
         else
-            out.emplace_back(net::JoinFailed{static_cast<int>(e.code), e.message});
+            out.emplace_back(net::JoinFailed{
+                static_cast<int>(e.code), e.message,
+                e.op == relay::Op::CreateRoom || e.op == relay::Op::JoinRandomOrCreate});
     }
     static void translate(relay::event::LeftRoom& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::LeftRoom{e.cause == relay::LeaveCause::Kicked});
