@@ -54,6 +54,8 @@ C* onController(Scene& scene) {
     return c ? c->getComponent<C>() : nullptr;
 }
 
+constexpr const char* kOpenOnlineMenuSofort = "OpenOnlineMenuSofort";
+
 Button* buttonNamed(Scene& scene, const std::string& name) {
     GameObject* o = scene.find(name, true);
     return o ? o->getComponent<Button>() : nullptr;
@@ -78,8 +80,14 @@ struct MenuOnlineScreens final : OnlineScreens {
         if (Menu* m = menu()) m->OpenOnlineScreen(m->game_Prepare_Panel);
     }
     void OpenOnlineMenuSofort() override {
-        if (Menu* m = menu()) m->OpenOnlineScreen(m->online_Menu_Panel, true);
-        if (PrepareMenu* pm = onController<PrepareMenu>(scene)) pm->isOnlineGame = true;
+        Menu* m = menu();
+        if (!m) return;
+        // Asked while the reloaded scene wakes: the screens' animators enter their first
+        // state after that and would drop the switch, so it runs on the first frame.
+        m->invoke(kOpenOnlineMenuSofort, 0, [m] {
+            m->OpenOnlineScreen(m->online_Menu_Panel, true);
+            if (auto* pm = m->getComponent<PrepareMenu>()) pm->isOnlineGame = true;
+        });
     }
     void CheckIfOnlineMenuStillNotOpen() override {
         if (Menu* m = menu()) m->CheckIfOnlineMenuStillNotOpen();

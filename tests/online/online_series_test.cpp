@@ -187,5 +187,82 @@ TEST_F(OnlineSeries, APackAndTheRandomTogglePickedAfterTheGuestJoinedReachTheGue
     }
 }
 
+// Both devices open the online menu and press Random Match; true once both play.
+bool RandomMatch(GameDevice& a, GameDevice& b) {
+    for (GameDevice* d : {&a, &b}) {
+        d->cmd("tap onlineButton");
+        if (!d->waitState("inLobby")) return false;
+        d->cmd("advance 1.5");
+        if (!flag(d->cmd("find online_Menu_Panel_Content"), "active")) return false;
+    }
+    a.cmd("tap randomMatchButton");
+    if (!a.waitState("inRoom")) return false;
+    b.cmd("tap randomMatchButton");
+    if (!b.waitState("inRoom")) return false;
+    return advanceAllUntil({&a, &b}, Playing, 20);
+}
+
+TEST_F(OnlineSeries, AfterARandomMatchBothGoBackToTheTitleAndMeetAgain) {
+    RelayProcess relay;
+    auto a = device("a", relay.port()), b = device("b", relay.port());
+    const std::vector<GameDevice*> both{a.get(), b.get()};
+    ASSERT_TRUE(RandomMatch(*a, *b)) << a->match() << "\n" << b->net();
+    // Idle turns on a, so that its idle counts are not all 0 at the end.
+    b->cmd("match auto on");
+    ASSERT_TRUE(advanceAllUntil(
+        both,
+        [](GameDevice& d) {
+            return number(d.match(), "turn") == 0 &&
+                   d.match().find("\"lazy\":\"0|") == std::string::npos;
+        },
+        60))
+        << a->match();
+    a->cmd("match auto on");
+    ASSERT_TRUE(advanceAllUntil(both, Finished, kMatchLimit)) << a->match() << "\n" << b->match();
+    advanceAll(both, 1.5);  // the result screens have opened
+
+    // One leaves with the back key, the other with the menu button; past the rewards the
+    // online menu is back, and both go on to the title.
+    a->cmd("key back");
+    a->cmd("advance 0.3");
+    a->cmd("tap reallyExitGameYesButton");
+    b->cmd("tap menuButton");
+    advanceAll(both, 1.0);
+    for (GameDevice* d : both) {
+        for (int i = 0; i < 3 && flag(d->cmd("find playerRewardPanel"), "active"); ++i) {
+            d->cmd("tap playerRewardPanel");
+            d->cmd("advance 1.0");
+        }
+    }
+    advanceAll(both, 2.0);
+    for (GameDevice* d : both) {
+        EXPECT_TRUE(flag(d->cmd("find online_Menu_Panel_Content"), "active")) << d->net();
+        d->cmd("tap onlineBackButton");
+    }
+    advanceAll(both, 1.5);
+    for (GameDevice* d : both) {
+        EXPECT_TRUE(flag(d->cmd("find title_Screen_Panel_Content"), "active"))
+            << d->net() << "\n"
+            << d->cmd("inspect GameController");
+        EXPECT_FALSE(flag(d->cmd("find game_Prepare_Panel_Content"), "active"));
+    }
+    // Play opens a normal setup.
+    a->cmd("tap playOfflineButton");
+    advanceAll(both, 1.5);
+    const std::string setup = a->net();
+    EXPECT_FALSE(flag(setup, "isOnlineGame")) << setup;
+    EXPECT_TRUE(flag(a->cmd("find game_Prepare_Panel_Content"), "active"));
+    a->cmd("tap prepareBackButton");
+    advanceAll(both, 1.5);
+
+    // Online again: a second random match, with no idle count of the first.
+    ASSERT_TRUE(RandomMatch(*a, *b)) << a->match() << "\n" << a->net() << "\n" << b->net();
+    for (GameDevice* d : both) EXPECT_EQ(field(d->match(), "lazy"), "0|0|0|0|") << d->match();
+    for (GameDevice* d : both) d->cmd("match auto on");
+    ASSERT_TRUE(advanceAllUntil(both, Finished, kMatchLimit)) << a->match() << "\n" << b->match();
+    const MatchOutcome first = OutcomeOf(*a);
+    EXPECT_EQ(OutcomeOf(*b), first) << a->match() << "\n" << b->match();
+}
+
 }  // namespace
 }  // namespace gw::test
