@@ -1,8 +1,9 @@
 // MessagePanel: the short notices every part of the game shows (the online menu's message
-// panel): a line for 1.5 seconds, a newer one replacing it, warnings in red, and a
-// permanent notice after which no other is shown.
+// panel): a line for 1.5 seconds, a newer one replacing it (notices of one frame follow each
+// other instead), warnings in red, and a permanent notice after which no other is shown.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "engine/component.h"
@@ -36,8 +37,16 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     void awake() override;
 
   private:
+    struct Notice {
+        std::string message;
+        bool warning = false;
+        float seconds = kShownSeconds;
+    };
     ScreenHooks* hooks_ = nullptr;
+    long long shownFrame_ = -1;     ///< the frame the shown notice came in
+    std::deque<Notice> following_;  ///< notices of that same frame, shown after it
     void show(const std::string& message, bool warning, float seconds = kShownSeconds);
+    void display(const Notice& n);
 };
 
 }  // namespace gw

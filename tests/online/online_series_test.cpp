@@ -264,5 +264,27 @@ TEST_F(OnlineSeries, AfterARandomMatchBothGoBackToTheTitleAndMeetAgain) {
     EXPECT_EQ(OutcomeOf(*b), first) << a->match() << "\n" << b->match();
 }
 
+TEST_F(OnlineSeries, AGuestKilledMidMatchIsNamedOnTheHostAndMarkedLeft) {
+    RelayProcess relay;
+    auto host = device("host", relay.port()), guest = device("guest", relay.port());
+    ASSERT_TRUE(StartFriendsMatch(*host, {guest.get()}));
+    advanceAll({host.get(), guest.get()}, 2);
+    guest->kill();
+    // The relay keeps the place 20 s, the match waits 15 s of grace: by then it is named.
+    bool told = false;
+    for (int step = 0; step < 800 && !told; ++step) {  // 40 s of game time
+        host->cmd("advance 0.05");
+        told =
+            host->net().find(R"("message":"Player \"player 2\" left room!")") != std::string::npos;
+    }
+    EXPECT_TRUE(told) << host->net();
+    EXPECT_EQ(field(host->match(), "removed"), "01") << host->match();
+    ASSERT_TRUE(host->waitFor("match", [](const std::string& m) { return flag(m, "finished"); }))
+        << host->match();
+    advanceAll({host.get()}, 1.5);  // the result screen has opened
+    EXPECT_EQ(field(host->cmd("find playerRematchTxts_1"), "text"), "Left!");
+    EXPECT_EQ(field(host->cmd("inspect GameController"), "playersIsExited"), "0100");
+}
+
 }  // namespace
 }  // namespace gw::test
