@@ -30,11 +30,15 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     void ShowPermanentlyPanel(const std::string& message);
     void HideMeldePanel();
     bool IsShown() const;
+    /// Disabled after it was shown on screen (the scene is going): a notice now is not seen.
+    bool IsGoing() const { return going_; }
 
     /// The panel of the scene's controller object, or nullptr.
     static MessagePanel* of(Scene& scene);
     void describe(FieldWriter& out) const override;
     void awake() override;
+    void onEnable() override { going_ = false; }
+    void onDisable() override { going_ = true; }
 
   private:
     struct Notice {
@@ -43,6 +47,7 @@ class MessagePanel : public ComponentOf<MessagePanel> {
         float seconds = kShownSeconds;
     };
     ScreenHooks* hooks_ = nullptr;
+    bool going_ = false;
     long long shownFrame_ = -1;     ///< the frame the shown notice came in
     std::deque<Notice> following_;  ///< notices of that same frame, shown after it
     void show(const std::string& message, bool warning, float seconds = kShownSeconds);
