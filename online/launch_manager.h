@@ -80,6 +80,8 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     /// The local player's index in the player list; -1 outside a room.
     int LocalPlayerIndex() const;
     bool IsMasterClient() const;
+    /// The master client's actor as the room's events last said; 0 outside a room.
+    int MasterActor() const { return service && service->inRoom() ? masterActor_ : 0; }
     bool IsConnectedAndReady() const;
     NetState State() const;
     /// Asks the player at `index` of the player list to leave (master client only).

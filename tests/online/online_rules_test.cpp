@@ -188,6 +188,8 @@ TEST(ListForms, BarFormRoundTripsAndRefusesGarbage) {
 
 TEST_F(OnlineFixture, TimedMessagesAreAppliedDroppedOrStartAReconnectByTheirClock) {
     load();
+    enterRoom();
+    Settings::players = 3;
     enum Outcome { Applied, Dropped, Reconnects };
     struct Case {
         const char* name;
@@ -260,6 +262,7 @@ TEST_F(OnlineFixture, TimedMessagesAreAppliedDroppedOrStartAReconnectByTheirCloc
 
 TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
     load();
+    enterRoom();
     Settings::gameCount = 2;
     struct Case {
         const char* name;
@@ -267,10 +270,10 @@ TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
         bool applied;
     };
     const Case cases[] = {
-        {"RequestedSyncData", {I(1), I(5), I(1)}, false},
-        {"RequestedSyncData", {I(1), I(5), I(2)}, true},
-        {"PlayerWantsRematch", {I(1), I(1)}, false},
-        {"PlayerWantsRematch", {I(1), I(3)}, true},
+        {"RequestedSyncData", {I(0), I(5), I(1)}, false},
+        {"RequestedSyncData", {I(0), I(5), I(2)}, true},
+        {"PlayerWantsRematch", {I(0), I(1)}, false},
+        {"PlayerWantsRematch", {I(0), I(3)}, true},
         {"Rematch", {I(1)}, false},
         {"Rematch", {I(2)}, false},  // the start this device followed, replayed on a rejoin
     };
@@ -286,6 +289,7 @@ TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
 
 TEST_F(OnlineFixture, StartMessagesFillTheSharedMatchState) {
     load();
+    enterRoom();
     Settings::difficulty = Settings::hard;
     EXPECT_TRUE(endpoint()->Receive(call("ReceiveGameSettings", {I(0), I(3)})));
     EXPECT_EQ(Settings::difficulty, Settings::hard);  // size 0 leaves it
@@ -312,6 +316,7 @@ TEST_F(OnlineFixture, StartMessagesFillTheSharedMatchState) {
 
 TEST_F(OnlineFixture, MalformedCallsFromOtherDevicesAreDroppedAndChangeNothing) {
     load();
+    enterRoom();
     const std::string longName(65, 'a');
     const std::vector<std::pair<const char*, std::vector<NetValue>>> bad = {
         {"NoSuchMessage", {I(1)}},
@@ -362,6 +367,7 @@ TEST_F(OnlineFixture, MalformedCallsFromOtherDevicesAreDroppedAndChangeNothing) 
 
 TEST_F(OnlineFixture, LobbyMessagesReachTheLobbyWithTheirArguments) {
     load();
+    enterRoom();
     const std::vector<std::pair<NetCall, std::string>> cases = {
         {call("GameSizeChanged", {I(3)}), "lobby size 3"},
         {call("KIAnzahlChanged", {I(2)}), "lobby kiAnzahl 2"},
@@ -369,8 +375,8 @@ TEST_F(OnlineFixture, LobbyMessagesReachTheLobbyWithTheirArguments) {
         {call("RemoveKIPlayer", {I(3)}), "lobby RemovePlayer 3"},
         {call("PlayerNameChanged", {I(2), std::string("otto")}), "lobby name 2 otto"},
         {call("KIDifficultyChanged", {I(2), I(4)}), "lobby strength 2 4"},
-        {call("SendAvatarPic", {I(1), I(2000005)}), "lobby avatar 1 2000005"},
-        {call("SendPlayersLevel", {I(1), I(7)}), "lobby level 1 7"},
+        {call("SendAvatarPic", {I(0), I(2000005)}), "lobby avatar 0 2000005"},
+        {call("SendPlayersLevel", {I(0), I(7)}), "lobby level 0 7"},
         {call("SendMemoBackcard", {I(3)}), "lobby back 3"},
         {call("SendBackgroundImage", {I(2)}), "lobby background 2"},
         {call("ChangeRandomNormalMemos", {true}), "lobby randomMemos 1"},
