@@ -389,6 +389,91 @@ TEST_F(OnlineFixture, LobbyMessagesReachTheLobbyWithTheirArguments) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Who may send
+// ---------------------------------------------------------------------------------------
+
+// The room of enterRoom: actor 2 the master in slot 0, actor 1 (this device) slot 1, actor 3
+// slot 2. Each call is tried from a device its rule does not allow, then from one it does.
+TEST_F(OnlineFixture, ACallFromADeviceItsSenderRuleDoesNotAllowIsDropped) {
+    load();
+    enterRoom();
+    struct Case {
+        const char* name;
+        std::vector<NetValue> args;
+        int refused, allowed;  // senders; 0: none allowed here
+        bool inMatch = false;
+    };
+    const int now = 10;
+    const Case cases[] = {
+        {"GameSizeChanged", {I(3)}, 3, 2},
+        {"ReceiveGameSettings", {I(2), I(3)}, 3, 2},
+        {"StartGame", {}, 1, 2},
+        {"SendAvatarPic", {I(0), I(2000001)}, 3, 2},  // slot 0's picture from slot 2
+        {"PlayerExitedGame", {I(0)}, 3, 2, true},     // another slot's exit
+        {"DeckeAufMemory", {I(1), I(0), I(1), I(now)}, 3, 2, true},
+        {"ReduceTimer", {I(now), I(0)}, 3, 2, true},
+        {"SkipPlayer", {I(0), I(1), I(now)}, 1, 2, true},  // neither its driver nor the master
+        {"GetMemories", {std::string("1,2,"), I(now)}, 3, 2, true},
+        {"Rematch", {I(1)}, 3, 2, true},
+        {"PlayerWantsRematch", {I(0), I(0)}, 3, 2, true},
+        {"RequestedSyncData", {I(0), I(now), I(0)}, 3, 2, true},
+        // the grace time's decision is the master's, and only for a player who has left
+        {"RemovePlayerAfterTime", {I(2), I(0)}, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::onlineGameHasAlreadyStarted = c.inMatch;
+        Settings::players = 3;
+        Settings::gameCount = 0;
+        Settings::timerCountGame = now;
+        Settings::memosAufgedeckt = 0;
+        log.lines.clear();
+        NetCall from = call(c.name, c.args);
+        from.senderActor = c.refused;
+        EXPECT_FALSE(endpoint()->Receive(from));
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        if (c.allowed == 0) continue;
+        from.senderActor = c.allowed;
+        EXPECT_TRUE(endpoint()->Receive(from));
+    }
+    Settings::onlineGameHasAlreadyStarted = false;
+}
+
+// A clock far ahead proves missed messages only from the device that drives the turn in play.
+TEST_F(OnlineFixture, AClockFarAheadFromADeviceNotDrivingTheTurnIsDroppedNotAReconnect) {
+    load();
+    enterRoom();
+    Settings::onlineGameHasAlreadyStarted = true;
+    Settings::players = 3;
+    Settings::timerCountGame = 10;
+    match->inTurn = 0;
+    struct Case {
+        int sender;
+        std::vector<NetValue> args;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {3, {I(60), I(2)}, false},  // its own slot, not in turn
+        {1, {I(60), I(1)}, false},
+        {2, {I(60), I(0)}, true},          // the driver of the turn in play
+        {2, {I(INT32_MAX), I(0)}, false},  // no clock of this match at all
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        NetCall from = call("ReduceTimer", c.args);
+        from.senderActor = c.sender;
+        EXPECT_FALSE(endpoint()->Receive(from));
+        EXPECT_EQ(log.has("match StartReconnecting"), c.reconnects) << c.sender;
+        from.name = "SkipPlayer";
+        from.args = {c.args[1], I(5), c.args[0]};
+        log.lines.clear();
+        EXPECT_FALSE(endpoint()->Receive(from));
+        EXPECT_EQ(log.has("match StartReconnecting"), c.reconnects) << c.sender;
+    }
+    Settings::onlineGameHasAlreadyStarted = false;
+}
+
+// ---------------------------------------------------------------------------------------
 // Senders
 // ---------------------------------------------------------------------------------------
 
