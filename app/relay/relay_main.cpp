@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
                    "Open sockets, also those in the handshake or being closed; capped by the "
                    "descriptor limit")
         ->capture_default_str();
+    long long perAddress = 0;
+    app.add_option("--max-connections-per-address", perAddress,
+                   "Open sockets one client address may hold (default 0: no cap)");
     app.add_option("--max-rooms", n.maxRooms)->capture_default_str();
     app.add_option("--max-players-per-room", o.maxPlayersPerRoom)->capture_default_str();
     app.add_option("--max-frame-bytes", n.maxFrameBytes, "4096 to 65536")->capture_default_str();
@@ -102,11 +105,15 @@ int main(int argc, char** argv) {
                    "prints it; default: off)");
     app.add_option("--metrics-host", o.metricsHost, "Address the metrics page listens on")
         ->capture_default_str();
+    app.add_option("--idle-exit-ms", o.idleExitMs,
+                   "Stop once no client has been connected this long (default 0: never)");
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     std::string bad = countsInto(n, o);
+    if (bad.empty() && perAddress < 0) bad = "--max-connections-per-address: must not be negative";
+    o.maxConnectionsPerAddress = size_t(std::max(0LL, perAddress));
     if (bad.empty()) bad = gw::relay::validate(o);
     const auto level = spdlog::level::from_str(logLevel);
     if (bad.empty() && level == spdlog::level::off && logLevel != "off")

@@ -12,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "relay/protocol/codec.h"
@@ -76,15 +77,30 @@ class Hub : public std::enable_shared_from_this<Hub> {
     /// system calls, until the loop keeps up again.
     void addDirty(std::shared_ptr<Connection> c);
 
-    void add(Connection* c) {
+    void add(Connection* c, const std::string& address) {
         open_.insert(c);
         budget->addSocket();
+        if (options.maxConnectionsPerAddress > 0) ++fromAddress_[address];
     }
-    void remove(Connection* c) {
+    void remove(Connection* c, const std::string& address) {
         open_.erase(c);
         budget->removeSocket();
+        if (options.maxConnectionsPerAddress == 0) return;
+        auto it = fromAddress_.find(address);
+        if (it != fromAddress_.end() && --it->second == 0) fromAddress_.erase(it);
     }
     size_t openSockets() const { return open_.size(); }
+    /// Whether the socket's address holds as many sockets as one address may.
+    bool addressFull(const Socket& socket) const {
+        if (options.maxConnectionsPerAddress == 0) return false;
+        auto it = fromAddress_.find(addressOf(socket));
+        return it != fromAddress_.end() && it->second >= options.maxConnectionsPerAddress;
+    }
+    static std::string addressOf(const Socket& socket) {
+        beast::error_code ec;
+        const auto endpoint = socket.remote_endpoint(ec);
+        return ec ? std::string() : endpoint.address().to_string();
+    }
 
     void startSweeping();
     void stopSweeping() {
@@ -108,6 +124,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
     Clock::time_point due_{};
     std::vector<std::shared_ptr<Connection>> dirty_, flushing_;
     std::unordered_set<Connection*> open_;
+    std::unordered_map<std::string, size_t> fromAddress_;  ///< with maxConnectionsPerAddress
 };
 
 class Connection final : public Peer, public std::enable_shared_from_this<Connection> {
@@ -122,12 +139,14 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
           budget_(*hub_.budget),
           turnAway_(turnAway),
           deadline_(Clock::now() + std::chrono::milliseconds(options_.helloTimeoutMs)),
-          head_(std::move(head)) {
-        hub_.add(this);
+          head_(std::move(head)),
+          address_(options_.maxConnectionsPerAddress > 0 ? Hub::addressOf(ws_.next_layer())
+                                                         : std::string()) {
+        hub_.add(this, address_);
     }
     ~Connection() override {
         budget_.removeQueued(queued_);
-        hub_.remove(this);
+        hub_.remove(this, address_);
     }
 
     void start() {
@@ -371,7 +390,8 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     Clock::time_point writeStartedAt_{};
     websocket::close_code closeCode_ = websocket::close_code::normal;
     std::string closeReason_;
-    std::string head_;  ///< upgrade bytes read before this connection took the socket
+    std::string head_;     ///< upgrade bytes read before this connection took the socket
+    std::string address_;  ///< the client's, when sockets are counted per address
 };
 
 void Hub::addDirty(std::shared_ptr<Connection> c) {
@@ -478,6 +498,11 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
             logRarely("server full, connections closed unanswered");
             return;  // the socket closes as it goes out of scope
         }
+        if (hub_->addressFull(socket)) {
+            ++turnedAway_;
+            logRarely("too many connections from one address, closed unanswered");
+            return;
+        }
         if (full) ++turnedAway_;
         std::make_shared<Connection>(std::move(socket), hub_, full)->start();
     }
@@ -536,6 +561,7 @@ class SocketAdopter final : public Adopter {
         const size_t open = hub_->openSockets();
         const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
         if (full && open >= hub_->options.maxConnections + turnAwaySockets(hub_->options)) return;
+        if (hub_->addressFull(socket)) return;
         std::make_shared<Connection>(std::move(socket), hub_, full, std::move(head))->start();
     }
     void stop() override { hub_->stopSweeping(); }

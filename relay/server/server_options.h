@@ -26,6 +26,9 @@ struct ServerOptions {
 
     // ---- Limits ----
     size_t maxConnections = 20000;
+    /// Open sockets one client address may hold on a loop; 0: no such cap. A relay hosted on
+    /// a home network sets it, so one machine cannot take every place.
+    size_t maxConnectionsPerAddress = 0;
     size_t maxRooms = 20000;
     int maxPlayersPerRoom = 16;
     size_t maxFrameBytes = 64 * 1024;
@@ -47,6 +50,9 @@ struct ServerOptions {
     int nodeTtlMs = 10000;      ///< a node silent this long leaves the cluster
 
     // ---- Operations ----
+    /// > 0: the server stops by itself once no client has been connected this long (the
+    /// relay a game starts in the background on its own machine).
+    int idleExitMs = 0;
     int metricsPort = -1;                   ///< the Prometheus page's port; -1: off, 0: a free one
     std::string metricsHost = "127.0.0.1";  ///< kept local unless an operator opens it
 };
