@@ -13,11 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/relay_processes.h"
 #include "app/background_relay.h"
 #include "platform/data_directory.h"
 #include "profile/anti_cheat_system.h"
 #include "profile/profile_start_up.h"
-#include "../support/relay_processes.h"
 
 namespace gw {
 namespace {
