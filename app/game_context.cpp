@@ -138,10 +138,8 @@ uint16_t GameContext::startLanRelay(const std::string& createKey) {
     ro.port = 0;  // a free one: it is announced, nobody types it
     ro.appId = options.appId;
     ro.createKey = createKey;
-    // A friends' room of four, a few spare sockets for a device coming back; one machine
-    // holds no more than a device and its reconnection need, so it cannot take every place.
-    ro.maxConnections = 16;
-    ro.maxConnectionsPerAddress = kLanSocketsPerAddress;
+    ro.maxConnections = lan::kRelayPlaces;
+    ro.maxConnectionsPerAddress = lan::kRelayPlacesPerAddress;
     ro.maxRooms = 1;
     lanRelay = std::make_unique<relay::RelayServer>(ro);
     const uint16_t port = lanRelay->start();

@@ -55,8 +55,6 @@ struct GameContext {
     std::shared_ptr<LanNetService> lanNet;
     std::unique_ptr<relay::RelayServer> lanRelay;
     std::shared_ptr<LanState> lanState = std::make_shared<LanState>();
-    /// Sockets one address may hold on the relay we host on this network.
-    static constexpr size_t kLanSocketsPerAddress = 4;
     /// The relay on --lan-host with a free port, taking rooms only with `createKey`; 0 when
     /// it cannot listen. Stops one already running.
     uint16_t startLanRelay(const std::string& createKey);
