@@ -61,6 +61,10 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, GameStartsFromThePrefixWithItsOwnResourcesAndShowsTheTitle) {
     const fs::path game = prefix / "games" / "gallowind";
     ASSERT_TRUE(fs::is_regular_file(game));
+    // Only the relay speaks to Redis: the game's package must not pull its client library.
+    const Outcome needed = run(root, "readelf -d " + quoted(game));
+    EXPECT_EQ(needed.exitCode, 0) << needed.output;
+    EXPECT_EQ(needed.output.find("hiredis"), std::string::npos) << needed.output;
     const std::string data = " --data-dir " + quoted(root / "data");
     const Outcome shot =
         run(root, quoted(game) + " --screenshot installed.png --log-level debug" + data);
