@@ -26,7 +26,7 @@ struct ServerOptions {
 
     // ---- Limits ----
     size_t maxConnections = 20000;        ///< of the whole process, across its event loops
-    size_t maxConnectionsPerAddress = 0;  ///< 0: a quarter of maxConnections; loopback is free
+    size_t maxConnectionsPerAddress = 0;  ///< 0: a quarter of maxConnections; 127.0.0.1 is free
     size_t maxRooms = 20000;              ///< of the whole process
     int maxPlayersPerRoom = 16;
     size_t maxFrameBytes = 64 * 1024;
