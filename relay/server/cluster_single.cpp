@@ -19,9 +19,21 @@ void Cluster::start() {
 
 void Cluster::stop() {}
 
-Lookup Cluster::claim(const DirectoryEntry&) { return Lookup::Unavailable; }
+void Cluster::claim(const DirectoryEntry&, std::function<void(Lookup, uint64_t)> done) {
+    done(Lookup::Unavailable, 0);
+}
 
-Lookup Cluster::locate(const std::string&, DirectoryEntry&) { return Lookup::Unavailable; }
+void Cluster::locate(const std::string&,
+                     std::function<void(Lookup, DirectoryEntry, RoomPlace)> done) {
+    done(Lookup::Unavailable, {}, {});
+}
+
+void Cluster::findOrCreate(const std::string&, const DirectoryEntry&, bool,
+                           std::function<void(PoolAnswer)> done) {
+    done({});
+}
+
+std::string Cluster::poolOf(const std::string&, const Properties&, int) { return {}; }
 
 bool Cluster::nodeAddress(const std::string&, std::string&, int&) { return false; }
 
