@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
     app.add_option("--threads", o.threads, "Event loops (default: one per core; 1: a single loop)")
         ->capture_default_str();
     app.add_option("--redis", o.redis, "HOST:PORT of the Redis a cluster of nodes shares");
+    app.add_option("--redis-password-file", o.redisPasswordFile,
+                   "File whose first line is the Redis password (AUTH)");
     app.add_option("--node-id", o.nodeId,
                    "This node's id in the cluster (default: address and pid)");
     app.add_option("--public-address", o.publicAddress,

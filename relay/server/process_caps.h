@@ -44,6 +44,7 @@ class ProcessCaps {
     bool takeRoom() { return take(rooms_, maxRooms_); }
     void giveRoom() { rooms_.fetch_sub(1, std::memory_order_relaxed); }
     size_t rooms() const { return rooms_.load(std::memory_order_relaxed); }
+    bool roomsFull() const { return rooms() >= maxRooms_; }
 
   private:
     static bool take(std::atomic<size_t>& count, size_t max);

@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <fstream>
 #include <thread>
 
 #include "relay/server/cluster.h"
@@ -45,6 +46,14 @@ bool parsePublicAddress(std::string text, std::string& host, int& port) {
     if (text.rfind("ws://", 0) == 0) text = text.substr(5);
     while (!text.empty() && text.back() == '/') text.pop_back();
     return parseRedisAddress(text, host, port);
+}
+
+/// The first line of the file, without its line end.
+bool readPassword(const std::string& path, std::string& password) {
+    std::ifstream in(path);
+    if (!in || !std::getline(in, password)) return false;
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
 }
 
 /// One event loop: its own rooms and clients, its timer, its share of the port.
@@ -127,6 +136,11 @@ struct RelayServer::Impl {
                                            : c.publicHost + ":" + std::to_string(c.publicPort) +
                                                  "-" + std::to_string(::getpid());
         c.ttlMs = std::max(100, options.nodeTtlMs);
+        if (!options.redisPasswordFile.empty() &&
+            !readPassword(options.redisPasswordFile, c.redisPassword)) {
+            error = "cannot read --redis-password-file " + options.redisPasswordFile;
+            return false;
+        }
         cluster = std::make_unique<Cluster>(c, *directory);
         directory->attach(cluster.get());
         cluster->start();
@@ -167,8 +181,12 @@ uint16_t RelayServer::listen() {
     if (m.listening) return m.port;
     if (m.shared()) {
         m.directory = std::make_unique<SharedDirectory>(int(m.loops.size()));
-        for (size_t i = 0; i < m.loops.size(); ++i)
-            m.loops[i]->service.attach(m.directory.get(), int(i));
+        for (size_t i = 0; i < m.loops.size(); ++i) {
+            net::io_context* io = &m.loops[i]->io;
+            m.loops[i]->service.attach(m.directory.get(), int(i), [io](std::function<void()> fn) {
+                net::post(*io, std::move(fn));
+            });
+        }
     }
     if (m.loops.size() == 1) {
         Loop& loop = *m.loops[0];

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -25,6 +28,8 @@ namespace gw::relay {
 
 class SharedDirectory;
 struct RoomPlace;
+template <class T>
+using Later = std::function<void(T)>;
 
 class RelayService {
   public:
@@ -51,9 +56,12 @@ class RelayService {
     /// Ends every connection with a reason.
     void shutdown();
 
+    /// Runs a function on this service's event loop; from any thread.
+    using Post = std::function<void(std::function<void()>)>;
     /// Shares rooms, the lobby and the counts with the other event loops (and nodes) through
-    /// `shared`, as loop `loop` of them. Without it the service stands alone.
-    void attach(SharedDirectory* shared, int loop);
+    /// `shared`, as loop `loop` of them. Without it the service stands alone. Answers of a
+    /// cluster's Redis come back to this loop through `post` (needed with a cluster only).
+    void attach(SharedDirectory* shared, int loop, Post post = {});
     /// Counts connections and rooms against caps shared with the other event loops. Call
     /// before the first connection; without it the service has caps of its own.
     void shareCaps(std::shared_ptr<ProcessCaps> caps) { caps_ = std::move(caps); }
@@ -66,6 +74,8 @@ class RelayService {
     static constexpr size_t kListWindowBytes = 256 * 1024;
     /// Rooms one random join looks at, however many there are.
     static constexpr size_t kMaxRandomCandidates = 64;
+    /// Messages kept for a client while one of its operations waits for the cluster.
+    static constexpr size_t kMaxHeldMessages = 256;
 
     // ---- Figures ----
     MemoryBudget& budget() { return *budget_; }
@@ -97,6 +107,8 @@ class RelayService {
         double messageTokens = 0;
         double byteTokens = 0;
         double roomOpTokens = 0;
+        uint64_t awaiting = 0;           ///< an operation waits for the cluster (its token)
+        std::deque<ClientMessage> held;  ///< what came after it, handled once it is answered
     };
 
     // ---- Dispatch, one operation each ----
@@ -112,6 +124,7 @@ class RelayService {
     void onCreateRoom(Client& c, const CreateRoom& m);
     void onJoinRoom(Client& c, const JoinRoom& m);
     void onJoinRandomRoom(Client& c, const JoinRandomRoom& m);
+    void onJoinRandomOrCreate(Client& c, const JoinRandomOrCreate& m);
     void onRejoinRoom(Client& c, const RejoinRoom& m);
     void onLeaveRoom(Client& c);
     void onRoomSetting(Client& c, const ClientMessage& m);
@@ -120,6 +133,17 @@ class RelayService {
     void onClearRoomBuffer(Client& c);
 
     // ---- Rooms ----
+    /// Takes the creation key out of `m`; true when it was right or none is needed.
+    bool takeCreateKey(CreateRoom& m) const;
+    /// InvalidRequest when the options break this server's limits, else Ok.
+    ErrorCode optionsRefusal(const RoomOptions& o) const;
+    /// Why no room of that name can be made on this loop (name taken, room cap), else Ok.
+    ErrorCode placeRefusal(const std::string& name) const;
+    void createAndEnter(Client& c, Op op, const CreateRoom& m);
+    void joinHere(Client& c, const std::string& name);
+    void rejoinHere(Client& c, const RejoinRoom& m);
+    /// The oldest matching room of this loop that does not keep the client already.
+    Room* findRandomHere(Client& c, const JoinRandomRoom& m);
     void enterRoom(Client& c, Room& room, bool created);
     void replayBuffered(Client& c, Room& room);
     /// The client's player leaves for good: PlayerLeft to the others, a new master when
@@ -145,6 +169,26 @@ class RelayService {
     void forget(Client& c, Clock::time_point now);
 
     // ---- Shared with other loops and nodes ----
+    /// Runs `step` with the shared directory's answer to `ask`: at once when it has one,
+    /// else on this loop when the cluster's answer comes, with the client (nullptr when it
+    /// left meanwhile; the step then undoes what the answer reserved). The client's later
+    /// messages wait for it.
+    template <class T, class Ask, class Step>
+    void whenAnswered(Client& c, Ask&& ask, Step step) {
+        const ClientId id = c.id;
+        const uint64_t token = ++lastAwait_;
+        c.awaiting = token;
+        auto later = [this, id, token, step](T answer) {
+            post_([this, id, token, step, answer = std::move(answer)]() mutable {
+                resume(id, token, [&](Client* client) { step(client, std::move(answer)); });
+            });
+        };
+        std::optional<T> now = ask(Later<T>(std::move(later)));
+        if (!now) return;
+        c.awaiting = 0;
+        step(&c, std::move(*now));
+    }
+    void resume(ClientId id, uint64_t token, const std::function<void(Client*)>& step);
     /// The room lives elsewhere: tell the client where to ask again.
     void moveTo(Client& c, Op op, const std::string& room, const RoomPlace& place);
     /// A room's listing changed: to the shared directory, else to this loop's lobby.
@@ -187,6 +231,8 @@ class RelayService {
     std::random_device entropy_;
     SharedDirectory* shared_ = nullptr;
     int loop_ = 0;
+    Post post_;
+    uint64_t lastAwait_ = 0;
     uint64_t feedCursor_ = 0;
 };
 

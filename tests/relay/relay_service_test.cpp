@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "relay/protocol/codec.h"
+#include "relay/server/shared_directory.h"
 #include "tests/relay/service_fixture.h"
 
 namespace gw::relay::test {
@@ -335,6 +336,68 @@ TEST(RelayService, FourPlayersPlayThirtyMinutesOfMatchesWithoutTheBufferCuttingA
     // The defaults leave room for more than three such sessions without a clear.
     EXPECT_LT(room->buffered().size() * 3, options.maxBufferedCalls);
     EXPECT_LT(room->bufferedBytes() * 3, options.maxBufferedBytes);
+}
+
+TEST(RelayService, TwoJoinOrCreatesAtOnceEndInOneRoomOfTwoOnOneLoopAndAcrossLoops) {
+    RoomOptions random;
+    random.maxPlayers = 2;
+    random.properties = {{"gameMode", int32_t(0)}};
+    random.lobbyProperties = {"gameMode"};
+    const auto ask = [&](const std::string& name) {
+        return JoinRandomOrCreate{{{{"gameMode", int32_t(0)}}, 2}, {name, random}};
+    };
+    const auto expectRoomOfTwo = [](const Relay::Client& creator, const Relay::Client& joiner) {
+        const RoomJoined* made = creator.peer->last<RoomJoined>();
+        const RoomJoined* joined = joiner.peer->last<RoomJoined>();
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(joined, nullptr);
+        EXPECT_TRUE(made->created);
+        EXPECT_FALSE(joined->created);
+        EXPECT_EQ(joined->room.name, "Random AAAAA");
+        EXPECT_EQ(joined->room.players.size(), 2u);
+        EXPECT_EQ(creator.peer->all<PlayerEntered>().size(), 1u);
+    };
+
+    // One loop handles one message at a time: the second finds the room of the first.
+    Relay one;
+    auto a = one.connect("u-a"), b = one.connect("u-b");
+    one.send(a, {ask("Random AAAAA")});
+    one.send(b, {ask("Random BBBBB")});
+    expectRoomOfTwo(a, b);
+    EXPECT_EQ(one.service.roomCount(), 1u);
+
+    // Two loops: the first's room is in the shared directory before its request is done, so
+    // the second is sent there, asks again and joins it.
+    SharedDirectory shared(2);
+    Relay loop0, loop1;
+    loop0.service.attach(&shared, 0);
+    loop1.service.attach(&shared, 1);
+    auto c = loop0.connect("u-c"), d = loop1.connect("u-d");
+    loop0.send(c, {ask("Random AAAAA")});
+    loop1.send(d, {ask("Random BBBBB")});
+    const MoveToServer* move = d.peer->last<MoveToServer>();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->op, Op::JoinRandomOrCreate);
+    EXPECT_EQ(move->room, "Random AAAAA");
+    EXPECT_EQ(move->path, "/loop/0");
+    auto moved = loop0.connect("u-d");
+    loop0.send(moved, {ask("Random BBBBB")});
+    expectRoomOfTwo(c, moved);
+    EXPECT_EQ(shared.roomCount(), 1);
+
+    // Nothing to join, and the name is taken by a room that does not match: error 5, so the
+    // client asks again under another name. The old pair still works beside it.
+    auto e = loop1.connect("u-e"), f = loop1.connect("u-f");
+    loop1.send(e, {CreateRoom{"Friends TAKEN", RoomOptions{}}});
+    loop1.send(f, {ask("Friends TAKEN")});
+    ASSERT_NE(f.peer->last<JoinFailed>(), nullptr);
+    EXPECT_EQ(f.peer->last<JoinFailed>()->op, Op::JoinRandomOrCreate);
+    EXPECT_EQ(f.peer->last<JoinFailed>()->code, ErrorCode::RoomExists);
+    loop1.send(f, {JoinRandomRoom{{{"gameMode", int32_t(0)}}, 2}});
+    EXPECT_EQ(f.peer->last<JoinFailed>()->code, ErrorCode::NoMatchFound);
+    loop1.send(f, {CreateRoom{"Random CCCCC", random}});
+    ASSERT_NE(f.peer->last<RoomJoined>(), nullptr);
+    EXPECT_TRUE(f.peer->last<RoomJoined>()->created);
 }
 
 }  // namespace
