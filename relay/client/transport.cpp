@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "relay/protocol/codec.h"
+#include "relay/protocol/websocket_setup.h"
 
 namespace gw::relay {
 namespace {
@@ -137,16 +138,8 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     }
 
     void handshake() {
-        websocket::stream_base::timeout timeout{};
-        // Beast's own timeouts abort the debug build when a close times out with a read
-        // pending; the session's timer gives up a handshake or a silent server instead.
-        timeout.handshake_timeout = websocket::stream_base::none();
-        timeout.idle_timeout = websocket::stream_base::none();  // heartbeats watch the server
-        timeout.keep_alive_pings = false;
-        ws.set_option(timeout);
-        ws.read_message_max(Limits::kMaxFrameBytes);
-        ws.auto_fragment(false);
-        ws.binary(true);
+        // The session's timer gives up a handshake or a silent server.
+        setUpRelayStream(ws, Limits::kMaxFrameBytes);
         const std::string host = settings.host + ":" + std::to_string(settings.port);
         ws.async_handshake(host, settings.path, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
