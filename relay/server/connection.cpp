@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "relay/protocol/codec.h"
+#include "relay/protocol/websocket_setup.h"
 #include "relay/server/memory_budget.h"
 #include "relay/server/process_caps.h"
 #include "relay/server/relay_service.h"
@@ -162,16 +163,8 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     }
 
     void start() {
-        // Beast's own timeouts are off: with a read pending they abort the debug build when
-        // a close times out. The hub's sweep closes the socket at our deadlines instead.
-        websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = websocket::stream_base::none();
-        timeout.idle_timeout = websocket::stream_base::none();  // the service watches silence
-        timeout.keep_alive_pings = false;
-        ws_.set_option(timeout);
-        ws_.read_message_max(options_.maxFrameBytes);
-        ws_.auto_fragment(false);
-        ws_.binary(true);
+        // The hub's sweep keeps the deadlines, the service watches silence.
+        setUpRelayStream(ws_, options_.maxFrameBytes);
         auto done = [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); };
         if (head_.empty())
             ws_.async_accept(std::move(done));
