@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/detail/concurrency_hint.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -86,7 +87,9 @@ struct Loop {
         lastCall->async_wait([this](boost::system::error_code) { io.stop(); });
     }
 
-    net::io_context io{1};
+    // Only this loop's thread touches its sockets (other threads post to it), so the
+    // reactor's per-socket locks are off; posting across threads keeps its lock.
+    net::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO};
     RelayService service;
     net::steady_timer ticker;
     std::shared_ptr<Listener> listener;        // one loop: today's listener
