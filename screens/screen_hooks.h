@@ -53,6 +53,9 @@ class OnlineHooks {
     virtual void KickPlayer(int /*actorNumber*/) {}
     /// In the lobby's random-memos mode, a new random pack for the rematch's board.
     virtual void ChooseRematchMemoPack() {}
+    /// The slot-0 device starts a rematch: the room forgets the last match's buffered calls
+    /// and keeps a dropped player's place 20 s again, as at the first start.
+    virtual void PrepareRoomForRematch() {}
 };
 
 // ---------------------------------------------------------------------------------------

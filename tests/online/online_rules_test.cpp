@@ -44,17 +44,19 @@ class RoomNameTest : public OnlineFixture {
     }
 };
 
-TEST_F(RoomNameTest, AFreeLastHostedNameIsOfferedAgainAndAListedOneIsNot) {
+TEST_F(RoomNameTest, TheLastHostedNameIsOfferedAgainUntilTheServiceSaysItIsTaken) {
     struct Case {
         const char* saved;
         std::vector<const char*> listed;
         const char* expected;
     };
     const Case cases[] = {
-        {nullptr, {}, "Friends BCDEF"},                         // never hosted: new name
-        {" x", {}, "Friends BCDEF"},                            // the default: new name
-        {"Friends HTLAX", {}, "Friends HTLAX"},                 // free: the same again
-        {"Friends HTLAX", {"Friends HTLAX"}, "Friends BCDEF"},  // listed: a new one
+        {nullptr, {}, "Friends BCDEF"},          // never hosted: new name
+        {" x", {}, "Friends BCDEF"},             // the default: new name
+        {"Friends HTLAX", {}, "Friends HTLAX"},  // free: the same again
+        // Friends' rooms are not listed: a listed name is someone else's (the service
+        // refuses it as taken, and the host then gets a new one).
+        {"Friends HTLAX", {"Friends HTLAX"}, "Friends HTLAX"},
     };
     for (const Case& c : cases) {
         launch().links.saved = std::make_shared<MemoryProfileData>();
