@@ -68,7 +68,7 @@ function(gw_unity_groups)
   gw_unity_group(gw_screens setup prepare_menu.cpp menu.cpp ui_kit.cpp
     tutorial/speech_bubble.cpp news.cpp vs_panel.cpp message_panel.cpp quick_chat_wiring.cpp)
   gw_unity_group(gw_shop screen shop_wiring.cpp shop_product.cpp memo_pack_panel.cpp)
-  gw_unity_group(gw_shop data shop.cpp avatars_panel.cpp shop_data.cpp shop_context.cpp
+  gw_unity_group(gw_shop data shop.cpp avatars_panel.cpp product_picker.cpp shop_data.cpp shop_context.cpp
     grid_layout.cpp rewarded_ads.cpp sponsor_screen.cpp ads_initialize.cpp shop_buy_product.cpp)
   gw_unity_group(gw_audio clips sound_export.cpp recording_audio_backend.cpp
     audio_objects.cpp)

@@ -96,18 +96,13 @@ class RelayNetService final : public NetService {
     bool joinRandomRoom(int gameMode, int maxPlayers) override {
         return client_.joinRandomRoom({{"gameMode", gameMode}}, maxPlayers);
     }
+    bool joinRandomOrCreate(int gameMode, int maxPlayers, const std::string& name) override {
+        return client_.joinRandomOrCreate({{"gameMode", gameMode}}, maxPlayers, name,
+                                          roomOptions(maxPlayers, gameMode, true));
+    }
     bool joinRoom(const std::string& name) override { return client_.joinRoom(name); }
-    bool createRoom(const std::string& name, int maxPlayers, int gameMode) override {
-        relay::RoomOptions o;
-        o.isVisible = true;
-        o.isOpen = true;
-        o.maxPlayers = maxPlayers;
-        o.playerTtlMs = 0;
-        o.properties["gameMode"] = gameMode;
-        o.lobbyProperties = {"gameMode"};
-        if (!settings_.roomCreateKey.empty())
-            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
-        return client_.createRoom(name, o);
+    bool createRoom(const std::string& name, int maxPlayers, int gameMode, bool listed) override {
+        return client_.createRoom(name, roomOptions(maxPlayers, gameMode, listed));
     }
     bool leaveRoom() override { return client_.leaveRoom(); }
     bool setNickname(const std::string& nickname) override { return client_.setNickname(nickname); }
@@ -133,6 +128,7 @@ class RelayNetService final : public NetService {
     bool setRoomOpen(bool isOpen) override { return client_.setRoomOpen(isOpen); }
     bool setPlayerTtl(int ms) override { return client_.setPlayerTtl(ms); }
     bool kickPlayer(int actor) override { return client_.kickPlayer(actor); }
+    bool clearRoomBuffer() override { return client_.clearRoomBuffer(); }
 
     bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
         return client_.raiseCall(static_cast<relay::Target>(target), name, std::move(args));
@@ -152,6 +148,18 @@ class RelayNetService final : public NetService {
     }
 
   private:
+    relay::RoomOptions roomOptions(int maxPlayers, int gameMode, bool listed) const {
+        relay::RoomOptions o;
+        o.isVisible = listed;
+        o.isOpen = true;
+        o.maxPlayers = maxPlayers;
+        o.playerTtlMs = 0;
+        o.properties["gameMode"] = gameMode;
+        o.lobbyProperties = {"gameMode"};
+        if (!settings_.roomCreateKey.empty())
+            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
+        return o;
+    }
     // The client's room already holds everything of this batch; players who enter after the
     // join in the same batch are taken out again, as their own events follow.
     net::JoinedRoom joinedRoom(const std::vector<relay::RelayEvent>& events, size_t at) const {
@@ -190,7 +198,9 @@ class RelayNetService final : public NetService {
         if (e.op == relay::Op::JoinRandomRoom && e.code == relay::ErrorCode::NoMatchFound)
             out.emplace_back(net::JoinRandomFailed{});
         else
-            out.emplace_back(net::JoinFailed{static_cast<int>(e.code), e.message});
+            out.emplace_back(net::JoinFailed{
+                static_cast<int>(e.code), e.message,
+                e.op == relay::Op::CreateRoom || e.op == relay::Op::JoinRandomOrCreate});
     }
     static void translate(relay::event::LeftRoom& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::LeftRoom{e.cause == relay::LeaveCause::Kicked});
@@ -223,7 +233,8 @@ class RelayNetService final : public NetService {
     }
     static void translate(relay::event::OperationFailed& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::Error{fmt::format("operation {} failed with code {}",
-                                                static_cast<int>(e.op), static_cast<int>(e.code))});
+                                                static_cast<int>(e.op), static_cast<int>(e.code)),
+                                    e.code == relay::ErrorCode::RoomBufferFull});
     }
     static void translate(relay::event::Disconnected& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::Disconnected{static_cast<NetDisconnectCause>(e.cause)});

@@ -12,11 +12,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "relay/protocol/codec.h"
 #include "relay/server/memory_budget.h"
+#include "relay/server/process_caps.h"
 #include "relay/server/relay_service.h"
 #include "relay/server/server_full.h"
 
@@ -58,6 +58,14 @@ websocket::close_code closeCodeFor(DisconnectCause cause) {
 
 class Connection;
 
+/// The peer's address of a socket, or nullptr when it has none (it went away).
+const sockaddr* remoteOf(Socket& socket) {
+    static thread_local tcp::endpoint peer;
+    beast::error_code ec;
+    peer = socket.remote_endpoint(ec);
+    return ec ? nullptr : peer.data();
+}
+
 /// What every connection of one listener shares: the write batcher, the set of open
 /// sockets (each counted, whatever its state) and the sweep that enforces their deadlines.
 /// Connections hold it shared, so it outlives them whatever order teardown takes.
@@ -68,6 +76,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
           service(service),
           options(options),
           budget(service.sharedBudget()),
+          caps(service.sharedCaps()),
           timer_(io),
           sweepTimer_(io) {}
 
@@ -77,29 +86,28 @@ class Hub : public std::enable_shared_from_this<Hub> {
     /// system calls, until the loop keeps up again.
     void addDirty(std::shared_ptr<Connection> c);
 
-    void add(Connection* c, const std::string& address) {
+    void add(Connection* c) {
         open_.insert(c);
         budget->addSocket();
-        if (options.maxConnectionsPerAddress > 0) ++fromAddress_[address];
+        caps->addSocket();
     }
-    void remove(Connection* c, const std::string& address) {
+    void remove(Connection* c) {
         open_.erase(c);
         budget->removeSocket();
-        if (options.maxConnectionsPerAddress == 0) return;
-        auto it = fromAddress_.find(address);
-        if (it != fromAddress_.end() && --it->second == 0) fromAddress_.erase(it);
+        caps->removeSocket();
     }
-    size_t openSockets() const { return open_.size(); }
-    /// Whether the socket's address holds as many sockets as one address may.
-    bool addressFull(const Socket& socket) const {
-        if (options.maxConnectionsPerAddress == 0) return false;
-        auto it = fromAddress_.find(addressOf(socket));
-        return it != fromAddress_.end() && it->second >= options.maxConnectionsPerAddress;
-    }
-    static std::string addressOf(const Socket& socket) {
-        beast::error_code ec;
-        const auto endpoint = socket.remote_endpoint(ec);
-        return ec ? std::string() : endpoint.address().to_string();
+
+    /// Whether a new socket from `peer` is served; `addressKey` is what it then holds of
+    /// its address's part. False: greet it with "server full", or when far past the cap
+    /// (`dropped`), close it unanswered.
+    bool admits(const sockaddr* peer, std::string& addressKey, bool& dropped) {
+        const bool full = caps->socketsFull() || !budget->socketFits();
+        dropped = full && caps->sockets() >= caps->maxConnections() + turnAwaySockets(options);
+        if (full) return false;
+        addressKey = ProcessCaps::addressKey(peer);
+        if (caps->takeAddress(addressKey)) return true;
+        addressKey.clear();
+        return false;
     }
 
     void startSweeping();
@@ -112,6 +120,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
     RelayService& service;  ///< used only while the loop runs
     const ServerOptions& options;
     std::shared_ptr<MemoryBudget> budget;
+    std::shared_ptr<ProcessCaps> caps;
 
   private:
     void flush();
@@ -124,14 +133,15 @@ class Hub : public std::enable_shared_from_this<Hub> {
     Clock::time_point due_{};
     std::vector<std::shared_ptr<Connection>> dirty_, flushing_;
     std::unordered_set<Connection*> open_;
-    std::unordered_map<std::string, size_t> fromAddress_;  ///< with maxConnectionsPerAddress
 };
 
 class Connection final : public Peer, public std::enable_shared_from_this<Connection> {
   public:
     /// `turnAway`: the server is full; the client is greeted with Bye "server full" only.
     /// `head`: the start of the upgrade request, when another loop read it already.
-    Connection(Socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string head = {})
+    /// `addressKey`: the place of its address's part it holds (empty: none).
+    Connection(Socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string addressKey,
+               std::string head = {})
         : ws_(std::move(socket)),
           hubRef_(std::move(hub)),
           hub_(*hubRef_),
@@ -140,13 +150,13 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
           turnAway_(turnAway),
           deadline_(Clock::now() + std::chrono::milliseconds(options_.helloTimeoutMs)),
           head_(std::move(head)),
-          address_(options_.maxConnectionsPerAddress > 0 ? Hub::addressOf(ws_.next_layer())
-                                                         : std::string()) {
-        hub_.add(this, address_);
+          addressKey_(std::move(addressKey)) {
+        hub_.add(this);
     }
     ~Connection() override {
         budget_.removeQueued(queued_);
-        hub_.remove(this, address_);
+        hub_.caps->giveAddress(addressKey_);
+        hub_.remove(this);
     }
 
     void start() {
@@ -218,6 +228,8 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         queue(encoded.size());
         scheduleWrite();
     }
+
+    size_t unsentBytes() const override { return queued_; }
 
     void close(DisconnectCause cause, const std::string& reason) override {
         if (closing_ || finished_) return;
@@ -390,8 +402,8 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     Clock::time_point writeStartedAt_{};
     websocket::close_code closeCode_ = websocket::close_code::normal;
     std::string closeReason_;
-    std::string head_;     ///< upgrade bytes read before this connection took the socket
-    std::string address_;  ///< the client's, when sockets are counted per address
+    std::string head_;  ///< upgrade bytes read before this connection took the socket
+    std::string addressKey_;
 };
 
 void Hub::addDirty(std::shared_ptr<Connection> c) {
@@ -491,20 +503,16 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     void admit(Socket socket) {
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        const size_t open = hub_->openSockets();
-        const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
-        if (full && open >= hub_->options.maxConnections + turnAwaySockets(hub_->options)) {
+        std::string key;
+        bool dropped = false;
+        const bool served = hub_->admits(remoteOf(socket), key, dropped);
+        if (dropped) {
             ++turnedAway_;
             logRarely("server full, connections closed unanswered");
             return;  // the socket closes as it goes out of scope
         }
-        if (hub_->addressFull(socket)) {
-            ++turnedAway_;
-            logRarely("too many connections from one address, closed unanswered");
-            return;
-        }
-        if (full) ++turnedAway_;
-        std::make_shared<Connection>(std::move(socket), hub_, full)->start();
+        if (!served) ++turnedAway_;
+        std::make_shared<Connection>(std::move(socket), hub_, !served, std::move(key))->start();
     }
 
     /// No descriptor left for a new socket: the reserve one lets us take a waiting client
@@ -558,11 +566,13 @@ class SocketAdopter final : public Adopter {
             ::close(fd);
             return;
         }
-        const size_t open = hub_->openSockets();
-        const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
-        if (full && open >= hub_->options.maxConnections + turnAwaySockets(hub_->options)) return;
-        if (hub_->addressFull(socket)) return;
-        std::make_shared<Connection>(std::move(socket), hub_, full, std::move(head))->start();
+        std::string key;
+        bool dropped = false;
+        const bool served = hub_->admits(remoteOf(socket), key, dropped);
+        if (dropped) return;
+        std::make_shared<Connection>(std::move(socket), hub_, !served, std::move(key),
+                                     std::move(head))
+            ->start();
     }
     void stop() override { hub_->stopSweeping(); }
 

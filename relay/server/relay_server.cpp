@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <fstream>
 #include <thread>
 
 #include "relay/server/cluster.h"
@@ -45,6 +46,14 @@ bool parsePublicAddress(std::string text, std::string& host, int& port) {
     if (text.rfind("ws://", 0) == 0) text = text.substr(5);
     while (!text.empty() && text.back() == '/') text.pop_back();
     return parseRedisAddress(text, host, port);
+}
+
+/// The first line of the file, without its line end.
+bool readPassword(const std::string& path, std::string& password) {
+    std::ifstream in(path);
+    if (!in || !std::getline(in, password)) return false;
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
 }
 
 /// One event loop: its own rooms and clients, its timer, its share of the port.
@@ -93,13 +102,18 @@ struct Loop {
 struct RelayServer::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {
         options.threads = std::clamp(options.threads, 1, 256);
-        // The caps are the process's: each loop gets its share, so N loops hold no more than one.
+        // The connection and room caps are the process's, counted across the loops, so a
+        // full loop does not turn clients away while the others are empty; the memory
+        // budget is split, each loop owning what it holds.
         loopOptions = options;
         const auto n = static_cast<size_t>(options.threads);
-        loopOptions.maxConnections = std::max<size_t>(1, options.maxConnections / n);
-        loopOptions.maxRooms = std::max<size_t>(1, options.maxRooms / n);
         loopOptions.maxMemoryBytes = options.maxMemoryBytes / n;
-        for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(loopOptions));
+        caps = std::make_shared<ProcessCaps>(options.maxConnections, options.maxRooms,
+                                             options.maxConnectionsPerAddress);
+        for (size_t i = 0; i < n; ++i) {
+            loops.push_back(std::make_unique<Loop>(loopOptions));
+            loops.back()->service.shareCaps(caps);
+        }
     }
 
     bool shared() const { return loops.size() > 1 || !options.redis.empty(); }
@@ -122,6 +136,11 @@ struct RelayServer::Impl {
                                            : c.publicHost + ":" + std::to_string(c.publicPort) +
                                                  "-" + std::to_string(::getpid());
         c.ttlMs = std::max(100, options.nodeTtlMs);
+        if (!options.redisPasswordFile.empty() &&
+            !readPassword(options.redisPasswordFile, c.redisPassword)) {
+            error = "cannot read --redis-password-file " + options.redisPasswordFile;
+            return false;
+        }
         cluster = std::make_unique<Cluster>(c, *directory);
         directory->attach(cluster.get());
         cluster->start();
@@ -158,6 +177,7 @@ struct RelayServer::Impl {
 
     ServerOptions options;
     ServerOptions loopOptions;  ///< what each loop's service runs with
+    std::shared_ptr<ProcessCaps> caps;
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<SharedDirectory> directory;
     std::unique_ptr<Cluster> cluster;
@@ -191,8 +211,12 @@ uint16_t RelayServer::listen() {
     if (m.listening) return m.port;
     if (m.shared()) {
         m.directory = std::make_unique<SharedDirectory>(int(m.loops.size()));
-        for (size_t i = 0; i < m.loops.size(); ++i)
-            m.loops[i]->service.attach(m.directory.get(), int(i));
+        for (size_t i = 0; i < m.loops.size(); ++i) {
+            net::io_context* io = &m.loops[i]->io;
+            m.loops[i]->service.attach(m.directory.get(), int(i), [io](std::function<void()> fn) {
+                net::post(*io, std::move(fn));
+            });
+        }
     }
     if (m.loops.size() == 1) {
         Loop& loop = *m.loops[0];

@@ -1,6 +1,7 @@
 #include "relay/server/server_options.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -80,6 +81,11 @@ std::string validate(const ServerOptions& o) {
     int port = 0;
     if (!o.redis.empty() && !parseRedisAddress(o.redis, host, port))
         return "--redis: HOST:PORT expected";
+    if (!o.redisPasswordFile.empty()) {
+        if (o.redis.empty()) return "--redis-password-file: needs --redis";
+        if (::access(o.redisPasswordFile.c_str(), R_OK) != 0)
+            return "--redis-password-file: cannot read " + o.redisPasswordFile;
+    }
     if (o.nodeTtlMs < 100 || o.nodeTtlMs > 3600000) return "--node-ttl-ms: must be 100 to 3600000";
     if (o.metricsPort < -1 || o.metricsPort > 65535) return "--metrics-port: must be 0 to 65535";
     if (!isAddress(o.metricsHost)) return "--metrics-host: an IPv4 or IPv6 address expected";
