@@ -1,5 +1,6 @@
 // The cluster of a relay built without the Redis client (the one a game hosts on its home
-// network): it is never joined, and every lookup on other nodes is unavailable.
+// network): it is never started (the game sets no --redis), and every answer would be
+// "unavailable". It follows cluster.h: a change there shows here as a build error.
 #include <spdlog/spdlog.h>
 
 #include "relay/server/cluster.h"
@@ -19,9 +20,21 @@ void Cluster::start() {
 
 void Cluster::stop() {}
 
-Lookup Cluster::claim(const DirectoryEntry&) { return Lookup::Unavailable; }
+void Cluster::claim(const DirectoryEntry&, std::function<void(Lookup, uint64_t)> done) {
+    done(Lookup::Unavailable, 0);
+}
 
-Lookup Cluster::locate(const std::string&, DirectoryEntry&) { return Lookup::Unavailable; }
+void Cluster::locate(const std::string&,
+                     std::function<void(Lookup, DirectoryEntry, RoomPlace)> done) {
+    done(Lookup::Unavailable, {}, {});
+}
+
+void Cluster::findOrCreate(const std::string&, const DirectoryEntry&, bool,
+                           std::function<void(PoolAnswer)> done) {
+    done({});
+}
+
+std::string Cluster::poolOf(const std::string&, const Properties&, int) { return {}; }
 
 bool Cluster::nodeAddress(const std::string&, std::string&, int&) { return false; }
 

@@ -98,8 +98,9 @@ class Hub : public std::enable_shared_from_this<Hub> {
     }
 
     /// Whether a new socket from `peer` is served; `addressKey` is what it then holds of
-    /// its address's part. False: greet it with "server full", or when far past the cap
-    /// (`dropped`), close it unanswered.
+    /// its address's part. False: greet it with "server full", or when far past the cap or
+    /// past its address's part (`dropped`), close it unanswered: a socket kept open for the
+    /// greeting would hold, until its handshake times out, a place the part keeps for others.
     bool admits(const sockaddr* peer, std::string& addressKey, bool& dropped) {
         const bool full = caps->socketsFull() || !budget->socketFits();
         dropped = full && caps->sockets() >= caps->maxConnections() + turnAwaySockets(options);
@@ -107,6 +108,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
         addressKey = ProcessCaps::addressKey(peer);
         if (caps->takeAddress(addressKey)) return true;
         addressKey.clear();
+        dropped = true;
         return false;
     }
 
