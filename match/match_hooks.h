@@ -134,6 +134,10 @@ class MatchOnline {
     /// `cardTurns`: the card turns applied here when the turn expired.
     virtual void SendSkipPlayer(int /*oldPlayer*/, int /*skippedPlayersCounter*/,
                                 int /*timerCount*/, int /*cardTurns*/) {}
+    /// The master's decision that a departed slot's grace time ran out.
+    virtual void SendRemovePlayerAfterTime(int /*slot*/) {}
+    /// This device is the room's master client (it decides for departed and idle players).
+    virtual bool IsMasterClient() { return false; }
     // The room
     virtual bool IsInRoom() { return false; }
     /// The local player is out of the match: leave the room without the "Disconnected!" notice.

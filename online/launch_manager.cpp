@@ -6,6 +6,7 @@
 #include "engine/scene.h"
 #include "match/settings.h"
 #include "online/multiplayer_manager.h"
+#include "online/resync.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr float kRetrySeconds = 1.5f;
 constexpr float kQuickRetrySeconds = 0.25f;
 constexpr int kMatchPlayerTtlMs = 20000;
+constexpr const char* kRoomBufferFullNotice =
+    "The room could not pass on a move; the match is catching up.";
 // Names refused as taken in a row before the request is given up.
 constexpr int kCreateAttempts = 5;
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -433,6 +436,7 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 onDisconnected(ev);
             } else if constexpr (std::is_same_v<E, net::Error>) {
                 spdlog::warn("online: {}", ev.text);
+                if (ev.roomBufferFull) onRoomBufferFull();
             } else if constexpr (std::is_same_v<E, net::CallReceived>) {
                 if (MultiplayerManager* mm = MultiplayerManager::of(scene()))
                     mm->Receive(ev.call);
@@ -454,6 +458,7 @@ void LaunchManager::onConnectedToMaster() {
     }
     cancelInvoke(kConnectToNexoServer);
     service->setNickname(lastOnlineName());
+    rejoinTries_ = 0;   // connected again: a later loss is news
     if (isRejoining) {  // the rejoin is on its way; the match stays on screen
         hasBeenConnected = true;
         return;
@@ -480,6 +485,7 @@ void LaunchManager::onJoinedRoom() {
     }
     const bool rejoined = isRejoining;
     isRejoining = false;
+    rejoinTries_ = 0;
     if (Settings::onlineGameHasAlreadyStarted) {
         // Back in the match's room after a lost connection: its endpoint went with the
         // connection.
@@ -504,6 +510,7 @@ void LaunchManager::onJoinFailed(const net::JoinFailed& e) {
     if (e.creating && e.code == NetService::kNameTaken && createAgain()) return;
     creating_ = Creating::Nothing;
     isRejoining = false;
+    rejoinTries_ = 0;
     links.screens->CancelConnectionSoCLoseIsConnectionWindow();
     isJoiningRoom = false;
     isCancelingJoiningRoom = false;
@@ -581,6 +588,18 @@ void LaunchManager::onMasterSwitched(const net::MasterSwitched& e) {
     lobby.RefreshMemoPreviews(lobby.memoPack());
 }
 
+// A call the room could not keep reached no one: the player is told, the master makes room,
+// and a guest takes the master's state again.
+void LaunchManager::onRoomBufferFull() {
+    ++refusedCalls;
+    links.screens->ShowMessage(links.translator->GetMeldeTranslation(kRoomBufferFullNotice), true);
+    if (IsMasterClient()) {
+        service->clearRoomBuffer();
+    } else if (Resync* r = Resync::of(scene())) {
+        r->StartSynchronisation();
+    }
+}
+
 void LaunchManager::onDisconnected(const net::Disconnected& e) {
     destroyEndpoints();
     isRejoining = false;
@@ -630,7 +649,10 @@ void LaunchManager::destroyEndpoints() {
 bool LaunchManager::ReconnectAndRejoin() {
     if (!service || service->state() != NetState::Disconnected) return false;
     if (!service->reconnectAndRejoin()) return false;
-    spdlog::info("online: reconnecting to rejoin '{}'", isInRoom);
+    if (rejoinTries_++ == 0)
+        spdlog::info("online: reconnecting to rejoin '{}'", isInRoom);
+    else
+        spdlog::debug("online: reconnecting to rejoin '{}' (try {})", isInRoom, rejoinTries_);
     isRejoining = true;
     return true;
 }

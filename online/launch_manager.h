@@ -47,6 +47,8 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     bool hasBeenConnected = false;
     bool isCancelingConnection = false;
     bool hasBeenKicked = false;
+    /// Calls the room refused because its buffer was full, since the scene began.
+    int refusedCalls = 0;
     bool isCancelingJoiningRoom = false;
     bool isJoiningRoom = false;
     std::string isJoiningToRoom;
@@ -80,6 +82,8 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     /// The local player's index in the player list; -1 outside a room.
     int LocalPlayerIndex() const;
     bool IsMasterClient() const;
+    /// The master client's actor as the room's events last said; 0 outside a room.
+    int MasterActor() const { return service && service->inRoom() ? masterActor_ : 0; }
     bool IsConnectedAndReady() const;
     NetState State() const;
     /// Asks the player at `index` of the player list to leave (master client only).
@@ -114,6 +118,7 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     void onPlayerEntered(const net::PlayerEntered& e);
     void onPlayerLeft(const net::PlayerLeft& e);
     void onMasterSwitched(const net::MasterSwitched& e);
+    void onRoomBufferFull();
     void onDisconnected(const net::Disconnected& e);
     /// The shared steps of joining; `request` runs when the service is ready in the lobby.
     bool prepareJoin(const char* retryName, void (LaunchManager::*retry)());
@@ -140,6 +145,9 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     // The room as far as its events have been handled (the service already knows the rest).
     std::vector<NetPlayer> players_;
     int masterActor_ = 0;
+    /// Attempts of the rejoin under way: the first is logged, the others are not, until the
+    /// room is back or refused.
+    int rejoinTries_ = 0;
 };
 
 }  // namespace gw

@@ -78,6 +78,15 @@ void RelayMatchOnline::SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, 
     MultiplayerManager::SkipPlayer(scene_, oldPlayer, skippedPlayersCounter, timerCount, cardTurns);
 }
 
+void RelayMatchOnline::SendRemovePlayerAfterTime(int slot) {
+    MultiplayerManager::RemovePlayerAfterTime(scene_, slot, Settings::gameCount);
+}
+
+bool RelayMatchOnline::IsMasterClient() {
+    LaunchManager* lm = launch();
+    return lm && lm->IsMasterClient();
+}
+
 bool RelayMatchOnline::IsInRoom() {
     LaunchManager* lm = launch();
     return lm && lm->service && lm->service->inRoom();
@@ -145,6 +154,16 @@ int MatchOnlineLink::playerInTurn() {
 bool MatchOnlineLink::isMatchFinished() {
     GameController* g = gc();
     return g && g->isGameFinished;
+}
+
+int MatchOnlineLink::cardCount() {
+    GameController* g = gc();
+    return g && g->hasStartedGame ? 3 * g->chooseCount : 0;
+}
+
+int MatchOnlineLink::skipCounter() {
+    GameController* g = gc();
+    return g ? g->skippedPlayersCounter : -1;
 }
 
 void MatchOnlineLink::RemovePlayerWithActorNumber(int actor) {
@@ -225,6 +244,10 @@ void MatchOnlineLink::SkipPlayer(int oldPlayer, int skippedPlayerCounter, int ti
 
 void MatchOnlineLink::RemovePlayer(int slot) {
     if (GameController* g = gc()) g->RemovePlayer(slot);
+}
+
+void MatchOnlineLink::RemovePlayerAfterTime(int slot) {
+    if (GameController* g = gc()) g->RemovePlayerAfterTime(slot);
 }
 
 void wireOnlineMatch(Scene& scene, LaunchManager& launch) {

@@ -106,6 +106,8 @@ struct Disconnected {
 };
 struct Error {
     std::string text;
+    /// The room's buffer was full: the call was sent to no one (the master may clear it).
+    bool roomBufferFull = false;
 };
 struct CallReceived {
     NetCall call;
@@ -174,6 +176,8 @@ class NetService {
     virtual bool setRoomOpen(bool isOpen) = 0;
     virtual bool setPlayerTtl(int ms) = 0;
     virtual bool kickPlayer(int actor) = 0;
+    /// Master only: the room forgets its buffered calls (when a rematch starts).
+    virtual bool clearRoomBuffer() { return false; }
 
     // ---- Remote calls ----
     virtual bool raiseCall(NetTarget target, const std::string& name,

@@ -492,7 +492,9 @@ bool SdlBackend::present(Engine& engine) {
     std::optional<Rect> region;  // nothing: the whole frame
     if (!dirty_ && presented_ > 0) {
         region = SceneRenderer::changedRegion(lastShape_, now);
-        if (region && (region->w <= 0 || region->h <= 0)) return false;  // looks the same
+        // What the last frame drew with stand-ins is drawn again, now with its shapes.
+        if (region) region = region->united(unfinished_);
+        if (region && region->empty()) return false;  // looks the same
         // Only the software renderer keeps the last frame in the window to draw over; a
         // large change is drawn whole.
         if (region && (!keepsFrame_ || region->w * region->h > 0.5f * size.x * size.y))
@@ -502,6 +504,7 @@ bool SdlBackend::present(Engine& engine) {
     SDL_RenderPresent(renderer_);
     lastShape_ = std::move(now);
     dirty_ = sceneRenderer_.spilled();
+    unfinished_ = sceneRenderer_.unfinished();
     ++presented_;
     return true;
 }

@@ -71,6 +71,9 @@ class SdlBackend : public Backend {
     SDL_Window* window() const { return window_; }
     [[nodiscard]] std::string rendererName() const;
     [[nodiscard]] std::uint64_t framesPresented() const { return presented_; }
+    /// True when the last frame presented drew stand-ins for shapes not painted yet; the
+    /// next frame draws that part again.
+    [[nodiscard]] bool frameUnfinished() const { return !unfinished_.empty(); }
 
   private:
     /// False on an X server where no window manager runs (a bare Xvfb, a kiosk).
@@ -99,6 +102,7 @@ class SdlBackend : public Backend {
     bool sdlStarted_ = false;
     std::uint64_t presented_ = 0;
     SceneRenderer::Shape lastShape_;  // of the frame last presented
+    Rect unfinished_;                 // of that frame: to be drawn again
     bool keepsFrame_ = false;         // the window holds the last frame: parts may be drawn
     bool dirty_ = true;
     bool fullscreenByHand_ = false;  // covering the display without a window manager

@@ -216,19 +216,6 @@ bool entryOf(const std::unordered_map<std::string, std::string>& h, const std::s
 
 }  // namespace
 
-bool parseRedisAddress(const std::string& text, std::string& host, int& port) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    const std::string digits = text.substr(colon + 1);
-    int value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || value <= 0 || value > 65535)
-        return false;
-    host = text.substr(0, colon);
-    port = value;
-    return true;
-}
-
 // ---- One Redis connection ----
 
 struct Cluster::Redis {

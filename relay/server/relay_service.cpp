@@ -39,6 +39,8 @@ bool isBuffered(Target t) {
 RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms)
     : options_(std::move(options)),
       budget_(std::make_shared<MemoryBudget>(options_.maxMemoryBytes)),
+      caps_(std::make_shared<ProcessCaps>(options_.maxConnections, options_.maxRooms,
+                                          options_.maxConnectionsPerAddress)),
       rooms_(std::move(rooms)) {
     options_.maxFrameBytes = std::min(options_.maxFrameBytes, Limits::kMaxFrameBytes);
     options_.maxPlayersPerRoom =
@@ -49,11 +51,17 @@ RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory>
     sweepBuckets_ = std::max(1, sweepMs / kTickMs);
 }
 
+RelayService::~RelayService() {
+    // Shared caps outlive this loop's clients and rooms.
+    for (size_t i = 0; i < clients_.size(); ++i) caps_->giveClient();
+    for (size_t i = 0; i < rooms_->size(); ++i) caps_->giveRoom();
+}
+
 // ---- Connections ----
 
 ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
     now_ = now;
-    if (clients_.size() >= options_.maxConnections) return 0;
+    if (!caps_->takeClient()) return 0;
     Client c;
     c.id = nextClient_++;
     c.peer = &peer;
@@ -202,23 +210,50 @@ void RelayService::onSetNickname(Client& c, const SetNickname& m) {
 void RelayService::onJoinLobby(Client& c) {
     if (!takeRoomOp(c)) return;
     if (c.room) return fail(c, Op::JoinLobby, ErrorCode::AlreadyInRoom);
-    if (!c.inLobby) lobby_.add(c.id, c.appVersion);
     c.inLobby = true;
     send(c, LobbyJoined{});
-    const ClientId id = c.id;
-    const auto pages =
-        shared_ ? Lobby::pages(shared_->fullList(c.appVersion).rooms, true, options_.maxFrameBytes)
-                : Lobby::fullList(*rooms_, c.appVersion, options_.maxFrameBytes);
-    for (const auto& page : pages) {
+    startListing(c);
+}
+
+void RelayService::startListing(Client& c) {
+    // Deltas wait for the first page, which replaces whatever the client held.
+    lobby_.remove(c.id, c.appVersion);
+    c.listCursor = 0;
+    c.listStarted = false;
+    listing_.insert(c.id);
+    continueListing(c);
+}
+
+void RelayService::continueListing(Client& c) {
+    // A page goes out only while the client keeps up, so the list never counts against its
+    // outbound limit however long it is; the tick sends on.
+    const size_t window = std::min(kListWindowBytes, options_.maxOutboundBytes);
+    const size_t fetch = options_.maxFrameBytes / 8;  // an entry takes at least 8 bytes
+    std::string page;
+    while (c.peer->unsentBytes() == 0 || c.peer->unsentBytes() + options_.maxFrameBytes <= window) {
+        const auto rooms = shared_ ? shared_->listedAfter(c.appVersion, c.listCursor, fetch)
+                                   : rooms_->listedAfter(c.appVersion, c.listCursor, fetch);
+        const size_t taken =
+            Lobby::page(rooms, !c.listStarted, options_.maxFrameBytes, c.listCursor, page);
         c.peer->send(page);
-        if (!clients_.contains(id)) return;  // it could not take the list
+        if (!c.listStarted) lobby_.add(c.id, c.appVersion);
+        c.listStarted = true;
+        if (taken == rooms.size() && rooms.size() < fetch) {
+            listing_.erase(c.id);
+            send(c, LobbyStats{onlineFigure(), roomFigure()});
+            return;
+        }
     }
-    send(c, LobbyStats{onlineFigure(), roomFigure()});
+}
+
+void RelayService::quitLobby(Client& c) {
+    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    c.inLobby = false;
+    listing_.erase(c.id);
 }
 
 void RelayService::onLeaveLobby(Client& c) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     send(c, LobbyLeft{});
 }
 
@@ -253,11 +288,16 @@ ErrorCode RelayService::optionsRefusal(const RoomOptions& o) const {
 
 ErrorCode RelayService::placeRefusal(const std::string& name) const {
     if (rooms_->find(name)) return ErrorCode::RoomExists;
-    if (rooms_->size() >= options_.maxRooms) return ErrorCode::ServerFull;
+    if (caps_->roomsFull()) return ErrorCode::ServerFull;
     return ErrorCode::Ok;
 }
 
-void RelayService::createAndEnter(Client& c, const CreateRoom& m) {
+void RelayService::createAndEnter(Client& c, Op op, const CreateRoom& m) {
+    // Another loop may have taken the last place since the refusal was checked.
+    if (!caps_->takeRoom()) {
+        if (shared_) shared_->release(m.name);
+        return joinFailed(c, op, ErrorCode::ServerFull);
+    }
     Room& room = rooms_->add(
         std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++, budget_.get()));
     enterRoom(c, room, true);
@@ -272,7 +312,7 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& asked) {
     ErrorCode refusal = optionsRefusal(m.options);
     if (refusal == ErrorCode::Ok) refusal = placeRefusal(m.name);
     if (refusal != ErrorCode::Ok) return joinFailed(c, Op::CreateRoom, refusal);
-    if (!shared_) return createAndEnter(c, m);
+    if (!shared_) return createAndEnter(c, Op::CreateRoom, m);
     whenAnswered<Lookup>(
         c,
         [&](Later<Lookup> later) {
@@ -287,7 +327,7 @@ void RelayService::onCreateRoom(Client& c, const CreateRoom& asked) {
                 return joinFailed(*who, Op::CreateRoom, ErrorCode::RoomExists);
             if (claimed == Lookup::Unavailable)
                 return joinFailed(*who, Op::CreateRoom, ErrorCode::DirectoryUnavailable);
-            createAndEnter(*who, m);
+            createAndEnter(*who, Op::CreateRoom, m);
         });
 }
 
@@ -362,7 +402,7 @@ void RelayService::onJoinRandomOrCreate(Client& c, const JoinRandomOrCreate& ask
     const ErrorCode refusal = keyOk ? placeRefusal(m.create.name) : ErrorCode::NotAllowed;
     if (!shared_) {
         if (refusal != ErrorCode::Ok) return joinFailed(c, op, refusal);
-        return createAndEnter(c, m.create);
+        return createAndEnter(c, op, m.create);
     }
     RandomRequest request{
         c.appVersion,  m.match.expectedProperties, m.match.expectedMaxPlayers, loop_,
@@ -380,7 +420,7 @@ void RelayService::onJoinRandomOrCreate(Client& c, const JoinRandomOrCreate& ask
                 case Kind::Found:
                     return moveTo(*who, op, out.name, out.place);
                 case Kind::Created:
-                    return createAndEnter(*who, create);
+                    return createAndEnter(*who, op, create);
                 case Kind::NoMatch:
                     return joinFailed(*who, op,
                                       refusal != ErrorCode::Ok ? refusal : ErrorCode::NoMatchFound);
@@ -428,19 +468,20 @@ void RelayService::rejoinHere(Client& c, const RejoinRoom& m) {
             o.room = nullptr;
             o.actor = 0;
             Peer* peer = o.peer;
-            if (o.inLobby) lobby_.remove(o.id, o.appVersion);
+            quitLobby(o);
             if (o.greeted) countPlayer(-1);
             clients_.erase(old);
+            caps_->giveClient();
             peer->close(DisconnectCause::Kicked, "signed in again from another connection");
         }
         p = room->findActor(actor);
     }
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     p->active = true;
     p->client = c.id;
     p->peer = c.peer;
     p->nickname = c.nickname;
+    room->activityChanged();
     c.room = room;
     c.actor = actor;
     rooms_->update(*room);
@@ -452,8 +493,7 @@ void RelayService::rejoinHere(Client& c, const RejoinRoom& m) {
 }
 
 void RelayService::enterRoom(Client& c, Room& room, bool created) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     RoomPlayer& p = room.addPlayer(c.id, c.peer, c.userId, c.nickname, newRejoinToken());
     c.room = &room;
     c.actor = p.actor;
@@ -579,6 +619,7 @@ void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
     p->client = 0;
     p->peer = nullptr;
     p->inactiveUntil = now + std::chrono::milliseconds(ttl);
+    room->activityChanged();
     expiries_.emplace(p->inactiveUntil, Expiry{room->name(), room->serial(), p->actor});
     broadcast(*room, PlayerInactive{p->actor});
     electMaster(*room);
@@ -594,6 +635,7 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     const std::string name = room.name();
     const std::string version = room.appVersion();
     rooms_->remove(name);
+    caps_->giveRoom();
     if (shared_)
         shared_->release(name);
     else
@@ -641,6 +683,11 @@ void RelayService::tick(Clock::time_point now) {
                     handshake ? "Hello not received in time" : "no message received in time");
     }
 
+    if (!listing_.empty()) {
+        const std::vector<ClientId> listing(listing_.begin(), listing_.end());
+        for (ClientId id : listing)
+            if (auto it = clients_.find(id); it != clients_.end()) continueListing(it->second);
+    }
     if (now >= nextLobbyFlush_) {
         nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
         if (shared_) pullListingChanges();
@@ -707,10 +754,11 @@ void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& r
 }
 
 void RelayService::forget(Client& c, Clock::time_point now) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    quitLobby(c);
     if (c.room) dropFromRoom(c, now);
     if (c.greeted) countPlayer(-1);
     clients_.erase(c.id);
+    caps_->giveClient();
 }
 
 std::string RelayService::newRejoinToken() {
@@ -791,11 +839,10 @@ void RelayService::pullListingChanges() {
     std::map<std::string, std::vector<RoomInfo>> changes;
     if (!shared_->changesSince(feedCursor_, changes)) {
         // Too far behind the feed: the watchers get the whole list again.
-        lobby_.forEachMember([this](ClientId id, const std::string& version) {
-            for (const auto& page :
-                 Lobby::pages(shared_->fullList(version).rooms, true, options_.maxFrameBytes))
-                sendEncoded(id, page);
-        });
+        std::vector<ClientId> watchers;
+        lobby_.forEachMember([&](ClientId id, const std::string&) { watchers.push_back(id); });
+        for (ClientId id : watchers)
+            if (auto it = clients_.find(id); it != clients_.end()) startListing(it->second);
         return;
     }
     for (auto& [version, infos] : changes)

@@ -20,6 +20,7 @@
 #include "relay/server/memory_budget.h"
 #include "relay/server/metrics.h"
 #include "relay/server/peer.h"
+#include "relay/server/process_caps.h"
 #include "relay/server/room_directory.h"
 #include "relay/server/server_options.h"
 
@@ -34,6 +35,9 @@ class RelayService {
   public:
     explicit RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms =
                                                      std::make_unique<InMemoryRoomDirectory>());
+    ~RelayService();
+    RelayService(const RelayService&) = delete;
+    RelayService& operator=(const RelayService&) = delete;
 
     // ---- Connections (called by the transport) ----
     /// A new connection; 0 when the server is full (the caller then closes it).
@@ -58,11 +62,16 @@ class RelayService {
     /// `shared`, as loop `loop` of them. Without it the service stands alone. Answers of a
     /// cluster's Redis come back to this loop through `post` (needed with a cluster only).
     void attach(SharedDirectory* shared, int loop, Post post = {});
+    /// Counts connections and rooms against caps shared with the other event loops. Call
+    /// before the first connection; without it the service has caps of its own.
+    void shareCaps(std::shared_ptr<ProcessCaps> caps) { caps_ = std::move(caps); }
     // ---- Limits of what one client may make the server do ----
     /// Room operations (create, join, random join, rejoin, join lobby) each client may ask
     /// for per second, and at once.
     static constexpr double kRoomOpsPerSecond = 10;
     static constexpr double kRoomOpBurst = 20;
+    /// A client's room list goes out while less than this waits for it.
+    static constexpr size_t kListWindowBytes = 256 * 1024;
     /// Rooms one random join looks at, however many there are.
     static constexpr size_t kMaxRandomCandidates = 64;
     /// Messages kept for a client while one of its operations waits for the cluster.
@@ -72,7 +81,7 @@ class RelayService {
     MemoryBudget& budget() { return *budget_; }
     std::shared_ptr<MemoryBudget> sharedBudget() { return budget_; }
     RoomDirectory& rooms() { return *rooms_; }
-    size_t connectionCount() const { return clients_.size(); }
+    std::shared_ptr<ProcessCaps> sharedCaps() { return caps_; }
     int playersOnline() const { return playersOnline_; }
     size_t roomCount() const { return rooms_->size(); }
     const ServerOptions& options() const { return options_; }
@@ -88,6 +97,8 @@ class RelayService {
         std::string userId;
         std::string nickname;
         bool inLobby = false;
+        bool listStarted = false;  ///< the first page of its room list went out
+        uint64_t listCursor = 0;   ///< serial of the last room listed to it
         Room* room = nullptr;
         int actor = 0;
         Clock::time_point connectedAt{};
@@ -106,6 +117,10 @@ class RelayService {
     void onSetNickname(Client& c, const SetNickname& m);
     void onJoinLobby(Client& c);
     void onLeaveLobby(Client& c);
+    /// Sends the room list from its start, in pages, as fast as the client takes them.
+    void startListing(Client& c);
+    void continueListing(Client& c);
+    void quitLobby(Client& c);
     void onCreateRoom(Client& c, const CreateRoom& m);
     void onJoinRoom(Client& c, const JoinRoom& m);
     void onJoinRandomRoom(Client& c, const JoinRandomRoom& m);
@@ -124,7 +139,7 @@ class RelayService {
     ErrorCode optionsRefusal(const RoomOptions& o) const;
     /// Why no room of that name can be made on this loop (name taken, room cap), else Ok.
     ErrorCode placeRefusal(const std::string& name) const;
-    void createAndEnter(Client& c, const CreateRoom& m);
+    void createAndEnter(Client& c, Op op, const CreateRoom& m);
     void joinHere(Client& c, const std::string& name);
     void rejoinHere(Client& c, const RejoinRoom& m);
     /// The oldest matching room of this loop that does not keep the client already.
@@ -193,10 +208,12 @@ class RelayService {
 
     ServerOptions options_;
     std::shared_ptr<MemoryBudget> budget_;
+    std::shared_ptr<ProcessCaps> caps_;
     LoopMetrics metrics_;
     std::unique_ptr<RoomDirectory> rooms_;
     Lobby lobby_;
     std::unordered_map<ClientId, Client> clients_;
+    std::unordered_set<ClientId> listing_;  ///< clients whose room list is still going out
     struct Expiry {
         std::string room;
         uint64_t serial = 0;

@@ -1,5 +1,8 @@
 #include "relay/server/shared_directory.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "relay/server/cluster.h"
 #include "relay/server/room.h"
 
@@ -255,16 +258,22 @@ bool SharedDirectory::findOpen(const std::string& appVersion, const Properties& 
 
 // ---- Lobby ----
 
-RoomList SharedDirectory::fullList(const std::string& appVersion) {
-    RoomList list;
-    list.full = true;
+std::vector<ListedRoom> SharedDirectory::listedAfter(const std::string& appVersion, uint64_t serial,
+                                                     size_t maxCount) {
+    std::vector<const DirectoryEntry*> after;
     std::lock_guard lock(mutex_);
-    std::map<uint64_t, const DirectoryEntry*> ordered;
     for (const auto& [name, e] : rooms_)
-        if (e.appVersion == appVersion && e.options.isVisible && !e.reserved)
-            ordered.emplace(e.serial, &e);
-    for (const auto& [serial, e] : ordered) list.rooms.push_back(e->info());
-    return list;
+        if (e.serial > serial && e.appVersion == appVersion && e.options.isVisible && !e.reserved)
+            after.push_back(&e);
+    const auto older = [](const DirectoryEntry* a, const DirectoryEntry* b) {
+        return a->serial < b->serial;
+    };
+    const size_t n = std::min(maxCount, after.size());
+    std::partial_sort(after.begin(), after.begin() + std::ptrdiff_t(n), after.end(), older);
+    std::vector<ListedRoom> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) out.push_back({after[i]->serial, after[i]->info()});
+    return out;
 }
 
 void SharedDirectory::changed(const std::string& name, const std::string& appVersion) {

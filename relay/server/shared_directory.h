@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "relay/protocol/protocol.h"
+#include "relay/server/room_directory.h"
 
 namespace gw::relay {
 
@@ -123,7 +124,9 @@ class SharedDirectory {
                       int exceptLoop, std::string& name, RoomPlace& place);
 
     // ---- Lobby ----
-    RoomList fullList(const std::string& appVersion);
+    /// As RoomDirectory::listedAfter, over every loop and node.
+    std::vector<ListedRoom> listedAfter(const std::string& appVersion, uint64_t serial,
+                                        size_t maxCount);
     /// Listing changes after `cursor` (each changed room once, as it is now; `removed` set
     /// for rooms gone or hidden), keyed by app version. False when the cursor fell behind
     /// the feed: the caller sends full lists instead. Moves the cursor to now.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "../relay/relay_fixture.h"
+#include "online/lan_announcement.h"
 #include "online_device.h"
 #include "relay/client/relay_client.h"
 #include "support/window_harness.h"
@@ -161,6 +162,51 @@ TEST_F(LanDevices, ATypedCodeOfARoomHeardOnThisNetworkJoinsItOnTheHostsRelay) {
     ASSERT_NE(hostAndList(), 0);
     const std::string room = host->room();
     guest->joinByCode(typedStyle(room.substr(room.rfind(' ') + 1)));
+    ASSERT_TRUE(guest->waitState("inRoom")) << guest->net();
+    EXPECT_EQ(guest->room(), room);
+    EXPECT_TRUE(flag(guest->cmd("inspect LaunchManager"), "onHomeNetwork"));
+}
+
+/// Sends `a` to 127.0.0.1:port from the loopback address `from`, as another machine would.
+void announceFrom(const char* from, uint16_t port, const LanAnnouncement& a) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string packet = EncodeLanAnnouncement(a);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0)
+        ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(fd);
+}
+
+// A copy of the hosted room's announcement from another machine: both are listed with their
+// hosts' addresses, the typed code is not joined on a guess, and a tap joins the one meant.
+TEST_F(LanDevices, ACodeThatTwoHostsClaimIsShownWithTheirAddressesAndNotJoinedOnAGuess) {
+    ASSERT_NE(hostAndList(), 0);
+    const std::string room = host->room();
+    const std::string name = field(guest->cmd("find lanRoomButton_0Txt"), "text");
+    const LanAnnouncement copy{relay::test::kAppId, 40999, room, "Player 1", 1, 4};
+    auto echoed = [&](const std::string& object) {
+        return stepUntil([&] {
+            announceFrom("127.0.0.2", guestUdp, copy);
+            return flag(guest->cmd("find " + object), "active");
+        });
+    };
+    ASSERT_TRUE(echoed("lanRoomButton_1")) << guest->cmd("find lanRoomButton_1") << name;
+    EXPECT_TRUE(contains(field(guest->cmd("find lanRoomButton_0Txt"), "text"), "127.0.0.1"));
+    EXPECT_TRUE(contains(field(guest->cmd("find lanRoomButton_1Txt"), "text"), "127.0.0.2"));
+
+    guest->joinByCode(typedStyle(room.substr(room.rfind(' ') + 1)));
+    ASSERT_TRUE(echoed("meldungPanel"));
+    EXPECT_TRUE(contains(field(guest->cmd("find meldungTxt"), "text"), "tap the one you mean"))
+        << guest->cmd("find meldungTxt");
+    EXPECT_FALSE(flag(guest->cmd("inspect LaunchManager"), "onHomeNetwork"));
+
+    guest->cmd("tap lanRoomButton_0");
     ASSERT_TRUE(guest->waitState("inRoom")) << guest->net();
     EXPECT_EQ(guest->room(), room);
     EXPECT_TRUE(flag(guest->cmd("inspect LaunchManager"), "onHomeNetwork"));
