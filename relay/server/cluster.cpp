@@ -566,7 +566,8 @@ void Cluster::readerLoop() {
     std::string lastId = "0-0";
     Backoff backoff;
     while (!stopping_) {
-        if (backoff.wait.count() > 0) std::this_thread::sleep_for(backoff.wait);
+        if (backoff.wait.count() > 0)
+            idleUntil(std::chrono::steady_clock::now() + backoff.wait, false);
         if (!r.connected()) {
             if (!r.connect() || !reloadMirror(r, lastId)) {
                 // This connection is the first to hear Redis go: refuse lookups at once.
@@ -600,13 +601,13 @@ void Cluster::readerLoop() {
             names.push_back(fields["room"]);
         }
         for (const auto& n : names) r.append({"HGETALL", roomKey(n)});
-        std::vector<std::pair<std::string, std::unordered_map<std::string, std::string>>> got2;
+        std::vector<std::pair<std::string, std::unordered_map<std::string, std::string>>> records;
         for (const auto& n : names) {
             Reply h = r.reply();
             if (!h) break;
-            got2.emplace_back(n, hashOf(h.get()));
+            records.emplace_back(n, hashOf(h.get()));
         }
-        for (auto& [n, fields] : got2) {
+        for (auto& [n, fields] : records) {
             DirectoryEntry e;
             if (fields.empty()) {
                 directory_.removeRemote(n);
