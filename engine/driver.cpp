@@ -1,6 +1,8 @@
 #include "engine/driver.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "engine/json.h"
@@ -15,14 +17,13 @@ constexpr double kMaxSeconds = 86400;
 // Screen points far outside any window; beyond this a float cannot hold the value.
 constexpr double kMaxCoordinate = 1e6;
 
+// strtod, not stod: no exceptions, which the page's build leaves out. The game never changes
+// the C locale, so the decimal point is '.'.
 bool parseDouble(const std::string& s, double& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (...) {
-        return false;
-    }
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && errno != ERANGE && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 bool parseSeconds(const std::string& s, double& out) {
@@ -32,6 +33,9 @@ bool parseSeconds(const std::string& s, double& out) {
 bool parseCoordinate(const std::string& s, double& out) {
     return parseDouble(s, out) && std::fabs(out) <= kMaxCoordinate;
 }
+
+// Whether the command has at least n words after its name.
+bool has(const Driver::Args& args, std::size_t n) { return args.size() > n; }
 
 // The text an object shows: a Text on itself, else an input field's text.
 const Text* textOf(const GameObject& o) { return o.getComponent<Text>(); }
@@ -45,6 +49,7 @@ Driver::Driver(Engine& engine, std::function<void()> stepFrame, float frameStep)
     stepFrame_ = [this, step = std::move(stepFrame)] {
         if (!engine_.applicationPaused()) step();
     };
+    addBuiltins();
 }
 
 void Driver::addCommand(const std::string& name, Handler handler) {
@@ -181,176 +186,197 @@ void Driver::dumpObject(GameObject& obj, JsonWriter& w) const {
 }
 
 std::string Driver::execute(const std::string& line) {
-    const std::vector<std::string> args = split(line);
+    const Args args = split(line);
     if (args.empty()) return error("empty command");
+    const auto it = commands_.find(args[0]);
+    if (it == commands_.end()) return error("unknown command '" + args[0] + "'");
+    return it->second(args);
+}
+
+void Driver::addBuiltins() {
+    using Command = std::string (Driver::*)(const Args&);
+    static constexpr std::pair<const char*, Command> kBuiltins[] = {
+        {"advance", &Driver::advanceCommand}, {"tap", &Driver::tapCommand},
+        {"hold", &Driver::tapCommand},        {"touch", &Driver::touchCommand},
+        {"key", &Driver::keyCommand},         {"pad", &Driver::padCommand},
+        {"focus", &Driver::focusCommand},     {"type", &Driver::typeCommand},
+        {"backspace", &Driver::editCommand},  {"enter", &Driver::editCommand},
+        {"find", &Driver::findCommand},       {"inspect", &Driver::inspectCommand},
+        {"dump", &Driver::dumpCommand},       {"screenshot", &Driver::screenshotCommand},
+        {"app", &Driver::appCommand},         {"time", &Driver::timeCommand},
+        {"quit", &Driver::quitCommand},
+    };
+    for (const auto& [name, command] : kBuiltins)
+        addCommand(name, [this, command](const Args& args) { return (this->*command)(args); });
+}
+
+std::string Driver::advanceCommand(const Args& args) {
+    double s = 0;
+    if (!has(args, 1) || !parseSeconds(args[1], s))
+        return error("advance needs SECONDS from 0 to 86400");
+    frames(s);
+    JsonWriter w;
+    w.beginObject()
+        .kv("ok", true)
+        .kv("time", engine_.time())
+        .kv("frame", static_cast<long long>(engine_.frameCount()))
+        .endObject();
+    return w.str();
+}
+
+std::string Driver::tapCommand(const Args& args) {
     const std::string& cmd = args[0];
-    auto need = [&](std::size_t n) { return args.size() >= n + 1; };
+    if (!has(args, 1)) return error(cmd + " needs NAME");
+    double hold = 0;
+    if (cmd == "hold" && (!has(args, 2) || !parseSeconds(args[2], hold)))
+        return error("hold needs NAME SECONDS (0 to 86400)");
+    GameObject* obj = findObject(args[1]);
+    if (!obj) return error("no object '" + args[1] + "'");
+    if (!obj->activeInHierarchy()) return error("object '" + args[1] + "' is not active");
+    Vec2 p;
+    if (!screenPoint(*obj, p)) return error("object '" + args[1] + "' has no place on the screen");
+    GameObject* hit = engine_.ui().raycast(engine_.scene(), p);
+    std::string hitName = hit ? hit->name() : "";
+    if (!hit) {
+        if (Camera* cam = Camera::main(engine_.scene())) {
+            if (Collider2D* c = physics2d::overlapPoint(engine_.scene(), cam->screenToWorld(p)))
+                hitName = c->gameObject().name();
+        }
+    }
+    touchAt(p, hold);
+    JsonWriter w;
+    w.beginObject().kv("ok", true).kv("hit", hitName).endObject();
+    return w.str();
+}
 
-    if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args);
+std::string Driver::touchCommand(const Args& args) {
+    double x = 0, y = 0;
+    if (!has(args, 2) || !parseCoordinate(args[1], x) || !parseCoordinate(args[2], y))
+        return error("touch needs X Y (pixels)");
+    const Vec2 p{static_cast<float>(x), static_cast<float>(y)};
+    GameObject* hit = engine_.ui().raycast(engine_.scene(), p);
+    touchAt(p, 0);
+    JsonWriter w;
+    w.beginObject().kv("ok", true).kv("hit", hit ? hit->name() : "").endObject();
+    return w.str();
+}
 
-    if (cmd == "advance") {
-        double s = 0;
-        if (!need(1) || !parseSeconds(args[1], s))
-            return error("advance needs SECONDS from 0 to 86400");
-        frames(s);
-        JsonWriter w;
-        w.beginObject()
-            .kv("ok", true)
-            .kv("time", engine_.time())
-            .kv("frame", static_cast<long long>(engine_.frameCount()))
-            .endObject();
-        return w.str();
+std::string Driver::keyCommand(const Args& args) {
+    Key k{};
+    if (has(args, 1) && args[1] == "back") {
+        engine_.pendingInput().backKey = true;
+    } else if (has(args, 1) && args[1] == "enter") {
+        engine_.pendingInput().pressEnter();  // as the keyboard's: also ends typing
+    } else if (has(args, 1) && keyFromName(args[1], k)) {
+        engine_.pendingInput().keys.push_back(k);
+    } else {
+        return error("key knows back, 0-9, left, right, up, down, enter, space, tab and shift+tab");
     }
-    if (cmd == "tap" || cmd == "hold") {
-        if (!need(1)) return error(cmd + " needs NAME");
-        double hold = 0;
-        if (cmd == "hold" && (!need(2) || !parseSeconds(args[2], hold)))
-            return error("hold needs NAME SECONDS (0 to 86400)");
-        GameObject* obj = findObject(args[1]);
-        if (!obj) return error("no object '" + args[1] + "'");
-        if (!obj->activeInHierarchy()) return error("object '" + args[1] + "' is not active");
-        Vec2 p;
-        if (!screenPoint(*obj, p))
-            return error("object '" + args[1] + "' has no place on the screen");
-        GameObject* hit = engine_.ui().raycast(engine_.scene(), p);
-        std::string hitName = hit ? hit->name() : "";
-        if (!hit) {
-            if (Camera* cam = Camera::main(engine_.scene())) {
-                if (Collider2D* c = physics2d::overlapPoint(engine_.scene(), cam->screenToWorld(p)))
-                    hitName = c->gameObject().name();
-            }
-        }
-        touchAt(p, hold);
-        JsonWriter w;
-        w.beginObject().kv("ok", true).kv("hit", hitName).endObject();
-        return w.str();
+    stepFrame_();
+    return focusAnswer();
+}
+
+std::string Driver::padCommand(const Args& args) {
+    PadButton b{};
+    if (!has(args, 1) || !padButtonFromName(args[1], b))
+        return error("pad knows a, b, up, down, left, right, lb and rb");
+    engine_.pendingInput().pressPad(b);
+    stepFrame_();
+    return focusAnswer();
+}
+
+std::string Driver::focusCommand(const Args&) { return focusAnswer(); }
+
+std::string Driver::typeCommand(const Args& args) {
+    if (!engine_.ui().focused()) return error("no input field has the focus");
+    std::string text;
+    for (std::size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
+    engine_.pendingInput().text = text;
+    stepFrame_();
+    JsonWriter w;
+    w.beginObject()
+        .kv("ok", true)
+        .kv("text", engine_.ui().focused() ? engine_.ui().focused()->text() : "")
+        .endObject();
+    return w.str();
+}
+
+std::string Driver::editCommand(const Args& args) {
+    if (!engine_.ui().focused()) return error("no input field has the focus");
+    if (args[0] == "enter")
+        engine_.pendingInput().submit = true;
+    else
+        engine_.pendingInput().backspaces = 1;
+    stepFrame_();
+    return ok();
+}
+
+std::string Driver::findCommand(const Args& args) {
+    if (!has(args, 1)) return error("find needs NAME");
+    GameObject* obj = findObject(args[1]);
+    if (!obj) return error("no object '" + args[1] + "'");
+    return describeObject(*obj);
+}
+
+std::string Driver::inspectCommand(const Args& args) {
+    if (!has(args, 1)) return error("inspect needs NAME");
+    GameObject* obj = findObject(args[1]);
+    if (!obj) return error("no object '" + args[1] + "'");
+    JsonWriter w;
+    w.beginObject().kv("ok", true).kv("name", obj->name()).kv("active", obj->activeInHierarchy());
+    w.key("components").beginArray();
+    JsonFieldWriter fields(w);
+    for (const auto& c : obj->components()) {
+        w.beginObject().kv("type", c->typeName()).kv("enabled", c->enabled());
+        c->describe(fields);
+        w.endObject();
     }
-    if (cmd == "touch") {
-        double x = 0, y = 0;
-        if (!need(2) || !parseCoordinate(args[1], x) || !parseCoordinate(args[2], y))
-            return error("touch needs X Y (pixels)");
-        GameObject* hit =
-            engine_.ui().raycast(engine_.scene(), {static_cast<float>(x), static_cast<float>(y)});
-        touchAt({static_cast<float>(x), static_cast<float>(y)}, 0);
-        JsonWriter w;
-        w.beginObject().kv("ok", true).kv("hit", hit ? hit->name() : "").endObject();
-        return w.str();
+    w.endArray().endObject();
+    return w.str();
+}
+
+std::string Driver::dumpCommand(const Args&) {
+    JsonWriter w;
+    w.beginObject().kv("ok", true).kv("scene", engine_.scene().name()).key("objects").beginArray();
+    for (GameObject* root : engine_.scene().roots()) {
+        if (root->activeSelf() && root->name().rfind("__", 0) != 0) dumpObject(*root, w);
     }
-    if (cmd == "key") {
-        Key k{};
-        if (need(1) && args[1] == "back") {
-            engine_.pendingInput().backKey = true;
-        } else if (need(1) && args[1] == "enter") {
-            engine_.pendingInput().pressEnter();  // as the keyboard's: also ends typing
-        } else if (need(1) && keyFromName(args[1], k)) {
-            engine_.pendingInput().keys.push_back(k);
-        } else {
-            return error(
-                "key knows back, 0-9, left, right, up, down, enter, space, tab and shift+tab");
-        }
-        stepFrame_();
-        return focusAnswer();
+    w.endArray().endObject();
+    return w.str();
+}
+
+std::string Driver::screenshotCommand(const Args& args) {
+    if (!has(args, 1)) return error("screenshot needs FILE");
+    std::string why;
+    if (!engine_.backend() || !engine_.backend()->screenshot(engine_, args[1], why))
+        return error("screenshot failed: " + why);
+    return ok();
+}
+
+std::string Driver::appCommand(const Args& args) {
+    if (has(args, 1)) {
+        if (args[1] != "pause" && args[1] != "resume")
+            return error("app takes no argument, pause or resume");
+        engine_.setApplicationPaused(args[1] == "pause");
     }
-    if (cmd == "pad") {
-        PadButton b{};
-        if (!need(1) || !padButtonFromName(args[1], b))
-            return error("pad knows a, b, up, down, left, right, lb and rb");
-        engine_.pendingInput().pressPad(b);
-        stepFrame_();
-        return focusAnswer();
-    }
-    if (cmd == "focus") return focusAnswer();
-    if (cmd == "type") {
-        if (!engine_.ui().focused()) return error("no input field has the focus");
-        std::string text;
-        for (std::size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
-        engine_.pendingInput().text = text;
-        stepFrame_();
-        JsonWriter w;
-        w.beginObject()
-            .kv("ok", true)
-            .kv("text", engine_.ui().focused() ? engine_.ui().focused()->text() : "")
-            .endObject();
-        return w.str();
-    }
-    if (cmd == "backspace" || cmd == "enter") {
-        if (!engine_.ui().focused()) return error("no input field has the focus");
-        if (cmd == "enter")
-            engine_.pendingInput().submit = true;
-        else
-            engine_.pendingInput().backspaces = 1;
-        stepFrame_();
-        return ok();
-    }
-    if (cmd == "find") {
-        if (!need(1)) return error("find needs NAME");
-        GameObject* obj = findObject(args[1]);
-        if (!obj) return error("no object '" + args[1] + "'");
-        return describeObject(*obj);
-    }
-    if (cmd == "inspect") {
-        if (!need(1)) return error("inspect needs NAME");
-        GameObject* obj = findObject(args[1]);
-        if (!obj) return error("no object '" + args[1] + "'");
-        JsonWriter w;
-        w.beginObject()
-            .kv("ok", true)
-            .kv("name", obj->name())
-            .kv("active", obj->activeInHierarchy());
-        w.key("components").beginArray();
-        JsonFieldWriter fields(w);
-        for (const auto& c : obj->components()) {
-            w.beginObject().kv("type", c->typeName()).kv("enabled", c->enabled());
-            c->describe(fields);
-            w.endObject();
-        }
-        w.endArray().endObject();
-        return w.str();
-    }
-    if (cmd == "dump") {
-        JsonWriter w;
-        w.beginObject()
-            .kv("ok", true)
-            .kv("scene", engine_.scene().name())
-            .key("objects")
-            .beginArray();
-        for (GameObject* root : engine_.scene().roots()) {
-            if (root->activeSelf() && root->name().rfind("__", 0) != 0) dumpObject(*root, w);
-        }
-        w.endArray().endObject();
-        return w.str();
-    }
-    if (cmd == "screenshot") {
-        if (!need(1)) return error("screenshot needs FILE");
-        std::string why;
-        if (!engine_.backend() || !engine_.backend()->screenshot(engine_, args[1], why))
-            return error("screenshot failed: " + why);
-        return ok();
-    }
-    if (cmd == "app") {
-        if (need(1)) {
-            if (args[1] != "pause" && args[1] != "resume")
-                return error("app takes no argument, pause or resume");
-            engine_.setApplicationPaused(args[1] == "pause");
-        }
-        JsonWriter w;
-        w.beginObject().kv("ok", true).kv("paused", engine_.applicationPaused()).endObject();
-        return w.str();
-    }
-    if (cmd == "time") {
-        JsonWriter w;
-        w.beginObject()
-            .kv("ok", true)
-            .kv("time", engine_.time())
-            .kv("timeScale", static_cast<double>(engine_.timeScale()))
-            .endObject();
-        return w.str();
-    }
-    if (cmd == "quit") {
-        engine_.quit();
-        return ok();
-    }
-    return error("unknown command '" + cmd + "'");
+    JsonWriter w;
+    w.beginObject().kv("ok", true).kv("paused", engine_.applicationPaused()).endObject();
+    return w.str();
+}
+
+std::string Driver::timeCommand(const Args&) {
+    JsonWriter w;
+    w.beginObject()
+        .kv("ok", true)
+        .kv("time", engine_.time())
+        .kv("timeScale", static_cast<double>(engine_.timeScale()))
+        .endObject();
+    return w.str();
+}
+
+std::string Driver::quitCommand(const Args&) {
+    engine_.quit();
+    return ok();
 }
 
 std::string Driver::focusAnswer() const {

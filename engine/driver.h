@@ -18,10 +18,15 @@ class Driver {
   public:
     /// stepFrame runs one frame (headless: the manual clock; windowed: a drawn frame);
     /// frameStep is its length in seconds.
+    /// The built-in commands (advance, tap, key, find, dump, quit ...) are registered here;
+    /// the game adds its own with addCommand.
     Driver(Engine& engine, std::function<void()> stepFrame, float frameStep);
+    Driver(const Driver&) = delete;  // the commands hold `this`
+    Driver& operator=(const Driver&) = delete;
 
-    using Handler = std::function<std::string(const std::vector<std::string>& args)>;
-    /// Adds or replaces a command; the handler returns one JSON object.
+    using Args = std::vector<std::string>;  ///< the command's words, its name first
+    using Handler = std::function<std::string(const Args& args)>;
+    /// Adds or replaces a command, built-in ones too; the handler returns one JSON object.
     void addCommand(const std::string& name, Handler handler);
 
     /// Runs one command line and returns its JSON answer.
@@ -40,6 +45,24 @@ class Driver {
     [[nodiscard]] GameObject* findObject(const std::string& nameOrPath) const;
 
   private:
+    void addBuiltins();
+    // ---- The built-in commands, one per name (tap and hold share one) ----
+    std::string advanceCommand(const Args& args);
+    std::string tapCommand(const Args& args);
+    std::string touchCommand(const Args& args);
+    std::string keyCommand(const Args& args);
+    std::string padCommand(const Args& args);
+    std::string focusCommand(const Args& args);
+    std::string typeCommand(const Args& args);
+    std::string editCommand(const Args& args);  ///< backspace and enter in a focused field
+    std::string findCommand(const Args& args);
+    std::string inspectCommand(const Args& args);
+    std::string dumpCommand(const Args& args);
+    std::string screenshotCommand(const Args& args);
+    std::string appCommand(const Args& args);
+    std::string timeCommand(const Args& args);
+    std::string quitCommand(const Args& args);
+
     void frames(double seconds);
     void touchAt(Vec2 p, double holdSeconds);
     std::string describeObject(GameObject& obj) const;

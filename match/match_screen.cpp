@@ -113,11 +113,11 @@ std::shared_ptr<const AnimatorController> MakeCardAnimator() {
     return ac;
 }
 
-void WireMatchScreen(Scene& scene, GameObject& controller) {
-    auto* gc = controller.getComponent<GameController>();
-    auto* hooks = controller.getComponent<MatchHooks>();
+namespace {
 
-    // ---- World: camera, backdrop, table ----
+// ---- World: camera and backdrop ----
+
+void wireWorld(Scene& scene) {
     GameObject& camObj = scene.create("Main Camera");
     auto& cam = camObj.addComponent<Camera>();
     cam.orthographicSize = 5;
@@ -127,143 +127,175 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     bg.sprite = "@background/0";
     bg.size = {40, 12};
     bg.sortingOrder = -200;
+}
 
-    // ---- Canvas and layout markers (canvas units, 1280x720) ----
-    GameObject& canvas = scene.create("Canvas_Match");
-    canvas.addComponent<Canvas>().sortingOrder = 0;
-    canvas.addComponent<RectTransform>().stretch();
-    canvas.addComponent<MatchScreen>();
-    GameObject& leftSide = marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0});
-    GameObject& rightSide = marker(scene, canvas, "rightSide", {1, 0.5f}, {kPanelsLeft, 0});
-    GameObject& rightScreenSide = marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0});
-    GameObject& topSide = marker(scene, canvas, "topSide", {0.5f, 0}, {0, 100});
-    GameObject& bottomSide = marker(scene, canvas, "bottomSide", {0.5f, 1}, {0, -16});
+// ---- The board area: layout markers (canvas units, 1280x720) and the felt between them ----
 
-    // The felt under the board, between the markers' world positions.
+void wireBoardArea(Scene& scene, GameObject& canvas, GameController& gc) {
+    gc.leftSide = &marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0});
+    gc.rightSide = &marker(scene, canvas, "rightSide", {1, 0.5f}, {kPanelsLeft, 0});
+    gc.rightScreenSide = &marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0});
+    gc.topSide = &marker(scene, canvas, "topSide", {0.5f, 0}, {0, 100});
+    gc.bottomSide = &marker(scene, canvas, "bottomSide", {0.5f, 1}, {0, -16});
+
+    // Spans the markers' world positions once they can be mapped (FitMatchTable).
     GameObject& table = scene.create("table");
     auto& felt = table.addComponent<SpriteRenderer>();
     felt.sprite = "@table/0";
     felt.sortingOrder = -100;
+    gc.table = &table;
+}
 
-    // ---- Top bar ----
-    GameObject& top = uiChild(scene, "topPanel", canvas);
-    {
-        auto* rt = top.getComponent<RectTransform>();
-        rt->anchorMin = {0, 0};
-        rt->anchorMax = {1, 0};
-        rt->offsetMin = {0, 0};
-        rt->offsetMax = {0, 88};
-        auto& img = top.addComponent<Image>();
-        img.color = look::accent;
-        img.shadow = true;
-        img.raycastTarget = false;
-    }
-    GameObject& turnAvatar = uiChild(scene, "players_TurnAvatar", top);
-    turnAvatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {52, 0});
-    turnAvatar.addComponent<Image>().raycastTarget = false;
-    GameObject& turnText = uiChild(scene, "players_Turn", top);
-    turnText.getComponent<RectTransform>()->place({0.5f, 0.5f}, {760, 60});
-    addText(turnText, "", look::textHeading, look::inkOnDark, true);
+// ---- Top bar: turn avatar and text, the single player's items, turn timer, pause ----
 
-    // Captions in English when the wiring forgot the hooks (it asserts below).
-    const Translator* translator = hooks ? hooks->translator.get() : nullptr;
+// Points, attempts and clock: a caption over a value, shown only in a single-player match.
+void wireSinglePlayerItems(Scene& scene, GameObject& top, GameController& gc,
+                           const Translator* translator) {
+    // Captions stay in English when the seam has no translator yet (its hooks assert).
     auto caption = [translator](const char* key) {
         return translator ? translator->Translate(key) : std::string(key);
     };
-    std::vector<GameObject*> singleItems;
-    auto singleItem = [&](const std::string& name, const char* captionKey, float anchorX,
-                          const std::string& start) -> Text& {
-        GameObject& item = uiChild(scene, name, top);
-        item.getComponent<RectTransform>()->place({anchorX, 0.5f}, {220, 84});
-        GameObject& cap = uiChild(scene, name + "_Caption", item);
+    gc.singlePlayer_Items.clear();
+    auto item = [&](const std::string& name, const char* captionKey, float anchorX,
+                    const std::string& start) -> Text* {
+        GameObject& o = uiChild(scene, name, top);
+        o.getComponent<RectTransform>()->place({anchorX, 0.5f}, {220, 84});
+        GameObject& cap = uiChild(scene, name + "_Caption", o);
         cap.getComponent<RectTransform>()->place({0.5f, 0}, {220, 26}, {0, 18});
         addText(cap, caption(captionKey), look::textTiny, look::inkOnDark);
-        GameObject& value = uiChild(scene, name + "_Txt", item);
+        GameObject& value = uiChild(scene, name + "_Txt", o);
         value.getComponent<RectTransform>()->place({0.5f, 0}, {220, 44}, {0, 54});
-        singleItems.push_back(&item);
-        return addText(value, start, look::textHeading, look::inkOnDark, true);
+        gc.singlePlayer_Items.push_back(&o);
+        return &addText(value, start, look::textHeading, look::inkOnDark, true);
     };
-    Text& points = singleItem("points", "Points", 0.22f, "0");
-    Text& versuche = singleItem("versuche", "Attempts", 0.46f, "0");
-    Text& clock = singleItem("timer", "Time", 0.70f, "0:00:00");
+    gc.points_Txt = item("points", "Points", 0.22f, "0");
+    gc.versuche_Txt = item("versuche", "Attempts", 0.46f, "0");
+    gc.timer_Txt = item("timer", "Time", 0.70f, "0:00:00");
+}
 
-    // The online turn timer: a white disc with the seconds left, beside the pause button.
+// The online turn timer: a white disc with the seconds left, beside the pause button.
+void wireTurnTimer(Scene& scene, GameObject& top, GameController& gc) {
     GameObject& turnTimer = uiChild(scene, "turn_Timer", top);
     turnTimer.getComponent<RectTransform>()->place({1, 0.5f}, {68, 68}, {-136, 0});
-    {
-        auto& img = turnTimer.addComponent<Image>();
-        img.color = Color::white();
-        img.cornerRadius = look::radiusPill;
-        img.raycastTarget = false;
-    }
-    GameObject& turnTimerText = uiChild(scene, "roundTimer_Txt", turnTimer);
-    turnTimerText.getComponent<RectTransform>()->stretch(0);
-    Text& roundTimerText = addText(turnTimerText, "5", look::textHeading, Color::black(), true);
+    auto& disc = turnTimer.addComponent<Image>();
+    disc.color = Color::white();
+    disc.cornerRadius = look::radiusPill;
+    disc.raycastTarget = false;
+    GameObject& seconds = uiChild(scene, "roundTimer_Txt", turnTimer);
+    seconds.getComponent<RectTransform>()->stretch(0);
+    Text& text = addText(seconds, "5", look::textHeading, Color::black(), true);
     turnTimer.setActive(false);
+    if (PlayerTurnManager* ptm = gc.turnManager()) {
+        ptm->turn_Timer = &turnTimer;
+        ptm->roundTimer_Txt = &text;
+    }
+}
 
+GameObject& wirePauseButton(Scene& scene, GameObject& top, MatchScreen& screen) {
     GameObject& pause = uiChild(scene, "pauseButton", top);
     pause.getComponent<RectTransform>()->place({1, 0.5f}, {68, 68}, {-52, 0});
-    {
-        auto& img = pause.addComponent<Image>();
-        img.color = look::quietButton.normal;
-        img.cornerRadius = look::radiusPill;
-        img.shadow = true;
-        auto& button = pause.addComponent<Button>();
-        auto* screen = canvas.getComponent<MatchScreen>();
-        button.onClick.addListener(*screen, [screen] { screen->OnPauseButton(); });
-        GameObject& icon = uiChild(scene, "pauseIcon", pause);
-        icon.getComponent<RectTransform>()->stretch(14);
-        auto& iconImg = icon.addComponent<Image>();
-        iconImg.sprite = "⏸️";
-        iconImg.raycastTarget = false;
-    }
+    auto& img = pause.addComponent<Image>();
+    img.color = look::quietButton.normal;
+    img.cornerRadius = look::radiusPill;
+    img.shadow = true;
+    pause.addComponent<Button>().onClick.addListener(screen, [&screen] { screen.OnPauseButton(); });
+    GameObject& icon = uiChild(scene, "pauseIcon", pause);
+    icon.getComponent<RectTransform>()->stretch(14);
+    auto& iconImg = icon.addComponent<Image>();
+    iconImg.sprite = "⏸️";
+    iconImg.raycastTarget = false;
+    return pause;
+}
 
-    // ---- Player panels (right column) ----
-    GameObject& multi = uiChild(scene, "multiplayer_Panel", canvas);
-    {
-        auto* rt = multi.getComponent<RectTransform>();
-        rt->anchorMin = {1, 0};
-        rt->anchorMax = {1, 1};
-        rt->offsetMin = {-(kScoreCardWidth + 16), 104};
-        rt->offsetMax = {-16, -16};
-    }
-    multi.setActive(false);
-    for (std::size_t s = 0; s < 4; ++s) {
-        const std::string n = std::to_string(s);
-        GameObject& panel = uiChild(scene, "player_Panel_" + n, multi);
-        panel.getComponent<RectTransform>()->place({0.5f, 0}, {kScoreCardWidth, 128},
-                                                   {0, 64 + 142.0f * static_cast<float>(s)});
-        auto& img = panel.addComponent<Image>();
-        img.color = look::panel;
-        img.cornerRadius = look::radiusMedium;
-        img.outline = look::playerColors[s];
-        img.shadow = true;
-        img.raycastTarget = false;
-        GameObject& stripe = uiChild(scene, "player_Stripe_" + n, panel);
-        stripe.getComponent<RectTransform>()->place({0, 0.5f}, {10, 104}, {12, 0});
-        auto& st = stripe.addComponent<Image>();
-        st.color = look::playerColors[s];
-        st.cornerRadius = look::radiusSmall;
-        st.raycastTarget = false;
-        GameObject& avatar = uiChild(scene, "player_Avatar_" + n, panel);
-        avatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {56, 0});
-        avatar.addComponent<Image>().raycastTarget = false;
-        GameObject& name = uiChild(scene, "player_NameTxt_" + n, panel);
-        name.getComponent<RectTransform>()->place({0, 0.5f}, {180, 36}, {186, -22});
-        addText(name, "", look::textSmall, look::ink, true);
-        GameObject& score = uiChild(scene, "player_Score_" + n, panel);
-        score.getComponent<RectTransform>()->place({0, 0.5f}, {180, 44}, {186, 20});
-        addText(score, "0", look::textHeading, look::playerColors[s], true);
-        if (gc) {
-            gc->player_Panels[s] = &panel;
-            gc->player_Avatars[s] = &avatar;
-            gc->player_NamesTxt[s] = &name;
-            gc->player_Scores[s] = &score;
-            gc->player_Colors[s] = look::playerColors[s];
-        }
-    }
+void wireTopBar(Scene& scene, GameObject& canvas, GameController& gc, MatchHooks& hooks) {
+    GameObject& top = uiChild(scene, "topPanel", canvas);
+    auto* rt = top.getComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 0};
+    rt->offsetMin = {0, 0};
+    rt->offsetMax = {0, 88};
+    auto& bar = top.addComponent<Image>();
+    bar.color = look::accent;
+    bar.shadow = true;
+    bar.raycastTarget = false;
+    gc.topPanel = &top;
 
-    // ---- Card template ----
+    GameObject& turnAvatar = uiChild(scene, "players_TurnAvatar", top);
+    turnAvatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {52, 0});
+    turnAvatar.addComponent<Image>().raycastTarget = false;
+    gc.players_TurnAvatar = &turnAvatar;
+    GameObject& turnText = uiChild(scene, "players_Turn", top);
+    turnText.getComponent<RectTransform>()->place({0.5f, 0.5f}, {760, 60});
+    addText(turnText, "", look::textHeading, look::inkOnDark, true);
+    gc.players_Turn = &turnText;
+
+    wireSinglePlayerItems(scene, top, gc, hooks.translator.get());
+    wireTurnTimer(scene, top, gc);
+    hooks.resultScreen->pauseButton =
+        &wirePauseButton(scene, top, *canvas.getComponent<MatchScreen>());
+}
+
+// ---- Player panels (right column): colour stripe, avatar, name and score per slot ----
+
+void wirePlayerPanel(Scene& scene, GameObject& column, std::size_t s, GameController& gc) {
+    const std::string n = std::to_string(s);
+    GameObject& panel = uiChild(scene, "player_Panel_" + n, column);
+    panel.getComponent<RectTransform>()->place({0.5f, 0}, {kScoreCardWidth, 128},
+                                               {0, 64 + 142.0f * static_cast<float>(s)});
+    auto& img = panel.addComponent<Image>();
+    img.color = look::panel;
+    img.cornerRadius = look::radiusMedium;
+    img.outline = look::playerColors[s];
+    img.shadow = true;
+    img.raycastTarget = false;
+    GameObject& stripe = uiChild(scene, "player_Stripe_" + n, panel);
+    stripe.getComponent<RectTransform>()->place({0, 0.5f}, {10, 104}, {12, 0});
+    auto& st = stripe.addComponent<Image>();
+    st.color = look::playerColors[s];
+    st.cornerRadius = look::radiusSmall;
+    st.raycastTarget = false;
+    GameObject& avatar = uiChild(scene, "player_Avatar_" + n, panel);
+    avatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {56, 0});
+    avatar.addComponent<Image>().raycastTarget = false;
+    GameObject& name = uiChild(scene, "player_NameTxt_" + n, panel);
+    name.getComponent<RectTransform>()->place({0, 0.5f}, {180, 36}, {186, -22});
+    addText(name, "", look::textSmall, look::ink, true);
+    GameObject& score = uiChild(scene, "player_Score_" + n, panel);
+    score.getComponent<RectTransform>()->place({0, 0.5f}, {180, 44}, {186, 20});
+    addText(score, "0", look::textHeading, look::playerColors[s], true);
+
+    gc.player_Panels[s] = &panel;
+    gc.player_Avatars[s] = &avatar;
+    gc.player_NamesTxt[s] = &name;
+    gc.player_Scores[s] = &score;
+    gc.player_Colors[s] = look::playerColors[s];
+}
+
+void wirePlayerPanels(Scene& scene, GameObject& canvas, GameController& gc) {
+    GameObject& column = uiChild(scene, "multiplayer_Panel", canvas);
+    auto* rt = column.getComponent<RectTransform>();
+    rt->anchorMin = {1, 0};
+    rt->anchorMax = {1, 1};
+    rt->offsetMin = {-(kScoreCardWidth + 16), 104};
+    rt->offsetMax = {-16, -16};
+    column.setActive(false);
+    for (std::size_t s = 0; s < 4; ++s) wirePlayerPanel(scene, column, s, gc);
+    gc.multiplayer_Panel = &column;
+}
+
+// ---- Templates: the card (cover, face, picture, hint hand) and the computer opponent ----
+
+GameObject& cardLayer(Scene& scene, const char* name, GameObject& parent, std::string sprite,
+                      Vec2 size, int order) {
+    GameObject& o = scene.create(name, &parent);
+    auto& r = o.addComponent<SpriteRenderer>();
+    r.sprite = std::move(sprite);
+    r.size = size;
+    r.sortingOrder = order;
+    return o;
+}
+
+GameObject& wireCardTemplate(Scene& scene, const MatchShopData& shopData) {
     GameObject& memo = scene.create("memo");
     memo.setTag(std::string(kTagMemo));
     auto& card = memo.addComponent<MemoryCard>();
@@ -271,82 +303,61 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     memo.addComponent<MemoryCardScale>().setEnabled(false);
     memo.addComponent<Animator>().controller = MakeCardAnimator();
     memo.addComponent<BoxCollider2D>().size = kCardSize;
-    GameObject& cover = scene.create("memory_Cover", &memo);
-    {
-        auto& r = cover.addComponent<SpriteRenderer>();
-        const std::vector<std::string>* backs = hooks ? &hooks->shopData->memo_Backcards : nullptr;
-        r.sprite = !backs || backs->empty() ? "@back/0" : backs->front();
-        r.size = kCardSize;
-        r.sortingOrder = 10;
-    }
-    GameObject& face = scene.create("memory_Pic", &memo);
-    {
-        auto& r = face.addComponent<SpriteRenderer>();
-        r.sprite = "@card/face";
-        r.size = kCardSize;
-        r.sortingOrder = 10;
-        face.setActive(false);
-    }
-    GameObject& emoji = scene.create("memory_Emoji", &face);
-    {
-        auto& r = emoji.addComponent<SpriteRenderer>();
-        r.size = {kCardSize.x * look::cardPictureFraction, kCardSize.x * look::cardPictureFraction};
-        r.sortingOrder = 11;
-    }
-    GameObject& hand = scene.create("handClick", &memo);
-    {
-        auto& r = hand.addComponent<SpriteRenderer>();
-        r.sprite = "👆";
-        r.size = {0.8f, 0.8f};
-        r.sortingOrder = 12;
-        hand.transform.position = {0.45f, -0.6f};
-        hand.setActive(false);
-    }
+
+    const auto& backs = shopData.memo_Backcards;
+    GameObject& cover = cardLayer(scene, "memory_Cover", memo,
+                                  backs.empty() ? "@back/0" : backs.front(), kCardSize, 10);
+    GameObject& face = cardLayer(scene, "memory_Pic", memo, "@card/face", kCardSize, 10);
+    face.setActive(false);
+    const float picture = kCardSize.x * look::cardPictureFraction;
+    GameObject& emoji = cardLayer(scene, "memory_Emoji", face, "", {picture, picture}, 11);
+    GameObject& hand = cardLayer(scene, "handClick", memo, "👆", {0.8f, 0.8f}, 12);
+    hand.transform.position = {0.45f, -0.6f};
+    hand.setActive(false);
+
     card.memory_Cover = &cover;
     card.memory_Pic = &face;
     card.handClick = &hand;
     card.sr = emoji.getComponent<SpriteRenderer>();
     memo.setActive(false);
+    return memo;
+}
 
-    // ---- Computer-opponent template ----
-    GameObject& kiTemplate = scene.create("KI", &controller);
-    kiTemplate.setTag(std::string(kTagKI));
-    kiTemplate.addComponent<KI>();
-    kiTemplate.setActive(false);
+GameObject& wireKiTemplate(Scene& scene, GameObject& controller) {
+    GameObject& ki = scene.create("KI", &controller);
+    ki.setTag(std::string(kTagKI));
+    ki.addComponent<KI>();
+    ki.setActive(false);
+    return ki;
+}
 
-    if (gc) {
-        gc->memo = &memo;
-        gc->KI = &kiTemplate;
-        gc->leftSide = &leftSide;
-        gc->rightSide = &rightSide;
-        gc->rightScreenSide = &rightScreenSide;
-        gc->topSide = &topSide;
-        gc->bottomSide = &bottomSide;
-        gc->table = &table;
-        gc->multiplayer_Panel = &multi;
-        gc->players_Turn = &turnText;
-        gc->players_TurnAvatar = &turnAvatar;
-        gc->topPanel = &top;
-        gc->singlePlayer_Items = singleItems;
-        gc->points_Txt = &points;
-        gc->versuche_Txt = &versuche;
-        gc->timer_Txt = &clock;
-        if (PlayerTurnManager* ptm = gc->turnManager()) {
-            ptm->turn_Timer = &turnTimer;
-            ptm->roundTimer_Txt = &roundTimerText;
-        }
-    }
-    if (GW_EXPECT(hooks,
-                  "WireMatchScreen: the controller has no MatchHooks; wire it with "
-                  "WireMatchController first"))
-        hooks->resultScreen->pauseButton = &pause;
+}  // namespace
+
+void WireMatchScreen(Scene& scene, GameObject& controller) {
+    auto* gc = controller.getComponent<GameController>();
+    auto* hooks = controller.getComponent<MatchHooks>();
+    if (!GW_EXPECT(gc && hooks,
+                   "WireMatchScreen: the controller has no GameController or MatchHooks; wire it "
+                   "with WireMatchController first"))
+        return;
+
+    wireWorld(scene);
+    GameObject& canvas = scene.create("Canvas_Match");
+    canvas.addComponent<Canvas>().sortingOrder = 0;
+    canvas.addComponent<RectTransform>().stretch();
+    canvas.addComponent<MatchScreen>();
+    wireBoardArea(scene, canvas, *gc);
+    wireTopBar(scene, canvas, *gc, *hooks);
+    wirePlayerPanels(scene, canvas, *gc);
+    gc->memo = &wireCardTemplate(scene, *hooks->shopData);
+    gc->KI = &wireKiTemplate(scene, controller);
 
     // The table covers the board area; placed once the markers can be mapped (after wiring).
     struct TableFit : ComponentOf<TableFit> {
         std::string_view typeName() const override { return "TableFit"; }
         void awake() override { FitMatchTable(scene()); }
     };
-    table.addComponent<TableFit>();
+    gc->table->addComponent<TableFit>();
 }
 
 }  // namespace gw

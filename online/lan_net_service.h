@@ -24,8 +24,6 @@ class LanNetService final : public NetService {
     void useRelay(const std::string& address, const std::string& createKey = {});
     /// Back to the configured relay, unconnected; nothing when already there.
     void useHome();
-    bool onHomeNetwork() const { return away_; }
-    const std::string& address() const { return current_; }
 
     // ---- NetService: forwarded to the relay of the moment ----
     void connect(const std::string& nickname) override { now_->connect(nickname); }
@@ -45,9 +43,12 @@ class LanNetService final : public NetService {
     bool joinRandomRoom(int gameMode, int maxPlayers) override {
         return now_->joinRandomRoom(gameMode, maxPlayers);
     }
+    bool joinRandomOrCreate(int gameMode, int maxPlayers, const std::string& name) override {
+        return now_->joinRandomOrCreate(gameMode, maxPlayers, name);
+    }
     bool joinRoom(const std::string& name) override { return now_->joinRoom(name); }
-    bool createRoom(const std::string& name, int maxPlayers, int gameMode) override {
-        return now_->createRoom(name, maxPlayers, gameMode);
+    bool createRoom(const std::string& name, int maxPlayers, int gameMode, bool listed) override {
+        return now_->createRoom(name, maxPlayers, gameMode, listed);
     }
     bool leaveRoom() override { return now_->leaveRoom(); }
     bool setNickname(const std::string& nickname) override { return now_->setNickname(nickname); }
@@ -61,6 +62,7 @@ class LanNetService final : public NetService {
     bool setRoomOpen(bool isOpen) override { return now_->setRoomOpen(isOpen); }
     bool setPlayerTtl(int ms) override { return now_->setPlayerTtl(ms); }
     bool kickPlayer(int actor) override { return now_->kickPlayer(actor); }
+    bool clearRoomBuffer() override { return now_->clearRoomBuffer(); }
     bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
         return now_->raiseCall(target, name, std::move(args));
     }
@@ -70,7 +72,6 @@ class LanNetService final : public NetService {
     RelayNetSettings home_;
     Factory make_;
     std::shared_ptr<NetService> now_;
-    std::string current_;
     bool away_ = false;
     bool forcedOffline_ = false;
 };

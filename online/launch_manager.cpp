@@ -6,6 +6,7 @@
 #include "engine/scene.h"
 #include "match/settings.h"
 #include "online/multiplayer_manager.h"
+#include "online/resync.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
 
@@ -18,6 +19,10 @@ namespace {
 constexpr float kRetrySeconds = 1.5f;
 constexpr float kQuickRetrySeconds = 0.25f;
 constexpr int kMatchPlayerTtlMs = 20000;
+constexpr const char* kRoomBufferFullNotice =
+    "The room could not pass on a move; the match is catching up.";
+// Names refused as taken in a row before the request is given up.
+constexpr int kCreateAttempts = 5;
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 bool isConnectedState(NetState s) {
@@ -165,8 +170,14 @@ void LaunchManager::JoinRandomRoom() {
         CancelInvokeJoiningRooms();
         return;
     }
-    if (prepareJoin(kJoinRandomRoom, &LaunchManager::JoinRandomRoom))
-        service->joinRandomRoom(Settings::random, 2);
+    if (prepareJoin(kJoinRandomRoom, &LaunchManager::JoinRandomRoom)) {
+        // One step of the service: two devices pressing at once meet instead of each
+        // waiting alone in a room of its own.
+        createAttempts_ = 0;
+        creating_ = Creating::RandomOrJoin;
+        creatingName_ = GetRandomRoomName(kRandom);
+        service->joinRandomOrCreate(Settings::random, 2, creatingName_);
+    }
     if (!service) return;
     IsJoiningRoom();
     links.screens->ShowIsConnectingWindow("RandomRoom");
@@ -234,33 +245,65 @@ void LaunchManager::LeaveEverything() {
 
 void LaunchManager::CreateAndJoinRoom(bool isFriendsRoom) {
     if (!service) return;
-    std::string name;
-    if (isFriendsRoom) {
-        name = GetRandomRoomName(kFriends);
-        (void)links.saved->SetString(kLastHostedFriendsRoomName, name);
-    } else {
-        name = GetRandomRoomName(kRandom);
-    }
+    createAttempts_ = 0;
+    createNamed(isFriendsRoom, GetRandomRoomName(isFriendsRoom ? kFriends : kRandom));
+}
+
+void LaunchManager::createNamed(bool isFriendsRoom, const std::string& name) {
+    if (isFriendsRoom) (void)links.saved->SetString(kLastHostedFriendsRoomName, name);
+    creating_ = isFriendsRoom ? Creating::Friends : Creating::Random;
+    creatingName_ = name;
     spdlog::info("online: creating room '{}'", name);
+    // A friends' room is not listed: its code is the only key to it, and a listed code
+    // could be joined by anyone watching the lobby, or taken by them before its host comes
+    // back. Random rooms are listed: matching needs them.
     service->createRoom(name, isFriendsRoom ? 4 : 2,
-                        isFriendsRoom ? Settings::friends : Settings::random);
+                        isFriendsRoom ? Settings::friends : Settings::random, !isFriendsRoom);
+}
+
+bool LaunchManager::createAgain() {
+    if (!service || creating_ == Creating::Nothing || isCancelingJoiningRoom ||
+        ++createAttempts_ > kCreateAttempts)
+        return false;
+    const bool friends = creating_ == Creating::Friends;
+    const bool lastTaken =
+        friends && creatingName_ == links.saved->GetString(kLastHostedFriendsRoomName, kNoLastRoom);
+    const std::string name = newRoomName(friends ? kFriends : kRandom);
+    spdlog::info("online: room name '{}' is taken; asking for '{}'", creatingName_, name);
+    if (creating_ == Creating::RandomOrJoin) {
+        creatingName_ = name;
+        service->joinRandomOrCreate(Settings::random, 2, name);
+        return true;
+    }
+    createNamed(friends, name);
+    // Friends who kept the old code would look for it in vain: the host learns of the new one.
+    if (lastTaken) message("Your last room name is taken: your room has a new name!", false);
+    return true;
 }
 
 std::string LaunchManager::GetRandomRoomName(const std::string& roomArt) {
+    // A host keeps the name of last time, so friends can keep using it; the service says
+    // when it is taken (friends' rooms are not listed, so the room list cannot tell).
+    if (roomArt == kFriends) {
+        const std::string last = links.saved->GetString(kLastHostedFriendsRoomName, kNoLastRoom);
+        if (last != kNoLastRoom) return last;
+    }
+    return newRoomName(roomArt);
+}
+
+std::string LaunchManager::newRoomName(const std::string& roomArt) {
+    const std::string last = links.saved->GetString(kLastHostedFriendsRoomName, kNoLastRoom);
     auto listed = [this](const std::string& n) {
         for (const auto& r : currentRoomList)
             if (r.name == n) return true;
         return false;
     };
-    if (roomArt == kFriends) {
-        const std::string last = links.saved->GetString(kLastHostedFriendsRoomName, kNoLastRoom);
-        if (last != kNoLastRoom && !listed(last)) return last;
-    }
     for (int rejected = 0;; ++rejected) {
         const int length = 5 + rejected / 10;
         std::string candidate = roomArt + " ";
         for (int i = 0; i < length; ++i) candidate += kLetters[links.range(0, 26)];
-        if (links.isNameAllowed(candidate) && !listed(candidate)) return candidate;
+        if (links.isNameAllowed(candidate) && !listed(candidate) && candidate != last)
+            return candidate;
     }
 }
 
@@ -393,6 +436,7 @@ void LaunchManager::onEvent(const NetEvent& e) {
                 onDisconnected(ev);
             } else if constexpr (std::is_same_v<E, net::Error>) {
                 spdlog::warn("online: {}", ev.text);
+                if (ev.roomBufferFull) onRoomBufferFull();
             } else if constexpr (std::is_same_v<E, net::CallReceived>) {
                 if (MultiplayerManager* mm = MultiplayerManager::of(scene()))
                     mm->Receive(ev.call);
@@ -414,6 +458,7 @@ void LaunchManager::onConnectedToMaster() {
     }
     cancelInvoke(kConnectToNexoServer);
     service->setNickname(lastOnlineName());
+    rejoinTries_ = 0;   // connected again: a later loss is news
     if (isRejoining) {  // the rejoin is on its way; the match stays on screen
         hasBeenConnected = true;
         return;
@@ -427,6 +472,7 @@ void LaunchManager::onConnectedToMaster() {
 }
 
 void LaunchManager::onJoinedRoom() {
+    creating_ = Creating::Nothing;
     isJoiningRoom = false;
     isLeavingRoomFreiwillig = false;
     Settings::isJoiningRoom = false;
@@ -439,6 +485,7 @@ void LaunchManager::onJoinedRoom() {
     }
     const bool rejoined = isRejoining;
     isRejoining = false;
+    rejoinTries_ = 0;
     if (Settings::onlineGameHasAlreadyStarted) {
         // Back in the match's room after a lost connection: its endpoint went with the
         // connection.
@@ -460,7 +507,10 @@ void LaunchManager::onJoinedRoom() {
 
 void LaunchManager::onJoinFailed(const net::JoinFailed& e) {
     spdlog::info("online: join failed ({}): {}", e.code, e.message);
+    if (e.creating && e.code == NetService::kNameTaken && createAgain()) return;
+    creating_ = Creating::Nothing;
     isRejoining = false;
+    rejoinTries_ = 0;
     links.screens->CancelConnectionSoCLoseIsConnectionWindow();
     isJoiningRoom = false;
     isCancelingJoiningRoom = false;
@@ -538,6 +588,18 @@ void LaunchManager::onMasterSwitched(const net::MasterSwitched& e) {
     lobby.RefreshMemoPreviews(lobby.memoPack());
 }
 
+// A call the room could not keep reached no one: the player is told, the master makes room,
+// and a guest takes the master's state again.
+void LaunchManager::onRoomBufferFull() {
+    ++refusedCalls;
+    links.screens->ShowMessage(links.translator->GetMeldeTranslation(kRoomBufferFullNotice), true);
+    if (IsMasterClient()) {
+        service->clearRoomBuffer();
+    } else if (Resync* r = Resync::of(scene())) {
+        r->StartSynchronisation();
+    }
+}
+
 void LaunchManager::onDisconnected(const net::Disconnected& e) {
     destroyEndpoints();
     isRejoining = false;
@@ -587,7 +649,10 @@ void LaunchManager::destroyEndpoints() {
 bool LaunchManager::ReconnectAndRejoin() {
     if (!service || service->state() != NetState::Disconnected) return false;
     if (!service->reconnectAndRejoin()) return false;
-    spdlog::info("online: reconnecting to rejoin '{}'", isInRoom);
+    if (rejoinTries_++ == 0)
+        spdlog::info("online: reconnecting to rejoin '{}'", isInRoom);
+    else
+        spdlog::debug("online: reconnecting to rejoin '{}' (try {})", isInRoom, rejoinTries_);
     isRejoining = true;
     return true;
 }

@@ -47,6 +47,8 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     bool hasBeenConnected = false;
     bool isCancelingConnection = false;
     bool hasBeenKicked = false;
+    /// Calls the room refused because its buffer was full, since the scene began.
+    int refusedCalls = 0;
     bool isCancelingJoiningRoom = false;
     bool isJoiningRoom = false;
     std::string isJoiningToRoom;
@@ -80,6 +82,8 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     /// The local player's index in the player list; -1 outside a room.
     int LocalPlayerIndex() const;
     bool IsMasterClient() const;
+    /// The master client's actor as the room's events last said; 0 outside a room.
+    int MasterActor() const { return service && service->inRoom() ? masterActor_ : 0; }
     bool IsConnectedAndReady() const;
     NetState State() const;
     /// Asks the player at `index` of the player list to leave (master client only).
@@ -114,6 +118,7 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     void onPlayerEntered(const net::PlayerEntered& e);
     void onPlayerLeft(const net::PlayerLeft& e);
     void onMasterSwitched(const net::MasterSwitched& e);
+    void onRoomBufferFull();
     void onDisconnected(const net::Disconnected& e);
     /// The shared steps of joining; `request` runs when the service is ready in the lobby.
     bool prepareJoin(const char* retryName, void (LaunchManager::*retry)());
@@ -125,9 +130,24 @@ class LaunchManager : public ComponentOf<LaunchManager> {
 
     std::string lastOnlineName() const;
 
+    // ---- Making rooms ----
+    void createNamed(bool isFriendsRoom, const std::string& name);
+    /// The room asked for was refused because its name is taken: asks again under a new one
+    /// (a host whose last name was taken is told). False when there is nothing to ask again.
+    bool createAgain();
+    /// A generated name: passes the name filter, is not listed, is not the last hosted one.
+    std::string newRoomName(const std::string& roomArt);
+    enum class Creating { Nothing, Friends, Random, RandomOrJoin };
+    Creating creating_ = Creating::Nothing;  ///< the room this device asked to make
+    std::string creatingName_;
+    int createAttempts_ = 0;
+
     // The room as far as its events have been handled (the service already knows the rest).
     std::vector<NetPlayer> players_;
     int masterActor_ = 0;
+    /// Attempts of the rejoin under way: the first is logged, the others are not, until the
+    /// room is back or refused.
+    int rejoinTries_ = 0;
 };
 
 }  // namespace gw

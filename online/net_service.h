@@ -85,6 +85,8 @@ struct JoinRandomFailed {};
 struct JoinFailed {
     int code = 0;
     std::string message;
+    bool creating =
+        false;  ///< the request would have created the room (a create or join-or-create)
 };
 struct LeftRoom {
     bool kicked = false;  ///< put out by the master client
@@ -104,6 +106,8 @@ struct Disconnected {
 };
 struct Error {
     std::string text;
+    /// The room's buffer was full: the call was sent to no one (the master may clear it).
+    bool roomBufferFull = false;
 };
 struct CallReceived {
     NetCall call;
@@ -145,9 +149,17 @@ class NetService {
     virtual int playersOnline() const = 0;
 
     // ---- Rooms ----
+    /// Error code of a failed join whose room name is taken (a create asks again).
+    static constexpr int kNameTaken = 5;
     virtual bool joinRandomRoom(int gameMode, int maxPlayers) = 0;
+    /// The oldest open room of `gameMode` for `maxPlayers`, or else a new listed one named
+    /// `name` for them, decided by the service in one step: two devices asking at once
+    /// meet. Fails with kNameTaken when `name` is taken.
+    virtual bool joinRandomOrCreate(int gameMode, int maxPlayers, const std::string& name) = 0;
     virtual bool joinRoom(const std::string& name) = 0;
-    virtual bool createRoom(const std::string& name, int maxPlayers, int gameMode) = 0;
+    /// `listed`: the room appears in the lobby's room list; an unlisted one is found by its
+    /// name only.
+    virtual bool createRoom(const std::string& name, int maxPlayers, int gameMode, bool listed) = 0;
     virtual bool leaveRoom() = 0;
     virtual bool setNickname(const std::string& nickname) = 0;
     virtual std::string nickname() const = 0;
@@ -164,6 +176,8 @@ class NetService {
     virtual bool setRoomOpen(bool isOpen) = 0;
     virtual bool setPlayerTtl(int ms) = 0;
     virtual bool kickPlayer(int actor) = 0;
+    /// Master only: the room forgets its buffered calls (when a rematch starts).
+    virtual bool clearRoomBuffer() { return false; }
 
     // ---- Remote calls ----
     virtual bool raiseCall(NetTarget target, const std::string& name,
@@ -185,7 +199,8 @@ struct RelayNetSettings {
 };
 
 /// The service over the game's relay. Reachability: a loopback host always, else whether
-/// the system has a route to the host.
+/// the system has a route to the host, as a thread of the service last saw it (the name is
+/// resolved once; isReachable() only reads a flag).
 std::shared_ptr<NetService> createRelayNetService(const RelayNetSettings& settings);
 
 }  // namespace gw

@@ -1,33 +1,12 @@
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <spdlog/spdlog.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "online/net_service.h"
+#include "online/route_watch.h"
 #include "relay/client/relay_client.h"
 
 namespace gw {
 
 namespace {
-
-// A UDP connect sends nothing: it only asks the system for a route to the host.
-bool systemHasRouteTo(const std::string& host, uint16_t port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-        return false;
-    bool routed = false;
-    for (addrinfo* a = found; a && !routed; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, SOCK_DGRAM, 0);
-        if (fd < 0) continue;
-        routed = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-        ::close(fd);
-    }
-    freeaddrinfo(found);
-    return routed;
-}
 
 bool isLoopback(const std::string& host) {
     return host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1";
@@ -68,6 +47,8 @@ class RelayNetService final : public NetService {
     explicit RelayNetService(const RelayNetSettings& s) : settings_(s) {
         if (!relay::parseServerAddress(s.address, host_, port_))
             spdlog::error("online: '{}' is not a relay address (ws://HOST:PORT)", s.address);
+        else if (!isLoopback(host_))
+            route_ = std::make_unique<RouteWatch>(host_, port_);
     }
 
     void connect(const std::string& nickname) override {
@@ -98,7 +79,7 @@ class RelayNetService final : public NetService {
     bool isReady() const override { return client_.isReady(); }
     bool isReachable() const override {
         if (forcedOffline_) return false;
-        return port_ != 0 && (isLoopback(host_) || systemHasRouteTo(host_, port_));
+        return port_ != 0 && (!route_ || route_->routed());
     }
     void setForcedOffline(bool offline) override { forcedOffline_ = offline; }
 
@@ -115,18 +96,13 @@ class RelayNetService final : public NetService {
     bool joinRandomRoom(int gameMode, int maxPlayers) override {
         return client_.joinRandomRoom({{"gameMode", gameMode}}, maxPlayers);
     }
+    bool joinRandomOrCreate(int gameMode, int maxPlayers, const std::string& name) override {
+        return client_.joinRandomOrCreate({{"gameMode", gameMode}}, maxPlayers, name,
+                                          roomOptions(maxPlayers, gameMode, true));
+    }
     bool joinRoom(const std::string& name) override { return client_.joinRoom(name); }
-    bool createRoom(const std::string& name, int maxPlayers, int gameMode) override {
-        relay::RoomOptions o;
-        o.isVisible = true;
-        o.isOpen = true;
-        o.maxPlayers = maxPlayers;
-        o.playerTtlMs = 0;
-        o.properties["gameMode"] = gameMode;
-        o.lobbyProperties = {"gameMode"};
-        if (!settings_.roomCreateKey.empty())
-            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
-        return client_.createRoom(name, o);
+    bool createRoom(const std::string& name, int maxPlayers, int gameMode, bool listed) override {
+        return client_.createRoom(name, roomOptions(maxPlayers, gameMode, listed));
     }
     bool leaveRoom() override { return client_.leaveRoom(); }
     bool setNickname(const std::string& nickname) override { return client_.setNickname(nickname); }
@@ -152,6 +128,7 @@ class RelayNetService final : public NetService {
     bool setRoomOpen(bool isOpen) override { return client_.setRoomOpen(isOpen); }
     bool setPlayerTtl(int ms) override { return client_.setPlayerTtl(ms); }
     bool kickPlayer(int actor) override { return client_.kickPlayer(actor); }
+    bool clearRoomBuffer() override { return client_.clearRoomBuffer(); }
 
     bool raiseCall(NetTarget target, const std::string& name, std::vector<NetValue> args) override {
         return client_.raiseCall(static_cast<relay::Target>(target), name, std::move(args));
@@ -171,6 +148,18 @@ class RelayNetService final : public NetService {
     }
 
   private:
+    relay::RoomOptions roomOptions(int maxPlayers, int gameMode, bool listed) const {
+        relay::RoomOptions o;
+        o.isVisible = listed;
+        o.isOpen = true;
+        o.maxPlayers = maxPlayers;
+        o.playerTtlMs = 0;
+        o.properties["gameMode"] = gameMode;
+        o.lobbyProperties = {"gameMode"};
+        if (!settings_.roomCreateKey.empty())
+            o.properties[relay::kCreateKeyProperty] = settings_.roomCreateKey;
+        return o;
+    }
     // The client's room already holds everything of this batch; players who enter after the
     // join in the same batch are taken out again, as their own events follow.
     net::JoinedRoom joinedRoom(const std::vector<relay::RelayEvent>& events, size_t at) const {
@@ -209,7 +198,9 @@ class RelayNetService final : public NetService {
         if (e.op == relay::Op::JoinRandomRoom && e.code == relay::ErrorCode::NoMatchFound)
             out.emplace_back(net::JoinRandomFailed{});
         else
-            out.emplace_back(net::JoinFailed{static_cast<int>(e.code), e.message});
+            out.emplace_back(net::JoinFailed{
+                static_cast<int>(e.code), e.message,
+                e.op == relay::Op::CreateRoom || e.op == relay::Op::JoinRandomOrCreate});
     }
     static void translate(relay::event::LeftRoom& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::LeftRoom{e.cause == relay::LeaveCause::Kicked});
@@ -242,7 +233,8 @@ class RelayNetService final : public NetService {
     }
     static void translate(relay::event::OperationFailed& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::Error{fmt::format("operation {} failed with code {}",
-                                                static_cast<int>(e.op), static_cast<int>(e.code))});
+                                                static_cast<int>(e.op), static_cast<int>(e.code)),
+                                    e.code == relay::ErrorCode::RoomBufferFull});
     }
     static void translate(relay::event::Disconnected& e, std::vector<NetEvent>& out) {
         out.emplace_back(net::Disconnected{static_cast<NetDisconnectCause>(e.cause)});
@@ -252,6 +244,7 @@ class RelayNetService final : public NetService {
     std::string host_;
     uint16_t port_ = 0;
     bool forcedOffline_ = false;
+    std::unique_ptr<RouteWatch> route_;  ///< null for a relay on this machine
     relay::RelayClient client_;
 };
 

@@ -432,6 +432,7 @@ void MenuGameFinish::Rematch() {
         }
         if (me == 0) {
             hooks_->online->ChooseRematchMemoPack();
+            hooks_->online->PrepareRoomForRematch();
             ++Settings::gameCount;
             hooks_->online->SendRematch(Settings::gameCount);
         }

@@ -1,8 +1,8 @@
 // The online screens: OnlineMenu (name, avatar, level bar, coins, players online, random match,
-// hosting, joining by code with the kick-mark check, the memo-pack area, the loading spinner),
-// the connecting window with its dots and
-// cancelling, and the wiring that puts the connection logic (LaunchManager) into the main
-// scene and joins it to the menus, the lobby and the message panel.
+// hosting, joining by code with the kick-mark check, the memo-pack area, the loading spinner)
+// and the connecting window with its dots and cancelling. wireOnlineIntoMenus (in
+// online_menu_wiring.cpp) puts the connection logic (LaunchManager) into the main scene and
+// joins it to the menus, the lobby and the message panel.
 #pragma once
 
 #include <functional>
@@ -130,6 +130,10 @@ class ConnectingWindow : public ComponentOf<ConnectingWindow> {
   private:
     LaunchManager* launch() const;
 };
+
+/// Paints the spinner's dots for its turn: the one at the head brightest, the ones behind it
+/// fading.
+void paintSpinner(GameObject& spinner);
 
 /// What the online screens are given by the application.
 struct OnlineDeps {

@@ -40,6 +40,9 @@ class OnlineHooks {
     virtual void SetNickName(const std::string& /*name*/) {}
     // Online lobby on the setup screen
     virtual void CallOnlinePrepareMenu(bool /*isFirstCall*/) {}
+    /// The random-memos toggle or a picked pack in the lobby: applied and, on the master,
+    /// sent. False: no lobby, the setup applies it alone.
+    virtual bool ChangeLobbyToRandomMode(bool /*isRandom*/) { return false; }
     // Connecting window
     virtual bool isConnectingPanelShown() { return false; }
     virtual void CancelConnectionSoCLoseIsConnectionWindow() {}
@@ -53,6 +56,9 @@ class OnlineHooks {
     virtual void KickPlayer(int /*actorNumber*/) {}
     /// In the lobby's random-memos mode, a new random pack for the rematch's board.
     virtual void ChooseRematchMemoPack() {}
+    /// The slot-0 device starts a rematch: the room forgets the last match's buffered calls
+    /// and keeps a dropped player's place 20 s again, as at the first start.
+    virtual void PrepareRoomForRematch() {}
 };
 
 // ---------------------------------------------------------------------------------------

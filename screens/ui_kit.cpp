@@ -1,5 +1,6 @@
 #include "screens/ui_kit.h"
 
+#include "screens/menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
 #include "text/translator.h"
@@ -203,6 +204,33 @@ std::shared_ptr<AnimatorController> screenAnimator(bool startOpen, float seconds
         .onEnd(std::string(kStateClosing), std::string(kStateClosed));
     ctl->defaultState = std::string(startOpen ? kStateOpened : kStateClosed);
     return ctl;
+}
+
+std::string slotSuffix(int n) {
+    std::string s(1, '_');
+    s += std::to_string(n);
+    return s;
+}
+
+GameObject& screenRoot(Scene& scene, GameObject& parent, const std::string& name, bool open) {
+    GameObject& screen = group(scene, parent, name);
+    screen.addComponent<Animator>().controller = screenAnimator(open);
+    screen.addComponent<MenuUIs>();
+    // The content catches every touch while the screen shows, so nothing behind reacts.
+    GameObject& content = blocker(scene, screen, name + "_Content", Color::clear());
+    content.setActive(open);
+    return screen;
+}
+
+GameObject& contentOf(GameObject& screen) { return *screen.children().front(); }
+
+GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec2 size,
+                  GameObject** card) {
+    GameObject& m = blocker(scene, parent, name, look::dim);
+    GameObject& c = panel(scene, m, name + "_Card", at(0.5f, 0.5f, size.x, size.y));
+    if (card) *card = &c;
+    m.setActive(false);
+    return m;
 }
 
 }  // namespace gw::ui_kit

@@ -79,5 +79,22 @@ std::shared_ptr<AnimatorController> screenAnimator(bool startOpen,
                                                    float seconds = look::panelOpenSeconds,
                                                    const std::string& closedClip = "Closed");
 
+// ---- Screens and dialogs ----
+/// "_" and the slot's digits, the suffix of per-slot object names.
+std::string slotSuffix(int n);
+/// A menu screen: animated root with its content as first child, open or closed.
+GameObject& screenRoot(Scene& scene, GameObject& parent, const std::string& name, bool open);
+/// The content of a screen built by screenRoot.
+GameObject& contentOf(GameObject& screen);
+/// A modal panel: dim backdrop over everything, with a cream card in the middle (given back in
+/// card); it starts hidden.
+GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec2 size,
+                  GameObject** card = nullptr);
+/// A click listener that ends with owner.
+template <class Fn>
+void onClick(Button& b, Component& owner, Fn fn) {
+    b.onClick.addListener(owner, fn);
+}
+
 }  // namespace ui_kit
 }  // namespace gw

@@ -6,30 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "shop/shop_context.h"
+#include "shop/product_picker.h"
 
 namespace gw {
 
 class AvatarObj;
 
-class AvatarsPanel : public ComponentOf<AvatarsPanel>, private FindsShopContext {
+class AvatarsPanel : public ProductPicker<AvatarsPanel, AvatarObj> {
   public:
     std::string_view typeName() const override { return "AvatarsPanel"; }
-    static constexpr std::string_view kErsterSet = "ErsterSet";
+    static constexpr categories kCategory = categories::avatars;
     static constexpr std::string_view kEntryTag = "AvatarObj";
 
-    // ---- Scene-wired fields ----
-    GameObject* avatarsPanel = nullptr;    ///< the pop-up; shown while open
-    GameObject* product = nullptr;         ///< the entry template
-    GameObject* products_Image = nullptr;  ///< its picture area
-    GameObject* products_Panel = nullptr;  ///< the entries' container
-    GameObject* panel_Buttom = nullptr;
+    // ---- Scene-wired fields (the grid's are in ProductPicker) ----
+    GameObject* avatarsPanel = nullptr;  ///< the pop-up; shown while open
 
     // ---- State ----
-    float productsImageWidth = 0, productsImageHeight = 0;
-    Vec2 anchorMin, anchorMax;
     std::vector<Ref<AvatarObj>> avatarObjs;  ///< in creation order
     int currentPlayerChosen = 0;             ///< the slot whose avatar is being chosen
 
@@ -42,35 +34,23 @@ class AvatarsPanel : public ComponentOf<AvatarsPanel>, private FindsShopContext 
     /// and closes the picker.
     void ChooseAvatar(int productNr);
     void RefreshAvatarPanel();
-    /// Avatar indices: owned ones ascending, then the others ascending.
-    std::vector<int> GetOrderOfProducts() const;
-    void LoadProductsPanel(int _count);
-    /// Builds the entries once (0.1 s after the first activation).
-    void ErsterSet();
-    /// The key holding the avatar of a slot in the menus' current mode.
-    std::string SlotKey(int slot) const;
 
-    void start() override;
     void describe(FieldWriter& out) const override;
 
   private:
-    bool built_ = false;
+    friend class ProductPicker<AvatarsPanel, AvatarObj>;
+    GameObject* popup() const { return avatarsPanel; }
+    std::vector<Ref<AvatarObj>>& entries() { return avatarObjs; }
+    const std::vector<Ref<AvatarObj>>& entries() const { return avatarObjs; }
 };
 
 /// One avatar entry of the picker.
-class AvatarObj : public ComponentOf<AvatarObj>, private FindsShopContext {
+class AvatarObj : public PickerEntry<AvatarObj> {
   public:
     std::string_view typeName() const override { return "AvatarObj"; }
     static constexpr std::string_view kImage = "image";
-    static constexpr std::string_view kTitleTxt = "titleTxt";
-    static constexpr std::string_view kInUseTxt = "inUseTxt";
-    static constexpr std::string_view kInUsePanel = "inUsePanel";
-    static constexpr std::string_view kNotAvailableObj = "notAvailableObj";
 
-    int productNr = 0;
-    bool isVorlage = false;
-    std::string title;
-    float price = 0;
+    float price = 0;  ///< copied from the catalogue
 
     /// Fills the entry for an avatar number.
     void SetData(int _productNr);
@@ -79,15 +59,7 @@ class AvatarObj : public ComponentOf<AvatarObj>, private FindsShopContext {
     /// Tap on the not-available overlay: offer the avatar for the picker's slot.
     void OpenShop();
 
-    // ---- Shown state ----
-    std::string shownTitle() const;
-    std::string shownMark() const;  ///< "In use!" or "Not in use!" as shown
-    Color markColor() const;
-    bool isNotAvailableShown() const;
-    GameObject* notAvailableObj() const;
-
     void awake() override;
-    void describe(FieldWriter& out) const override;
 };
 
 }  // namespace gw

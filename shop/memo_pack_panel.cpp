@@ -4,80 +4,14 @@
 
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "shop/grid_layout.h"
 #include "shop/shop_context.h"
 #include "shop/shop_data.h"
-#include "shop/shop_product.h"
 
 namespace gw {
 
-namespace {
-template <class T>
-T* partOf(const GameObject& root, std::string_view name) {
-    GameObject* obj = root.findDescendant(name);
-    return obj ? obj->getComponent<T>() : nullptr;
-}
-}  // namespace
-
 // ---- MemoPackPanel --------------------------------------------------------------------
 
-void MemoPackPanel::start() {
-    if (!built_ && !isInvoking(kErsterSet)) invoke(kErsterSet, 0.1f, [this] { ErsterSet(); });
-}
-
-void MemoPackPanel::ErsterSet() {
-    if (built_ || !product) return;
-    const Vec2 picture = LayoutSize(products_Image);
-    productsImageWidth = picture.x;
-    productsImageHeight = picture.y;
-    if (auto* rt = product->getComponent<RectTransform>()) {
-        anchorMin = rt->anchorMin;
-        anchorMax = rt->anchorMax;
-    }
-    product->setActive(false);
-    built_ = true;
-    auto* data = OnController<ShopData>(scene());
-    LoadProductsPanel(data ? data->ProductCount(categories::memo_Packs) : 0);
-    RefreshMemoPackPanel();
-}
-
-void MemoPackPanel::LoadProductsPanel(int _count) {
-    if (!product || !products_Panel) return;
-    const auto made = BuildGridEntries(scene(), *product, {productsImageWidth, productsImageHeight},
-                                       1.0f, *products_Panel, _count);
-    for (std::size_t k = 0; k < made.size(); ++k) {
-        made[k]->setName(std::string(kEntryTag) + "_" + std::to_string(k));
-        made[k]->setTag(std::string(kEntryTag));
-        auto* obj = made[k]->getComponent<MemoPackObj>();
-        if (!obj) continue;
-        obj->isVorlage = false;
-        made[k]->setActive(true);
-        memoPackObjs.push_back(obj);
-        obj->SetData(static_cast<int>(k));
-    }
-}
-
-std::vector<int> MemoPackPanel::GetOrderOfProducts() const {
-    const ShopContext& hooks = shopContext(scene());
-    std::vector<int> owned, others;
-    for (int k = 0; k < static_cast<int>(memoPackObjs.size()); ++k)
-        (hooks.IsOwned(k) ? owned : others).push_back(k);
-    owned.insert(owned.end(), others.begin(), others.end());
-    return owned;
-}
-
-void MemoPackPanel::RefreshMemoPackPanel() {
-    const ShopContext& hooks = shopContext(scene());
-    const auto order = GetOrderOfProducts();
-    for (std::size_t i = 0; i < memoPackObjs.size() && i < order.size(); ++i) {
-        MemoPackObj* obj = memoPackObjs[i].get();
-        if (!obj) continue;
-        if (GameObject* overlay = obj->gameObject().findDescendant(MemoPackObj::kNotAvailableObj)) {
-            overlay->setActive(!hooks.IsOwned(order[i]));
-        }
-        obj->SetData(order[i]);
-    }
-}
+void MemoPackPanel::RefreshMemoPackPanel() { refreshEntries(); }
 
 int MemoPackPanel::PackInUse() const {
     const ShopContext& hooks = shopContext(scene());
@@ -85,19 +19,11 @@ int MemoPackPanel::PackInUse() const {
                                        : hooks.saved->GetInt(ProductTag(0), 0);
 }
 
-void MemoPackPanel::OpenMemoPackPanel() {
-    if (memoPackPanel) memoPackPanel->setActive(true);
-    RefreshMemoPackPanel();
-}
+void MemoPackPanel::OpenMemoPackPanel() { openPopup(); }
 
-void MemoPackPanel::CloseMemoPackPanel() {
-    if (memoPackPanel) memoPackPanel->setActive(false);
-    shopContext(scene()).sound->PlayClickBackSound();
-}
+void MemoPackPanel::CloseMemoPackPanel() { closePopup(); }
 
-bool MemoPackPanel::IsMemoPackPanelIsOpen() const {
-    return memoPackPanel && memoPackPanel->activeSelf();
-}
+bool MemoPackPanel::IsMemoPackPanelIsOpen() const { return popupOpen(); }
 
 void MemoPackPanel::ChooseMemoPack(int productNr) {
     if (CategoryOf(productNr) != categories::memo_Packs) {
@@ -129,17 +55,12 @@ void MemoPackObj::SetData(int _productNr) {
     data->GetProductData(productNr);
     title = data->_title;
     for (std::size_t k = 0; k < 4; ++k) {
-        if (Image* img = partOf<Image>(gameObject(), std::string(kImage) + std::to_string(k)))
+        if (Image* img = part<Image>(std::string(kImage) + std::to_string(k)))
             img->sprite = data->memo_Images[k];
     }
-    if (Text* t = partOf<Text>(gameObject(), kTitleTxt)) t->text = EntryTitle(title);
     int inUsePack = hooks.saved->GetInt(ProductTag(0), 0);
     if (auto* panel = OnController<MemoPackPanel>(scene())) inUsePack = panel->PackInUse();
-    const bool inUse = inUsePack == productNr && !hooks.menus->IsRandomMode();
-    if (Text* t = partOf<Text>(gameObject(), kInUseTxt))
-        t->text = hooks.translator->Translate(inUse ? "In use!" : "Not in use!");
-    if (Image* img = partOf<Image>(gameObject(), kInUsePanel))
-        img->color = inUse ? kPriceTagInUse : kPriceTagOwned;
+    showTitleAndMark(inUsePack == productNr && !hooks.menus->IsRandomMode());
 }
 
 void MemoPackObj::ChooseMemoPack() {
@@ -151,32 +72,12 @@ void MemoPackObj::ChooseMemoPack() {
     if (!hooks.sound->IsPlaying()) hooks.sound->PlayItemChooseSound();
 }
 
-std::string MemoPackObj::shownTitle() const {
-    Text* t = partOf<Text>(gameObject(), kTitleTxt);
-    return t ? t->text : std::string();
-}
-std::string MemoPackObj::shownMark() const {
-    Text* t = partOf<Text>(gameObject(), kInUseTxt);
-    return t ? t->text : std::string();
-}
-Color MemoPackObj::markColor() const {
-    Image* img = partOf<Image>(gameObject(), kInUsePanel);
-    return img ? img->color : Color::clear();
-}
 std::array<std::string, 4> MemoPackObj::shownImages() const {
     std::array<std::string, 4> out{};
     for (std::size_t k = 0; k < 4; ++k) {
-        if (Image* img = partOf<Image>(gameObject(), std::string(kImage) + std::to_string(k)))
-            out[k] = img->sprite;
+        if (Image* img = part<Image>(std::string(kImage) + std::to_string(k))) out[k] = img->sprite;
     }
     return out;
-}
-
-void MemoPackObj::describe(FieldWriter& out) const {
-    out.field("productNr", productNr);
-    out.field("isVorlage", isVorlage);
-    out.field("title", title);
-    out.field("mark", shownMark());
 }
 
 }  // namespace gw

@@ -7,31 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "shop/shop_context.h"
+#include "shop/product_picker.h"
 
 namespace gw {
 
 class MemoPackObj;
 
-class MemoPackPanel : public ComponentOf<MemoPackPanel>, private FindsShopContext {
+class MemoPackPanel : public ProductPicker<MemoPackPanel, MemoPackObj> {
   public:
     std::string_view typeName() const override { return "MemoPackPanel"; }
-    static constexpr std::string_view kErsterSet = "ErsterSet";
+    static constexpr categories kCategory = categories::memo_Packs;
     static constexpr std::string_view kEntryTag = "MemoPackObj";
 
-    // ---- Scene-wired fields ----
-    GameObject* memoPackPanel = nullptr;
-    GameObject* product = nullptr;
-    GameObject* products_Image = nullptr;
-    GameObject* products_Panel = nullptr;
-    GameObject* panel_Buttom = nullptr;
+    // ---- Scene-wired fields (the grid's are in ProductPicker) ----
+    GameObject* memoPackPanel = nullptr;  ///< the pop-up; shown while open
 
     // ---- State ----
-    float productsImageWidth = 0, productsImageHeight = 0;
-    Vec2 anchorMin, anchorMax;
-    std::vector<Ref<MemoPackObj>> memoPackObjs;
+    std::vector<Ref<MemoPackObj>> memoPackObjs;  ///< in creation order
 
     // ---- Operations ----
     void OpenMemoPackPanel();
@@ -40,43 +32,31 @@ class MemoPackPanel : public ComponentOf<MemoPackPanel>, private FindsShopContex
     /// Saves the pack under "Product_Memo_Packs" and closes the picker.
     void ChooseMemoPack(int productNr);
     void RefreshMemoPackPanel();
-    std::vector<int> GetOrderOfProducts() const;
-    void LoadProductsPanel(int _count);
-    void ErsterSet();
     /// The pack the board would use: the saved one offline, the room's in an online lobby.
     int PackInUse() const;
 
-    void start() override;
     void describe(FieldWriter& out) const override;
 
   private:
-    bool built_ = false;
+    friend class ProductPicker<MemoPackPanel, MemoPackObj>;
+    GameObject* popup() const { return memoPackPanel; }
+    std::vector<Ref<MemoPackObj>>& entries() { return memoPackObjs; }
+    const std::vector<Ref<MemoPackObj>>& entries() const { return memoPackObjs; }
 };
 
-class MemoPackObj : public ComponentOf<MemoPackObj>, private FindsShopContext {
+/// One memo-pack entry of the picker.
+class MemoPackObj : public PickerEntry<MemoPackObj> {
   public:
     std::string_view typeName() const override { return "MemoPackObj"; }
     static constexpr std::string_view kImage = "images_";  ///< + 0..3
-    static constexpr std::string_view kTitleTxt = "titleTxt";
-    static constexpr std::string_view kInUseTxt = "inUseTxt";
-    static constexpr std::string_view kInUsePanel = "inUsePanel";
-    static constexpr std::string_view kNotAvailableObj = "notAvailableObj";
-
-    int productNr = 0;
-    bool isVorlage = false;
-    std::string title;
 
     void SetData(int _productNr);
     /// Tap on an entry: choose the pack, refresh the setup's previews, random mode off.
     void ChooseMemoPack();
 
-    std::string shownTitle() const;
-    std::string shownMark() const;
-    Color markColor() const;
     std::array<std::string, 4> shownImages() const;
 
     void awake() override;
-    void describe(FieldWriter& out) const override;
 };
 
 }  // namespace gw

@@ -131,10 +131,6 @@ std::string ShopData::AvatarSprite(int productNr) const {
     return at(avatar_Images, productNr - FirstProductNr(categories::avatars));
 }
 
-std::string ShopData::BackCardSprite(int productNr) const {
-    return at(memo_Backcards, productNr - FirstProductNr(categories::back_Cards));
-}
-
 void ShopData::LoadDefaultLists(const Resources& resources) {
     avatar_Images.clear();
     for (const auto& a : pictures::loadAvatars(resources)) avatar_Images.push_back(a.picture);

@@ -54,8 +54,6 @@ class ShopData : public ComponentOf<ShopData>, private FindsShopContext {
     int ProductCount(categories c) const;
     /// The avatar picture of a product number (2000000 + i); "" outside the list.
     std::string AvatarSprite(int productNr) const;
-    /// The card-back picture of a product number (1000000 + i); "" outside the list.
-    std::string BackCardSprite(int productNr) const;
 
     // ---- Wiring ----
     /// The game's lists: avatars from "Pictures/avatars" (name|picture per line), the painted

@@ -11,10 +11,12 @@
 
 namespace {
 
+constexpr long long kMaxMemoryMb = 1LL << 24;  // 16 TiB
+
 /// Sizes and counts are read signed so that a negative value is refused, not wrapped.
 struct Counts {
-    long long maxConnections, maxRooms, maxFrameBytes, maxMessagesPerFrame, maxBufferedCalls,
-        maxBufferedBytes, maxOutboundBytes, maxMemoryMb;
+    long long maxConnections, maxConnectionsPerAddress, maxRooms, maxFrameBytes,
+        maxMessagesPerFrame, maxBufferedCalls, maxBufferedBytes, maxOutboundBytes, maxMemoryMb;
 };
 
 std::string countsInto(const Counts& n, gw::relay::ServerOptions& o) {
@@ -29,7 +31,13 @@ std::string countsInto(const Counts& n, gw::relay::ServerOptions& o) {
         {"--max-memory-mb", n.maxMemoryMb}};
     for (const auto& [name, value] : all)
         if (value < 1) return std::string(name) + ": must be at least 1";
+    // 0 stands for "not given": a quarter of the connection cap.
+    if (n.maxConnectionsPerAddress < 0) return "--max-connections-per-address: must be at least 1";
+    // Shifted into bytes, a larger figure would wrap to a tiny or an unlimited budget.
+    if (n.maxMemoryMb > kMaxMemoryMb)
+        return "--max-memory-mb: at most " + std::to_string(kMaxMemoryMb);
     o.maxConnections = size_t(n.maxConnections);
+    o.maxConnectionsPerAddress = size_t(n.maxConnectionsPerAddress);
     o.maxRooms = size_t(n.maxRooms);
     o.maxFrameBytes = size_t(n.maxFrameBytes);
     o.maxMessagesPerFrame = size_t(n.maxMessagesPerFrame);
@@ -44,10 +52,15 @@ std::string countsInto(const Counts& n, gw::relay::ServerOptions& o) {
 
 int main(int argc, char** argv) {
     gw::relay::ServerOptions o;
-    Counts n{(long long)o.maxConnections,   (long long)o.maxRooms,
-             (long long)o.maxFrameBytes,    (long long)o.maxMessagesPerFrame,
-             (long long)o.maxBufferedCalls, (long long)o.maxBufferedBytes,
-             (long long)o.maxOutboundBytes, (long long)(o.maxMemoryBytes >> 20)};
+    Counts n{(long long)o.maxConnections,
+             0,
+             (long long)o.maxRooms,
+             (long long)o.maxFrameBytes,
+             (long long)o.maxMessagesPerFrame,
+             (long long)o.maxBufferedCalls,
+             (long long)o.maxBufferedBytes,
+             (long long)o.maxOutboundBytes,
+             (long long)(o.maxMemoryBytes >> 20)};
     std::string logLevel = "info";
     CLI::App app{"Gallowind relay server"};
     app.add_option("--host", o.host, "Address to listen on")->capture_default_str();
@@ -71,6 +84,10 @@ int main(int argc, char** argv) {
                    "Open sockets, also those in the handshake or being closed; capped by the "
                    "descriptor limit")
         ->capture_default_str();
+    auto* perAddress =
+        app.add_option("--max-connections-per-address", n.maxConnectionsPerAddress,
+                       "Connections one address (an IPv6 /64) may hold; default: a quarter of "
+                       "--max-connections; 127.0.0.1 and ::1 are not bounded");
     app.add_option("--max-rooms", n.maxRooms)->capture_default_str();
     app.add_option("--max-players-per-room", o.maxPlayersPerRoom)->capture_default_str();
     app.add_option("--max-frame-bytes", n.maxFrameBytes, "4096 to 65536")->capture_default_str();
@@ -90,6 +107,8 @@ int main(int argc, char** argv) {
     app.add_option("--threads", o.threads, "Event loops (default: one per core; 1: a single loop)")
         ->capture_default_str();
     app.add_option("--redis", o.redis, "HOST:PORT of the Redis a cluster of nodes shares");
+    app.add_option("--redis-password-file", o.redisPasswordFile,
+                   "File whose first line is the Redis password (AUTH)");
     app.add_option("--node-id", o.nodeId,
                    "This node's id in the cluster (default: address and pid)");
     app.add_option("--public-address", o.publicAddress,
@@ -102,9 +121,17 @@ int main(int argc, char** argv) {
                    "prints it; default: off)");
     app.add_option("--metrics-host", o.metricsHost, "Address the metrics page listens on")
         ->capture_default_str();
+    app.add_option("--idle-exit-ms", o.idleExitMs,
+                   "Stop once no client has been connected this long (default 0: never)");
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help asked for exits 0; every mistake on the command line exits 2.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (perAddress->count() > 0 && n.maxConnectionsPerAddress == 0) n.maxConnectionsPerAddress = -1;
 
     std::string bad = countsInto(n, o);
     if (bad.empty()) bad = gw::relay::validate(o);

@@ -33,10 +33,10 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/relay_load/game_load.h"
+#include "bench/relay_load/load_processes.h"
 #include "relay/client/relay_client.h"
 #include "relay/protocol/codec.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,176 +44,11 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
-using Clock = std::chrono::steady_clock;
 using namespace gw::relay;
+using namespace gw::relay::load;
 
-constexpr const char* kAppId = "gallowind-load";
-std::vector<std::string> extraRelayArgs;             // passed on to the relay it starts
 bool spinClients = false;                            // client threads poll instead of sleeping
 Target loadTarget = Target::ToAllViaServerBuffered;  // what each load call is sent to
-
-int64_t nowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-// ---- The server process ----
-
-struct ServerProcess {
-    pid_t pid = -1;
-    uint16_t port = 0;
-
-    int output = -1;  ///< kept open: a closed pipe would end the relay at its next notice
-
-    /// `limits` false runs the relay with its default limits (for the attacks).
-    /// `cpus`: pin the relay to these cores (taskset list); `extra`: more relay options.
-    bool start(const std::string& exe, bool loadLimits = true,
-               const std::vector<std::string>& extra = {}, const std::string& cpus = "") {
-        std::vector<std::string> args = {exe,    "--port",      "0",   "--app-id",
-                                         kAppId, "--log-level", "warn"};
-        if (!cpus.empty()) args.insert(args.begin(), {"taskset", "-c", cpus});
-        args.insert(args.end(), extra.begin(), extra.end());
-        if (loadLimits)
-            args.insert(args.end(),
-                        {"--max-connections", "20000", "--max-rooms", "20000",
-                         "--max-messages-per-second", "1000", "--message-burst", "2000"});
-        args.insert(args.end(), extraRelayArgs.begin(), extraRelayArgs.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) return false;
-        // Notices may come first; the port is on "gallowind-relay listening on HOST:PORT".
-        const std::string marker = "gallowind-relay listening on ";
-        std::string text, line;
-        while (line.empty()) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
-            char buf[256];
-            const ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, size_t(n));
-            const auto at = text.find(marker);
-            const auto end = at == std::string::npos ? at : text.find('\n', at);
-            if (end != std::string::npos) line = text.substr(at, end - at);
-        }
-        output = out[0];
-        const auto colon = line.rfind(':');
-        if (colon == std::string::npos) return false;
-        port = uint16_t(std::stoi(line.substr(colon + 1)));
-        return true;
-    }
-
-    void stop() {
-        if (output >= 0) close(output);
-        output = -1;
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-    /// CPU seconds (user + system) used so far.
-    double cpuSeconds() const {
-        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-        std::string s((std::istreambuf_iterator<char>(f)), {});
-        const auto close = s.rfind(')');
-        std::istringstream in(s.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int i = 3; i <= 15; ++i) {
-            in >> field;
-            if (i == 14) utime = std::stod(field);
-            if (i == 15) stime = std::stod(field);
-        }
-        return (utime + stime) / double(sysconf(_SC_CLK_TCK));
-    }
-
-    /// Resident memory in bytes.
-    size_t rssBytes() const {
-        std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(f, line))
-            if (line.rfind("VmRSS:", 0) == 0) return size_t(std::stoul(line.substr(6))) * 1024;
-        return 0;
-    }
-};
-
-// ---- Where the load goes: one relay or several nodes, each with its loops ----
-
-struct Topology {
-    int nodes = 1;                  ///< relay processes; more than one share a Redis
-    int loops = 1;                  ///< --threads of each
-    std::vector<std::string> cpus;  ///< taskset list per node; empty: unpinned
-    std::string redisCpu;           ///< taskset list of redis-server
-    bool pinned() const { return !cpus.empty(); }
-};
-Topology topology;  // set by --scale for each of its runs; the default is today's single relay
-
-/// redis-server on a free port, without persistence, pinned when asked.
-struct RedisServer {
-    pid_t pid = -1;
-    uint16_t port = 0;
-    std::string dir;
-
-    bool start(const std::string& cpus) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        port = ntohs(a.sin_port);
-        char pattern[] = "/tmp/gw-bench-redis-XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        dir = pattern;
-        std::vector<std::string> args = {"redis-server",
-                                         "--port",
-                                         std::to_string(port),
-                                         "--bind",
-                                         "127.0.0.1",
-                                         "--dir",
-                                         dir,
-                                         "--save",
-                                         "",
-                                         "--appendonly",
-                                         "no",
-                                         "--logfile",
-                                         dir + "/redis.log"};
-        if (!cpus.empty()) args.insert(args.begin(), {"taskset", "-c", cpus});
-        std::vector<char*> argv;
-        for (auto& x : args) argv.push_back(x.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-        for (int i = 0; i < 500; ++i) {  // until it accepts connections
-            const int probe = socket(AF_INET, SOCK_STREAM, 0);
-            a.sin_port = htons(port);
-            const bool up = connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            close(probe);
-            if (up) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void stop() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-};
 
 // ---- Shared counters ----
 
@@ -383,6 +218,7 @@ struct Result {
     double deliveredPerSecond = 0;
     double p50 = 0, p99 = 0, max = 0;  // ms
     double serverCores = 0;
+    double serverSystemCores = 0;  ///< the kernel's part of it
     double idleMb = 0, perClientKb = 0;
     double joinsPerSecond = 0;
     bool ok = false;
@@ -402,32 +238,15 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     Result r;
     r.rooms = rooms;
     r.hz = hz;
-    // Every node of the topology (one by default), sharing a Redis when there are several.
-    std::vector<ServerProcess> servers(size_t(std::max(1, topology.nodes)));
-    RedisServer redis;
+    Relays relays;
+    std::vector<ServerProcess>& servers = relays.nodes;
     std::string host = "127.0.0.1";
     uint16_t port = 0;
     if (!serverAddress.empty()) {
         if (!parseServerAddress(serverAddress, host, port)) return r;
         servers.resize(1);
     } else {
-        if (topology.nodes > 1 && !redis.start(topology.redisCpu)) {
-            std::fprintf(stderr, "relay_load: cannot start redis-server\n");
-            return r;
-        }
-        for (size_t n = 0; n < servers.size(); ++n) {
-            std::vector<std::string> extra = {"--threads", std::to_string(topology.loops)};
-            if (topology.nodes > 1)
-                extra.insert(extra.end(), {"--redis", "127.0.0.1:" + std::to_string(redis.port),
-                                           "--node-id", "bench-" + std::to_string(n)});
-            const std::string cpus = topology.pinned() ? topology.cpus[n] : "";
-            if (!servers[n].start(relayExe, true, extra, cpus)) {
-                std::fprintf(stderr, "relay_load: cannot start %s\n", relayExe.c_str());
-                for (auto& s : servers) s.stop();
-                redis.stop();
-                return r;
-            }
-        }
+        if (!relays.start(relayExe, true)) return r;
         port = servers[0].port;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let fresh processes settle
@@ -497,15 +316,16 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     if (ok) {
         for (auto& c : all) c->startSending();
         std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
-        const double cpu0 = sum(&ServerProcess::cpuSeconds);
+        const CpuTimes cpu0 = relays.cpuTimes();
         shared.measuring = true;
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         shared.measuring = false;
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double cpu1 = sum(&ServerProcess::cpuSeconds);
+        const CpuTimes cpu1 = relays.cpuTimes();
         r.deliveredPerSecond = double(shared.delivered) / elapsed;
-        r.serverCores = (cpu1 - cpu0) / elapsed;
+        r.serverCores = (cpu1.total() - cpu0.total()) / elapsed;
+        r.serverSystemCores = (cpu1.system - cpu0.system) / elapsed;
     }
     for (auto& c : all) c->stop();
     clientsDone = true;
@@ -513,8 +333,7 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     for (auto& w : workers) w.join();
     for (auto& c : all) c->flushStats();
     all.clear();
-    for (auto& s : servers) s.stop();
-    redis.stop();
+    relays.stop();
 
     auto& v = shared.latencies;
     if (ok && !v.empty()) {
@@ -539,9 +358,10 @@ void print(const Result& r) {
     std::printf(
         "rooms=%-5d clients=%-5d hz=%-3d delivered=%8.0f msg/s  one-way p50=%6.2f p99=%6.2f "
         "max=%7.2f ms"
-        "  server cpu=%5.1f%%  idle rss=%5.1f MB  per client=%4.1f KB  joins=%6.0f/s\n",
+        "  server cpu=%5.1f%% (kernel %4.1f%%)  idle rss=%5.1f MB  per client=%4.1f KB  "
+        "joins=%6.0f/s\n",
         r.rooms, r.rooms * 4, r.hz, r.deliveredPerSecond, r.p50, r.p99, r.max, r.serverCores * 100,
-        r.idleMb, r.perClientKb, r.joinsPerSecond);
+        r.serverSystemCores * 100, r.idleMb, r.perClientKb, r.joinsPerSecond);
     std::fflush(stdout);
 }
 
@@ -884,10 +704,46 @@ int main(int argc, char** argv) {
     app.add_option("--first-cpu", firstCpu,
                    "--scale pins the relays and Redis to the 5 cores from this one")
         ->capture_default_str();
+    bool game = false;
+    GameOptions gameOptions;
+    app.add_flag("--game", game,
+                 "Game rates: matches of 2-4 players sending what an online match sends, ending "
+                 "and followed by new ones (with --find: the most matches whose p99 stays under "
+                 "50 ms)");
+    app.add_option("--matches", gameOptions.matches, "--game: concurrent matches")
+        ->capture_default_str();
+    app.add_option("--match-seconds", gameOptions.matchSeconds, "--game: mean length of a match")
+        ->capture_default_str();
+    app.add_option("--load-processes", gameOptions.processes,
+                   "--game: load-generator processes (0: enough for the descriptor limit)")
+        ->capture_default_str();
+    app.add_option("--load-threads", gameOptions.threads, "--game: threads per load process")
+        ->capture_default_str();
+    app.add_option("--source-addresses", gameOptions.sourceAddresses,
+                   "--game: clients connect from 127.0.0.2 and this many addresses in all")
+        ->capture_default_str();
+    app.add_option("--loops", topology.loops, "Event loops (--threads) of each relay it starts")
+        ->capture_default_str();
+    app.add_option("--nodes", topology.nodes,
+                   "Relay nodes it starts, sharing one redis-server when more than one; "
+                   "--relay-cpus then gives each node the next core of its list")
+        ->capture_default_str();
+    app.add_option("--redis-cpu", topology.redisCpu, "Pin redis-server to these cores");
     CLI11_PARSE(app, argc, argv);
     spdlog::set_level(spdlog::level::warn);
     if (to == "others") loadTarget = Target::ToOthers;
     if (!relayCpus.empty()) topology.cpus = {relayCpus};
+    if (!relayCpus.empty() && topology.nodes > 1) {
+        // One core of the list per node: "2,3,4,5" or "2-5".
+        topology.cpus.clear();
+        std::stringstream list(relayCpus);
+        for (std::string part; std::getline(list, part, ',');) {
+            const auto dash = part.find('-');
+            const int from = std::stoi(part.substr(0, dash));
+            const int last = dash == std::string::npos ? from : std::stoi(part.substr(dash + 1));
+            for (int c = from; c <= last; ++c) topology.cpus.push_back(std::to_string(c));
+        }
+    }
 
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -902,6 +758,28 @@ int main(int argc, char** argv) {
     }
     if (scale) {
         runScale(relayExe, seconds, threads, firstCpu);
+        return 0;
+    }
+    if (game) {
+        gameOptions.seconds = seconds;
+        gameOptions.spin = spinClients;
+        if (!find) {
+            print(runGameLoad(relayExe, gameOptions));
+            return 0;
+        }
+        auto under = [&](int m) {
+            gameOptions.matches = m;
+            const GameResult res = runGameLoad(relayExe, gameOptions);
+            print(res);
+            return res.ok && res.p99 < 50;
+        };
+        int good = 0, bad = 0;
+        for (int m = 1000; m <= 64000 && bad == 0; m *= 2) (under(m) ? good : bad) = m;
+        while (bad - good > 250) {
+            const int mid = (good + bad) / 2 / 250 * 250;
+            (under(mid) ? good : bad) = mid;
+        }
+        std::printf("most matches with p99 < 50 ms: %d (%d did not keep it)\n", good, bad);
         return 0;
     }
     if (find) {

@@ -71,6 +71,7 @@ struct RelayClient::Impl {
     std::optional<Op> movedFor;
     int moves = 0;         ///< moves since the operation was sent; a loop of moves is given up
     std::string moveHost;  ///< the server this connection went to (after moves, the room's)
+    JoinRandomOrCreate joinOrCreate;  ///< the last one asked for: a move asks it again there
     uint16_t movePort = 0;
 
     bool ready() const {
@@ -226,10 +227,17 @@ struct RelayClient::Impl {
             Hello{kProtocolVersion, settings.appId, settings.appVersion, settings.userId, nickname};
         fitToLimits(greeting);
         encode(greeting, first);
-        if (m.op == Op::RejoinRoom)
+        if (m.op == Op::RejoinRoom) {
             encode(ClientMessage{RejoinRoom{m.room, rejoinToken}}, first);
-        else
+        } else if (m.op == Op::JoinRandomOrCreate) {
+            // The room's server joins it if it is still open, or else matches or creates
+            // again: a room filled meanwhile never leaves the client without one.
+            ClientMessage again = joinOrCreate;
+            fitToLimits(again);
+            encode(again, first);
+        } else {
             encode(ClientMessage{JoinRoom{m.room}}, first);
+        }
         inLobby = false;
         roomList.clear();
         state = ClientState::MovingToRoomServer;
@@ -387,6 +395,15 @@ bool RelayClient::joinRandomRoom(const Properties& expected, int expectedMaxPlay
     return true;
 }
 
+bool RelayClient::joinRandomOrCreate(const Properties& expected, int expectedMaxPlayers,
+                                     const std::string& name, const RoomOptions& options) {
+    if (!impl_->canJoin("joinRandomOrCreate")) return false;
+    impl_->joinOrCreate = JoinRandomOrCreate{{expected, expectedMaxPlayers}, {name, options}};
+    impl_->send(impl_->joinOrCreate);
+    impl_->state = ClientState::JoiningRoom;
+    return true;
+}
+
 bool RelayClient::rejoinRoom() {
     if (!impl_->canJoin("rejoinRoom") || impl_->lastRoomName.empty()) return false;
     impl_->send(RejoinRoom{impl_->lastRoomName, impl_->rejoinToken});
@@ -433,12 +450,6 @@ bool RelayClient::setRoomOpen(bool isOpen) {
     return true;
 }
 
-bool RelayClient::setRoomVisible(bool isVisible) {
-    if (!inRoom()) return false;
-    impl_->send(SetRoomVisible{isVisible});
-    return true;
-}
-
 bool RelayClient::setPlayerTtl(int playerTtlMs) {
     if (!inRoom()) return false;
     impl_->send(SetPlayerTtl{std::clamp(playerTtlMs, 0, Limits::kMaxPlayerTtlMs)});
@@ -478,6 +489,8 @@ std::vector<RelayEvent> RelayClient::pump() {
         if (auto ev = impl_->apply(in)) events.push_back(std::move(*ev));
     return events;
 }
+
+size_t RelayClient::waitingBytes() const { return impl_->transport.inboundBytes(); }
 
 bool RelayClient::waitForEvents(std::chrono::milliseconds timeout) {
     return impl_->transport.wait(timeout);

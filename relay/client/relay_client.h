@@ -64,7 +64,7 @@ struct JoinedRoom {
     bool rejoined = false;
 };
 struct JoinFailed {
-    Op op = Op::JoinRoom;  ///< CreateRoom, JoinRoom, JoinRandomRoom or RejoinRoom
+    Op op = Op::JoinRoom;  ///< CreateRoom, JoinRoom, JoinRandomRoom, RejoinRoom, JoinRandomOrCreate
     ErrorCode code = ErrorCode::Ok;
     std::string message;
 };
@@ -152,6 +152,12 @@ class RelayClient {
     /// Joins the oldest open visible room whose properties include `expected` and, unless
     /// `expectedMaxPlayers` is 0, whose maximum equals it. JoinFailed NoMatchFound when none.
     bool joinRandomRoom(const Properties& expected, int expectedMaxPlayers);
+    /// joinRandomRoom, and when nothing matches createRoom(name, options), decided by the
+    /// server in one step: two clients asking together end in one room. JoinedRoom says
+    /// whether the room was created; JoinFailed RoomExists means the name is taken (ask
+    /// again with another). A move to the room's server is followed like the others.
+    bool joinRandomOrCreate(const Properties& expected, int expectedMaxPlayers,
+                            const std::string& name, const RoomOptions& options);
     /// Back into the last room as the same actor, while it keeps this player.
     bool rejoinRoom();
     bool leaveRoom();
@@ -168,7 +174,6 @@ class RelayClient {
 
     // ---- Master client only (refused by the server for others) ----
     bool setRoomOpen(bool isOpen);
-    bool setRoomVisible(bool isVisible);
     bool setPlayerTtl(int playerTtlMs);
     bool kickPlayer(int actor);
 
@@ -190,6 +195,8 @@ class RelayClient {
     std::vector<RelayEvent> pump();
     /// Blocks until something arrived or the time is up (for tools and tests).
     bool waitForEvents(std::chrono::milliseconds timeout);
+    /// Bytes received and not pumped yet; bounded, see Transport::kMaxInboundBytes.
+    size_t waitingBytes() const;
 
   private:
     struct Impl;

@@ -92,6 +92,9 @@ struct ClientPacker {
     void operator()(const LeaveLobby&) { packHead(p, 0, uint8_t(Op::LeaveLobby)); }
     void operator()(const CreateRoom& m) {
         packHead(p, 7, uint8_t(Op::CreateRoom));
+        packCreate(m);
+    }
+    void packCreate(const CreateRoom& m) {
         packString(p, m.name);
         packBool(p, m.options.isVisible);
         packBool(p, m.options.isOpen);
@@ -108,6 +111,12 @@ struct ClientPacker {
         packHead(p, 2, uint8_t(Op::JoinRandomRoom));
         packProperties(p, m.expectedProperties);
         p.pack_int32(m.expectedMaxPlayers);
+    }
+    void operator()(const JoinRandomOrCreate& m) {
+        packHead(p, 9, uint8_t(Op::JoinRandomOrCreate));
+        packProperties(p, m.match.expectedProperties);
+        p.pack_int32(m.match.expectedMaxPlayers);
+        packCreate(m.create);
     }
     void operator()(const RejoinRoom& m) {
         packHead(p, 2, uint8_t(Op::RejoinRoom));
@@ -382,6 +391,27 @@ void expectFields(const msgpack::object& a, uint32_t fields) {
     if (a.via.array.size != fields + 1) fail("wrong number of fields");
 }
 
+/// The fields of a CreateRoom, from field `at` on.
+CreateRoom readCreate(const msgpack::object& a, uint32_t at) {
+    CreateRoom m;
+    m.name = readName(field(a, at));
+    m.options.isVisible = readBool(field(a, at + 1));
+    m.options.isOpen = readBool(field(a, at + 2));
+    m.options.maxPlayers = int(readInt(field(a, at + 3), 1, Limits::kMaxPlayersPerRoom));
+    m.options.playerTtlMs = int(readInt(field(a, at + 4), 0, Limits::kMaxPlayerTtlMs));
+    m.options.properties = readProperties(field(a, at + 5));
+    m.options.lobbyProperties = readNames(field(a, at + 6), Limits::kMaxProperties);
+    return m;
+}
+
+/// The fields of a JoinRandomRoom, from field 1 on.
+JoinRandomRoom readMatch(const msgpack::object& a) {
+    JoinRandomRoom m;
+    m.expectedProperties = readProperties(field(a, 1));
+    m.expectedMaxPlayers = int(readInt(field(a, 2), 0, Limits::kMaxPlayersPerRoom));
+    return m;
+}
+
 ClientMessage readClientMessage(const msgpack::object& a) {
     const auto code = readInt(field(a, 0), 0, 255);
     switch (Op(code)) {
@@ -407,28 +437,18 @@ ClientMessage readClientMessage(const msgpack::object& a) {
         case Op::LeaveLobby:
             expectFields(a, 0);
             return LeaveLobby{};
-        case Op::CreateRoom: {
+        case Op::CreateRoom:
             expectFields(a, 7);
-            CreateRoom m;
-            m.name = readName(field(a, 1));
-            m.options.isVisible = readBool(field(a, 2));
-            m.options.isOpen = readBool(field(a, 3));
-            m.options.maxPlayers = int(readInt(field(a, 4), 1, Limits::kMaxPlayersPerRoom));
-            m.options.playerTtlMs = int(readInt(field(a, 5), 0, Limits::kMaxPlayerTtlMs));
-            m.options.properties = readProperties(field(a, 6));
-            m.options.lobbyProperties = readNames(field(a, 7), Limits::kMaxProperties);
-            return m;
-        }
+            return readCreate(a, 1);
         case Op::JoinRoom:
             expectFields(a, 1);
             return JoinRoom{readName(field(a, 1))};
-        case Op::JoinRandomRoom: {
+        case Op::JoinRandomRoom:
             expectFields(a, 2);
-            JoinRandomRoom m;
-            m.expectedProperties = readProperties(field(a, 1));
-            m.expectedMaxPlayers = int(readInt(field(a, 2), 0, Limits::kMaxPlayersPerRoom));
-            return m;
-        }
+            return readMatch(a);
+        case Op::JoinRandomOrCreate:
+            expectFields(a, 9);
+            return JoinRandomOrCreate{readMatch(a), readCreate(a, 3)};
         case Op::RejoinRoom:
             expectFields(a, 2);
             return RejoinRoom{readName(field(a, 1)),
@@ -683,6 +703,12 @@ void fitProperties(Properties& properties) {
     properties = std::move(fitted);
 }
 
+void fitCreate(CreateRoom& m) {
+    fit(m.name, Limits::kMaxNameBytes);
+    fitProperties(m.options.properties);
+    for (auto& key : m.options.lobbyProperties) fit(key, Limits::kMaxNameBytes);
+}
+
 }  // namespace
 
 void fitToLimits(ClientMessage& message) {
@@ -697,9 +723,10 @@ void fitToLimits(ClientMessage& message) {
             } else if constexpr (std::is_same_v<M, SetNickname>) {
                 fit(m.nickname, Limits::kMaxNicknameBytes);
             } else if constexpr (std::is_same_v<M, CreateRoom>) {
-                fit(m.name, Limits::kMaxNameBytes);
-                fitProperties(m.options.properties);
-                for (auto& key : m.options.lobbyProperties) fit(key, Limits::kMaxNameBytes);
+                fitCreate(m);
+            } else if constexpr (std::is_same_v<M, JoinRandomOrCreate>) {
+                fitProperties(m.match.expectedProperties);
+                fitCreate(m.create);
             } else if constexpr (std::is_same_v<M, JoinRoom>) {
                 fit(m.name, Limits::kMaxNameBytes);
             } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
@@ -860,6 +887,8 @@ const char* toString(Op op) {
             return "RaiseCall";
         case Op::ClearRoomBuffer:
             return "ClearRoomBuffer";
+        case Op::JoinRandomOrCreate:
+            return "JoinRandomOrCreate";
     }
     return "unknown operation";
 }

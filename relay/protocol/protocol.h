@@ -149,6 +149,7 @@ enum class Op : uint8_t {
     KickPlayer = 14,
     RaiseCall = 15,
     ClearRoomBuffer = 16,
+    JoinRandomOrCreate = 17,
 };
 
 struct Hello {
@@ -200,11 +201,17 @@ struct RaiseCall {
     std::vector<Value> args;
 };
 struct ClearRoomBuffer {};  ///< master only: the room forgets every buffered call
+/// JoinRandomRoom, and when nothing matches CreateRoom, decided in one step by the server:
+/// two clients asking at once end in one room.
+struct JoinRandomOrCreate {
+    JoinRandomRoom match;
+    CreateRoom create;  ///< the room made when nothing matches
+};
 
 using ClientMessage =
     std::variant<Hello, Ping, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom,
                  JoinRandomRoom, RejoinRoom, LeaveRoom, SetRoomOpen, SetRoomVisible, SetPlayerTtl,
-                 KickPlayer, RaiseCall, ClearRoomBuffer>;
+                 KickPlayer, RaiseCall, ClearRoomBuffer, JoinRandomOrCreate>;
 
 // ---- Server to client ----
 
@@ -309,7 +316,7 @@ struct RoomBufferCleared {};
 /// The room asked for lives on another server (another node, or another event loop of this
 /// one): connect there, send Hello, then the operation again for that room by name.
 struct MoveToServer {
-    Op op = Op::JoinRoom;  ///< CreateRoom, JoinRoom, JoinRandomRoom or RejoinRoom
+    Op op = Op::JoinRoom;  ///< JoinRoom, JoinRandomRoom, RejoinRoom or JoinRandomOrCreate
     std::string room;      ///< the room to ask for there
     std::string host;      ///< empty: the host this connection went to
     int port = 0;          ///< 0: the port this connection went to

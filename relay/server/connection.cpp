@@ -15,7 +15,9 @@
 #include <unordered_set>
 
 #include "relay/protocol/codec.h"
+#include "relay/protocol/websocket_setup.h"
 #include "relay/server/memory_budget.h"
+#include "relay/server/process_caps.h"
 #include "relay/server/relay_service.h"
 #include "relay/server/server_full.h"
 
@@ -57,6 +59,14 @@ websocket::close_code closeCodeFor(DisconnectCause cause) {
 
 class Connection;
 
+/// The peer's address of a socket, or nullptr when it has none (it went away).
+const sockaddr* remoteOf(Socket& socket) {
+    static thread_local tcp::endpoint peer;
+    beast::error_code ec;
+    peer = socket.remote_endpoint(ec);
+    return ec ? nullptr : peer.data();
+}
+
 /// What every connection of one listener shares: the write batcher, the set of open
 /// sockets (each counted, whatever its state) and the sweep that enforces their deadlines.
 /// Connections hold it shared, so it outlives them whatever order teardown takes.
@@ -67,6 +77,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
           service(service),
           options(options),
           budget(service.sharedBudget()),
+          caps(service.sharedCaps()),
           timer_(io),
           sweepTimer_(io) {}
 
@@ -79,12 +90,28 @@ class Hub : public std::enable_shared_from_this<Hub> {
     void add(Connection* c) {
         open_.insert(c);
         budget->addSocket();
+        caps->addSocket();
     }
     void remove(Connection* c) {
         open_.erase(c);
         budget->removeSocket();
+        caps->removeSocket();
     }
-    size_t openSockets() const { return open_.size(); }
+
+    /// Whether a new socket from `peer` is served; `addressKey` is what it then holds of
+    /// its address's part. False: greet it with "server full", or when far past the cap or
+    /// past its address's part (`dropped`), close it unanswered, so it holds no place while
+    /// it idles in the handshake.
+    bool admits(const sockaddr* peer, std::string& addressKey, bool& dropped) {
+        const bool full = caps->socketsFull() || !budget->socketFits();
+        dropped = full && caps->sockets() >= caps->maxConnections() + turnAwaySockets(options);
+        if (full) return false;
+        addressKey = ProcessCaps::addressKey(peer);
+        if (caps->takeAddress(addressKey)) return true;
+        addressKey.clear();
+        dropped = true;
+        return false;
+    }
 
     void startSweeping();
     void stopSweeping() {
@@ -96,6 +123,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
     RelayService& service;  ///< used only while the loop runs
     const ServerOptions& options;
     std::shared_ptr<MemoryBudget> budget;
+    std::shared_ptr<ProcessCaps> caps;
 
   private:
     void flush();
@@ -114,7 +142,9 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
   public:
     /// `turnAway`: the server is full; the client is greeted with Bye "server full" only.
     /// `head`: the start of the upgrade request, when another loop read it already.
-    Connection(Socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string head = {})
+    /// `addressKey`: the place of its address's part it holds (empty: none).
+    Connection(Socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string addressKey,
+               std::string head = {})
         : ws_(std::move(socket)),
           hubRef_(std::move(hub)),
           hub_(*hubRef_),
@@ -122,25 +152,19 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
           budget_(*hub_.budget),
           turnAway_(turnAway),
           deadline_(Clock::now() + std::chrono::milliseconds(options_.helloTimeoutMs)),
-          head_(std::move(head)) {
+          head_(std::move(head)),
+          addressKey_(std::move(addressKey)) {
         hub_.add(this);
     }
     ~Connection() override {
         budget_.removeQueued(queued_);
+        hub_.caps->giveAddress(addressKey_);
         hub_.remove(this);
     }
 
     void start() {
-        // Beast's own timeouts are off: with a read pending they abort the debug build when
-        // a close times out. The hub's sweep closes the socket at our deadlines instead.
-        websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = websocket::stream_base::none();
-        timeout.idle_timeout = websocket::stream_base::none();  // the service watches silence
-        timeout.keep_alive_pings = false;
-        ws_.set_option(timeout);
-        ws_.read_message_max(options_.maxFrameBytes);
-        ws_.auto_fragment(false);
-        ws_.binary(true);
+        // The hub's sweep keeps the deadlines, the service watches silence.
+        setUpRelayStream(ws_, options_.maxFrameBytes);
         auto done = [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); };
         if (head_.empty())
             ws_.async_accept(std::move(done));
@@ -199,6 +223,8 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         queue(encoded.size());
         scheduleWrite();
     }
+
+    size_t unsentBytes() const override { return queued_; }
 
     void close(DisconnectCause cause, const std::string& reason) override {
         if (closing_ || finished_) return;
@@ -372,6 +398,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     websocket::close_code closeCode_ = websocket::close_code::normal;
     std::string closeReason_;
     std::string head_;  ///< upgrade bytes read before this connection took the socket
+    std::string addressKey_;
 };
 
 void Hub::addDirty(std::shared_ptr<Connection> c) {
@@ -471,15 +498,16 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
     void admit(Socket socket) {
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        const size_t open = hub_->openSockets();
-        const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
-        if (full && open >= hub_->options.maxConnections + turnAwaySockets(hub_->options)) {
+        std::string key;
+        bool dropped = false;
+        const bool served = hub_->admits(remoteOf(socket), key, dropped);
+        if (dropped) {
             ++turnedAway_;
-            logRarely("server full, connections closed unanswered");
+            logRarely("server or one address full, connections closed unanswered");
             return;  // the socket closes as it goes out of scope
         }
-        if (full) ++turnedAway_;
-        std::make_shared<Connection>(std::move(socket), hub_, full)->start();
+        if (!served) ++turnedAway_;
+        std::make_shared<Connection>(std::move(socket), hub_, !served, std::move(key))->start();
     }
 
     /// No descriptor left for a new socket: the reserve one lets us take a waiting client
@@ -533,10 +561,13 @@ class SocketAdopter final : public Adopter {
             ::close(fd);
             return;
         }
-        const size_t open = hub_->openSockets();
-        const bool full = open >= hub_->options.maxConnections || !hub_->budget->socketFits();
-        if (full && open >= hub_->options.maxConnections + turnAwaySockets(hub_->options)) return;
-        std::make_shared<Connection>(std::move(socket), hub_, full, std::move(head))->start();
+        std::string key;
+        bool dropped = false;
+        const bool served = hub_->admits(remoteOf(socket), key, dropped);
+        if (dropped) return;
+        std::make_shared<Connection>(std::move(socket), hub_, !served, std::move(key),
+                                     std::move(head))
+            ->start();
     }
     void stop() override { hub_->stopSweeping(); }
 

@@ -47,11 +47,41 @@ void Lobby::forEachMember(const std::function<void(ClientId, const std::string&)
         for (ClientId c : set) visit(c, version);
 }
 
+namespace {
+
+// A RoomList's head (array, code, flag, list length) takes at most 8 bytes; an entry's size
+// is what one more entry adds to a list of one.
+constexpr size_t kHeadBytes = 8;
+constexpr size_t kOneEntryHeadBytes = 4;
+
+size_t entryBytes(const RoomInfo& info, std::string& probe) {
+    probe.clear();
+    encode(ServerMessage{RoomList{false, {info}}}, probe);
+    return probe.size() - kOneEntryHeadBytes;
+}
+
+}  // namespace
+
+size_t Lobby::page(const std::vector<ListedRoom>& rooms, bool full, size_t maxBytes,
+                   uint64_t& cursor, std::string& out) {
+    RoomList list;
+    list.full = full;
+    size_t bytes = kHeadBytes;
+    std::string probe;
+    for (const auto& room : rooms) {
+        const size_t entry = entryBytes(room.info, probe);
+        if (!list.rooms.empty() && bytes + entry > maxBytes) break;
+        bytes += entry;
+        list.rooms.push_back(room.info);
+        cursor = room.serial;
+    }
+    const size_t taken = list.rooms.size();
+    out.clear();
+    encode(ServerMessage{std::move(list)}, out);
+    return taken;
+}
+
 std::vector<std::string> Lobby::pages(std::vector<RoomInfo> rooms, bool full, size_t maxBytes) {
-    // A RoomList's head (array, code, flag, list length) takes at most 8 bytes; an entry's
-    // size is what one more entry adds to a list of one.
-    constexpr size_t kHeadBytes = 8;
-    constexpr size_t kOneEntryHeadBytes = 4;
     std::vector<std::string> out;
     RoomList page;
     page.full = full;
@@ -65,24 +95,13 @@ std::vector<std::string> Lobby::pages(std::vector<RoomInfo> rooms, bool full, si
         pageBytes = kHeadBytes;
     };
     for (auto& info : rooms) {
-        probe.clear();
-        encode(ServerMessage{RoomList{false, {info}}}, probe);
-        const size_t entryBytes = probe.size() - kOneEntryHeadBytes;
-        if (!page.rooms.empty() && pageBytes + entryBytes > maxBytes) emit();
-        pageBytes += entryBytes;
+        const size_t entry = entryBytes(info, probe);
+        if (!page.rooms.empty() && pageBytes + entry > maxBytes) emit();
+        pageBytes += entry;
         page.rooms.push_back(std::move(info));
     }
     if (!page.rooms.empty() || out.empty()) emit();
     return out;
-}
-
-std::vector<std::string> Lobby::fullList(RoomDirectory& rooms, const std::string& appVersion,
-                                         size_t maxBytes) {
-    std::vector<RoomInfo> visible;
-    rooms.forEach([&](Room& r) {
-        if (r.appVersion() == appVersion && r.options().isVisible) visible.push_back(r.info());
-    });
-    return pages(std::move(visible), true, maxBytes);
 }
 
 void Lobby::flush(int playersOnline, int roomCount, size_t maxBytes, const SendFn& send) {

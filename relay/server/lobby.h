@@ -30,11 +30,11 @@ class Lobby {
     void roomListed(const std::string& appVersion, RoomInfo info);
     void forEachMember(const std::function<void(ClientId, const std::string&)>& visit) const;
 
-    /// The full list of visible rooms of one application version, encoded as RoomList
-    /// messages of at most `maxBytes` each: the first replaces the client's list, the
-    /// others add to it.
-    static std::vector<std::string> fullList(RoomDirectory& rooms, const std::string& appVersion,
-                                             size_t maxBytes);
+    /// One page of a client's room list: as many of `rooms` (in creation order) as fit in
+    /// `maxBytes`, encoded as a RoomList that replaces the client's list when `full`.
+    /// `cursor` moves to the serial of the last room taken; returns how many were taken.
+    static size_t page(const std::vector<ListedRoom>& rooms, bool full, size_t maxBytes,
+                       uint64_t& cursor, std::string& out);
     /// `rooms` as encoded RoomList messages of at most `maxBytes` each.
     static std::vector<std::string> pages(std::vector<RoomInfo> rooms, bool full, size_t maxBytes);
 

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/detail/concurrency_hint.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <fstream>
 #include <thread>
 
 #include "relay/server/cluster.h"
@@ -47,6 +49,14 @@ bool parsePublicAddress(std::string text, std::string& host, int& port) {
     return parseRedisAddress(text, host, port);
 }
 
+/// The first line of the file, without its line end.
+bool readPassword(const std::string& path, std::string& password) {
+    std::ifstream in(path);
+    if (!in || !std::getline(in, password)) return false;
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
+}
+
 /// One event loop: its own rooms and clients, its timer, its share of the port.
 struct Loop {
     explicit Loop(const ServerOptions& options) : service(options), ticker(io) {}
@@ -77,7 +87,9 @@ struct Loop {
         lastCall->async_wait([this](boost::system::error_code) { io.stop(); });
     }
 
-    net::io_context io{1};
+    // Only this loop's thread touches its sockets (other threads post to it), so the
+    // reactor's per-socket locks are off; posting across threads keeps its lock.
+    net::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO};
     RelayService service;
     net::steady_timer ticker;
     std::shared_ptr<Listener> listener;        // one loop: today's listener
@@ -93,13 +105,18 @@ struct Loop {
 struct RelayServer::Impl {
     explicit Impl(ServerOptions o) : options(std::move(o)) {
         options.threads = std::clamp(options.threads, 1, 256);
-        // The caps are the process's: each loop gets its share, so N loops hold no more than one.
+        // The connection and room caps are the process's, counted across the loops, so a
+        // full loop does not turn clients away while the others are empty; the memory
+        // budget is split, each loop owning what it holds.
         loopOptions = options;
         const auto n = static_cast<size_t>(options.threads);
-        loopOptions.maxConnections = std::max<size_t>(1, options.maxConnections / n);
-        loopOptions.maxRooms = std::max<size_t>(1, options.maxRooms / n);
         loopOptions.maxMemoryBytes = options.maxMemoryBytes / n;
-        for (size_t i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(loopOptions));
+        caps = std::make_shared<ProcessCaps>(options.maxConnections, options.maxRooms,
+                                             options.maxConnectionsPerAddress);
+        for (size_t i = 0; i < n; ++i) {
+            loops.push_back(std::make_unique<Loop>(loopOptions));
+            loops.back()->service.shareCaps(caps);
+        }
     }
 
     bool shared() const { return loops.size() > 1 || !options.redis.empty(); }
@@ -122,14 +139,48 @@ struct RelayServer::Impl {
                                            : c.publicHost + ":" + std::to_string(c.publicPort) +
                                                  "-" + std::to_string(::getpid());
         c.ttlMs = std::max(100, options.nodeTtlMs);
+        if (!options.redisPasswordFile.empty() &&
+            !readPassword(options.redisPasswordFile, c.redisPassword)) {
+            error = "cannot read --redis-password-file " + options.redisPasswordFile;
+            return false;
+        }
         cluster = std::make_unique<Cluster>(c, *directory);
         directory->attach(cluster.get());
         cluster->start();
         return true;
     }
 
+    void requestStop() {
+        if (stopRequested.exchange(true)) return;
+        for (auto& loop : loops) {
+            Loop* l = loop.get();
+            net::post(l->io, [l] { l->stop(); });
+        }
+    }
+
+    /// On the first loop: stops the server once no loop has had a client for idleExitMs.
+    void watchIdle() {
+        const auto step = std::chrono::milliseconds(std::clamp(options.idleExitMs, 1, 1000));
+        idleTimer->expires_after(step);
+        idleTimer->async_wait([this](boost::system::error_code ec) {
+            if (ec || stopRequested) return;
+            const auto now = std::chrono::steady_clock::now();
+            int64_t clients = 0;
+            for (auto& loop : loops)
+                clients += loop->service.metrics().connections.load(std::memory_order_relaxed);
+            if (clients > 0) lastBusy = now;
+            if (now - lastBusy >= std::chrono::milliseconds(options.idleExitMs)) {
+                spdlog::info("relay: no client for {} s; stopping", options.idleExitMs / 1000);
+                requestStop();
+                return;
+            }
+            watchIdle();
+        });
+    }
+
     ServerOptions options;
     ServerOptions loopOptions;  ///< what each loop's service runs with
+    std::shared_ptr<ProcessCaps> caps;
     std::vector<std::unique_ptr<Loop>> loops;
     std::unique_ptr<SharedDirectory> directory;
     std::unique_ptr<Cluster> cluster;
@@ -139,6 +190,8 @@ struct RelayServer::Impl {
     bool listening = false;
     bool background = false;
     std::atomic<bool> stopRequested{false};
+    std::unique_ptr<net::steady_timer> idleTimer;
+    std::chrono::steady_clock::time_point lastBusy;
 };
 
 RelayServer::RelayServer(ServerOptions options)
@@ -161,8 +214,12 @@ uint16_t RelayServer::listen() {
     if (m.listening) return m.port;
     if (m.shared()) {
         m.directory = std::make_unique<SharedDirectory>(int(m.loops.size()));
-        for (size_t i = 0; i < m.loops.size(); ++i)
-            m.loops[i]->service.attach(m.directory.get(), int(i));
+        for (size_t i = 0; i < m.loops.size(); ++i) {
+            net::io_context* io = &m.loops[i]->io;
+            m.loops[i]->service.attach(m.directory.get(), int(i), [io](std::function<void()> fn) {
+                net::post(*io, std::move(fn));
+            });
+        }
     }
     if (m.loops.size() == 1) {
         Loop& loop = *m.loops[0];
@@ -198,6 +255,11 @@ uint16_t RelayServer::listen() {
         if (!m.metrics) return 0;
     }
     for (auto& loop : m.loops) loop->scheduleTick();
+    if (m.options.idleExitMs > 0) {
+        m.idleTimer = std::make_unique<net::steady_timer>(m.loops[0]->io);
+        m.lastBusy = std::chrono::steady_clock::now();
+        m.watchIdle();
+    }
     m.listening = true;
     return m.port;
 }
@@ -231,13 +293,7 @@ uint16_t RelayServer::start() {
     return p;
 }
 
-void RelayServer::stop() {
-    if (impl_->stopRequested.exchange(true)) return;
-    for (auto& loop : impl_->loops) {
-        Loop* l = loop.get();
-        net::post(l->io, [l] { l->stop(); });
-    }
-}
+void RelayServer::stop() { impl_->requestStop(); }
 
 uint16_t RelayServer::port() const { return impl_->port; }
 

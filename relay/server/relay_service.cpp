@@ -39,6 +39,8 @@ bool isBuffered(Target t) {
 RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory> rooms)
     : options_(std::move(options)),
       budget_(std::make_shared<MemoryBudget>(options_.maxMemoryBytes)),
+      caps_(std::make_shared<ProcessCaps>(options_.maxConnections, options_.maxRooms,
+                                          options_.maxConnectionsPerAddress)),
       rooms_(std::move(rooms)) {
     options_.maxFrameBytes = std::min(options_.maxFrameBytes, Limits::kMaxFrameBytes);
     options_.maxPlayersPerRoom =
@@ -49,11 +51,17 @@ RelayService::RelayService(ServerOptions options, std::unique_ptr<RoomDirectory>
     sweepBuckets_ = std::max(1, sweepMs / kTickMs);
 }
 
+RelayService::~RelayService() {
+    // Shared caps outlive this loop's clients and rooms.
+    for (size_t i = 0; i < clients_.size(); ++i) caps_->giveClient();
+    for (size_t i = 0; i < rooms_->size(); ++i) caps_->giveRoom();
+}
+
 // ---- Connections ----
 
 ClientId RelayService::connect(Peer& peer, Clock::time_point now) {
     now_ = now;
-    if (clients_.size() >= options_.maxConnections) return 0;
+    if (!caps_->takeClient()) return 0;
     Client c;
     c.id = nextClient_++;
     c.peer = &peer;
@@ -82,12 +90,23 @@ void RelayService::receive(ClientId id, std::string_view frame, Clock::time_poin
     // Each message is handled in order; a fault later in the frame still cuts the client
     // off, but only after what came before it (which was valid) took effect.
     for (const auto& message : decoded.messages) {
-        if (message.index() != 1 /* Ping */) {
+        const bool ping = std::holds_alternative<Ping>(message);
+        if (!ping) {
             c.messageTokens -= 1;
             if (c.messageTokens < 0) {
                 cutOff(c, DisconnectCause::ClosedByServer, "too many messages");
                 return;
             }
+        }
+        // While an operation waits for the cluster, what comes after it waits too (Pings
+        // are answered at once: they change nothing).
+        if (c.awaiting != 0 && !ping) {
+            if (c.held.size() >= kMaxHeldMessages) {
+                cutOff(c, DisconnectCause::ClosedByServer, "too many messages");
+                return;
+            }
+            c.held.push_back(message);
+            continue;
         }
         handle(c, message);
         if (!clients_.contains(id)) return;  // the message ended the connection
@@ -157,6 +176,8 @@ void RelayService::handle(Client& c, const ClientMessage& message) {
                 onRaiseCall(c, m);
             else if constexpr (std::is_same_v<M, ClearRoomBuffer>)
                 onClearRoomBuffer(c);
+            else if constexpr (std::is_same_v<M, JoinRandomOrCreate>)
+                onJoinRandomOrCreate(c, m);
             else
                 onRoomSetting(c, message);
         },
@@ -189,23 +210,50 @@ void RelayService::onSetNickname(Client& c, const SetNickname& m) {
 void RelayService::onJoinLobby(Client& c) {
     if (!takeRoomOp(c)) return;
     if (c.room) return fail(c, Op::JoinLobby, ErrorCode::AlreadyInRoom);
-    if (!c.inLobby) lobby_.add(c.id, c.appVersion);
     c.inLobby = true;
     send(c, LobbyJoined{});
-    const ClientId id = c.id;
-    const auto pages =
-        shared_ ? Lobby::pages(shared_->fullList(c.appVersion).rooms, true, options_.maxFrameBytes)
-                : Lobby::fullList(*rooms_, c.appVersion, options_.maxFrameBytes);
-    for (const auto& page : pages) {
+    startListing(c);
+}
+
+void RelayService::startListing(Client& c) {
+    // Deltas wait for the first page, which replaces whatever the client held.
+    lobby_.remove(c.id, c.appVersion);
+    c.listCursor = 0;
+    c.listStarted = false;
+    listing_.insert(c.id);
+    continueListing(c);
+}
+
+void RelayService::continueListing(Client& c) {
+    // A page goes out only while the client keeps up, so the list never counts against its
+    // outbound limit however long it is; the tick sends on.
+    const size_t window = std::min(kListWindowBytes, options_.maxOutboundBytes);
+    const size_t fetch = options_.maxFrameBytes / 8;  // an entry takes at least 8 bytes
+    std::string page;
+    while (c.peer->unsentBytes() == 0 || c.peer->unsentBytes() + options_.maxFrameBytes <= window) {
+        const auto rooms = shared_ ? shared_->listedAfter(c.appVersion, c.listCursor, fetch)
+                                   : rooms_->listedAfter(c.appVersion, c.listCursor, fetch);
+        const size_t taken =
+            Lobby::page(rooms, !c.listStarted, options_.maxFrameBytes, c.listCursor, page);
         c.peer->send(page);
-        if (!clients_.contains(id)) return;  // it could not take the list
+        if (!c.listStarted) lobby_.add(c.id, c.appVersion);
+        c.listStarted = true;
+        if (taken == rooms.size() && rooms.size() < fetch) {
+            listing_.erase(c.id);
+            send(c, LobbyStats{onlineFigure(), roomFigure()});
+            return;
+        }
     }
-    send(c, LobbyStats{onlineFigure(), roomFigure()});
+}
+
+void RelayService::quitLobby(Client& c) {
+    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    c.inLobby = false;
+    listing_.erase(c.id);
 }
 
 void RelayService::onLeaveLobby(Client& c) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     send(c, LobbyLeft{});
 }
 
@@ -221,51 +269,92 @@ bool sameKey(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void RelayService::onCreateRoom(Client& c, const CreateRoom& asked) {
-    if (!takeRoomOp(c)) return;
-    // The key is taken out before anything is stored or listed, so no player ever sees it.
-    CreateRoom m = asked;
+bool RelayService::takeCreateKey(CreateRoom& m) const {
     const auto key = m.options.properties.find(kCreateKeyProperty);
     const std::string* given =
         key != m.options.properties.end() ? std::get_if<std::string>(&key->second) : nullptr;
     const bool keyOk = options_.createKey.empty() || (given && sameKey(*given, options_.createKey));
     if (key != m.options.properties.end()) m.options.properties.erase(key);
     std::erase(m.options.lobbyProperties, std::string(kCreateKeyProperty));
-    if (!keyOk) return joinFailed(c, Op::CreateRoom, ErrorCode::NotAllowed);
-    if (c.room) return joinFailed(c, Op::CreateRoom, ErrorCode::AlreadyInRoom);
-    if (m.options.maxPlayers > options_.maxPlayersPerRoom)
-        return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
+    return keyOk;
+}
+
+ErrorCode RelayService::optionsRefusal(const RoomOptions& o) const {
+    if (o.maxPlayers > options_.maxPlayersPerRoom) return ErrorCode::InvalidRequest;
     // Every lobby member gets each room's entry: it stays small.
-    if (lobbyPropertyBytes(m.options) > Limits::kMaxLobbyPropertyBytes)
-        return joinFailed(c, Op::CreateRoom, ErrorCode::InvalidRequest);
-    if (rooms_->find(m.name)) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
-    if (rooms_->size() >= options_.maxRooms)
-        return joinFailed(c, Op::CreateRoom, ErrorCode::ServerFull);
-    if (shared_) {
-        const Lookup claimed = shared_->claim(m.name, c.appVersion, loop_);
-        if (claimed == Lookup::Missing) return joinFailed(c, Op::CreateRoom, ErrorCode::RoomExists);
-        if (claimed == Lookup::Unavailable)
-            return joinFailed(c, Op::CreateRoom, ErrorCode::DirectoryUnavailable);
+    if (lobbyPropertyBytes(o) > Limits::kMaxLobbyPropertyBytes) return ErrorCode::InvalidRequest;
+    return ErrorCode::Ok;
+}
+
+ErrorCode RelayService::placeRefusal(const std::string& name) const {
+    if (rooms_->find(name)) return ErrorCode::RoomExists;
+    if (caps_->roomsFull()) return ErrorCode::ServerFull;
+    return ErrorCode::Ok;
+}
+
+void RelayService::createAndEnter(Client& c, Op op, const CreateRoom& m) {
+    // Another loop may have taken the last place since the refusal was checked.
+    if (!caps_->takeRoom()) {
+        if (shared_) shared_->release(m.name);
+        return joinFailed(c, op, ErrorCode::ServerFull);
     }
     Room& room = rooms_->add(
         std::make_unique<Room>(m.name, c.appVersion, m.options, nextRoomSerial_++, budget_.get()));
     enterRoom(c, room, true);
 }
 
+void RelayService::onCreateRoom(Client& c, const CreateRoom& asked) {
+    if (!takeRoomOp(c)) return;
+    // The key is taken out before anything is stored or listed, so no player ever sees it.
+    CreateRoom m = asked;
+    if (!takeCreateKey(m)) return joinFailed(c, Op::CreateRoom, ErrorCode::NotAllowed);
+    if (c.room) return joinFailed(c, Op::CreateRoom, ErrorCode::AlreadyInRoom);
+    ErrorCode refusal = optionsRefusal(m.options);
+    if (refusal == ErrorCode::Ok) refusal = placeRefusal(m.name);
+    if (refusal != ErrorCode::Ok) return joinFailed(c, Op::CreateRoom, refusal);
+    if (!shared_) return createAndEnter(c, Op::CreateRoom, m);
+    whenAnswered<Lookup>(
+        c,
+        [&](Later<Lookup> later) {
+            return shared_->claim(m.name, c.appVersion, loop_, std::move(later));
+        },
+        [this, m](Client* who, Lookup claimed) {
+            if (!who) {
+                if (claimed == Lookup::Found) shared_->release(m.name);  // nobody to enter it
+                return;
+            }
+            if (claimed == Lookup::Missing)
+                return joinFailed(*who, Op::CreateRoom, ErrorCode::RoomExists);
+            if (claimed == Lookup::Unavailable)
+                return joinFailed(*who, Op::CreateRoom, ErrorCode::DirectoryUnavailable);
+            createAndEnter(*who, Op::CreateRoom, m);
+        });
+}
+
 void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
     if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
-    Room* room = rooms_->find(m.name);
-    if (!room && shared_) {
-        RoomPlace place;
-        const Lookup found = shared_->locate(m.name, c.appVersion, place);
-        if (found == Lookup::Found && !(place.here && place.loop == loop_))
-            return moveTo(c, Op::JoinRoom, m.name, place);
-        if (found == Lookup::Unavailable)
-            return joinFailed(c, Op::JoinRoom, ErrorCode::DirectoryUnavailable);
-    }
+    if (rooms_->find(m.name) || !shared_) return joinHere(c, m.name);
+    whenAnswered<Located>(
+        c,
+        [&](Later<Located> later) {
+            return shared_->locate(m.name, c.appVersion, std::move(later));
+        },
+        [this, name = m.name](Client* who, Located found) {
+            if (!who) return;
+            if (found.lookup == Lookup::Found && !(found.place.here && found.place.loop == loop_))
+                return moveTo(*who, Op::JoinRoom, name, found.place);
+            if (found.lookup == Lookup::Unavailable)
+                return joinFailed(*who, Op::JoinRoom, ErrorCode::DirectoryUnavailable);
+            joinHere(*who, name);
+        });
+}
+
+void RelayService::joinHere(Client& c, const std::string& name) {
+    Room* room = rooms_->find(name);
     if (!room || room->appVersion() != c.appVersion)
         return joinFailed(c, Op::JoinRoom, ErrorCode::RoomMissing);
+    if (c.room) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
     // A player the room still keeps comes back through RejoinRoom with its token.
     if (room->findUser(c.userId)) return joinFailed(c, Op::JoinRoom, ErrorCode::AlreadyInRoom);
     if (!room->options().isOpen) return joinFailed(c, Op::JoinRoom, ErrorCode::RoomClosed);
@@ -273,13 +362,17 @@ void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
     enterRoom(c, *room, false);
 }
 
+Room* RelayService::findRandomHere(Client& c, const JoinRandomRoom& m) {
+    const RandomQuery query{c.appVersion, m.expectedProperties, m.expectedMaxPlayers};
+    return rooms_->findRandom(
+        query, [&](const Room& r) { return !const_cast<Room&>(r).findUser(c.userId); },
+        kMaxRandomCandidates);
+}
+
 void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
     if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::JoinRandomRoom, ErrorCode::AlreadyInRoom);
-    const RandomQuery query{c.appVersion, m.expectedProperties, m.expectedMaxPlayers};
-    Room* room = rooms_->findRandom(
-        query, [&](const Room& r) { return !const_cast<Room&>(r).findUser(c.userId); },
-        kMaxRandomCandidates);
+    Room* room = findRandomHere(c, m);
     if (!room && shared_) {
         // This loop's rooms first (no move needed), then the oldest match anywhere else.
         std::string name;
@@ -294,20 +387,75 @@ void RelayService::onJoinRandomRoom(Client& c, const JoinRandomRoom& m) {
     enterRoom(c, *room, false);
 }
 
+void RelayService::onJoinRandomOrCreate(Client& c, const JoinRandomOrCreate& asked) {
+    constexpr Op op = Op::JoinRandomOrCreate;
+    if (!takeRoomOp(c)) return;
+    JoinRandomOrCreate m = asked;
+    // Joining needs no key; only making the room does.
+    const bool keyOk = takeCreateKey(m.create);
+    if (c.room) return joinFailed(c, op, ErrorCode::AlreadyInRoom);
+    if (const ErrorCode bad = optionsRefusal(m.create.options); bad != ErrorCode::Ok)
+        return joinFailed(c, op, bad);
+    // This loop's rooms first: one loop handles one message at a time, so of two clients
+    // asking here together the second finds the room of the first.
+    if (Room* room = findRandomHere(c, m.match)) return enterRoom(c, *room, false);
+    const ErrorCode refusal = keyOk ? placeRefusal(m.create.name) : ErrorCode::NotAllowed;
+    if (!shared_) {
+        if (refusal != ErrorCode::Ok) return joinFailed(c, op, refusal);
+        return createAndEnter(c, op, m.create);
+    }
+    RandomRequest request{
+        c.appVersion,  m.match.expectedProperties, m.match.expectedMaxPlayers, loop_,
+        m.create.name, m.create.options,           refusal == ErrorCode::Ok};
+    whenAnswered<RandomOutcome>(
+        c,
+        [&](Later<RandomOutcome> later) { return shared_->findOrClaim(request, std::move(later)); },
+        [this, create = m.create, refusal](Client* who, RandomOutcome out) {
+            using Kind = RandomOutcome::Kind;
+            if (!who) {
+                if (out.kind == Kind::Created) shared_->release(create.name);
+                return;
+            }
+            switch (out.kind) {
+                case Kind::Found:
+                    return moveTo(*who, op, out.name, out.place);
+                case Kind::Created:
+                    return createAndEnter(*who, op, create);
+                case Kind::NoMatch:
+                    return joinFailed(*who, op,
+                                      refusal != ErrorCode::Ok ? refusal : ErrorCode::NoMatchFound);
+                case Kind::NameTaken:
+                    return joinFailed(*who, op, ErrorCode::RoomExists);
+                case Kind::Unavailable:
+                    return joinFailed(*who, op, ErrorCode::DirectoryUnavailable);
+            }
+        });
+}
+
 void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
     if (!takeRoomOp(c)) return;
     if (c.room) return joinFailed(c, Op::RejoinRoom, ErrorCode::AlreadyInRoom);
+    if (rooms_->find(m.name) || !shared_) return rejoinHere(c, m);
+    whenAnswered<Located>(
+        c,
+        [&](Later<Located> later) {
+            return shared_->locate(m.name, c.appVersion, std::move(later));
+        },
+        [this, m](Client* who, Located found) {
+            if (!who) return;
+            if (found.lookup == Lookup::Found && !(found.place.here && found.place.loop == loop_))
+                return moveTo(*who, Op::RejoinRoom, m.name, found.place);
+            if (found.lookup == Lookup::Unavailable)
+                return joinFailed(*who, Op::RejoinRoom, ErrorCode::DirectoryUnavailable);
+            rejoinHere(*who, m);
+        });
+}
+
+void RelayService::rejoinHere(Client& c, const RejoinRoom& m) {
     Room* room = rooms_->find(m.name);
-    if (!room && shared_) {
-        RoomPlace place;
-        const Lookup found = shared_->locate(m.name, c.appVersion, place);
-        if (found == Lookup::Found && !(place.here && place.loop == loop_))
-            return moveTo(c, Op::RejoinRoom, m.name, place);
-        if (found == Lookup::Unavailable)
-            return joinFailed(c, Op::RejoinRoom, ErrorCode::DirectoryUnavailable);
-    }
     if (!room || room->appVersion() != c.appVersion)
         return joinFailed(c, Op::RejoinRoom, ErrorCode::RoomMissing);
+    if (c.room) return joinFailed(c, Op::RejoinRoom, ErrorCode::AlreadyInRoom);
     RoomPlayer* p = room->findUser(c.userId);
     if (!p || p->rejoinToken.empty() || p->rejoinToken != m.rejoinToken)
         return joinFailed(c, Op::RejoinRoom, ErrorCode::NotInRoom);
@@ -320,19 +468,20 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
             o.room = nullptr;
             o.actor = 0;
             Peer* peer = o.peer;
-            if (o.inLobby) lobby_.remove(o.id, o.appVersion);
+            quitLobby(o);
             if (o.greeted) countPlayer(-1);
             clients_.erase(old);
+            caps_->giveClient();
             peer->close(DisconnectCause::Kicked, "signed in again from another connection");
         }
         p = room->findActor(actor);
     }
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     p->active = true;
     p->client = c.id;
     p->peer = c.peer;
     p->nickname = c.nickname;
+    room->activityChanged();
     c.room = room;
     c.actor = actor;
     rooms_->update(*room);
@@ -344,8 +493,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
 }
 
 void RelayService::enterRoom(Client& c, Room& room, bool created) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
-    c.inLobby = false;
+    quitLobby(c);
     RoomPlayer& p = room.addPlayer(c.id, c.peer, c.userId, c.nickname, newRejoinToken());
     c.room = &room;
     c.actor = p.actor;
@@ -471,6 +619,7 @@ void RelayService::dropFromRoom(Client& c, Clock::time_point now) {
     p->client = 0;
     p->peer = nullptr;
     p->inactiveUntil = now + std::chrono::milliseconds(ttl);
+    room->activityChanged();
     expiries_.emplace(p->inactiveUntil, Expiry{room->name(), room->serial(), p->actor});
     broadcast(*room, PlayerInactive{p->actor});
     electMaster(*room);
@@ -486,6 +635,7 @@ void RelayService::closeRoomIfEmpty(Room& room) {
     const std::string name = room.name();
     const std::string version = room.appVersion();
     rooms_->remove(name);
+    caps_->giveRoom();
     if (shared_)
         shared_->release(name);
     else
@@ -533,6 +683,11 @@ void RelayService::tick(Clock::time_point now) {
                     handshake ? "Hello not received in time" : "no message received in time");
     }
 
+    if (!listing_.empty()) {
+        const std::vector<ClientId> listing(listing_.begin(), listing_.end());
+        for (ClientId id : listing)
+            if (auto it = clients_.find(id); it != clients_.end()) continueListing(it->second);
+    }
     if (now >= nextLobbyFlush_) {
         nextLobbyFlush_ = now + std::chrono::milliseconds(options_.lobbyIntervalMs);
         if (shared_) pullListingChanges();
@@ -599,10 +754,11 @@ void RelayService::cutOff(Client& c, DisconnectCause cause, const std::string& r
 }
 
 void RelayService::forget(Client& c, Clock::time_point now) {
-    if (c.inLobby) lobby_.remove(c.id, c.appVersion);
+    quitLobby(c);
     if (c.room) dropFromRoom(c, now);
     if (c.greeted) countPlayer(-1);
     clients_.erase(c.id);
+    caps_->giveClient();
 }
 
 std::string RelayService::newRejoinToken() {
@@ -622,10 +778,29 @@ namespace gw::relay {
 
 // ---- Shared with other loops and nodes ----
 
-void RelayService::attach(SharedDirectory* shared, int loop) {
+void RelayService::attach(SharedDirectory* shared, int loop, Post post) {
     shared_ = shared;
     loop_ = loop;
+    post_ = std::move(post);
     if (shared_) feedCursor_ = shared_->cursorNow();
+}
+
+void RelayService::resume(ClientId id, uint64_t token, const std::function<void(Client*)>& step) {
+    now_ = Clock::now();
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it->second.awaiting != token) return step(nullptr);
+    it->second.awaiting = 0;
+    step(&it->second);
+    // What the client sent meanwhile, in order, until it waits again.
+    while (true) {
+        it = clients_.find(id);
+        if (it == clients_.end()) return;
+        Client& c = it->second;
+        if (c.awaiting != 0 || c.held.empty()) return;
+        const ClientMessage next = std::move(c.held.front());
+        c.held.pop_front();
+        handle(c, next);
+    }
 }
 
 void RelayService::moveTo(Client& c, Op op, const std::string& room, const RoomPlace& place) {
@@ -664,11 +839,10 @@ void RelayService::pullListingChanges() {
     std::map<std::string, std::vector<RoomInfo>> changes;
     if (!shared_->changesSince(feedCursor_, changes)) {
         // Too far behind the feed: the watchers get the whole list again.
-        lobby_.forEachMember([this](ClientId id, const std::string& version) {
-            for (const auto& page :
-                 Lobby::pages(shared_->fullList(version).rooms, true, options_.maxFrameBytes))
-                sendEncoded(id, page);
-        });
+        std::vector<ClientId> watchers;
+        lobby_.forEachMember([&](ClientId id, const std::string&) { watchers.push_back(id); });
+        for (ClientId id : watchers)
+            if (auto it = clients_.find(id); it != clients_.end()) startListing(it->second);
         return;
     }
     for (auto& [version, infos] : changes)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "relay/protocol/codec.h"
+
 namespace gw::relay {
 
 Room::Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial,
@@ -12,7 +14,10 @@ Room::Room(std::string name, std::string appVersion, RoomOptions options, uint64
       serial_(serial),
       budget_(budget) {}
 
-Room::~Room() { clearBuffer(); }
+Room::~Room() {
+    clearBuffer();
+    if (budget_) budget_->forget(*this);
+}
 
 RoomPlayer& Room::addPlayer(ClientId client, Peer* peer, std::string userId, std::string nickname,
                             std::string rejoinToken) {
@@ -24,6 +29,7 @@ RoomPlayer& Room::addPlayer(ClientId client, Peer* peer, std::string userId, std
     p.client = client;
     p.peer = peer;
     players_.push_back(std::move(p));
+    activityChanged();
     return players_.back();
 }
 
@@ -33,9 +39,10 @@ void Room::removePlayer(int actor) {
     std::erase_if(buffer_, [&](const BufferedCall& c) {
         if (c.senderActor != actor) return false;
         bufferedBytes_ -= c.encoded.size();
-        if (budget_) budget_->removeBuffered(c.encoded.size());
+        if (budget_) budget_->removeBuffered(*this, c.encoded.size());
         return true;
     });
+    activityChanged();
 }
 
 RoomPlayer* Room::findActor(int actor) {
@@ -50,14 +57,12 @@ RoomPlayer* Room::findUser(const std::string& userId) {
     return nullptr;
 }
 
-int Room::activeCount() const {
-    return int(std::count_if(players_.begin(), players_.end(),
-                             [](const RoomPlayer& p) { return p.active; }));
-}
-
-bool Room::hasInactive() const {
-    return std::any_of(players_.begin(), players_.end(),
-                       [](const RoomPlayer& p) { return !p.active; });
+void Room::activityChanged() {
+    const bool idle = std::none_of(players_.begin(), players_.end(),
+                                   [](const RoomPlayer& p) { return p.active; });
+    if (idle == idle_) return;
+    idle_ = idle;
+    if (budget_) budget_->setIdle(*this, idle);
 }
 
 bool Room::electMaster() {
@@ -78,17 +83,26 @@ bool Room::electMaster() {
 bool Room::buffer(int senderActor, Target target, std::string encoded, size_t maxCalls,
                   size_t maxBytes) {
     if (buffer_.size() >= maxCalls || bufferedBytes_ + encoded.size() > maxBytes) return false;
-    if (budget_ && !budget_->bufferFits(encoded.size())) return false;
+    if (budget_ && !budget_->bufferFits(*this, encoded.size())) return false;
     bufferedBytes_ += encoded.size();
-    if (budget_) budget_->addBuffered(encoded.size());
+    if (budget_) budget_->addBuffered(*this, encoded.size());
     buffer_.push_back({senderActor, target, std::move(encoded)});
     return true;
 }
 
 void Room::clearBuffer() {
-    if (budget_) budget_->removeBuffered(bufferedBytes_);
+    const size_t bytes = bufferedBytes_;
     bufferedBytes_ = 0;
     buffer_.clear();
+    if (budget_) budget_->removeBuffered(*this, bytes);
+}
+
+void Room::shed() {
+    clearBuffer();
+    std::string bytes;
+    encode(ServerMessage{RoomBufferCleared{}}, bytes);
+    for (const auto& p : players_)
+        if (p.peer) p.peer->send(bytes);
 }
 
 RoomInfo Room::info() const {

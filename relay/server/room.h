@@ -34,7 +34,7 @@ struct BufferedCall {
     std::string encoded;
 };
 
-class Room {
+class Room final : public BufferHolder {
   public:
     /// The room's buffered calls are counted in `budget` when one is given.
     Room(std::string name, std::string appVersion, RoomOptions options, uint64_t serial,
@@ -63,9 +63,10 @@ class Room {
     const std::vector<RoomPlayer>& players() const { return players_; }
     std::vector<RoomPlayer>& players() { return players_; }
     int playerCount() const { return int(players_.size()); }  ///< active and inactive
-    int activeCount() const;
     bool isFull() const { return playerCount() >= options_.maxPlayers; }
-    bool hasInactive() const;
+    /// Call after a player's active flag changed: a room nobody plays in gives up its
+    /// buffer first when memory runs short.
+    void activityChanged();
 
     // ---- Master client ----
     int masterActor() const { return master_; }
@@ -82,6 +83,10 @@ class Room {
     void clearBuffer();
     const std::deque<BufferedCall>& buffered() const { return buffer_; }
     size_t bufferedBytes() const { return bufferedBytes_; }
+    size_t heldBytes() const override { return bufferedBytes_; }
+    /// The memory budget took the buffer for another room: forgets every buffered call and
+    /// tells the active players with RoomBufferCleared.
+    void shed() override;
     uint32_t nextSequence() { return ++sequence_; }
     /// Takes back the number just drawn, for a call that was not sent.
     void cancelSequence() { --sequence_; }
@@ -102,6 +107,7 @@ class Room {
     std::deque<BufferedCall> buffer_;
     size_t bufferedBytes_ = 0;
     uint32_t sequence_ = 0;
+    bool idle_ = false;
 };
 
 }  // namespace gw::relay

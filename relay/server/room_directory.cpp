@@ -108,8 +108,16 @@ Room* InMemoryRoomDirectory::findRandom(const RandomQuery& query,
     return nullptr;
 }
 
-void InMemoryRoomDirectory::forEach(const std::function<void(Room&)>& visit) {
-    for (auto& [serial, room] : bySerial_) visit(*room);
+std::vector<ListedRoom> InMemoryRoomDirectory::listedAfter(const std::string& appVersion,
+                                                           uint64_t serial, size_t maxCount) {
+    std::vector<ListedRoom> out;
+    for (auto it = bySerial_.upper_bound(serial); it != bySerial_.end() && out.size() < maxCount;
+         ++it) {
+        const Room& r = *it->second;
+        if (r.appVersion() == appVersion && r.options().isVisible)
+            out.push_back({it->first, r.info()});
+    }
+    return out;
 }
 
 }  // namespace gw::relay

@@ -9,10 +9,18 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "relay/server/room.h"
 
 namespace gw::relay {
+
+/// One room as the lobby's list shows it, with its place in creation order (the list is
+/// sent in pages that go on after the last serial sent).
+struct ListedRoom {
+    uint64_t serial = 0;
+    RoomInfo info;
+};
 
 /// What a random join asks for: the rooms of one app version whose properties hold every
 /// expected entry and, unless 0, whose maximum is `maxPlayers`.
@@ -40,8 +48,10 @@ class RoomDirectory {
     virtual Room* findRandom(const RandomQuery& query,
                              const std::function<bool(const Room&)>& accept,
                              size_t maxExamined) = 0;
-    /// Every room in creation order.
-    virtual void forEach(const std::function<void(Room&)>& visit) = 0;
+    /// The first `maxCount` visible rooms of `appVersion` created after `serial`, in
+    /// creation order.
+    virtual std::vector<ListedRoom> listedAfter(const std::string& appVersion, uint64_t serial,
+                                                size_t maxCount) = 0;
     virtual size_t size() const = 0;
 };
 
@@ -56,7 +66,8 @@ class InMemoryRoomDirectory final : public RoomDirectory {
     void update(Room& room) override;
     Room* findRandom(const RandomQuery& query, const std::function<bool(const Room&)>& accept,
                      size_t maxExamined) override;
-    void forEach(const std::function<void(Room&)>& visit) override;
+    std::vector<ListedRoom> listedAfter(const std::string& appVersion, uint64_t serial,
+                                        size_t maxCount) override;
     size_t size() const override { return byName_.size(); }
 
     /// Rooms the last findRandom looked at (for tests of its cost).

@@ -1,13 +1,29 @@
 #include "relay/server/server_options.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "relay/protocol/protocol.h"
 #include "relay/server/cluster.h"
 
 namespace gw::relay {
+
+bool parseRedisAddress(const std::string& text, std::string& host, int& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string digits = text.substr(colon + 1);
+    int value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value <= 0 || value > 65535)
+        return false;
+    host = text.substr(0, colon);
+    port = value;
+    return true;
+}
+
 namespace {
 
 std::string positiveMs(const char* name, int value) {
@@ -38,6 +54,7 @@ std::string validate(const ServerOptions& o) {
         if (!check.empty()) return check;
     if (o.writeWindowUs < 0) return "--write-window-us: must not be negative";
     if (o.maxConnections == 0) return "--max-connections: must be at least 1";
+    if (o.idleExitMs < 0) return "--idle-exit-ms: must not be negative";
     if (o.maxRooms == 0) return "--max-rooms: must be at least 1";
     if (o.maxPlayersPerRoom < 1 || o.maxPlayersPerRoom > Limits::kMaxPlayersPerRoom)
         return "--max-players-per-room: must be 1 to 16";
@@ -64,6 +81,11 @@ std::string validate(const ServerOptions& o) {
     int port = 0;
     if (!o.redis.empty() && !parseRedisAddress(o.redis, host, port))
         return "--redis: HOST:PORT expected";
+    if (!o.redisPasswordFile.empty()) {
+        if (o.redis.empty()) return "--redis-password-file: needs --redis";
+        if (::access(o.redisPasswordFile.c_str(), R_OK) != 0)
+            return "--redis-password-file: cannot read " + o.redisPasswordFile;
+    }
     if (o.nodeTtlMs < 100 || o.nodeTtlMs > 3600000) return "--node-ttl-ms: must be 100 to 3600000";
     if (o.metricsPort < -1 || o.metricsPort > 65535) return "--metrics-port: must be 0 to 65535";
     if (!isAddress(o.metricsHost)) return "--metrics-host: an IPv4 or IPv6 address expected";

@@ -25,8 +25,9 @@ struct ServerOptions {
     int writeTimeoutMs = 5000;   ///< a client that takes none of its data this long is closed
 
     // ---- Limits ----
-    size_t maxConnections = 20000;
-    size_t maxRooms = 20000;
+    size_t maxConnections = 20000;        ///< of the whole process, across its event loops
+    size_t maxConnectionsPerAddress = 0;  ///< 0: a quarter of maxConnections; 127.0.0.1 is free
+    size_t maxRooms = 20000;              ///< of the whole process
     int maxPlayersPerRoom = 16;
     size_t maxFrameBytes = 64 * 1024;
     size_t maxMessagesPerFrame = 256;
@@ -40,13 +41,17 @@ struct ServerOptions {
     size_t maxMemoryBytes = size_t(1) << 30;    ///< sockets, queues and room buffers together
 
     // ---- Scale ----
-    int threads = 1;            ///< event loops; each owns the rooms created on it
-    std::string redis;          ///< HOST:PORT of the cluster's Redis; empty: a single node
+    int threads = 1;                ///< event loops; each owns the rooms created on it
+    std::string redis;              ///< HOST:PORT of the cluster's Redis; empty: a single node
+    std::string redisPasswordFile;  ///< its first line is Redis's password (AUTH); empty: none
     std::string nodeId;         ///< unique per node; empty: made from the address and the process
     std::string publicAddress;  ///< ws://HOST:PORT clients reach this node at; empty: host:port
     int nodeTtlMs = 10000;      ///< a node silent this long leaves the cluster
 
     // ---- Operations ----
+    /// > 0: the server stops by itself once no client has been connected this long (the
+    /// relay a game starts in the background on its own machine).
+    int idleExitMs = 0;
     int metricsPort = -1;                   ///< the Prometheus page's port; -1: off, 0: a free one
     std::string metricsHost = "127.0.0.1";  ///< kept local unless an operator opens it
 };

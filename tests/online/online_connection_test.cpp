@@ -35,6 +35,16 @@ class ConnectionTest : public OnlineFixture {
         return done();
     }
     bool inLobby() { return service->state() == NetState::InLobby; }
+    /// Another client of the relay, of the game's version.
+    bool other(relay::test::TestClient& c, const std::string& user) {
+        relay::ClientSettings cs;
+        cs.port = relay.port();
+        cs.appId = relay::test::kAppId;
+        cs.userId = user;
+        cs.nickname = user;
+        c.client.connect(cs);
+        return relay::test::pumpUntil({&c}, [&] { return c.client.isReady(); });
+    }
 };
 
 TEST_F(ConnectionTest, WithoutInternetItWarnsAndConnectsBySelfWhenTheNetworkReturns) {
@@ -113,6 +123,52 @@ TEST_F(ConnectionTest, ALostServerShowsDisconnectedOnceAndTheLoopTriesAgain) {
         << launch().isInvoking(online_names::kConnectToNexoServer);
     EXPECT_EQ(log.count("warning Disconnected!"), 1);
     EXPECT_TRUE(launch().hasBeenConnected);
+}
+
+TEST_F(ConnectionTest, AFriendsRoomIsFoundByItsCodeOnlyAndAHostWhoseCodeWasTakenGetsANewOne) {
+    // Someone holds the host's last code (unlisted, as the game's own friends' rooms are).
+    relay::test::TestClient squatter, watcher;
+    ASSERT_TRUE(other(squatter, "squatter"));
+    ASSERT_TRUE(other(watcher, "watcher"));
+    relay::RoomOptions hidden;
+    hidden.isVisible = false;
+    ASSERT_TRUE(squatter.client.createRoom("Friends HTLAX", hidden));
+    ASSERT_TRUE(relay::test::pumpUntil({&squatter}, [&] { return squatter.client.inRoom(); }));
+    ASSERT_TRUE(watcher.client.joinLobby());
+    ASSERT_TRUE(relay::test::pumpUntil({&watcher}, [&] { return watcher.client.inLobby(); }));
+    ASSERT_TRUE(launch().links.saved->SetString("LastHostedFriendsRoomName", "Friends HTLAX"));
+
+    launch().ConnectToNexoServer();
+    ASSERT_TRUE(until([&] { return inLobby(); }));
+    Settings::gameMode = Settings::friends;
+    launch().CreateFriendsRoom();
+    ASSERT_TRUE(until([&] { return log.has("screens OpenSetupScreen"); }));
+    const std::string code = launch().isInRoom;
+    EXPECT_EQ(code.rfind("Friends ", 0), 0u) << code;
+    EXPECT_NE(code, "Friends HTLAX");
+    EXPECT_EQ(launch().links.saved->GetString("LastHostedFriendsRoomName", ""), code);
+    EXPECT_TRUE(log.has("message Your last room name is taken: your room has a new name!"));
+
+    // Nobody watching the lobby sees it; who has the code gets in.
+    relay::test::TestClient guest;
+    ASSERT_TRUE(other(guest, "guest"));
+    ASSERT_TRUE(guest.client.joinRoom(code));
+    ASSERT_TRUE(relay::test::pumpUntil({&guest}, [&] { return guest.client.inRoom(); }));
+
+    // A random room is listed: matching needs it.
+    launch().LeaveRoom();
+    ASSERT_TRUE(until([&] { return inLobby(); }));
+    Settings::gameMode = Settings::random;
+    launch().JoinRandomRoom();
+    ASSERT_TRUE(until([&] { return service->inRoom(); }));
+    const std::string random = launch().isInRoom;
+    ASSERT_TRUE(relay::test::pumpUntil({&watcher}, [&] {
+        for (const auto& r : watcher.client.roomList())
+            if (r.name == random) return true;
+        return false;
+    }));
+    for (const auto& r : watcher.client.roomList())
+        EXPECT_NE(r.name.rfind("Friends ", 0), 0u) << r.name;
 }
 
 }  // namespace

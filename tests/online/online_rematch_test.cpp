@@ -25,7 +25,8 @@ struct RecordingRoom : StubNetService {
     int playersOnline() const override { return 0; }
     bool joinRandomRoom(int, int) override { return false; }
     bool joinRoom(const std::string&) override { return false; }
-    bool createRoom(const std::string&, int, int) override { return false; }
+    bool joinRandomOrCreate(int, int, const std::string&) override { return false; }
+    bool createRoom(const std::string&, int, int, bool) override { return false; }
     bool leaveRoom() override {
         room = false;
         ++leaves;

@@ -34,7 +34,8 @@ class StubNetService : public NetService {
     int playersOnline() const override { return 2; }
     bool joinRandomRoom(int, int) override { return true; }
     bool joinRoom(const std::string&) override { return true; }
-    bool createRoom(const std::string&, int, int) override { return true; }
+    bool joinRandomOrCreate(int, int, const std::string&) override { return true; }
+    bool createRoom(const std::string&, int, int, bool) override { return true; }
     bool leaveRoom() override { return true; }
     bool setNickname(const std::string&) override { return true; }
     std::string nickname() const override { return "me"; }

@@ -40,7 +40,8 @@ TEST(RelayCodec, EveryMessageSurvivesARoundTrip) {
         KickPlayer{3},
         RaiseCall{Target::ToAllViaServerBuffered,
                   "DeckeAufMemory",
-                  {int32_t(-7), true, std::string("5,12,")}}};
+                  {int32_t(-7), true, std::string("5,12,")}},
+        JoinRandomOrCreate{{{{"gameMode", int32_t(0)}}, 2}, {"Random QKWBE", options}}};
     std::string all;
     for (const auto& m : requests) encode(m, all);
     const auto decoded = decodeClientFrame(all);

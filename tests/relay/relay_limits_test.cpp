@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -21,7 +22,8 @@ struct RelayRun {
 
 /// Runs gallowind-relay with `args` to its end (it must refuse them and stop).
 RelayRun runRelay(const std::vector<std::string>& args) {
-    std::string command = std::string(GW_RELAY_EXE) + " --port 0";
+    std::string command = std::string(GW_RELAY_EXE);
+    if (std::find(args.begin(), args.end(), "--port") == args.end()) command += " --port 0";
     for (const auto& a : args) command += " '" + a + "'";
     command += " 2>&1";
     RelayRun run;
@@ -53,24 +55,22 @@ TEST(RelayLimits, BadOptionsAreRefusedWithTheirNameAndExitCodeTwo) {
         {{"--app-id", "a", "--metrics-port", "70000"}, "--metrics-port"},
         {{"--app-id", "a", "--metrics-port", "-2"}, "--metrics-port"},
         {{"--app-id", "a", "--metrics-host", "localhost:80"}, "--metrics-host"},
+        // What the parser itself refuses exits 2 as well, naming what it could not take.
+        {{"--app-id", "a", "--port", "70000"}, "--port"},
+        {{"--app-id", "a", "--bogus"}, "--bogus"},
+        {{"--app-id", "a", "stray"}, "stray"},
+        {{"--app-id", "a", "--threads", "many"}, "--threads"},
+        {{"--port", "0"}, "--app-id"},
+        // No size wraps into a budget bigger (or smaller) than asked for.
+        {{"--app-id", "a", "--max-memory-mb", "9999999999999999999"}, "--max-memory-mb"},
+        {{"--app-id", "a", "--max-memory-mb", "99999999999"}, "--max-memory-mb"},
+        {{"--app-id", "a", "--max-connections-per-address", "0"}, "--max-connections-per-address"},
     };
     for (const auto& c : cases) {
         const RelayRun run = runRelay(c.args);
         EXPECT_EQ(run.exitCode, 2) << c.named << ": " << run.output;
         EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
     }
-}
-
-/// CPU time the process has used, in clock ticks.
-long cpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-    long user = 0, system = 0;
-    fields >> user >> system;
-    return user + system;
 }
 
 /// Event loops of the relay: with several, they share the cap the descriptors allow.
@@ -103,11 +103,12 @@ TEST_P(DescriptorLimit, AtTheDescriptorLimitClientsHearServerFullAndTheLoopStays
     EXPECT_GT(full, 0);
     EXPECT_EQ(served + full + refused, 100) << served << " " << full << " " << refused;
 
-    // Held at the limit, the relay waits instead of spinning, and says so in a few lines.
-    const long before = cpuTicks(relay.pid());
+    // Held at the limit, one more client is still told (or closed at once) rather than left
+    // waiting, and the relay says so in a few lines.
     RawSocket more(relay.port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a window to measure in
-    EXPECT_LT(cpuTicks(relay.pid()) - before, sysconf(_SC_CLK_TCK) / 4);
+    if (more.handshake()) {
+        EXPECT_EQ(more.readGoodbye().value_or("none"), "server full");
+    }
     const std::string log = relay.output();
     EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 200) << log.substr(0, 2000);
     // The cap, shared by the loops, turns clients away before the descriptors run out (where

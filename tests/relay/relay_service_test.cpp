@@ -7,82 +7,11 @@
 #include <memory>
 
 #include "relay/protocol/codec.h"
+#include "relay/server/shared_directory.h"
+#include "tests/relay/service_fixture.h"
 
 namespace gw::relay::test {
 namespace {
-
-constexpr const char* kApp = "gallowind-test";
-
-/// A connection that decodes what the service queues for it.
-struct FakePeer final : Peer {
-    std::vector<ServerMessage> received;
-    std::optional<Bye> closed;
-    void send(std::string_view encoded) override {
-        auto decoded = decodeServerFrame(encoded);
-        EXPECT_TRUE(decoded.ok()) << decoded.error;
-        for (auto& m : decoded.messages) received.push_back(std::move(m));
-    }
-    void close(DisconnectCause cause, const std::string& reason) override {
-        closed = Bye{cause, reason};
-    }
-    template <class M>
-    std::vector<M> all() const {
-        std::vector<M> out;
-        for (const auto& m : received)
-            if (const auto* x = std::get_if<M>(&m)) out.push_back(*x);
-        return out;
-    }
-    template <class M>
-    const M* last() const {
-        for (auto it = received.rbegin(); it != received.rend(); ++it)
-            if (const auto* x = std::get_if<M>(&*it)) return x;
-        return nullptr;
-    }
-};
-
-/// A service, its clock and its clients.
-struct Relay {
-    explicit Relay(ServerOptions o = defaults()) : service(std::move(o)) {}
-    static ServerOptions defaults() {
-        ServerOptions o;
-        o.appId = kApp;
-        return o;
-    }
-
-    struct Client {
-        ClientId id = 0;
-        FakePeer* peer = nullptr;
-    };
-    Client connect(const std::string& user) {
-        peers.push_back(std::make_unique<FakePeer>());
-        Client c{service.connect(*peers.back(), now), peers.back().get()};
-        send(c, {Hello{kProtocolVersion, kApp, "test", user, user}});
-        return c;
-    }
-    void send(const Client& c, std::initializer_list<ClientMessage> messages) {
-        std::string frame;
-        for (const auto& m : messages) encode(m, frame);
-        service.receive(c.id, frame, now);
-    }
-    /// Moves the clock on in ticks; `each` runs before every tick.
-    void advance(std::chrono::milliseconds by, const std::function<void()>& each = {}) {
-        const auto end = now + by;
-        while (now < end) {
-            now += std::chrono::milliseconds(RelayService::kTickMs);
-            if (each) each();
-            service.tick(now);
-        }
-    }
-    Client createRoom(const std::string& user, const std::string& room, RoomOptions o = {}) {
-        Client c = connect(user);
-        send(c, {CreateRoom{room, o}});
-        return c;
-    }
-
-    RelayService service;
-    Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
-    std::vector<std::unique_ptr<FakePeer>> peers;
-};
 
 RoomOptions withTtl(int ms) {
     RoomOptions o;
@@ -407,6 +336,68 @@ TEST(RelayService, FourPlayersPlayThirtyMinutesOfMatchesWithoutTheBufferCuttingA
     // The defaults leave room for more than three such sessions without a clear.
     EXPECT_LT(room->buffered().size() * 3, options.maxBufferedCalls);
     EXPECT_LT(room->bufferedBytes() * 3, options.maxBufferedBytes);
+}
+
+TEST(RelayService, TwoJoinOrCreatesAtOnceEndInOneRoomOfTwoOnOneLoopAndAcrossLoops) {
+    RoomOptions random;
+    random.maxPlayers = 2;
+    random.properties = {{"gameMode", int32_t(0)}};
+    random.lobbyProperties = {"gameMode"};
+    const auto ask = [&](const std::string& name) {
+        return JoinRandomOrCreate{{{{"gameMode", int32_t(0)}}, 2}, {name, random}};
+    };
+    const auto expectRoomOfTwo = [](const Relay::Client& creator, const Relay::Client& joiner) {
+        const RoomJoined* made = creator.peer->last<RoomJoined>();
+        const RoomJoined* joined = joiner.peer->last<RoomJoined>();
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(joined, nullptr);
+        EXPECT_TRUE(made->created);
+        EXPECT_FALSE(joined->created);
+        EXPECT_EQ(joined->room.name, "Random AAAAA");
+        EXPECT_EQ(joined->room.players.size(), 2u);
+        EXPECT_EQ(creator.peer->all<PlayerEntered>().size(), 1u);
+    };
+
+    // One loop handles one message at a time: the second finds the room of the first.
+    Relay one;
+    auto a = one.connect("u-a"), b = one.connect("u-b");
+    one.send(a, {ask("Random AAAAA")});
+    one.send(b, {ask("Random BBBBB")});
+    expectRoomOfTwo(a, b);
+    EXPECT_EQ(one.service.roomCount(), 1u);
+
+    // Two loops: the first's room is in the shared directory before its request is done, so
+    // the second is sent there, asks again and joins it.
+    SharedDirectory shared(2);
+    Relay loop0, loop1;
+    loop0.service.attach(&shared, 0);
+    loop1.service.attach(&shared, 1);
+    auto c = loop0.connect("u-c"), d = loop1.connect("u-d");
+    loop0.send(c, {ask("Random AAAAA")});
+    loop1.send(d, {ask("Random BBBBB")});
+    const MoveToServer* move = d.peer->last<MoveToServer>();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->op, Op::JoinRandomOrCreate);
+    EXPECT_EQ(move->room, "Random AAAAA");
+    EXPECT_EQ(move->path, "/loop/0");
+    auto moved = loop0.connect("u-d");
+    loop0.send(moved, {ask("Random BBBBB")});
+    expectRoomOfTwo(c, moved);
+    EXPECT_EQ(shared.roomCount(), 1);
+
+    // Nothing to join, and the name is taken by a room that does not match: error 5, so the
+    // client asks again under another name. The old pair still works beside it.
+    auto e = loop1.connect("u-e"), f = loop1.connect("u-f");
+    loop1.send(e, {CreateRoom{"Friends TAKEN", RoomOptions{}}});
+    loop1.send(f, {ask("Friends TAKEN")});
+    ASSERT_NE(f.peer->last<JoinFailed>(), nullptr);
+    EXPECT_EQ(f.peer->last<JoinFailed>()->op, Op::JoinRandomOrCreate);
+    EXPECT_EQ(f.peer->last<JoinFailed>()->code, ErrorCode::RoomExists);
+    loop1.send(f, {JoinRandomRoom{{{"gameMode", int32_t(0)}}, 2}});
+    EXPECT_EQ(f.peer->last<JoinFailed>()->code, ErrorCode::NoMatchFound);
+    loop1.send(f, {CreateRoom{"Random CCCCC", random}});
+    ASSERT_NE(f.peer->last<RoomJoined>(), nullptr);
+    EXPECT_TRUE(f.peer->last<RoomJoined>()->created);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include "platform/web_page.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +48,9 @@ TEST(WebPage, OnlyHttpAddressesWithoutControlCharactersAreOpened) {
     }
 }
 
+// The opener runs as a grandchild that is no child of the game. The test process becomes
+// the subreaper of its descendants, so it can wait for every opener that was started, and
+// knows at once when none was.
 class SystemWebPageTest : public ::testing::Test {
   protected:
     fs::path dir;
@@ -52,8 +58,11 @@ class SystemWebPageTest : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "gw-webpage-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
     void TearDown() override {
+        (void)reapOpeners();
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -63,17 +72,27 @@ class SystemWebPageTest : public ::testing::Test {
         std::ofstream(script)
             << "#!/bin/sh\n"
             << "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
-            << (dir / "args.part").string() << "\"\n"
-            << "mv \"" << (dir / "args.part").string() << "\" \"" << (dir / "args").string()
-            << "\"\n";
+            << (dir / "args").string() << "\"\n";
         ::chmod(script.c_str(), 0755);
         return script;
     }
-    /// What the opener wrote; waits a bounded time because the opener runs on its own.
-    std::string waitForArgs() {
-        for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i) {
+    /// Waits until every opener started so far has ended (bounded) and says how many there
+    /// were; with none started it returns 0 at once.
+    int reapOpeners() {
+        int reaped = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+            if (pid > 0) {
+                ++reaped;
+                continue;
+            }
+            if (pid < 0 && errno == ECHILD) return reaped;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        ADD_FAILURE() << "an opener still runs after 10 s";
+        return reaped;
+    }
+    std::string writtenArgs() {
         std::ifstream in(dir / "args");
         std::stringstream s;
         s << in.rdbuf();
@@ -86,7 +105,8 @@ TEST_F(SystemWebPageTest, HandsTheAddressOverAsOneArgumentWithoutAShell) {
     const std::string url =
         "https://example.org/a b;touch " + (dir / "pwned").string() + "$(touch x)`id`'\"";
     ASSERT_TRUE(page.OpenURL(url));
-    EXPECT_EQ(waitForArgs(), "1\n" + url + "\n");
+    EXPECT_EQ(reapOpeners(), 1);
+    EXPECT_EQ(writtenArgs(), "1\n" + url + "\n");
     EXPECT_FALSE(fs::exists(dir / "pwned")) << "the address was read by a shell";
 }
 
@@ -97,7 +117,7 @@ TEST_F(SystemWebPageTest, RefusesWhatIsNotAWebAddressWithoutStartingAnything) {
     // Without an opener installed nothing opens, and the caller hears so.
     EXPECT_FALSE(SystemWebPage((dir / "no-such-opener").string()).OpenURL("https://example.org"));
     EXPECT_FALSE(SystemWebPage("gallowind-no-such-opener").OpenURL("https://example.org"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reapOpeners(), 0) << "a refused address started a process";
     EXPECT_FALSE(fs::exists(dir / "args"));
 }
 
