@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/sdl/paint_canvas.h"
+#include "engine/paint/paint_canvas.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 
