@@ -51,7 +51,8 @@ class SdlBackend : public Backend {
     /// Draws the current scene and presents it when it looks different from the frame last
     /// presented, or the window asked to be drawn again; true when it presented.
     bool present(Engine& engine);
-    /// Events and a step of dt seconds, without drawing; false when the window was closed.
+    /// Events (and the repeats of a held arrow) and a step of dt seconds, without drawing;
+    /// false when the window was closed.
     [[nodiscard]] bool step(Engine& engine, float dt);
     /// One whole frame: events, a step of dt seconds, drawing when something changed.
     [[nodiscard]] bool frame(Engine& engine, float dt);
@@ -89,6 +90,7 @@ class SdlBackend : public Backend {
         int stickX, stickY;  // where each axis of the left stick was pushed: -1, 0, 1
     };
     std::map<SDL_JoystickID, Pad> pads_;
+    KeyRepeat repeat_;  // the arrow held on the keys, the pad or the stick
     bool padsStarted_ = false;
 
     SDL_Window* window_ = nullptr;

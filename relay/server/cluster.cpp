@@ -129,11 +129,15 @@ redis.call('srem', 'gw:nodes', ARGV[1])
 return 1
 )lua";
 
-// KEYS node key, node set; ARGV host, port, players, ttl, id.
+// KEYS node key, node set; ARGV host, port, players, ttl, id, the newest serial the node
+// holds (a Redis that restarted empty counts on from there, not from 1).
 const std::string kRegister = R"lua(
 redis.call('hset', KEYS[1], 'host', ARGV[1], 'port', ARGV[2], 'players', ARGV[3])
 redis.call('pexpire', KEYS[1], ARGV[4])
 redis.call('sadd', KEYS[2], ARGV[5])
+if tonumber(redis.call('get', 'gw:serial') or '0') < tonumber(ARGV[6]) then
+  redis.call('set', 'gw:serial', ARGV[6])
+end
 return 1
 )lua";
 
@@ -345,15 +349,17 @@ void Cluster::stop() {
 // ---- Registration and heartbeat ----
 
 bool Cluster::registerNode(Redis& r) {
+    const auto local = directory_.localRooms();
+    uint64_t newest = 0;
+    for (const auto& e : local) newest = std::max(newest, e.serial);
     Reply registered =
         r.command({"EVAL", kRegister, "2", nodeKey(options_.nodeId), kNodes, options_.publicHost,
                    std::to_string(options_.publicPort), std::to_string(directory_.localPlayers()),
-                   std::to_string(options_.ttlMs), options_.nodeId});
+                   std::to_string(options_.ttlMs), options_.nodeId, std::to_string(newest)});
     if (!registered || registered->type == REDIS_REPLY_ERROR) return false;
     // Rooms recorded for this node that it no longer holds (a release lost while Redis was
     // away) go; the rooms it holds are recorded again (Redis may have lost everything, or
     // the other nodes gave this one up while it stood still).
-    const auto local = directory_.localRooms();
     std::unordered_map<std::string, const DirectoryEntry*> held;
     for (const auto& e : local) held.emplace(e.name, &e);
     Reply members = r.command({"SMEMBERS", kRooms});
@@ -566,7 +572,8 @@ void Cluster::readerLoop() {
     std::string lastId = "0-0";
     Backoff backoff;
     while (!stopping_) {
-        if (backoff.wait.count() > 0) std::this_thread::sleep_for(backoff.wait);
+        if (backoff.wait.count() > 0)
+            idleUntil(std::chrono::steady_clock::now() + backoff.wait, false);
         if (!r.connected()) {
             if (!r.connect() || !reloadMirror(r, lastId)) {
                 // This connection is the first to hear Redis go: refuse lookups at once.
@@ -600,13 +607,13 @@ void Cluster::readerLoop() {
             names.push_back(fields["room"]);
         }
         for (const auto& n : names) r.append({"HGETALL", roomKey(n)});
-        std::vector<std::pair<std::string, std::unordered_map<std::string, std::string>>> got2;
+        std::vector<std::pair<std::string, std::unordered_map<std::string, std::string>>> records;
         for (const auto& n : names) {
             Reply h = r.reply();
             if (!h) break;
-            got2.emplace_back(n, hashOf(h.get()));
+            records.emplace_back(n, hashOf(h.get()));
         }
-        for (auto& [n, fields] : got2) {
+        for (auto& [n, fields] : records) {
             DirectoryEntry e;
             if (fields.empty()) {
                 directory_.removeRemote(n);

@@ -1,5 +1,6 @@
 // The cluster of a relay built without the Redis client (the one a game hosts on its home
-// network): it is never joined, and every lookup on other nodes is unavailable.
+// network): it is never started (the game sets no --redis), and every answer would be
+// "unavailable". It follows cluster.h: a change there shows here as a build error.
 #include <spdlog/spdlog.h>
 
 #include "relay/server/cluster.h"

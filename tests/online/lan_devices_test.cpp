@@ -14,6 +14,7 @@
 #include "online/lan_announcement.h"
 #include "online_device.h"
 #include "relay/client/relay_client.h"
+#include "support/loopback_socket.h"
 #include "support/window_harness.h"
 
 namespace gw::test {
@@ -169,18 +170,10 @@ TEST_F(LanDevices, ATypedCodeOfARoomHeardOnThisNetworkJoinsItOnTheHostsRelay) {
 
 /// Sends `a` to 127.0.0.1:port from the loopback address `from`, as another machine would.
 void announceFrom(const char* from, uint16_t port, const LanAnnouncement& a) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = loopbackSocketFrom(from, SOCK_DGRAM, port);
     const std::string packet = EncodeLanAnnouncement(a);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0)
-        ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    ::close(fd);
+    if (fd >= 0) ::send(fd, packet.data(), packet.size(), 0);
+    if (fd >= 0) ::close(fd);
 }
 
 // A copy of the hosted room's announcement from another machine: both are listed with their

@@ -1,12 +1,11 @@
 // The relay a game hosts on its home network: only a creation carrying its key makes a room,
 // and the key is never kept in the room, where players would read it.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <cerrno>
 
 #include "../relay/relay_fixture.h"
+#include "../support/loopback_socket.h"
 #include "online/lan_announcement.h"
 #include "relay/server/relay_server.h"
 
@@ -82,25 +81,6 @@ TEST_F(LanRelay, TheKeyMakesTheRoomAndStaysOutOfItAndOutOfTheLobby) {
     EXPECT_FALSE(guest.client.room().properties.contains(kCreateKeyProperty));
 }
 
-/// A TCP connection from `from` (a loopback address) that never says anything; -1 when
-/// refused.
-int idleConnection(const char* from, uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // One machine on the network filling the hosted relay's places with idle connections keeps
 // only its share; the host's guest still gets in.
 TEST_F(LanRelay, OneAddressCannotTakeEveryPlace) {
@@ -110,7 +90,8 @@ TEST_F(LanRelay, OneAddressCannotTakeEveryPlace) {
     ASSERT_TRUE(pumpUntil({&host}, [&] { return host.count<event::JoinedRoom>() == 1; }));
     std::vector<int> idle;
     for (size_t i = 0; i + 1 < lan::kRelayPlaces; ++i)
-        idle.push_back(idleConnection("127.0.0.2", port));
+        idle.push_back(
+            gw::test::loopbackSocketFrom("127.0.0.2", SOCK_STREAM, port));  // never speaks
     ASSERT_TRUE(connectReady(guest, port, "guest", "guest")) << "the idle ones took every place";
     guest.client.joinRoom("Friends ABCDE");
     EXPECT_TRUE(pumpUntil({&host, &guest}, [&] { return guest.count<event::JoinedRoom>() == 1; }));

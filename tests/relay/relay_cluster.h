@@ -21,10 +21,10 @@ struct ClusterOf3 {
     std::unique_ptr<RelayProcess> nodes[3];
 
     /// `extra` goes to every node.
-    explicit ClusterOf3(const std::vector<std::string>& extra = {}) {
+    explicit ClusterOf3(const std::vector<std::string>& extra = {}, int ttlMs = kTtlMs) {
         for (int i = 0; i < 3; ++i) {
             std::vector<std::string> args{"--redis",       redis.address(),
-                                          "--node-ttl-ms", std::to_string(kTtlMs),
+                                          "--node-ttl-ms", std::to_string(ttlMs),
                                           "--node-id",     kIds[i]};
             args.insert(args.end(), extra.begin(), extra.end());
             nodes[i] = std::make_unique<RelayProcess>(args);

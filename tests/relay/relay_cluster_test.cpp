@@ -4,9 +4,13 @@
 #include "tests/relay/relay_cluster.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace gw::relay::test {
@@ -274,6 +278,55 @@ TEST(RelayCluster, ANodePausedPastItsTimeToLiveRegistersAgainAndItsRoomIsFoundFr
               std::vector<std::string>{std::to_string(cluster.port(0))});
     ASSERT_TRUE(pumpUntil({&host, &guest}, [&] { return host.client.room().players.size() == 2; }));
     EXPECT_TRUE(callReaches(guest, host, 10));
+}
+
+/// CPU time the process has used, user and system.
+std::chrono::milliseconds cpuTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stoll(field);  // utime, stime
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+TEST(RelayCluster, AChangeStreamOfTheWrongTypeCostsNoBusyLoopAndRoomsAreStillFoundByName) {
+    ClusterOf3 cluster;
+    ASSERT_TRUE(cluster.ready());
+    cluster.redis.strings({"DEL", "gw:changes"});
+    cluster.redis.strings({"SET", "gw:changes", "not a stream"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every reader has met it
+    const auto before = cpuTime(cluster.nodes[1]->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // A refused read retried at once would take a good part of a core.
+    EXPECT_LT((cpuTime(cluster.nodes[1]->pid()) - before).count(), 300);
+
+    TestClient host, guest;
+    ASSERT_TRUE(connectReady(host, cluster.port(0), "u-host", "host"));
+    ASSERT_TRUE(connectReady(guest, cluster.port(1), "u-guest", "guest"));
+    ASSERT_TRUE(createRoom(host, "Friends WRONG"));
+    EXPECT_TRUE(joinByName(guest, "Friends WRONG"));
+}
+
+TEST(RelayCluster, ANodeWithTheRedisPasswordFileRegistersAndOneWithoutIsRefused) {
+    RedisProcess redis("s3cret-for-the-test");
+    const std::string file = ::testing::TempDir() + "gw-redis-password";
+    std::ofstream(file) << "s3cret-for-the-test\n";
+    RelayProcess with({"--redis", redis.address(), "--node-id", "A", "--node-ttl-ms", "1500",
+                       "--redis-password-file", file});
+    RelayProcess without({"--redis", redis.address(), "--node-id", "B", "--node-ttl-ms", "1500"});
+    bool registered = false;
+    for (int i = 0; i < 1000 && !registered; ++i) {  // up to 20 s
+        registered = redis.strings({"SMEMBERS", "gw:nodes"}) == std::vector<std::string>{"A"} &&
+                     without.output().find("refused") != std::string::npos;
+        if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(registered) << without.output();
+    EXPECT_EQ(with.output().find("s3cret"), std::string::npos);
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 // only the part of each frame that changed: every frame presented must look exactly like
 // the same scene drawn whole. A second renderer with its own picture cache draws that whole
 // frame off-screen after every step, so each frame of a walk through the screens is
-// compared pixel for pixel, at 1280x720 and at the smallest window, 960x540.
+// compared pixel for pixel, at 1280x720 and at the smallest window, 960x540. The same walk
+// tabs round every screen: each control that takes the focus shows its frame in the window.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,48 @@ class PartialRedrawTest : public ::testing::TestWithParam<Size> {
         if (s) IMG_SavePNG(s.get(), out.string().c_str());
     }
 
+    /// What the window holds now.
+    std::vector<Uint32> windowPixels() {
+        const int w = GetParam().w, h = GetParam().h;
+        std::vector<Uint32> px(static_cast<std::size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(backend_.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                       px.data(), w * 4),
+                  0)
+            << SDL_GetError();
+        return px;
+    }
+
+    /// From the title: a match of the player and three computers, started.
+    void startMatchOfFour() {
+        run({"tap playOfflineButton", "advance 1"});
+        for (int slot = 1; slot < 4; ++slot)
+            run({"tap kiButtons_" + std::to_string(slot), "advance 0.3"});
+        run({"tap playButtonPanel", "advance 3"});
+    }
+
+    /// The player in slot 0 turns the first three cards not found yet on each turn; the
+    /// computers find the sets. True when the match finished.
+    bool playToTheEnd() {
+        for (int i = 0; i < 400; ++i) {
+            const std::string m = driver_->execute("match");
+            if (m.find("\"finished\":true") != std::string::npos) return true;
+            if (test::intField(m, "turn") != 0 || test::intField(m, "currentChosen") != 0) {
+                run({"advance 0.25"});
+                continue;
+            }
+            const std::string found = "|" + test::stringField(m, "found");
+            int turned = 0;
+            for (int id = 0; id < 9 && turned < 3; ++id) {
+                if (found.find("|" + std::to_string(id) + "|") != std::string::npos) continue;
+                driver_->execute("tap " + std::to_string(id) + "(Clone)");
+                run({"advance 0.3"});
+                ++turned;
+            }
+            run({"advance 0.5"});
+        }
+        return false;
+    }
+
     fs::path dir_;
     std::unique_ptr<GameContext> ctx_;
     std::unique_ptr<Engine> engine_;
@@ -183,38 +228,100 @@ TEST_P(MenusInParts, LookTheSameAsDrawnWhole) {
 // play on, the pause menu, and the result screen.
 TEST_P(AMatchInParts, AndItsResultsLookTheSameAsDrawnWhole) {
     start();
-    run({"advance 4", "tap playOfflineButton", "advance 1"});
-    for (int slot = 1; slot < 4; ++slot)
-        run({"tap kiButtons_" + std::to_string(slot), "advance 0.3"});
-    run({"tap playButtonPanel", "advance 3"});
+    run({"advance 4"});
+    startMatchOfFour();
     comparing_ = true;
     run({"advance 0.5", "key back", "advance 1.5", "key back", "advance 0.5", "tap pauseButton",
          "advance 0.8", "tap rematchButton", "advance 0.8"});
-    // The player in slot 0 turns the first three cards not found yet on each turn; the
-    // computers find the sets.
     comparing_ = false;
-    bool finished = false;
-    for (int i = 0; i < 400 && !finished; ++i) {
-        const std::string m = driver_->execute("match");
-        finished = m.find("\"finished\":true") != std::string::npos;
-        if (finished || test::intField(m, "turn") != 0 || test::intField(m, "currentChosen") != 0) {
-            run({"advance 0.25"});
-            continue;
-        }
-        const std::string found = "|" + test::stringField(m, "found");
-        int turned = 0;
-        for (int id = 0; id < 9 && turned < 3; ++id) {
-            if (found.find("|" + std::to_string(id) + "|") != std::string::npos) continue;
-            driver_->execute("tap " + std::to_string(id) + "(Clone)");
-            run({"advance 0.3"});
-            ++turned;
-        }
-        run({"advance 0.5"});
-    }
-    ASSERT_TRUE(finished) << driver_->execute("match") << driver_->execute("time");
+    ASSERT_TRUE(playToTheEnd()) << driver_->execute("match");
     comparing_ = true;
     run({"advance 3"});
     EXPECT_GT(frames_, 200);
+}
+
+// Every control that Tab reaches on a screen shows the focus frame in the window: the
+// band around the control changes when the focus comes to it.
+class FocusFrames : public PartialRedrawTest {
+  protected:
+    struct Band {
+        int x0, y0, x1, y1;  // the frame's outer rectangle, clipped to the window
+        Rect control;
+    };
+    std::optional<Band> bandOf(const std::string& name) {
+        float r[4];
+        if (!test::numberList(driver_->execute("find " + name), "rect", 4, r)) return {};
+        // The frame sits a gap outside the control, a few pixels wide (at most 10 at this size).
+        const float m = 10 * GetParam().h / 720.0f;
+        Band b{std::max(0, static_cast<int>(r[0] - m)),
+               std::max(0, static_cast<int>(r[1] - m)),
+               std::min(GetParam().w, static_cast<int>(r[0] + r[2] + m)),
+               std::min(GetParam().h, static_cast<int>(r[1] + r[3] + m)),
+               {r[0], r[1], r[2], r[3]}};
+        return b;
+    }
+    /// Tabs once round the screen's controls (at most `most`); each must show its frame.
+    /// Returns the controls visited.
+    std::vector<std::string> tabRound(const std::string& screen, int most = 30) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < most; ++i) {
+            const std::vector<Uint32> before = windowPixels();
+            run({"key tab", "advance 0.1"});
+            const std::string name = test::stringField(driver_->execute("focus"), "focus");
+            if (name.empty() || (!seen.empty() && name == seen.front())) break;
+            seen.push_back(name);
+            const std::vector<Uint32> after = windowPixels();
+            const std::optional<Band> b = bandOf(name);
+            if (!b) {
+                ADD_FAILURE() << screen << ": no rectangle for " << name;
+                continue;
+            }
+            int band = 0, changed = 0;
+            for (int y = b->y0; y < b->y1; ++y)
+                for (int x = b->x0; x < b->x1; ++x) {
+                    if (b->control.contains({x + 0.5f, y + 0.5f})) continue;
+                    const std::size_t at = static_cast<std::size_t>(y) * GetParam().w + x;
+                    ++band;
+                    changed += (before[at] & 0xffffff) != (after[at] & 0xffffff);
+                }
+            EXPECT_GT(changed, band / 5)
+                << screen << ": no frame around " << name << " (" << changed << " of " << band
+                << " pixels around it changed)";
+        }
+        EXPECT_FALSE(seen.empty()) << screen;
+        return seen;
+    }
+};
+
+TEST_P(FocusFrames, ShowOnEveryControlOfEveryScreen) {
+    start();
+    run({"advance 4"});
+    EXPECT_EQ(tabRound("title").size(), 5u);
+    run({"tap settingsButton", "advance 1"});
+    tabRound("settings");
+    run({"key back", "advance 1", "tap shopButton", "advance 1"});
+    tabRound("shop");
+    run({"key back", "advance 1", "tap onlineButton", "advance 1.5"});
+    tabRound("online menu (connecting: the game has no relay here)");
+    run({"key back", "advance 1", "tap playOfflineButton", "advance 1"});
+    const std::vector<std::string> setup = tabRound("setup screen");
+    for (const char* control : {"gameSizeButtons_0", "memoPackChangeButton", "randomMemosButton",
+                                "prepareBackButton", "playButtonPanel"})
+        EXPECT_NE(std::find(setup.begin(), setup.end(), control), setup.end()) << control;
+    run({"key back", "advance 1"});
+    startMatchOfFour();
+    // The pause menu takes the focus as it opens; Tab goes round it.
+    run({"key tab", "advance 0.2"});
+    ASSERT_EQ(test::stringField(driver_->execute("focus"), "focus"), "pauseButton");
+    run({"key enter", "advance 0.8"});
+    EXPECT_EQ(test::stringField(driver_->execute("focus"), "focus"), "rematchButton");
+    tabRound("pause menu");
+    run({"tap rematchButton", "advance 0.8", "key back", "advance 1"});
+    tabRound("leave-match question");
+    run({"key back", "advance 0.5"});
+    ASSERT_TRUE(playToTheEnd()) << driver_->execute("match");
+    run({"advance 3"});
+    tabRound("result screen");
 }
 
 std::string sizeName(const ::testing::TestParamInfo<Size>& p) {
@@ -223,6 +330,8 @@ std::string sizeName(const ::testing::TestParamInfo<Size>& p) {
 INSTANTIATE_TEST_SUITE_P(Sizes, MenusInParts, ::testing::Values(Size{1280, 720}, Size{960, 540}),
                          sizeName);
 INSTANTIATE_TEST_SUITE_P(Sizes, AMatchInParts, ::testing::Values(Size{1280, 720}, Size{960, 540}),
+                         sizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, FocusFrames, ::testing::Values(Size{1280, 720}, Size{960, 540}),
                          sizeName);
 
 }  // namespace
