@@ -15,6 +15,7 @@
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/ui_kit.h"
+#include "screens/vs_panel.h"
 #include "text/name_rules.h"
 #include "text/translator.h"
 
@@ -294,9 +295,15 @@ void OnlineLobbyScreen::ReceivePlayersAvatarImage(int p, int avatarNr) {
         img->sprite = pm_.avatar_Images[k];
     if (Settings::gameMode == Settings::random) {
         MatchHooks::of(pm_.scene()).prepareMenu->avatarImages[p] = pm_.avatar_Images[k];
-        // A random match starts at once, so the avatar may come after the match has begun.
+        // A random match starts at once, so the avatar may come after the match and its
+        // versus panel have begun.
         if (GameController* gc = pm_.getComponent<GameController>()) {
             GameObject* avatar = gc->player_Avatars[static_cast<std::size_t>(p)];
+            if (auto* img = avatar ? avatar->getComponent<Image>() : nullptr)
+                img->sprite = pm_.avatar_Images[k];
+        }
+        if (VSPanel* vs = pm_.getComponent<VSPanel>()) {
+            GameObject* avatar = vs->avatarImages[static_cast<std::size_t>(p)];
             if (auto* img = avatar ? avatar->getComponent<Image>() : nullptr)
                 img->sprite = pm_.avatar_Images[k];
         }
