@@ -141,10 +141,16 @@ class GameController : public ComponentOf<GameController> {
     void RemovePlayerWithActorNumber(int actorNumber);
     /// The player came back within the grace time.
     void ReAddPlayerWithActorNumber(int actorNumber);
-    /// The grace time of `slot` ran out (RemovePlayerAfterTime0 ... 3).
+    /// The grace time of `slot` ran out here (RemovePlayerAfterTime0 ... 3): the master sends
+    /// its decision; the others wait for it.
+    void GraceTimeOver(int slot);
+    /// The master's decision came back in the relay's order: every device removes the slot.
     void RemovePlayerAfterTime(int slot);
     /// Whether this device turns the cards of `p`: its own slot, or slot 0's computer opponents.
     bool DrivesSlot(int p) const;
+    /// The one rule of driving: the device of `deviceSlot` drives `p` when it is its own slot,
+    /// or when it is slot 0 and `p` a computer opponent.
+    static bool Drives(int deviceSlot, int p, const std::array<bool, 4>& isKI);
     /// The turn timer on the same object, or nullptr.
     PlayerTurnManager* turnManager() const;
     static constexpr float kRemovePlayerGraceSeconds = 15;
@@ -189,6 +195,7 @@ class GameController : public ComponentOf<GameController> {
     void resetZuege();
     void setText(GameObject* obj, const std::string& text);
     void leftRoomMessage(int slot);
+    static std::string graceTimerName(int slot);
     MatchHooks* hooks_ = nullptr;  // on the same object, handed over by the wiring
     // Card requests applied in this match (id, slot, sequence number): a resent copy of one
     // is dropped alike on every device, so every device counts the same card turns.

@@ -8,6 +8,7 @@
 #include "engine/scene.h"
 #include "match/game_controller.h"
 #include "match/ki.h"
+#include "match/match_clock.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
 #include "match/memo_controller.h"
@@ -21,10 +22,12 @@ using namespace match_names;
 
 PlayerTurnManager* GameController::turnManager() const { return getComponent<PlayerTurnManager>(); }
 
-bool GameController::DrivesSlot(int p) const {
-    if (p < 0 || p > 3) return false;
-    return p == myOnlineTurn || (myOnlineTurn == 0 && Settings::isKI[static_cast<std::size_t>(p)]);
+bool GameController::Drives(int deviceSlot, int p, const std::array<bool, 4>& isKI) {
+    if (p < 0 || p > 3 || deviceSlot < 0 || deviceSlot > 3) return false;
+    return p == deviceSlot || (deviceSlot == 0 && isKI[static_cast<std::size_t>(p)]);
 }
+
+bool GameController::DrivesSlot(int p) const { return Drives(myOnlineTurn, p, Settings::isKI); }
 
 // ---------------------------------------------------------------------------------------
 // Card requests
@@ -74,7 +77,7 @@ void GameController::DeckeAufMemory(int cardId, int pTurn, int seq, int timerCou
         online.SendPleaseSynchronise(pTurn, n);
         return;
     }
-    if (seq > n + 2) {
+    if (match_clock::IsAhead(seq, n, match_clock::kCardTurnsAhead)) {
         spdlog::warn("card turn {} arrived at {}: turns were missed", seq, n);
         online.StartReconnecting();
         return;
@@ -85,7 +88,7 @@ void GameController::DeckeAufMemory(int cardId, int pTurn, int seq, int timerCou
         GetRequestMemoCardAufgedeckt(cardId, pTurn);
         return;
     }
-    Settings::timerCountGame = timerCount + 1;
+    Settings::timerCountGame = match_clock::AfterCardTurn(timerCount, Settings::timerCountGame);
     if (PlayerTurnManager* ptm = turnManager()) ptm->ClearExpiredTimer();
     if (mc) mc->AddMemoToQue(cardId, n, pTurn);
 }
@@ -128,28 +131,35 @@ void GameController::CleanSendingRequestsMemosAufgedeckt() {
 
 void GameController::SkipPlayer(int oldPlayer, int skippedCounter, int timerCount) {
     if (isGameFinish()) return;
-    if (timerCount > Settings::timerCountGame + 1) {
+    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, 1)) {
         hooks().online->StartReconnecting();
         return;
     }
     if (skippedPlayersCounter >= skippedCounter || oldPlayer != players_Turn_Zaehler ||
-        timerCount + 1 < Settings::timerCountGame)
+        match_clock::IsStale(timerCount, Settings::timerCountGame, 1))
         return;
+    const auto ps = static_cast<std::size_t>(oldPlayer);
     cancelInvoke(kFinishSkippingPlayer);
-    skipPlayer_OldPlayer = oldPlayer;
     skippedPlayersCounter = skippedCounter;
-    spdlog::info("turn of slot {} skipped (skip {})", oldPlayer, skippedCounter);
-    if (PlayerTurnManager* ptm = turnManager()) {
-        ptm->CountSkippedTurn(oldPlayer);
-        ptm->FinishGame();
-    }
+    PlayerTurnManager* ptm = turnManager();
+    if (ptm) ptm->FinishGame();
     if (MemoController* mc = memoController()) mc->ClearAll();
-    if (myOnlineTurn == 0 && oldPlayer >= 0 && oldPlayer < 4 &&
-        Settings::isKI[static_cast<std::size_t>(oldPlayer)]) {
-        if (gw::KI* ki = spieler[static_cast<std::size_t>(oldPlayer)].get()) ki->CancelTurn();
+    if (myOnlineTurn == 0 && Settings::isKI[ps]) {
+        if (gw::KI* ki = spieler[ps].get()) ki->CancelTurn();
     }
-    if (!isInvoking(kFinishSkippingPlayer))
-        invoke(kFinishSkippingPlayer, 0.05f, [this] { FinishSkippingPlayer(); });
+    // The expiry is counted where the skip is applied, in the relay's order, so every device
+    // counts the same ones and removes the slot at the same fifth.
+    const int lazy = ptm ? ++ptm->counter_PlayerLazy[ps] : 0;
+    spdlog::info("turn of slot {} skipped (skip {}, expiry {} of {})", oldPlayer, skippedCounter,
+                 lazy, PlayerTurnManager::max_PlayerLazy);
+    if (ptm && lazy >= PlayerTurnManager::max_PlayerLazy) {
+        ptm->RemovePlayer(oldPlayer);
+        return;
+    }
+    // Applied at once rather than a moment later: a removal or a card turn arriving in that
+    // moment would otherwise meet a half-made skip on one device and a whole one on another.
+    skipPlayer_OldPlayer = oldPlayer;
+    FinishSkippingPlayer();
 }
 
 void GameController::FinishSkippingPlayer() {
@@ -228,30 +238,52 @@ void GameController::RemovePlayerWithActorNumber(int actorNumber) {
             if (Settings::gameMode == Settings::friends) leftRoomMessage(s);
             continue;
         }
-        std::string name(kRemovePlayerAfterTime);
-        name += std::to_string(s);
+        const std::string name = graceTimerName(s);
         // Losing the connection and then leaving for good both report a departure: the grace
         // time runs from the first.
         if (timeOutPlayer[static_cast<std::size_t>(s)] || isInvoking(name)) continue;
         spdlog::info("slot {} left the room; removed in {} s unless it comes back", s,
                      kRemovePlayerGraceSeconds);
-        invoke(name, kRemovePlayerGraceSeconds, [this, s] { RemovePlayerAfterTime(s); });
+        invoke(name, kRemovePlayerGraceSeconds, [this, s] { GraceTimeOver(s); });
     }
 }
 
 void GameController::ReAddPlayerWithActorNumber(int actorNumber) {
     for (int s = 0; s < Settings::players && s < 4; ++s) {
         if (Settings::actorNumbers[static_cast<std::size_t>(s)] != actorNumber) continue;
-        std::string name(kRemovePlayerAfterTime);
-        name += std::to_string(s);
+        const std::string name = graceTimerName(s);
         if (isInvoking(name)) spdlog::info("slot {} came back in time", s);
         cancelInvoke(name);
     }
 }
 
+std::string GameController::graceTimerName(int slot) {
+    std::string name(kRemovePlayerAfterTime);
+    return name + std::to_string(slot);
+}
+
+void GameController::GraceTimeOver(int slot) {
+    if (slot < 0 || slot > 3 || timeOutPlayer[static_cast<std::size_t>(slot)]) return;
+    if (isGameFinished) {  // nothing left to agree on
+        RemovePlayerAfterTime(slot);
+        return;
+    }
+    // The master decides, and every device removes the slot when the decision comes back in
+    // the relay's order. The others look again each second: when the master is the one who
+    // left, the room names another.
+    if (!hooks().online->IsMasterClient()) {
+        invoke(graceTimerName(slot), 1.0f, [this, slot] { GraceTimeOver(slot); });
+        return;
+    }
+    hooks().online->SendRemovePlayerAfterTime(slot);
+}
+
 void GameController::RemovePlayerAfterTime(int slot) {
     if (slot < 0 || slot > 3) return;
-    const bool exited = hooks().resultScreen->playersIsExited[static_cast<std::size_t>(slot)];
+    const auto ps = static_cast<std::size_t>(slot);
+    cancelInvoke(graceTimerName(slot));
+    if (timeOutPlayer[ps]) return;  // a copy, or the room's buffer replayed after a rejoin
+    const bool exited = hooks().resultScreen->playersIsExited[ps];
     if (!exited && (!isGameFinished || Settings::gameMode == Settings::friends))
         leftRoomMessage(slot);
     RemovePlayer(slot);

@@ -117,7 +117,9 @@ class MatchOnline {
     virtual bool IsConnectedAndReady() { return false; }
     virtual bool IsNetworkReachable() { return true; }
     virtual bool HasMultiplayerManager() { return false; }
-    virtual void SetPlayerTtlZero() {}
+    /// The match ended (master): a player who drops now leaves the room at once, and the room
+    /// forgets the match's buffered calls, so the result screen's own calls have room.
+    virtual void EndMatchInRoom() {}
     /// A remote call with a text of draws and the message clock ("GetRCount", "GetMemories").
     virtual void SendDraws(std::string_view /*rpc*/, const std::string& /*text*/,
                            int /*timerCountGame*/) {}
@@ -134,6 +136,10 @@ class MatchOnline {
     /// `cardTurns`: the card turns applied here when the turn expired.
     virtual void SendSkipPlayer(int /*oldPlayer*/, int /*skippedPlayersCounter*/,
                                 int /*timerCount*/, int /*cardTurns*/) {}
+    /// The master's decision that a departed slot's grace time ran out.
+    virtual void SendRemovePlayerAfterTime(int /*slot*/) {}
+    /// This device is the room's master client (it decides for departed and idle players).
+    virtual bool IsMasterClient() { return false; }
     // The room
     virtual bool IsInRoom() { return false; }
     /// The local player is out of the match: leave the room without the "Disconnected!" notice.

@@ -12,6 +12,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "match/game_controller.h"
+#include "match/match_clock.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
 #include "match/settings.h"
@@ -45,9 +46,7 @@ void PlayerTurnManager::show(int value, bool black) {
 }
 
 bool PlayerTurnManager::DrivesSlot(int p) const {
-    if (p < 0 || p > 3) return false;
-    return p == onlinePlayersTurn ||
-           (onlinePlayersTurn == 0 && p > 0 && Settings::isKI[static_cast<std::size_t>(p)]);
+    return GameController::Drives(onlinePlayersTurn, p, Settings::isKI);
 }
 
 void PlayerTurnManager::scheduleWatchdog(float seconds) {
@@ -71,7 +70,6 @@ void PlayerTurnManager::StartNewGame(int onlineTurn) {
 
 void PlayerTurnManager::StartNewTurn(int p) {
     FinishGame();
-    countedThisTurn_ = false;
     if (p == onlinePlayersTurn) {
         if (SoundController* s = effects()) s->PlaypPayerInTurnSound();
     }
@@ -110,12 +108,12 @@ void PlayerTurnManager::Reduce_Timer(int timerCount, int pTurn) {
         return;
     }
     if (timer_Round < 0 || pTurn != playerTurn) return;
-    if (timerCount + 1 < Settings::timerCountGame) return;
-    if (timerCount > Settings::timerCountGame + 2) {
+    if (match_clock::IsStale(timerCount, Settings::timerCountGame, 1)) return;
+    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, 2)) {
         if (hooks_) hooks_->online->StartReconnecting();
         return;
     }
-    ++Settings::timerCountGame;
+    Settings::timerCountGame = match_clock::AfterTick(Settings::timerCountGame);
     cancelInvoke(kExpiredTimerRound);
     scheduleWatchdog(default_TimerConfirmation);
     --timer_Round;
@@ -166,19 +164,20 @@ void PlayerTurnManager::DecreaseTimer() {
 // Expiry
 // ---------------------------------------------------------------------------------------
 
+bool PlayerTurnManager::DecidesTurn(int p) const {
+    return DrivesSlot(p) || (hooks_ && hooks_->online->IsMasterClient());
+}
+
 void PlayerTurnManager::Expired_Timer_Round() {
     if (!gc_ || !gc_->isOnlineGame) return;
     FinishGame();
     if (playerTurn < 0 || playerTurn > 3) return;
-    const auto p = static_cast<std::size_t>(playerTurn);
-    if (!countedThisTurn_) {
-        ++counter_PlayerLazy[p];
-        countedThisTurn_ = true;
-    }
-    spdlog::info("turn of slot {} expired ({} of {})", playerTurn, counter_PlayerLazy[p],
-                 max_PlayerLazy);
-    if (counter_PlayerLazy[p] >= max_PlayerLazy) {
-        RemovePlayer();
+    spdlog::info("turn of slot {} expired", playerTurn);
+    // Only the turn's driver or the master decides the skip; every device applies it when it
+    // comes back in the relay's order. The others watch, and look again each second: when
+    // the master leaves, the room names another.
+    if (!DecidesTurn(playerTurn)) {
+        scheduleWatchdog(1.0f);
         return;
     }
     if (hooks_ && hooks_->online->HasMultiplayerManager())
@@ -188,31 +187,21 @@ void PlayerTurnManager::Expired_Timer_Round() {
 
 void PlayerTurnManager::Expired_Timer_Round_Counter_Abgelaufen() { Expired_Timer_Round(); }
 
-void PlayerTurnManager::CountSkippedTurn(int p) {
-    if (p < 0 || p > 3 || countedThisTurn_) return;
-    ++counter_PlayerLazy[static_cast<std::size_t>(p)];
-    countedThisTurn_ = true;
-}
-
 void PlayerTurnManager::ExpiryOvertaken(int p) {
-    // Only a device whose own expiry fired has counted it and stopped its timer.
-    if (p != playerTurn || p < 0 || p > 3 || !countedThisTurn_) return;
-    --counter_PlayerLazy[static_cast<std::size_t>(p)];
-    countedThisTurn_ = false;
+    // The expiry stopped this device's timer; the turn goes on.
+    if (p != playerTurn || p < 0 || p > 3) return;
     ClearExpiredTimer();
     if (DrivesSlot(p) && timer_Round >= 0) scheduleTick();
 }
 
-void PlayerTurnManager::TakeLazyCounts(const std::array<int, 4>& counts, bool countedThisTurn) {
+void PlayerTurnManager::TakeLazyCounts(const std::array<int, 4>& counts) {
     counter_PlayerLazy = counts;
-    countedThisTurn_ = countedThisTurn;
 }
 
-void PlayerTurnManager::RemovePlayer() {
-    if (!gc_ || playerTurn < 0 || playerTurn > 3) return;
-    const int idle = playerTurn;
-    if (onlinePlayersTurn != 0 && Settings::isKI[static_cast<std::size_t>(idle)]) {
-        // Slot 0 stopped driving its computer opponents: they all go.
+void PlayerTurnManager::RemovePlayer(int idle) {
+    if (!gc_ || idle < 0 || idle > 3) return;
+    if (Settings::isKI[static_cast<std::size_t>(idle)]) {
+        // Slot 0 stopped driving its computer opponents: they all go, on every device alike.
         for (int s = 0; s < Settings::players && s < 4; ++s) {
             if (Settings::isKI[static_cast<std::size_t>(s)] && s != idle) gc_->RemovePlayer(s);
         }

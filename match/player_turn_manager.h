@@ -1,8 +1,9 @@
 // PlayerTurnManager: the turn timer of an online match, on the controller object. Every device
 // shows the same countdown: the driver of the slot in turn sends one tick a second through the
 // server and every device counts down when it comes back. A watchdog expires a turn after 5 s
-// without a tick, card turn or skip; an expired turn is skipped, and a slot removed at its
-// fifth. Offline it does nothing.
+// without a tick, card turn or skip; the turn's driver or the master then sends the skip, and
+// every device applies it in the relay's order, removing the slot at its fifth. Offline it
+// does nothing.
 #pragma once
 
 #include <array>
@@ -25,7 +26,7 @@ class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
     GameObject* turn_Timer = nullptr;  ///< the display, shown in online matches
     Text* roundTimer_Txt = nullptr;    ///< the remaining seconds
     static constexpr int max_PlayerLazy = 5;
-    /// Per slot, the turns that expired as this device saw them; never reset in a scene.
+    /// Per slot, the skips applied for its expired turns; never reset in a scene.
     std::array<int, 4> counter_PlayerLazy{};
     static constexpr int default_TimerRound = 5;
     int timer_Round = default_TimerRound;
@@ -60,17 +61,16 @@ class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
     // ---- Expiry ----
     void Expired_Timer_Round();
     void Expired_Timer_Round_Counter_Abgelaufen();
-    /// A skip of the current turn was applied: counts the expiry when this device's own
-    /// watchdog had not yet fired for it, so every device counts each skipped turn once.
-    void CountSkippedTurn(int p);
     /// A skip of slot `p`'s turn came after card turns of that turn: the turn goes on, and
-    /// an expiry this device counted for it is taken back.
+    /// the timer this device's expiry stopped runs again.
     void ExpiryOvertaken(int p);
-    /// Whether the lazy count already grew for the turn in progress.
-    bool ExpiryCountedThisTurn() const { return countedThisTurn_; }
     /// Takes the lazy counts of a match state from another device (resynchronisation).
-    void TakeLazyCounts(const std::array<int, 4>& counts, bool countedThisTurn);
-    void RemovePlayer();
+    void TakeLazyCounts(const std::array<int, 4>& counts);
+    /// The fifth skip of `idle` was applied: the slot is removed (a computer opponent with
+    /// all the others, since slot 0 stopped driving them).
+    void RemovePlayer(int idle);
+    /// Whether this device decides the skip of `p`'s expired turn: its driver, or the master.
+    bool DecidesTurn(int p) const;
     /// Cancels every delayed call of the timer.
     void FinishGame();
 
@@ -85,7 +85,6 @@ class PlayerTurnManager : public ComponentOf<PlayerTurnManager> {
     void scheduleTick();
     GameController* gc_ = nullptr;
     MatchHooks* hooks_ = nullptr;
-    bool countedThisTurn_ = false;  // the lazy count already grew for the turn in progress
 };
 
 }  // namespace gw

@@ -82,6 +82,8 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     /// The local player's index in the player list; -1 outside a room.
     int LocalPlayerIndex() const;
     bool IsMasterClient() const;
+    /// The master client's actor as the room's events last said; 0 outside a room.
+    int MasterActor() const { return service && service->inRoom() ? masterActor_ : 0; }
     bool IsConnectedAndReady() const;
     NetState State() const;
     /// Asks the player at `index` of the player list to leave (master client only).
@@ -143,6 +145,9 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     // The room as far as its events have been handled (the service already knows the rest).
     std::vector<NetPlayer> players_;
     int masterActor_ = 0;
+    /// Attempts of the rejoin under way: the first is logged, the others are not, until the
+    /// room is back or refused.
+    int rejoinTries_ = 0;
 };
 
 }  // namespace gw

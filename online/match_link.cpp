@@ -38,9 +38,11 @@ bool RelayMatchOnline::IsNetworkReachable() {
 
 bool RelayMatchOnline::HasMultiplayerManager() { return MultiplayerManager::of(scene_); }
 
-void RelayMatchOnline::SetPlayerTtlZero() {
+void RelayMatchOnline::EndMatchInRoom() {
     LaunchManager* lm = launch();
-    if (lm && lm->service && lm->service->isMaster()) (void)lm->service->setPlayerTtl(0);
+    if (!lm || !lm->service || !lm->service->isMaster()) return;
+    (void)lm->service->setPlayerTtl(0);
+    (void)lm->service->clearRoomBuffer();
 }
 
 void RelayMatchOnline::SendDraws(std::string_view rpc, const std::string& text,
@@ -76,6 +78,15 @@ void RelayMatchOnline::SendIncreaseTimer(int timerCount) {
 void RelayMatchOnline::SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount,
                                       int cardTurns) {
     MultiplayerManager::SkipPlayer(scene_, oldPlayer, skippedPlayersCounter, timerCount, cardTurns);
+}
+
+void RelayMatchOnline::SendRemovePlayerAfterTime(int slot) {
+    MultiplayerManager::RemovePlayerAfterTime(scene_, slot, Settings::gameCount);
+}
+
+bool RelayMatchOnline::IsMasterClient() {
+    LaunchManager* lm = launch();
+    return lm && lm->IsMasterClient();
 }
 
 bool RelayMatchOnline::IsInRoom() {
@@ -145,6 +156,16 @@ int MatchOnlineLink::playerInTurn() {
 bool MatchOnlineLink::isMatchFinished() {
     GameController* g = gc();
     return g && g->isGameFinished;
+}
+
+int MatchOnlineLink::cardCount() {
+    GameController* g = gc();
+    return g && g->hasStartedGame ? 3 * g->chooseCount : 0;
+}
+
+int MatchOnlineLink::skipCounter() {
+    GameController* g = gc();
+    return g ? g->skippedPlayersCounter : -1;
 }
 
 void MatchOnlineLink::RemovePlayerWithActorNumber(int actor) {
@@ -225,6 +246,10 @@ void MatchOnlineLink::SkipPlayer(int oldPlayer, int skippedPlayerCounter, int ti
 
 void MatchOnlineLink::RemovePlayer(int slot) {
     if (GameController* g = gc()) g->RemovePlayer(slot);
+}
+
+void MatchOnlineLink::RemovePlayerAfterTime(int slot) {
+    if (GameController* g = gc()) g->RemovePlayerAfterTime(slot);
 }
 
 void wireOnlineMatch(Scene& scene, LaunchManager& launch) {

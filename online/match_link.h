@@ -23,7 +23,7 @@ class RelayMatchOnline : public MatchOnline {
     bool IsConnectedAndReady() override;
     bool IsNetworkReachable() override;
     bool HasMultiplayerManager() override;
-    void SetPlayerTtlZero() override;
+    void EndMatchInRoom() override;
     void SendDraws(std::string_view rpc, const std::string& text, int timerCountGame) override;
     void SendRandomTurnZaehler(int r) override;
     // ---- Turn messages ----
@@ -33,8 +33,10 @@ class RelayMatchOnline : public MatchOnline {
     void SendIncreaseTimer(int timerCount) override;
     void SendSkipPlayer(int oldPlayer, int skippedPlayersCounter, int timerCount,
                         int cardTurns) override;
+    void SendRemovePlayerAfterTime(int slot) override;
     // ---- The room ----
     bool IsInRoom() override;
+    bool IsMasterClient() override;
     void LeaveRoomAfterRemoval() override;
     void ShowMessage(const std::string& text) override;
     // ---- Resynchronisation ----
@@ -59,6 +61,8 @@ class MatchOnlineLink : public OnlineMatch {
     bool isSynchronising() override;
     int playerInTurn() override;
     bool isMatchFinished() override;
+    int cardCount() override;
+    int skipCounter() override;
     // ---- Connection events ----
     void RemovePlayerWithActorNumber(int actor) override;
     void ReAddPlayerWithActorNumber(int actor) override;
@@ -81,6 +85,7 @@ class MatchOnlineLink : public OnlineMatch {
     void ReceiveSyncData(const SyncData& d) override;
     // ---- Leaving ----
     void RemovePlayer(int slot) override;
+    void RemovePlayerAfterTime(int slot) override;
 
   protected:
     GameController* gc() const;

@@ -2,11 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
 #include "engine/scene.h"
+#include "match/match_clock.h"
 #include "match/settings.h"
+#include "online/call_senders.h"
 #include "online/launch_manager.h"
 #include "online/online_links.h"
 #include "text/translator.h"
@@ -76,6 +79,8 @@ bool ReadBarForm(const std::string& s, std::vector<int>& out) {
 
 namespace {
 
+namespace mc = match_clock;
+
 // The argument types of a message: i int, b bool, s string.
 struct Args {
     const NetCall& call;
@@ -105,10 +110,18 @@ bool matches(const NetCall& call, std::string_view signature) {
 }
 
 bool isSlot(int v) { return v >= 0 && v <= 3; }
+// A slot of the match being played: below the player count.
+bool isMatchSlot(int v) { return v >= 0 && v < std::min(Settings::players, 4); }
 bool inBlock(int v, int block) { return v >= block * 1000000 && v < (block + 1) * 1000000; }
 bool isIndex(int v) { return v >= 0 && v < 1000000; }
+bool isClock(int t) { return mc::IsNear(t, Settings::timerCountGame, mc::kClockWindow); }
+bool isCardTurnCount(int n) {
+    return n >= 0 && mc::IsNear(n, Settings::memosAufgedeckt, mc::kCountWindow);
+}
 constexpr size_t kMaxNameBytes = 64;
 constexpr size_t kMaxListBytes = 1024;
+constexpr int kMaxCards = 63;
+constexpr int kMaxScore = kMaxCards / 3 * 300;
 // The chat packs that exist: five of six phrases.
 constexpr int kFirstChatPack = 4000000, kChatPacks = 5, kChatPhrases = 6;
 
@@ -121,342 +134,461 @@ struct Context {
     MultiplayerManager& mm;
     OnlineLinks& links;
     Scene& scene;
+    const RoomRoles& room;
 };
 
 // Each handler returns false when it drops the call; the reason goes to the log.
 using Handler = std::function<bool(Context&, const Args&)>;
 struct Entry {
     std::string_view signature;
+    Sender sender;
+    int slotArg;  // the argument naming the slot the sender rule looks at; -1 for none
     Handler handle;
 };
+using Table = std::map<std::string, Entry, std::less<>>;
 
 bool drop(const NetCall& call, std::string_view why) {
     spdlog::info("online: '{}' from actor {} dropped: {}", call.name, call.senderActor, why);
     return false;
 }
 
-const std::map<std::string, Entry, std::less<>>& handlers() {
-    static const std::map<std::string, Entry, std::less<>> table = {
-        // ---- Lobby ----
-        {"GameSizeChanged",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (a.i(0) < 1 || a.i(0) > 4) return drop(a.call, "size out of range");
-              c.links.lobby->ChangeGameSizeButtons(a.i(0));
-              return true;
-          }}},
-        {"KIAnzahlChanged",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (a.i(0) < 0 || a.i(0) > 3) return drop(a.call, "count out of range");
-              c.links.lobby->ChangeKIPlayer(a.i(0));
-              return true;
-          }}},
-        {"AddKIPlayer",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              c.links.lobby->AddKI(a.i(0));
-              return true;
-          }}},
-        {"RemoveKIPlayer",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              c.links.lobby->RemovePlayer(a.i(0));
-              return true;
-          }}},
-        {"PlayerNameChanged",
-         {"is",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (a.s(1).size() > kMaxNameBytes) return drop(a.call, "name too long");
-              c.links.lobby->ChangePlayersNameTxt(a.i(0), a.s(1));
-              return true;
-          }}},
-        {"KIDifficultyChanged",
-         {"ii",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (a.i(1) < 1 || a.i(1) > 4) return drop(a.call, "strength out of range");
-              c.links.lobby->ChangeKIDificulty(a.i(0), a.i(1));
-              return true;
-          }}},
-        {"SendAvatarPic",
-         {"ii",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (!inBlock(a.i(1), 2)) return drop(a.call, "not an avatar product");
-              c.links.lobby->ReceivePlayersAvatarImage(a.i(0), a.i(1));
-              return true;
-          }}},
-        {"SendPlayersLevel",
-         {"ii",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (a.i(1) < 1 || a.i(1) > 9999) return drop(a.call, "level out of range");
-              c.links.lobby->ReveicePlayersLevel(a.i(0), a.i(1));
-              return true;
-          }}},
-        {"SendMemoBackcard",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (!isIndex(a.i(0))) return drop(a.call, "card back out of range");
-              c.links.lobby->ReceiveMemoBackcards(a.i(0));
-              return true;
-          }}},
-        {"SendBackgroundImage",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (!isIndex(a.i(0))) return drop(a.call, "background out of range");
-              c.links.lobby->RefreshBackgroundImages(a.i(0));
-              return true;
-          }}},
-        {"ChangeRandomNormalMemos",
-         {"b",
-          [](Context& c, const Args& a) {
-              c.links.lobby->ReceiveRandomNormalMemos(a.b(0));
-              return true;
-          }}},
-        {"SendMemoPack",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (!isIndex(a.i(0))) return drop(a.call, "memo pack out of range");
-              c.links.lobby->ReceiveMemoPack(a.i(0));
-              return true;
-          }}},
-        // ---- Start ----
-        {"ReceiveGameSettings",
-         {"ii",
-          [](Context&, const Args& a) {
-              if (a.i(1) < 1 || a.i(1) > 4) return drop(a.call, "player count out of range");
-              if (a.i(0) >= 1 && a.i(0) <= 4) Settings::SetDifficulty(a.i(0) - 1);
-              Settings::players = a.i(1);
-              return true;
-          }}},
-        {"ReceivePlayerNamen",
-         {"ssss",
-          [](Context&, const Args& a) {
-              for (size_t k = 0; k < 4; ++k)
-                  if (a.s(k).size() > kMaxNameBytes) return drop(a.call, "name too long");
-              for (size_t k = 0; k < 4; ++k) Settings::playerNamen[k] = cutAtZeroWidthSpace(a.s(k));
-              return true;
-          }}},
-        {"ReceiveBoolIsKI",
-         {"bbbb",
-          [](Context&, const Args& a) {
-              for (size_t k = 0; k < 4; ++k) Settings::isKI[k] = a.b(k);
-              return true;
-          }}},
-        {"ReceiveKIDifficults",
-         {"iiii",
-          [](Context&, const Args& a) {
-              for (size_t k = 0; k < 4; ++k)
-                  if (a.i(k) < 1 || a.i(k) > 4) return drop(a.call, "strength out of range");
-              for (size_t k = 0; k < 4; ++k) Settings::kiDifficulties[k] = a.i(k);
-              return true;
-          }}},
-        {"StartGame",
-         {"",
-          [](Context& c, const Args& a) {
-              if (Settings::onlineGameHasAlreadyStarted) return drop(a.call, "a match is running");
-              if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
-              c.links.lobby->StartOnlineMatch();
-              return true;
-          }}},
-        // ---- Dealing ----
-        {"GetOnlineRandomTurnZaehler",
-         {"ii",
-          [](Context& c, const Args& a) {
-              if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
-              if (a.i(1) + 3 < Settings::timerCountGame) return drop(a.call, "stale");
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              c.links.match->SetOnlinePlayerTurnZaehler(a.i(0));
-              return true;
-          }}},
-        {"GetRCount",
-         {"si",
-          [](Context& c, const Args& a) {
-              if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
-              if (a.i(1) + 3 < Settings::timerCountGame) return drop(a.call, "stale");
-              if (a.s(0).size() > kMaxListBytes || ReadCommaForm(a.s(0), c.mm.rCounts) < 0)
-                  return drop(a.call, "not a list of draws");
-              c.links.match->SetOnlineRCounts(c.mm.rCounts);
-              return true;
-          }}},
-        {"GetMemories",
-         {"si",
-          [](Context& c, const Args& a) {
-              if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
-              if (a.i(1) + 3 < Settings::timerCountGame) return drop(a.call, "stale");
-              if (a.s(0).size() > kMaxListBytes ||
-                  ReadCommaForm(a.s(0), c.mm.memoriePicsIndexer) < 0)
-                  return drop(a.call, "not a list of draws");
-              c.links.match->SetOnlineMemorieIndexers(c.mm.memoriePicsIndexer);
-              if (Settings::erwartetNeueKarten) c.links.result->StartRematch();
-              return true;
-          }}},
-        // ---- Turns ----
-        {"DeckeAufMemory",
-         {"iiii",
-          [](Context& c, const Args& a) {
-              if (a.i(0) < 0 || a.i(0) >= 63) return drop(a.call, "card out of range");
-              if (!isSlot(a.i(1))) return drop(a.call, "slot out of range");
-              c.links.match->DeckeAufMemory(a.i(0), a.i(1), a.i(2), a.i(3));
-              return true;
-          }}},
-        {"PleaseSynchronise",
-         {"ii",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              c.links.match->PleaseSynchronise(a.i(0), a.i(1));
-              return true;
-          }}},
-        {"ReduceTimer",
-         {"ii",
-          [](Context& c, const Args& a) {
-              const int t = a.i(0), clock = Settings::timerCountGame;
-              if (c.links.match->isSynchronising() || c.links.match->isReconnecting())
-                  return drop(a.call, "synchronising");
-              if (!isSlot(a.i(1))) return drop(a.call, "slot out of range");
-              if (t > clock + 2) {
-                  c.links.match->StartReconnecting();
-                  return drop(a.call, "ahead of the clock: reconnecting");
-              }
-              if (t + 1 < clock) return drop(a.call, "stale");
-              c.links.match->Reduce_Timer(t, a.i(1));
-              return true;
-          }}},
-        {"IncreaseTimer",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
-              if (a.i(0) + 1 < Settings::timerCountGame) return drop(a.call, "stale");
-              c.links.match->IncreaseTimer();
-              return true;
-          }}},
-        {"SkipPlayer",
-         {"iii?i",
-          [](Context& c, const Args& a) {
-              const int t = a.i(2), clock = Settings::timerCountGame;
-              // Beyond the three: the card turns the sender had applied (newer devices).
-              const int cardTurns = a.call.args.size() > 3 ? a.i(3) : -1;
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              // While reconnecting the local clock is the one of before the gap: a skip made
-              // meanwhile is ahead of it, and is kept for the state to come all the same.
-              if (c.links.match->isReconnecting()) {
-                  c.links.match->KeepSkipWhileReconnecting(a.i(0), a.i(1), t, cardTurns);
-                  return drop(a.call, "reconnecting");
-              }
-              if (clock + 2 < t) {
-                  c.links.match->StartReconnecting();
-                  return drop(a.call, "ahead of the clock: reconnecting");
-              }
-              // Clocks drift apart between devices; the card turns say the same everywhere.
-              if (cardTurns < 0 && t < clock - 1) return drop(a.call, "stale");
-              if (a.i(0) != c.links.match->playerInTurn()) return drop(a.call, "not in turn");
-              c.links.match->SkipPlayer(a.i(0), a.i(1), t, cardTurns);
-              return true;
-          }}},
-        {"SendChat",
-         {"iii",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (a.i(1) < kFirstChatPack || a.i(1) >= kFirstChatPack + kChatPacks)
-                  return drop(a.call, "not a chat pack");
-              if (a.i(2) < 0 || a.i(2) >= kChatPhrases) return drop(a.call, "phrase out of range");
-              // A phrase the room keeps would be said again to everyone who enters later.
-              if (a.call.target != NetTarget::ToAll && a.call.target != NetTarget::ToOthers)
-                  return drop(a.call, "a phrase the room keeps");
-              c.links.chat->ReceiveChat(a.call.senderActor, a.i(0), a.i(1), a.i(2));
-              return true;
-          }}},
-        // ---- Resynchronisation ----
-        {"RequestedSyncData",
-         {"iii",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (a.i(2) < Settings::gameCount) return drop(a.call, "older match");
-              c.links.match->SendSyncData(a.i(0), a.i(1));
-              return true;
-          }}},
-        {"GetSyncData",
-         {"iiiiissssiiisss?s",
-          [](Context& c, const Args& a) {
-              if (!c.links.match->isSynchronising()) return drop(a.call, "not synchronising");
-              if (a.i(9) + 1 < Settings::timerCountGame) return drop(a.call, "stale");
-              const bool withTurnTimer = a.call.args.size() > 15;
-              for (size_t k : {5u, 6u, 7u, 8u, 12u, 13u, 14u})
-                  if (a.s(k).size() > kMaxListBytes) return drop(a.call, "list too long");
-              std::vector<int> check;
-              for (size_t k : {5u, 6u, 8u})
-                  if (!ReadBarForm(a.s(k), check)) return drop(a.call, "not a bar list");
-              for (char ch : a.s(7))
-                  if (ch != '0' && ch != '1') return drop(a.call, "not a time-out list");
-              if (withTurnTimer && (a.s(15).size() > kMaxListBytes ||
-                                    !ReadBarForm(a.s(15), check) || check.size() != 6))
-                  return drop(a.call, "not a turn-timer list");
-              SyncData d{a.i(0),  a.i(1),  a.i(2),  a.i(3),
-                         a.i(4),  a.s(5),  a.s(6),  a.s(7),
-                         a.s(8),  a.i(9),  a.i(10), a.i(11),
-                         a.s(12), a.s(13), a.s(14), withTurnTimer ? a.s(15) : std::string()};
-              c.links.match->ReceiveSyncData(d);
-              return true;
-          }}},
-        // ---- Rematch and leaving ----
-        {"PlayerWantsRematch",
-         {"ii",
-          [](Context& c, const Args& a) {
-              if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
-              if (a.i(1) < Settings::gameCount) return drop(a.call, "older match");
-              c.links.result->PlayerStartedRematching(a.i(0));
-              return true;
-          }}},
-        {"Rematch",
-         {"i",
-          [](Context& c, const Args& a) {
-              if (a.i(0) < Settings::gameCount) return drop(a.call, "older match");
-              // Only slot 0 raises the count, so an equal one is a copy of the start this
-              // device has followed already (a rejoin replays the room's buffer).
-              if (a.i(0) == Settings::gameCount) return drop(a.call, "rematch already started");
-              Settings::gameCount = a.i(0);
-              if (!c.links.result->hasAskedForRematch())
-                  c.links.result->RematchJustStarted();
-              else
-                  c.links.result->Rematch();
-              return true;
-          }}},
-        {"PlayerExitedGame",
-         {"i",
-          [](Context& c, const Args& a) {
-              const int p = a.i(0);
-              if (!isSlot(p)) return drop(a.call, "slot out of range");
-              c.links.match->RemovePlayer(p);
-              if (!c.links.match->isMatchFinished() || Settings::gameMode == Settings::friends) {
-                  const Translator& t = *c.links.translator;
-                  c.links.screens->ShowMessage(t.Translate("Player") + " \"" +
-                                                   Settings::playerNamen[p] + "\" " +
-                                                   t.TranslateMelde("left room!"),
-                                               false);
-              }
-              c.links.result->PlayerExitedGame(p);
-              return true;
-          }}},
+// A carried clock ahead of this device's: the sign of missed messages when the device that
+// drives the turn in play sent it. From anyone else it proves nothing, and is dropped.
+bool aheadOfTheClock(Context& c, const Args& a, int slot) {
+    if (slot == c.room.inTurn && MaySend(Sender::DriverOfSlot, c.room, a.call.senderActor, slot)) {
+        c.links.match->StartReconnecting();
+        return drop(a.call, "ahead of the clock: reconnecting");
+    }
+    return drop(a.call, "ahead of the clock, not from the turn in play");
+}
+
+// ---- Lobby (the master's choices, and every player's avatar and level) ----
+
+void addLobby(Table& t) {
+    t.insert({"GameSizeChanged", {"i", Sender::Master, -1, [](Context& c, const Args& a) {
+                                      if (a.i(0) < 1 || a.i(0) > 4)
+                                          return drop(a.call, "size out of range");
+                                      c.links.lobby->ChangeGameSizeButtons(a.i(0));
+                                      return true;
+                                  }}});
+    t.insert({"KIAnzahlChanged", {"i", Sender::Master, -1, [](Context& c, const Args& a) {
+                                      if (a.i(0) < 0 || a.i(0) > 3)
+                                          return drop(a.call, "count out of range");
+                                      c.links.lobby->ChangeKIPlayer(a.i(0));
+                                      return true;
+                                  }}});
+    t.insert({"AddKIPlayer", {"i", Sender::Master, -1, [](Context& c, const Args& a) {
+                                  if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
+                                  c.links.lobby->AddKI(a.i(0));
+                                  return true;
+                              }}});
+    t.insert({"RemoveKIPlayer", {"i", Sender::Master, -1, [](Context& c, const Args& a) {
+                                     if (!isSlot(a.i(0))) return drop(a.call, "slot out of range");
+                                     c.links.lobby->RemovePlayer(a.i(0));
+                                     return true;
+                                 }}});
+    t.insert({"PlayerNameChanged", {"is", Sender::Master, -1, [](Context& c, const Args& a) {
+                                        if (!isSlot(a.i(0)))
+                                            return drop(a.call, "slot out of range");
+                                        if (a.s(1).size() > kMaxNameBytes)
+                                            return drop(a.call, "name too long");
+                                        c.links.lobby->ChangePlayersNameTxt(a.i(0), a.s(1));
+                                        return true;
+                                    }}});
+    t.insert({"KIDifficultyChanged", {"ii", Sender::Master, -1, [](Context& c, const Args& a) {
+                                          if (!isSlot(a.i(0)))
+                                              return drop(a.call, "slot out of range");
+                                          if (a.i(1) < 1 || a.i(1) > 4)
+                                              return drop(a.call, "strength out of range");
+                                          c.links.lobby->ChangeKIDificulty(a.i(0), a.i(1));
+                                          return true;
+                                      }}});
+    t.insert({"SendAvatarPic", {"ii", Sender::OwnSlot, 0, [](Context& c, const Args& a) {
+                                    if (!inBlock(a.i(1), 2))
+                                        return drop(a.call, "not an avatar product");
+                                    c.links.lobby->ReceivePlayersAvatarImage(a.i(0), a.i(1));
+                                    return true;
+                                }}});
+    t.insert({"SendPlayersLevel", {"ii", Sender::OwnSlot, 0, [](Context& c, const Args& a) {
+                                       if (a.i(1) < 1 || a.i(1) > 9999)
+                                           return drop(a.call, "level out of range");
+                                       c.links.lobby->ReveicePlayersLevel(a.i(0), a.i(1));
+                                       return true;
+                                   }}});
+    t.insert({"SendMemoBackcard", {"i", Sender::Master, -1, [](Context& c, const Args& a) {
+                                       if (!isIndex(a.i(0)))
+                                           return drop(a.call, "card back out of range");
+                                       c.links.lobby->ReceiveMemoBackcards(a.i(0));
+                                       return true;
+                                   }}});
+    t.insert({"SendBackgroundImage", {"i", Sender::Master, -1, [](Context& c, const Args& a) {
+                                          if (!isIndex(a.i(0)))
+                                              return drop(a.call, "background out of range");
+                                          c.links.lobby->RefreshBackgroundImages(a.i(0));
+                                          return true;
+                                      }}});
+    t.insert({"ChangeRandomNormalMemos", {"b", Sender::Master, -1, [](Context& c, const Args& a) {
+                                              c.links.lobby->ReceiveRandomNormalMemos(a.b(0));
+                                              return true;
+                                          }}});
+    t.insert({"SendMemoPack", {"i", Sender::Master, -1, [](Context& c, const Args& a) {
+                                   if (!isIndex(a.i(0)))
+                                       return drop(a.call, "memo pack out of range");
+                                   c.links.lobby->ReceiveMemoPack(a.i(0));
+                                   return true;
+                               }}});
+}
+
+// ---- The master's start, and slot 0's deal ----
+
+void addStart(Table& t) {
+    t.insert({"ReceiveGameSettings", {"ii", Sender::Master, -1, [](Context&, const Args& a) {
+                                          if (a.i(1) < 1 || a.i(1) > 4)
+                                              return drop(a.call, "player count out of range");
+                                          if (Settings::onlineGameHasAlreadyStarted)
+                                              return drop(a.call, "a match is running");
+                                          if (a.i(0) >= 1 && a.i(0) <= 4)
+                                              Settings::SetDifficulty(a.i(0) - 1);
+                                          Settings::players = a.i(1);
+                                          return true;
+                                      }}});
+    t.insert({"ReceivePlayerNamen", {"ssss", Sender::Master, -1, [](Context&, const Args& a) {
+                                         for (size_t k = 0; k < 4; ++k)
+                                             if (a.s(k).size() > kMaxNameBytes)
+                                                 return drop(a.call, "name too long");
+                                         for (size_t k = 0; k < 4; ++k)
+                                             Settings::playerNamen[k] = cutAtZeroWidthSpace(a.s(k));
+                                         return true;
+                                     }}});
+    t.insert({"ReceiveBoolIsKI", {"bbbb", Sender::Master, -1, [](Context&, const Args& a) {
+                                      if (Settings::onlineGameHasAlreadyStarted)
+                                          return drop(a.call, "a match is running");
+                                      for (size_t k = 0; k < 4; ++k) Settings::isKI[k] = a.b(k);
+                                      return true;
+                                  }}});
+    t.insert({"ReceiveKIDifficults", {"iiii", Sender::Master, -1, [](Context&, const Args& a) {
+                                          for (size_t k = 0; k < 4; ++k)
+                                              if (a.i(k) < 1 || a.i(k) > 4)
+                                                  return drop(a.call, "strength out of range");
+                                          for (size_t k = 0; k < 4; ++k)
+                                              Settings::kiDifficulties[k] = a.i(k);
+                                          return true;
+                                      }}});
+    t.insert({"StartGame", {"", Sender::Master, -1, [](Context& c, const Args& a) {
+                                if (Settings::onlineGameHasAlreadyStarted)
+                                    return drop(a.call, "a match is running");
+                                if (c.links.match->isReconnecting())
+                                    return drop(a.call, "reconnecting");
+                                c.links.lobby->StartOnlineMatch();
+                                return true;
+                            }}});
+    // The deal's three messages share their clock rule.
+    const auto dealt = [](const Args& a, Context& c, int clockArg) {
+        if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
+        if (!isClock(a.i(static_cast<size_t>(clockArg))))
+            return drop(a.call, "not a clock of this match");
+        if (mc::IsStale(a.i(static_cast<size_t>(clockArg)), Settings::timerCountGame, 3))
+            return drop(a.call, "stale");
+        return true;
     };
+    t.insert({"GetOnlineRandomTurnZaehler",
+              {"ii", Sender::SlotZero, -1, [dealt](Context& c, const Args& a) {
+                   if (!dealt(a, c, 1)) return false;
+                   if (!isMatchSlot(a.i(0))) return drop(a.call, "slot out of range");
+                   c.links.match->SetOnlinePlayerTurnZaehler(a.i(0));
+                   return true;
+               }}});
+    t.insert({"GetRCount", {"si", Sender::SlotZero, -1, [dealt](Context& c, const Args& a) {
+                                if (!dealt(a, c, 1)) return false;
+                                if (a.s(0).size() > kMaxListBytes ||
+                                    ReadCommaForm(a.s(0), c.mm.rCounts) < 0)
+                                    return drop(a.call, "not a list of draws");
+                                c.links.match->SetOnlineRCounts(c.mm.rCounts);
+                                return true;
+                            }}});
+    t.insert({"GetMemories", {"si", Sender::SlotZero, -1, [dealt](Context& c, const Args& a) {
+                                  if (!dealt(a, c, 1)) return false;
+                                  if (a.s(0).size() > kMaxListBytes ||
+                                      ReadCommaForm(a.s(0), c.mm.memoriePicsIndexer) < 0)
+                                      return drop(a.call, "not a list of draws");
+                                  c.links.match->SetOnlineMemorieIndexers(c.mm.memoriePicsIndexer);
+                                  if (Settings::erwartetNeueKarten) c.links.result->StartRematch();
+                                  return true;
+                              }}});
+}
+
+// ---- Turns: card turns, ticks, skips, the chat ----
+
+void addTurns(Table& t) {
+    t.insert({"DeckeAufMemory",
+              {"iiii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
+                   const int id = a.i(0), p = a.i(1), seq = a.i(2);
+                   const int cards = c.links.match->cardCount();
+                   if (id < 0 || id >= (cards > 0 ? cards : kMaxCards))
+                       return drop(a.call, "card out of range");
+                   if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
+                   if (!isCardTurnCount(seq)) return drop(a.call, "not a card turn of this match");
+                   if (!isClock(a.i(3))) return drop(a.call, "not a clock of this match");
+                   if (mc::IsAhead(seq, Settings::memosAufgedeckt, mc::kCardTurnsAhead) &&
+                       p != c.room.inTurn)
+                       return drop(a.call, "card turns ahead, not from the turn in play");
+                   c.links.match->DeckeAufMemory(id, p, seq, a.i(3));
+                   return true;
+               }}});
+    t.insert({"PleaseSynchronise", {"ii", Sender::Anyone, -1, [](Context& c, const Args& a) {
+                                        if (!isMatchSlot(a.i(0)))
+                                            return drop(a.call, "slot out of range");
+                                        if (!isCardTurnCount(a.i(1)))
+                                            return drop(a.call, "not a card turn of this match");
+                                        c.links.match->PleaseSynchronise(a.i(0), a.i(1));
+                                        return true;
+                                    }}});
+    t.insert({"ReduceTimer", {"ii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
+                                  const int clock = a.i(0), p = a.i(1);
+                                  if (c.links.match->isSynchronising() ||
+                                      c.links.match->isReconnecting())
+                                      return drop(a.call, "synchronising");
+                                  if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
+                                  if (!isClock(clock))
+                                      return drop(a.call, "not a clock of this match");
+                                  if (mc::IsAhead(clock, Settings::timerCountGame, 2))
+                                      return aheadOfTheClock(c, a, p);
+                                  if (mc::IsStale(clock, Settings::timerCountGame, 1))
+                                      return drop(a.call, "stale");
+                                  c.links.match->Reduce_Timer(clock, p);
+                                  return true;
+                              }}});
+    t.insert({"IncreaseTimer", {"i", Sender::DriverInTurn, -1, [](Context& c, const Args& a) {
+                                    if (c.links.match->isReconnecting())
+                                        return drop(a.call, "reconnecting");
+                                    if (!isClock(a.i(0)))
+                                        return drop(a.call, "not a clock of this match");
+                                    if (mc::IsStale(a.i(0), Settings::timerCountGame, 1))
+                                        return drop(a.call, "stale");
+                                    c.links.match->IncreaseTimer();
+                                    return true;
+                                }}});
+    t.insert({"SkipPlayer",
+              {"iii?i", Sender::Decider, 0, [](Context& c, const Args& a) {
+                   const int p = a.i(0), counter = a.i(1), clock = a.i(2);
+                   // Beyond the three: the card turns the sender had applied.
+                   const int cardTurns = a.call.args.size() > 3 ? a.i(3) : -1;
+                   if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
+                   if (!isClock(clock)) return drop(a.call, "not a clock of this match");
+                   if (counter < 0 ||
+                       !mc::IsNear(counter, c.links.match->skipCounter(), mc::kCountWindow))
+                       return drop(a.call, "not a skip of this match");
+                   if (cardTurns != -1 && !isCardTurnCount(cardTurns))
+                       return drop(a.call, "not a card turn of this match");
+                   // While reconnecting the local clock is the one of before the gap:
+                   // a skip made meanwhile is ahead of it, and is kept for the state
+                   // to come all the same.
+                   if (c.links.match->isReconnecting()) {
+                       c.links.match->KeepSkipWhileReconnecting(p, counter, clock, cardTurns);
+                       return drop(a.call, "reconnecting");
+                   }
+                   if (mc::IsAhead(clock, Settings::timerCountGame, 2))
+                       return aheadOfTheClock(c, a, p);
+                   // Clocks drift apart between devices; the card turns say the same
+                   // everywhere.
+                   if (cardTurns < 0 && mc::IsStale(clock, Settings::timerCountGame, 1))
+                       return drop(a.call, "stale");
+                   if (p != c.links.match->playerInTurn()) return drop(a.call, "not in turn");
+                   c.links.match->SkipPlayer(p, counter, clock, cardTurns);
+                   return true;
+               }}});
+    t.insert({"SendChat",
+              {"iii", Sender::OwnSlot, 0, [](Context& c, const Args& a) {
+                   if (a.i(1) < kFirstChatPack || a.i(1) >= kFirstChatPack + kChatPacks)
+                       return drop(a.call, "not a chat pack");
+                   if (a.i(2) < 0 || a.i(2) >= kChatPhrases)
+                       return drop(a.call, "phrase out of range");
+                   // A phrase the room keeps would be said again to everyone who
+                   // enters later.
+                   if (a.call.target != NetTarget::ToAll && a.call.target != NetTarget::ToOthers)
+                       return drop(a.call, "a phrase the room keeps");
+                   c.links.chat->ReceiveChat(a.call.senderActor, a.i(0), a.i(1), a.i(2));
+                   return true;
+               }}});
+}
+
+// ---- Resynchronisation ----
+
+// The lists of a match state: bar forms of numbers in range, one flag per slot.
+bool readsAsMatchState(const Args& a) {
+    for (size_t k : {5u, 6u, 7u, 8u, 12u, 13u, 14u})
+        if (a.s(k).size() > kMaxListBytes) return false;
+    std::vector<int> v;
+    if (!ReadBarForm(a.s(5), v)) return false;
+    for (int id : v)
+        if (id < 0 || id >= kMaxCards) return false;
+    if (!ReadBarForm(a.s(6), v) || v.size() > 4) return false;
+    for (int score : v)
+        if (score < 0 || score > kMaxScore) return false;
+    if (a.s(7).size() > 4) return false;
+    for (char ch : a.s(7))
+        if (ch != '0' && ch != '1') return false;
+    if (!ReadBarForm(a.s(8), v) || v.size() > 3) return false;
+    for (int id : v)
+        if (id < -1 || id >= kMaxCards) return false;
+    return true;
+}
+
+void addSync(Table& t) {
+    t.insert({"RequestedSyncData", {"iii", Sender::OwnSlot, 0, [](Context& c, const Args& a) {
+                                        if (!isMatchSlot(a.i(0)))
+                                            return drop(a.call, "slot out of range");
+                                        if (!isClock(a.i(1)))
+                                            return drop(a.call, "not a clock of this match");
+                                        if (!mc::IsSeriesCount(a.i(2), Settings::gameCount))
+                                            return drop(a.call, "older match");
+                                        c.links.match->SendSyncData(a.i(0), a.i(1));
+                                        return true;
+                                    }}});
+    t.insert({"GetSyncData",
+              {"iiiiissssiiisss?s", Sender::Anyone, -1, [](Context& c, const Args& a) {
+                   if (!c.links.match->isSynchronising()) return drop(a.call, "not synchronising");
+                   if (!isMatchSlot(a.i(0)) || !isMatchSlot(a.i(10)))
+                       return drop(a.call, "slot out of range");
+                   if (!isCardTurnCount(a.i(1)) || a.i(2) < 0 || a.i(2) > a.i(1) || a.i(3) < 0 ||
+                       a.i(3) > 3)
+                       return drop(a.call, "not card turns of this match");
+                   if (a.i(4) < -1 || a.i(4) > 10) return drop(a.call, "turn time out of range");
+                   if (!isClock(a.i(9)) || !isClock(a.i(11)))
+                       return drop(a.call, "not a clock of this match");
+                   if (mc::IsStale(a.i(9), Settings::timerCountGame, 1))
+                       return drop(a.call, "stale");
+                   if (!readsAsMatchState(a)) return drop(a.call, "not a match state");
+                   const bool withTurnTimer = a.call.args.size() > 15;
+                   if (withTurnTimer) {
+                       std::vector<int> timer;
+                       if (a.s(15).size() > kMaxListBytes || !ReadBarForm(a.s(15), timer) ||
+                           timer.size() != 6)
+                           return drop(a.call, "not a turn-timer list");
+                       if (!mc::IsNear(timer[0], c.links.match->skipCounter(), mc::kCountWindow))
+                           return drop(a.call, "not a skip of this match");
+                       for (size_t k = 1; k < 6; ++k)
+                           if (timer[k] < 0 || timer[k] > 5)
+                               return drop(a.call, "not a lazy count");
+                   }
+                   SyncData d{a.i(0),  a.i(1),  a.i(2),  a.i(3),
+                              a.i(4),  a.s(5),  a.s(6),  a.s(7),
+                              a.s(8),  a.i(9),  a.i(10), a.i(11),
+                              a.s(12), a.s(13), a.s(14), withTurnTimer ? a.s(15) : std::string()};
+                   c.links.match->ReceiveSyncData(d);
+                   return true;
+               }}});
+}
+
+// ---- Rematch and leaving ----
+
+void addEnd(Table& t) {
+    t.insert({"PlayerWantsRematch", {"ii", Sender::OwnSlot, 0, [](Context& c, const Args& a) {
+                                         if (!isMatchSlot(a.i(0)))
+                                             return drop(a.call, "slot out of range");
+                                         if (!mc::IsSeriesCount(a.i(1), Settings::gameCount))
+                                             return drop(a.call, "not a game of this series");
+                                         c.links.result->PlayerStartedRematching(a.i(0));
+                                         return true;
+                                     }}});
+    t.insert({"Rematch", {"i", Sender::SlotZero, -1, [](Context& c, const Args& a) {
+                              if (!mc::IsSeriesCount(a.i(0), Settings::gameCount))
+                                  return drop(a.call, "not a game of this series");
+                              // Only slot 0 raises the count, so an equal one is a copy of the
+                              // start this device has followed already (a rejoin replays the
+                              // room's buffer).
+                              if (a.i(0) == Settings::gameCount)
+                                  return drop(a.call, "rematch already started");
+                              Settings::gameCount = a.i(0);
+                              if (!c.links.result->hasAskedForRematch())
+                                  c.links.result->RematchJustStarted();
+                              else
+                                  c.links.result->Rematch();
+                              return true;
+                          }}});
+    t.insert({"PlayerExitedGame", {"i", Sender::OwnSlot, 0, [](Context& c, const Args& a) {
+                                       const int p = a.i(0);
+                                       c.links.match->RemovePlayer(p);
+                                       if (!c.links.match->isMatchFinished() ||
+                                           Settings::gameMode == Settings::friends) {
+                                           const Translator& tr = *c.links.translator;
+                                           c.links.screens->ShowMessage(
+                                               tr.Translate("Player") + " \"" +
+                                                   Settings::playerNamen[static_cast<size_t>(p)] +
+                                                   "\" " + tr.TranslateMelde("left room!"),
+                                               false);
+                                       }
+                                       c.links.result->PlayerExitedGame(p);
+                                       return true;
+                                   }}});
+    t.insert({"RemovePlayerAfterTime", {"ii", Sender::Master, -1, [](Context& c, const Args& a) {
+                                            const int p = a.i(0);
+                                            if (!isMatchSlot(p))
+                                                return drop(a.call, "slot out of range");
+                                            if (a.i(1) != Settings::gameCount)
+                                                return drop(a.call, "another game of the series");
+                                            // The room itself says whether the player left.
+                                            if (c.room.present[static_cast<size_t>(p)])
+                                                return drop(a.call, "the player is in the room");
+                                            c.links.match->RemovePlayerAfterTime(p);
+                                            return true;
+                                        }}});
+}
+
+const Table& handlers() {
+    static const Table table = [] {
+        Table t;
+        addLobby(t);
+        addStart(t);
+        addTurns(t);
+        addSync(t);
+        addEnd(t);
+        return t;
+    }();
     return table;
 }
 
 }  // namespace
 
-bool MultiplayerManager::Receive(const NetCall& call) {
+RoomRoles MultiplayerManager::roomRoles() const {
+    RoomRoles r;
+    r.isKI = Settings::isKI;
+    LaunchManager* lm = launch();
+    if (!lm) return r;
+    r.master = lm->MasterActor();
+    const std::vector<NetPlayer> list = lm->PlayerList();
+    // A match keeps the slots it started with; the lobby's are the room's list as it stands.
+    if (Settings::onlineGameHasAlreadyStarted) {
+        r.slotActor = Settings::actorNumbers;
+    } else {
+        for (size_t k = 0; k < list.size() && k < 4; ++k) r.slotActor[k] = list[k].actor;
+    }
+    for (size_t s = 0; s < 4; ++s)
+        for (const NetPlayer& p : list)
+            if (r.slotActor[s] != 0 && p.actor == r.slotActor[s] && p.active) r.present[s] = true;
+    r.inTurn = lm->links.match->playerInTurn();
+    return r;
+}
+
+bool MultiplayerManager::Receive(const NetCall& call) { return receive(call, true); }
+
+bool MultiplayerManager::receive(const NetCall& call, bool fromTheRoom) {
     const auto& table = handlers();
     auto it = table.find(call.name);
     if (it == table.end()) return drop(call, "unknown message");
-    if (!matches(call, it->second.signature)) return drop(call, "wrong arguments");
+    const Entry& e = it->second;
+    if (!matches(call, e.signature)) return drop(call, "wrong arguments");
+    const RoomRoles room = roomRoles();
+    const int slot =
+        e.slotArg >= 0 ? std::get<std::int32_t>(call.args[static_cast<size_t>(e.slotArg)]) : -1;
+    if (e.slotArg >= 0 && !isSlot(slot)) return drop(call, "slot out of range");
+    // This device's own ToAll runs at once: its screens allowed the choice already.
+    if (fromTheRoom && !MaySend(e.sender, room, call.senderActor, slot))
+        return drop(call, fmt::format("only {} may send it", toString(e.sender)));
     LaunchManager* lm = launch();
     static OnlineLinks fallback;  // an endpoint without a LaunchManager (tools) changes nothing
-    Context c{*this, lm ? lm->links : fallback, scene()};
-    return it->second.handle(c, Args{call});
+    Context c{*this, lm ? lm->links : fallback, scene(), room};
+    return e.handle(c, Args{call});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -477,7 +609,7 @@ bool MultiplayerManager::Send(NetTarget target, const std::string& name,
     bool sent = false;
     if (lm && lm->service && lm->service->inRoom())
         sent = lm->service->raiseCall(target, name, std::move(args));
-    if (runsHere) Receive(local);
+    if (runsHere) receive(local, false);
     return sent || runsHere;
 }
 
@@ -602,6 +734,9 @@ bool MultiplayerManager::Rematch(Scene& s, int gameCounter) {
 }
 bool MultiplayerManager::PlayerExitedGame(Scene& s, int p) {
     return SendVia(s, T::ToOthersBuffered, "PlayerExitedGame", {I(p)});
+}
+bool MultiplayerManager::RemovePlayerAfterTime(Scene& s, int slot, int gameCount) {
+    return SendVia(s, T::ToAllViaServerBuffered, "RemovePlayerAfterTime", {I(slot), I(gameCount)});
 }
 
 // ---------------------------------------------------------------------------------------

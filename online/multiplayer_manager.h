@@ -1,8 +1,9 @@
 // MultiplayerManager: the room's message endpoint. Every remote call of a room passes
 // through it: the senders below find the endpoint by its tag (and send nothing without
-// one), and Receive checks a call's arguments and its staleness before handing it on to the
-// lobby or the match. Calls from other devices are outside input: a wrong name, count, type
-// or range is dropped with a log line.
+// one), and Receive checks a call's sender, its arguments and its staleness before handing
+// it on to the lobby or the match. Calls from other devices are outside input: a call its
+// sender rule does not allow, or with a wrong name, count, type or range, is dropped with a
+// log line.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "online/call_senders.h"
 #include "online/net_service.h"
 
 namespace gw {
@@ -78,10 +80,18 @@ class MultiplayerManager : public ComponentOf<MultiplayerManager> {
     static bool PlayerWantsRematch(Scene& s, int player, int gameCounter);
     static bool Rematch(Scene& s, int gameCounter);
     static bool PlayerExitedGame(Scene& s, int p);
+    /// The master: the grace time of a departed slot ran out (every device removes it when
+    /// this comes back in the relay's order).
+    static bool RemovePlayerAfterTime(Scene& s, int slot, int gameCount);
 
     void awake() override;
 
+    /// The room's master and slots as this device sees them now.
+    RoomRoles roomRoles() const;
+
   private:
+    /// `fromTheRoom`: a call the relay delivered, whose sender rule is checked.
+    bool receive(const NetCall& call, bool fromTheRoom);
     LaunchManager* launch() const;
     mutable Ref<LaunchManager> launch_;
 };

@@ -120,6 +120,10 @@ class OnlineMatch {
     virtual bool isSynchronising() { return false; }
     virtual int playerInTurn() { return 0; }
     virtual bool isMatchFinished() { return false; }
+    /// Cards on the board; 0 before the deal.
+    virtual int cardCount() { return 0; }
+    /// Skips applied in the match (-1 before the first).
+    virtual int skipCounter() { return -1; }
     // ---- Connection events ----
     virtual void RemovePlayerWithActorNumber(int /*actor*/) {}
     virtual void ReAddPlayerWithActorNumber(int /*actor*/) {}
@@ -147,6 +151,8 @@ class OnlineMatch {
     virtual void ReceiveSyncData(const SyncData& /*data*/) {}
     /// Takes a slot out of the match (the match controller's removal).
     virtual void RemovePlayer(int /*slot*/) {}
+    /// The master's decision that a departed player's grace time ran out, in the relay's order.
+    virtual void RemovePlayerAfterTime(int /*slot*/) {}
 };
 
 /// The result screen's rematch and leaving (MenuGameFinish). Receivers get messages that

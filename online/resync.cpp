@@ -12,6 +12,7 @@
 #include "engine/ui.h"
 #include "match/game_controller.h"
 #include "match/ki.h"
+#include "match/match_clock.h"
 #include "match/match_hooks.h"
 #include "match/match_names.h"
 #include "match/memo_controller.h"
@@ -78,12 +79,8 @@ class MatchTurnFlow final : public ResyncTurnFlow {
         const PlayerTurnManager* t = gc_->turnManager();
         return t ? t->counter_PlayerLazy : std::array<int, 4>{};
     }
-    bool ExpiryCountedThisTurn() override {
-        const PlayerTurnManager* t = gc_->turnManager();
-        return t && t->ExpiryCountedThisTurn();
-    }
-    void TakeLazyCounts(const std::array<int, 4>& counts, bool counted) override {
-        if (PlayerTurnManager* t = gc_->turnManager()) t->TakeLazyCounts(counts, counted);
+    void TakeLazyCounts(const std::array<int, 4>& counts) override {
+        if (PlayerTurnManager* t = gc_->turnManager()) t->TakeLazyCounts(counts);
     }
 
   private:
@@ -116,11 +113,6 @@ LaunchManager* Resync::launch() const { return LaunchManager::of(scene()); }
 bool Resync::isReachable() const {
     LaunchManager* lm = launch();
     return lm && lm->service && lm->service->isReachable();
-}
-
-bool Resync::isOnlineMatchRunning() const {
-    GameController* g = gc();
-    return g && g->hooks().prepareMenu->isOnlineGame && Settings::onlineGameHasAlreadyStarted;
 }
 
 void Resync::message(const std::string& key) {
@@ -226,12 +218,7 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
     SyncData d;
     if (!g) return d;
     const int players = std::clamp(Settings::players, 0, 4);
-    // A skip applied here waits 0.05 s before it ends the turn. The state is the one from
-    // just before that skip: the requester has it kept (it came before this answer) and
-    // applies it once, in step with this device.
-    const bool skipping =
-        g->isInvoking(kFinishSkippingPlayer) && g->skipPlayer_OldPlayer == g->players_Turn_Zaehler;
-    const bool changing = !skipping && g->isInvoking(kNextPlayer);
+    const bool changing = g->isInvoking(kNextPlayer);
     d.p_Turn = changing ? g->GetNextPlayer(g->players_Turn_Zaehler) : g->players_Turn_Zaehler;
     d.memosAufgedeckt = Settings::memosAufgedeckt;
     d.memosAufgedecktThisGame = Settings::memosAufgedecktThisGame;
@@ -256,10 +243,9 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
         d.queMemo_ID = mc->GetStringFromQueMemo_ID();
         d.queMemo_PTurn = mc->GetStringFromQueMemo_PTurn();
     }
-    // The skip being applied took the counter up by one; its expiry is counted for the turn.
-    std::vector<int> timer{g->skippedPlayersCounter - (skipping ? 1 : 0)};
+    std::vector<int> timer{g->skippedPlayersCounter};
     for (int lazy : turns->LazyCounts()) timer.push_back(lazy);
-    timer.push_back(!changing && turns->ExpiryCountedThisTurn() ? 1 : 0);
+    timer.push_back(0);  // once whether the turn's expiry was counted; skips count it now
     d.turnTimer = BarForm(timer);
     return d;
 }
@@ -268,7 +254,9 @@ void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
     GameController* g = gc();
     if (!g || !g->isOnlineGame || !Settings::onlineGameHasAlreadyStarted) return;
     // The requester's own slot, or a requester ahead of this device: nothing worth sending.
-    if (requestedPlayer == g->myOnlineTurn || Settings::timerCountGame + 1 < requestedTime) return;
+    if (requestedPlayer == g->myOnlineTurn ||
+        match_clock::IsAhead(requestedTime, Settings::timerCountGame, 1))
+        return;
     MultiplayerManager::GetSyncData(scene(), BuildSyncData(requestedPlayer, requestedTime));
 }
 
@@ -279,7 +267,7 @@ void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
 void Resync::ReceiveSyncData(const SyncData& d) {
     GameController* g = gc();
     if (!g || !isSynchronising || !isReconnecting) return;
-    if (d.timerCount + 1 < Settings::timerCountGame) return;
+    if (match_clock::IsStale(d.timerCount, Settings::timerCountGame, 1)) return;
     if (d.requestedPlayer != g->myOnlineTurn || d.requestedTime != Settings::timerCountGame) return;
     // Built before a card turn that reached this device after the request: taking it would
     // lose that turn here for good (the others have it). The next answer will hold it.
@@ -384,7 +372,7 @@ void Resync::Synchronise(const SyncData& d) {
         g->cancelInvoke(kFinishSkippingPlayer);
         g->skipPlayer_OldPlayer = -1;
         g->skippedPlayersCounter = timer[0];
-        turns->TakeLazyCounts({timer[1], timer[2], timer[3], timer[4]}, timer[5] != 0);
+        turns->TakeLazyCounts({timer[1], timer[2], timer[3], timer[4]});
     }
     FinishSynchronisation();
 }

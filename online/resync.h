@@ -45,11 +45,9 @@ class ResyncTurnFlow {
     virtual int WaitingRequests() { return 0; }
     /// Removes a slot from the match (the match controller's RemovePlayer).
     virtual void RemovePlayer(int /*slot*/) {}
-    /// The turn timer's lazy counts of slots 0-3, and whether the turn in progress has been
-    /// counted already; taken from a match state with TakeLazyCounts.
+    /// The turn timer's lazy counts of slots 0-3; taken from a match state with TakeLazyCounts.
     virtual std::array<int, 4> LazyCounts() { return {}; }
-    virtual bool ExpiryCountedThisTurn() { return false; }
-    virtual void TakeLazyCounts(const std::array<int, 4>& /*counts*/, bool /*counted*/) {}
+    virtual void TakeLazyCounts(const std::array<int, 4>& /*counts*/) {}
 };
 
 class Resync : public ComponentOf<Resync> {
@@ -88,9 +86,8 @@ class Resync : public ComponentOf<Resync> {
     void StartSynchronisation();
     /// Answers "RequestedSyncData" with the local match state.
     void SendSyncData(int requestedPlayer, int requestedTime);
-    /// "GetSyncData" as this device would send it. While the turn passes after a miss it names
-    /// the turn that follows, with a fresh turn's time; while a skip is being applied, the
-    /// state from just before that skip (the requester has the skip kept).
+    /// "GetSyncData" as this device would send it. While the turn passes after a miss or a
+    /// skip it names the turn that follows, with a fresh turn's time.
     SyncData BuildSyncData(int requestedPlayer, int requestedTime) const;
     /// Takes the first fitting answer while synchronising.
     void ReceiveSyncData(const SyncData& d);
@@ -132,7 +129,6 @@ class Resync : public ComponentOf<Resync> {
     GameController* gc() const;
     LaunchManager* launch() const;
     bool isReachable() const;
-    bool isOnlineMatchRunning() const;
     void resetRejoinCircle();
     void showTurn(int slot);
     void message(const std::string& key);

@@ -99,8 +99,9 @@ class Hub : public std::enable_shared_from_this<Hub> {
     }
 
     /// Whether a new socket from `peer` is served; `addressKey` is what it then holds of
-    /// its address's part. False: greet it with "server full", or when far past the cap
-    /// (`dropped`), close it unanswered.
+    /// its address's part. False: greet it with "server full", or when far past the cap or
+    /// past its address's part (`dropped`), close it unanswered, so it holds no place while
+    /// it idles in the handshake.
     bool admits(const sockaddr* peer, std::string& addressKey, bool& dropped) {
         const bool full = caps->socketsFull() || !budget->socketFits();
         dropped = full && caps->sockets() >= caps->maxConnections() + turnAwaySockets(options);
@@ -108,6 +109,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
         addressKey = ProcessCaps::addressKey(peer);
         if (caps->takeAddress(addressKey)) return true;
         addressKey.clear();
+        dropped = true;
         return false;
     }
 
@@ -501,7 +503,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
         const bool served = hub_->admits(remoteOf(socket), key, dropped);
         if (dropped) {
             ++turnedAway_;
-            logRarely("server full, connections closed unanswered");
+            logRarely("server or one address full, connections closed unanswered");
             return;  // the socket closes as it goes out of scope
         }
         if (!served) ++turnedAway_;

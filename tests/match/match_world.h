@@ -75,6 +75,11 @@ struct RecordingOnline : MatchOnline {
     void SendSkipPlayer(int p, int c, int t, int n) override {
         relayed.push_back({"SkipPlayer", {p, c, t, n}});
     }
+    void SendRemovePlayerAfterTime(int slot) override {
+        relayed.push_back({"RemovePlayerAfterTime", {slot}});
+    }
+    bool master = false;  ///< this device is the room's master client
+    bool IsMasterClient() override { return master; }
     bool IsInRoom() override { return inRoom; }
     void LeaveRoomAfterRemoval() override { ++leftRoom; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }

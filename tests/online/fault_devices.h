@@ -99,9 +99,11 @@ inline bool advanceAllUntil(const std::vector<GameDevice*>& devices,
 }
 
 /// The host opens a friends' room on the easy board, the guests join by its code, and the
-/// host starts; every device plays its turns by itself from then on. False when a step
-/// failed.
-inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& guests) {
+/// host starts; every device plays its turns by itself from then on. `joinOthers` brings
+/// players that are no device of the test into the room (it returns how many) before the
+/// start. False when a step failed.
+inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& guests,
+                              const std::function<int(const std::string& room)>& joinOthers = {}) {
     std::vector<GameDevice*> all{&host};
     all.insert(all.end(), guests.begin(), guests.end());
     for (GameDevice* d : all) {
@@ -122,7 +124,7 @@ inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& 
         g->cmd("tap joinRoomButton");
         if (!g->waitState("inRoom")) return false;
     }
-    const size_t want = all.size();
+    const size_t want = all.size() + (joinOthers ? static_cast<size_t>(joinOthers(room)) : 0);
     if (!host.waitFor("net", [&](const std::string& n) {
             const std::string p = arrayField(n, "players");
             return static_cast<size_t>(std::count(p.begin(), p.end(), ',')) + 1 == want;

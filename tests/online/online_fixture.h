@@ -15,6 +15,7 @@
 #include "online/launch_manager.h"
 #include "online/multiplayer_manager.h"
 #include "profile/profile_data.h"
+#include "stub_net_service.h"
 
 namespace gw::test {
 
@@ -199,6 +200,16 @@ class OnlineFixture : public ::testing::Test {
     void load() {
         engine.loadScene("Online");
         backend.advance(0.05);
+    }
+    /// Into a friends' room of actors 2 (the master, slot 0), 1 (this device, slot 1) and 3,
+    /// as the room's events bring it; what entering asked of the owners is forgotten.
+    void enterRoom() {
+        auto room = std::make_shared<StubNetService>();
+        service = room;
+        launch().service = room;
+        room->events.push_back(net::JoinedRoom{{{2, "two"}, {1, "me"}, {3, "three"}}, 2});
+        backend.advance(0.05);
+        log.lines.clear();
     }
     Scene& scene() { return engine.scene(); }
     LaunchManager& launch() { return *LaunchManager::of(scene()); }

@@ -148,7 +148,8 @@ TEST_F(OnlineMatch, AnIdlePlayerIsSkippedOnEveryDeviceOncePerExpiryAndRemovedAtT
         EXPECT_EQ(lazyOf(m), 5) << m;
         EXPECT_EQ(field(m, "removed")[static_cast<size_t>(idle)], '1') << m;
         EXPECT_EQ(number(m, "timeOutReason"), 1) << m;
-        EXPECT_EQ(number(m, "skips"), 7) << "four skips, each counted twice: " << m;
+        EXPECT_EQ(number(m, "skips"), 8)
+            << "four skips counted twice, the fifth that removed it: " << m;
     }
     EXPECT_TRUE(contains(a->net(), "Not enough players in game!")) << a->net();
     EXPECT_TRUE(contains(b->net(), "You left game!")) << b->net();

@@ -190,6 +190,8 @@ TEST(ListForms, BarFormRoundTripsAndRefusesGarbage) {
 
 TEST_F(OnlineFixture, TimedMessagesAreAppliedDroppedOrStartAReconnectByTheirClock) {
     load();
+    enterRoom();
+    Settings::players = 3;
     enum Outcome { Applied, Dropped, Reconnects };
     struct Case {
         const char* name;
@@ -262,6 +264,7 @@ TEST_F(OnlineFixture, TimedMessagesAreAppliedDroppedOrStartAReconnectByTheirCloc
 
 TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
     load();
+    enterRoom();
     Settings::gameCount = 2;
     struct Case {
         const char* name;
@@ -269,10 +272,10 @@ TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
         bool applied;
     };
     const Case cases[] = {
-        {"RequestedSyncData", {I(1), I(5), I(1)}, false},
-        {"RequestedSyncData", {I(1), I(5), I(2)}, true},
-        {"PlayerWantsRematch", {I(1), I(1)}, false},
-        {"PlayerWantsRematch", {I(1), I(3)}, true},
+        {"RequestedSyncData", {I(0), I(5), I(1)}, false},
+        {"RequestedSyncData", {I(0), I(5), I(2)}, true},
+        {"PlayerWantsRematch", {I(0), I(1)}, false},
+        {"PlayerWantsRematch", {I(0), I(3)}, true},
         {"Rematch", {I(1)}, false},
         {"Rematch", {I(2)}, false},  // the start this device followed, replayed on a rejoin
     };
@@ -288,6 +291,7 @@ TEST_F(OnlineFixture, MessagesOfAnOlderMatchInTheSeriesAreDropped) {
 
 TEST_F(OnlineFixture, StartMessagesFillTheSharedMatchState) {
     load();
+    enterRoom();
     Settings::difficulty = Settings::hard;
     EXPECT_TRUE(endpoint()->Receive(call("ReceiveGameSettings", {I(0), I(3)})));
     EXPECT_EQ(Settings::difficulty, Settings::hard);  // size 0 leaves it
@@ -314,6 +318,7 @@ TEST_F(OnlineFixture, StartMessagesFillTheSharedMatchState) {
 
 TEST_F(OnlineFixture, MalformedCallsFromOtherDevicesAreDroppedAndChangeNothing) {
     load();
+    enterRoom();
     const std::string longName(65, 'a');
     const std::vector<std::pair<const char*, std::vector<NetValue>>> bad = {
         {"NoSuchMessage", {I(1)}},
@@ -364,6 +369,7 @@ TEST_F(OnlineFixture, MalformedCallsFromOtherDevicesAreDroppedAndChangeNothing) 
 
 TEST_F(OnlineFixture, LobbyMessagesReachTheLobbyWithTheirArguments) {
     load();
+    enterRoom();
     const std::vector<std::pair<NetCall, std::string>> cases = {
         {call("GameSizeChanged", {I(3)}), "lobby size 3"},
         {call("KIAnzahlChanged", {I(2)}), "lobby kiAnzahl 2"},
@@ -371,8 +377,8 @@ TEST_F(OnlineFixture, LobbyMessagesReachTheLobbyWithTheirArguments) {
         {call("RemoveKIPlayer", {I(3)}), "lobby RemovePlayer 3"},
         {call("PlayerNameChanged", {I(2), std::string("otto")}), "lobby name 2 otto"},
         {call("KIDifficultyChanged", {I(2), I(4)}), "lobby strength 2 4"},
-        {call("SendAvatarPic", {I(1), I(2000005)}), "lobby avatar 1 2000005"},
-        {call("SendPlayersLevel", {I(1), I(7)}), "lobby level 1 7"},
+        {call("SendAvatarPic", {I(0), I(2000005)}), "lobby avatar 0 2000005"},
+        {call("SendPlayersLevel", {I(0), I(7)}), "lobby level 0 7"},
         {call("SendMemoBackcard", {I(3)}), "lobby back 3"},
         {call("SendBackgroundImage", {I(2)}), "lobby background 2"},
         {call("ChangeRandomNormalMemos", {true}), "lobby randomMemos 1"},
@@ -382,6 +388,91 @@ TEST_F(OnlineFixture, LobbyMessagesReachTheLobbyWithTheirArguments) {
         EXPECT_TRUE(endpoint()->Receive(c)) << c.name;
         EXPECT_TRUE(log.has(line)) << line;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Who may send
+// ---------------------------------------------------------------------------------------
+
+// The room of enterRoom: actor 2 the master in slot 0, actor 1 (this device) slot 1, actor 3
+// slot 2. Each call is tried from a device its rule does not allow, then from one it does.
+TEST_F(OnlineFixture, ACallFromADeviceItsSenderRuleDoesNotAllowIsDropped) {
+    load();
+    enterRoom();
+    struct Case {
+        const char* name;
+        std::vector<NetValue> args;
+        int refused, allowed;  // senders; 0: none allowed here
+        bool inMatch = false;
+    };
+    const int now = 10;
+    const Case cases[] = {
+        {"GameSizeChanged", {I(3)}, 3, 2},
+        {"ReceiveGameSettings", {I(2), I(3)}, 3, 2},
+        {"StartGame", {}, 1, 2},
+        {"SendAvatarPic", {I(0), I(2000001)}, 3, 2},  // slot 0's picture from slot 2
+        {"PlayerExitedGame", {I(0)}, 3, 2, true},     // another slot's exit
+        {"DeckeAufMemory", {I(1), I(0), I(1), I(now)}, 3, 2, true},
+        {"ReduceTimer", {I(now), I(0)}, 3, 2, true},
+        {"SkipPlayer", {I(0), I(1), I(now)}, 1, 2, true},  // neither its driver nor the master
+        {"GetMemories", {std::string("1,2,"), I(now)}, 3, 2, true},
+        {"Rematch", {I(1)}, 3, 2, true},
+        {"PlayerWantsRematch", {I(0), I(0)}, 3, 2, true},
+        {"RequestedSyncData", {I(0), I(now), I(0)}, 3, 2, true},
+        // the grace time's decision is the master's, and only for a player who has left
+        {"RemovePlayerAfterTime", {I(2), I(0)}, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::onlineGameHasAlreadyStarted = c.inMatch;
+        Settings::players = 3;
+        Settings::gameCount = 0;
+        Settings::timerCountGame = now;
+        Settings::memosAufgedeckt = 0;
+        log.lines.clear();
+        NetCall from = call(c.name, c.args);
+        from.senderActor = c.refused;
+        EXPECT_FALSE(endpoint()->Receive(from));
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        if (c.allowed == 0) continue;
+        from.senderActor = c.allowed;
+        EXPECT_TRUE(endpoint()->Receive(from));
+    }
+    Settings::onlineGameHasAlreadyStarted = false;
+}
+
+// A clock far ahead proves missed messages only from the device that drives the turn in play.
+TEST_F(OnlineFixture, AClockFarAheadFromADeviceNotDrivingTheTurnIsDroppedNotAReconnect) {
+    load();
+    enterRoom();
+    Settings::onlineGameHasAlreadyStarted = true;
+    Settings::players = 3;
+    Settings::timerCountGame = 10;
+    match->inTurn = 0;
+    struct Case {
+        int sender;
+        std::vector<NetValue> args;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {3, {I(60), I(2)}, false},  // its own slot, not in turn
+        {1, {I(60), I(1)}, false},
+        {2, {I(60), I(0)}, true},          // the driver of the turn in play
+        {2, {I(INT32_MAX), I(0)}, false},  // no clock of this match at all
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        NetCall from = call("ReduceTimer", c.args);
+        from.senderActor = c.sender;
+        EXPECT_FALSE(endpoint()->Receive(from));
+        EXPECT_EQ(log.has("match StartReconnecting"), c.reconnects) << c.sender;
+        from.name = "SkipPlayer";
+        from.args = {c.args[1], I(5), c.args[0]};
+        log.lines.clear();
+        EXPECT_FALSE(endpoint()->Receive(from));
+        EXPECT_EQ(log.has("match StartReconnecting"), c.reconnects) << c.sender;
+    }
+    Settings::onlineGameHasAlreadyStarted = false;
 }
 
 // ---------------------------------------------------------------------------------------

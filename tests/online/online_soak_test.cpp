@@ -3,12 +3,14 @@
 // for 1-8 s, cut off for 2-25 s, its link delayed by 50-300 ms (for 10 s of the match, played
 // at a player's pace so the milliseconds mean what they would), or killed outright. At the end
 // of each match every device that finished it agrees on found cards and scores (and so on
-// the winner), and no device hangs. GW_SOAK_MATCHES sets the number of matches (default 3,
-// `make soak` runs 200), GW_SOAK_SEED the first seed. The summary says how many matches
-// ended early and why, and how long the resynchronisations took.
+// the winner), and no device hangs. In a tenth of the matches a hostile guest (a relay client
+// of the test's own) plays too, forging calls once a second. GW_SOAK_MATCHES sets the number of
+// matches (default 3, `make soak` runs 200), GW_SOAK_SEED the first seed. The summary says how many
+// matches ended early and why, and how long the resynchronisations took.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -17,6 +19,7 @@
 
 #include "../relay/relay_fixture.h"
 #include "fault_devices.h"
+#include "hostile_client.h"
 #include "support/fault_proxy.h"
 
 namespace gw::test {
@@ -39,7 +42,7 @@ double readNumber(const std::string& answer, const std::string& name) {
 }
 
 struct Tally {
-    int matches = 0, agreed = 0;
+    int matches = 0, agreed = 0, withHostile = 0;
     std::map<std::string, int> endedEarly;  // why a device's match ended before the board did
     std::vector<double> resyncSeconds, answerSeconds;
     std::vector<std::string> noneFinished;   // matches no device finished normally, and why
@@ -59,7 +62,11 @@ std::string Differences(const MatchOutcome& a, const MatchOutcome& b) {
 
 void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
     std::mt19937 rng(seed);
-    const int n = std::uniform_int_distribution<int>(2, 4)(rng);
+    int n = std::uniform_int_distribution<int>(2, 4)(rng);
+    // In a tenth of the matches a hostile guest takes a place too, and forges calls once a
+    // second.
+    const bool withHostile = seed % 10 == 0;
+    if (withHostile) n = std::min(n, 3);
     std::vector<std::unique_ptr<FaultProxy>> proxies;
     std::vector<std::unique_ptr<GameDevice>> devices;
     std::vector<GameDevice*> all;
@@ -73,14 +80,37 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
     std::ostringstream what;
     what << "seed " << seed << ", " << n << " devices";
     std::vector<GameDevice*> guests(all.begin() + 1, all.end());
-    if (!StartFriendsMatch(*all[0], guests)) {
+    std::unique_ptr<HostileClient> hostile;
+    if (withHostile) {
+        hostile = std::make_unique<HostileClient>();
+        what << " and a hostile guest";
+    }
+    const auto joinHostile = [&](const std::string& room) {
+        if (!hostile || !hostile->join(relay.port(), room)) return 0;
+        hostile->send(HostileClient::LobbyCalls());
+        return 1;
+    };
+    if (!StartFriendsMatch(*all[0], guests, joinHostile)) {
         tally.failures.push_back(what.str() + ": the match did not start");
         return;
     }
     ++tally.matches;
+    if (hostile) {
+        hostile->slot = n;  // it joined last
+        ++tally.withHostile;
+    }
+    // Every half second of game time the devices advance, the hostile guest sends its round.
+    const auto advanceWithHostile = [&](const std::vector<GameDevice*>& ds, double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.5) {
+            advanceAll(ds, std::min(0.5, seconds - t));
+            if (!hostile || !hostile->inRoom()) continue;
+            hostile->pump();
+            if (std::fmod(t, 1.0) < 0.25) hostile->send(hostile->MatchCalls());
+        }
+    };
 
     // One fault, some seconds into the match, on a random device.
-    advanceAll(all, std::uniform_real_distribution<double>(1, 6)(rng));
+    advanceWithHostile(all, std::uniform_real_distribution<double>(1, 6)(rng));
     const int victim = std::uniform_int_distribution<int>(0, n - 1)(rng);
     const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
     GameDevice& v = *all[static_cast<size_t>(victim)];
@@ -92,13 +122,13 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
         std::vector<GameDevice*> others;
         for (GameDevice* d : all)
             if (d != &v) others.push_back(d);
-        advanceAll(others, s);
+        advanceWithHostile(others, s);
         v.cmd("app resume");
     } else if (kind == 1) {
         const double s = std::uniform_real_distribution<double>(2, 25)(rng);
         what << ", device " << victim << " cut " << s << " s";
         p.cut();
-        advanceAll(all, s);
+        advanceWithHostile(all, s);
         p.restore();
     } else if (kind == 2) {
         const int ms = std::uniform_int_distribution<int>(50, 300)(rng);
@@ -111,7 +141,13 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
         v.kill();
     }
 
-    const bool ended = advanceAllUntil(all, Finished, kMatchLimit);
+    bool ended = false;
+    for (double t = 0; t < kMatchLimit && !ended; t += 0.5) {
+        ended = true;
+        for (GameDevice* d : all)
+            if (d->alive() && !Finished(*d)) ended = false;
+        if (!ended) advanceWithHostile(all, 0.5);
+    }
     std::vector<GameDevice*> completed;
     std::string whyEarly;  // each device's reason, when none finishes normally
     for (GameDevice* d : all) {
@@ -165,13 +201,14 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
 TEST(OnlineSoak, SeededMatchesUnderFaultsEndAgreeingAndNothingHangs) {
     const int count = envInt("GW_SOAK_MATCHES", 3);
     const auto first = static_cast<std::uint32_t>(envInt("GW_SOAK_SEED", 1));
-    RelayProcess relay;
+    RelayProcess relay(kHostileRelayArgs);
     Tally tally;
     for (int k = 0; k < count; ++k) PlayOneMatch(relay, first + static_cast<unsigned>(k), tally);
 
     std::sort(tally.resyncSeconds.begin(), tally.resyncSeconds.end());
     std::sort(tally.answerSeconds.begin(), tally.answerSeconds.end());
-    std::cout << "[soak] " << tally.matches << " matches, " << tally.agreed
+    std::cout << "[soak] " << tally.matches << " matches (" << tally.withHostile
+              << " with a hostile guest), " << tally.agreed
               << " ended agreeing on every device that finished\n";
     for (const auto& [why, times] : tally.endedEarly)
         std::cout << "[soak] a device's match ended early: " << why << ": " << times << "\n";

@@ -18,6 +18,7 @@ struct OnlineWorld {
     explicit OnlineWorld(const std::string& seats, int me = 1)
         : w(seats, 1, {0}, [this, me](MatchHooks& h) {
               online->listPosition = me;
+              online->master = me == 0;  // the host: slot 0 and the room's master
               h.online = online;
               h.prepareMenu->isOnlineGame = true;
               Settings::actorNumbers = {11, 12, 13, 14};
@@ -37,6 +38,7 @@ struct OnlineWorld {
             if (name == "ReduceTimer") link.Reduce_Timer(a[0], a[1]);
             if (name == "SkipPlayer") link.SkipPlayer(a[0], a[1], a[2], a[3]);
             if (name == "PleaseSynchronise") link.PleaseSynchronise(a[0], a[1]);
+            if (name == "RemovePlayerAfterTime") link.RemovePlayerAfterTime(a[0]);
         }
     }
     /// Advances second by second, delivering the ticks.
@@ -144,8 +146,8 @@ TEST(OnlineTurnTimer, TicksTurnRedAtThreeAndAnExpiredTurnIsSkippedOnceForTwoSend
     EXPECT_EQ(o.online->count("SkipPlayer"), 0) << "expires 1.1 s after -1";
     o.w.advance(0.15);
     ASSERT_EQ(o.online->count("SkipPlayer"), 1);
-    EXPECT_EQ(o.timer().counter_PlayerLazy[1], 1);
-    o.online->relayed.push_back(o.online->relayed.front());  // the other device's skip too
+    EXPECT_EQ(o.timer().counter_PlayerLazy[1], 0) << "counted when the skip comes back";
+    o.online->relayed.push_back(o.online->relayed.front());  // the master's skip too
     o.deliver();
     o.w.advance(0.1);
     EXPECT_EQ(o.gc().skippedPlayersCounter, 1) << "one skip";
@@ -201,8 +203,7 @@ TEST(OnlineTurnTimer, ASkipThatComesAfterCardsOfTheExpiredTurnIsVoidOnEveryDevic
         MatchOnlineLink link(o.w.scene());
         if (me == 0) {
             o.w.advance(5.1);  // no tick: the watchdog
-            ASSERT_EQ(o.online->count("SkipPlayer"), 1);
-            ASSERT_EQ(o.timer().counter_PlayerLazy[1], 1);
+            ASSERT_EQ(o.online->count("SkipPlayer"), 1) << "the master decides";
             const auto skip = o.online->relayed.back();
             o.online->relayed.clear();
             for (int k = 0; k < 3; ++k)
@@ -224,7 +225,7 @@ TEST(OnlineTurnTimer, ASkipThatComesAfterCardsOfTheExpiredTurnIsVoidOnEveryDevic
         EXPECT_EQ(Settings::player_Score_Zaehler[1], 300);
         EXPECT_EQ(o.gc().players_Turn_Zaehler, 1) << "a found triple keeps the turn";
         EXPECT_EQ(o.gc().skippedPlayersCounter, skips);
-        EXPECT_EQ(o.timer().counter_PlayerLazy[1], 0) << "the expiry is taken back";
+        EXPECT_EQ(o.timer().counter_PlayerLazy[1], 0) << "a void skip counts no expiry";
     }
 }
 
@@ -234,9 +235,11 @@ TEST(OnlineTurnTimer, TheFifthExpiryRemovesTheSlotAndOneHumanLeftEndsTheMatch) {
         SCOPED_TRACE(expiry);
         o.gc().SetPlayerTo(1);
         o.w.advance(5.1);  // no tick: the watchdog
-        EXPECT_EQ(o.timer().counter_PlayerLazy[1], expiry);
-        EXPECT_EQ(o.online->count("SkipPlayer"), expiry < 5 ? 1 : 0);
+        EXPECT_EQ(o.online->count("SkipPlayer"), 1) << "the master decides";
+        EXPECT_EQ(o.timer().counter_PlayerLazy[1], expiry - 1);
         o.deliver();
+        EXPECT_EQ(o.timer().counter_PlayerLazy[1], expiry);
+        EXPECT_EQ(o.gc().timeOutPlayer[1], expiry == 5);
         o.w.advance(1.2);
     }
     EXPECT_TRUE(o.gc().timeOutPlayer[1]);
@@ -261,6 +264,9 @@ TEST(OnlineLeaving, ADepartedPlayerIsRemovedAfterTheGraceTimeUnlessItComesBack) 
     o.w.advance(5.0);
     o.gc().RemovePlayerWithActorNumber(13);  // the room gives the place up
     o.w.advance(10.1);
+    EXPECT_FALSE(o.gc().timeOutPlayer[2]) << "removed when the master's decision comes back";
+    ASSERT_EQ(o.online->count("RemovePlayerAfterTime"), 1);
+    o.deliver();
     EXPECT_TRUE(o.gc().timeOutPlayer[2]);
     EXPECT_EQ(o.online->messages, std::vector<std::string>{"Player \"cy\" left room!"});
     EXPECT_FALSE(o.gc().isGameFinished) << "two humans play on";

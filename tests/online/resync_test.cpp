@@ -378,7 +378,10 @@ struct WiredDevice {
                  }};
     WiredDevice() {
         Settings::gameMode = Settings::friends;
+        // The other device is the room's master.
+        net->events.push_back(net::JoinedRoom{{{1, "me"}, {2, "you"}}, 2});
         w.settle();
+        Settings::actorNumbers = {1, 2, 0, 0};
         Settings::timerCountGame = 10;
     }
     Resync& r() { return *Resync::of(w.scene()); }
@@ -412,7 +415,7 @@ TEST(Resync, ASkipMadeWhileThisDeviceWasAwayIsAppliedOnceWhateverTheStateShows) 
     // The other device's clock is 17; its skips stood at 1 before this skip.
     const Case cases[] = {
         {"a state of fifteen built before the skip", 2, 17, 0, 5, nullptr, 1, 1, 3},
-        {"a state built before the skip", 2, 17, 0, 5, "1|1|0|0|0|1|", 1, 1, 3},
+        {"a state built before the skip", 2, 17, 0, 5, "1|0|0|0|0|0|", 1, 1, 3},
         {"a state built as the turn passed after the skip", 2, 17, 1, 5, "3|1|0|0|0|0|", 1, 1, 3},
         {"an old skip replayed from the room's buffer", 2, 4, 0, 5, "3|1|0|0|0|0|", 0, 1, 3},
     };
@@ -449,14 +452,12 @@ TEST(Resync, ASkipMadeWhileThisDeviceWasAwayIsAppliedOnceWhateverTheStateShows) 
     }
 }
 
-// The answer a device gives while a skip ends its turn is the state from just before that skip
-// (the requester has the skip kept and follows this device's turn change); once the turn
-// passes, it is the turn that follows, as it will start.
-TEST(Resync, AnAnswerDuringASkipIsTheStateBeforeItAndThenTheTurnThatFollows) {
+// A skip ends the turn at once; the answer a device gives while the turn passes is the turn
+// that follows, as it will start.
+TEST(Resync, AnAnswerAfterASkipIsTheTurnThatFollows) {
     WiredDevice d;
     const int before = d.gc().skippedPlayersCounter;
     d.receive("SkipPlayer", {I(1), I(before + 1), I(10)});
-    ASSERT_TRUE(d.gc().isInvoking(match_names::kFinishSkippingPlayer));
     const auto answerNow = [&] {
         d.receive("RequestedSyncData", {I(1), I(10), I(Settings::gameCount)});
         const std::vector<NetValue>* a = d.lastAnswer();
@@ -465,11 +466,7 @@ TEST(Resync, AnAnswerDuringASkipIsTheStateBeforeItAndThenTheTurnThatFollows) {
                std::to_string(std::get<std::int32_t>((*a)[4])) + " " +
                std::get<std::string>((*a)[15]);
     };
-    const std::string skipping =
-        "1 " + std::to_string(d.timer().timer_Round) + " " + std::to_string(before) + "|0|1|0|0|1|";
-    EXPECT_EQ(answerNow(), skipping) << "the skip is being applied";
     const std::string after = "0 5 " + std::to_string(before + 2) + "|0|1|0|0|0|";
-    d.w.advance(0.1);
     EXPECT_EQ(answerNow(), after) << "the turn passes in a second";
     d.w.advance(1.2);
     ASSERT_EQ(d.gc().players_Turn_Zaehler, 0);

@@ -273,8 +273,8 @@ TEST_F(QuickChatTest, CallsThatNameNoPhraseAnotherPlayersPlaceOrAKeptTargetAreDr
         {2, 1, 4000000, -1, "phrase out of range"},
         {2, 1, 4000000, 6, "phrase out of range"},
         {2, 4, 4000000, 0, "slot out of range"},
-        {2, 2, 4000000, 0, "not the sender's place"},  // bob speaking in cid's bubble
-        {9, 1, 4000000, 0, "not the sender's place"},  // nobody of the room
+        {2, 2, 4000000, 0, "only the slot's own device may send it"},  // bob in cid's bubble
+        {9, 1, 4000000, 0, "only the slot's own device may send it"},  // nobody of the room
         {2, 1, 4000000, 0, "a phrase the room keeps", NetTarget::ToAllBuffered},
         {2, 1, 4000000, 0, "a phrase the room keeps", NetTarget::ToAllViaServerBuffered},
     };

@@ -1,0 +1,214 @@
+// The decisions that change who plays, made deterministic: two devices of one online match in
+// one process with the manual clock, and a relay of the test's own that hands every message
+// to both in one order. Whichever device's timer fires first, both remove the same slot at the
+// same message. (The class-wide Settings hold one device's share at a time: each device's is
+// swapped in while it runs.)
+#include <gtest/gtest.h>
+
+#include "../match/match_world.h"
+#include "match/match_names.h"
+#include "online/match_link.h"
+
+namespace gw::testing {
+namespace {
+
+/// The class-wide state a device's match reads and writes.
+struct SharedState {
+    Settings::difficulties difficulty{};
+    Settings::gameModes gameMode{};
+    int players = 0, points = 0, versuche = 0, memosAufgedeckt = 0, memosAufgedecktThisGame = 0,
+        timerCountGame = 0, gameCount = 0, timeOutReason = -1;
+    float timer = 0;
+    std::array<std::string, 4> playerNamen{};
+    std::array<int, 4> actorNumbers{}, kiDifficulties{}, scores{}, winnings{};
+    std::array<bool, 4> isKI{}, isHuman{};
+    bool isPause = false, notEnough = false, surrendered = false, started = false, touched = false,
+         animation = false, expectsCards = false;
+
+    void take() {
+        difficulty = Settings::difficulty, gameMode = Settings::gameMode;
+        players = Settings::players, points = Settings::points, versuche = Settings::versuche;
+        memosAufgedeckt = Settings::memosAufgedeckt;
+        memosAufgedecktThisGame = Settings::memosAufgedecktThisGame;
+        timerCountGame = Settings::timerCountGame, gameCount = Settings::gameCount;
+        timeOutReason = Settings::timeOutReason, timer = Settings::timer;
+        playerNamen = Settings::playerNamen, actorNumbers = Settings::actorNumbers;
+        kiDifficulties = Settings::kiDifficulties, scores = Settings::player_Score_Zaehler;
+        winnings = Settings::winnings, isKI = Settings::isKI, isHuman = Settings::isHuman;
+        isPause = Settings::isPause, notEnough = Settings::notEnoughPlayersToPlay;
+        surrendered = Settings::thisPlayerHasSurrendered;
+        started = Settings::onlineGameHasAlreadyStarted;
+        touched = Settings::buttonHasBeenTouched, animation = Settings::isAnimationOnStartingGame;
+        expectsCards = Settings::erwartetNeueKarten;
+    }
+    void put() const {
+        Settings::difficulty = difficulty, Settings::gameMode = gameMode;
+        Settings::players = players, Settings::points = points, Settings::versuche = versuche;
+        Settings::memosAufgedeckt = memosAufgedeckt;
+        Settings::memosAufgedecktThisGame = memosAufgedecktThisGame;
+        Settings::timerCountGame = timerCountGame, Settings::gameCount = gameCount;
+        Settings::timeOutReason = timeOutReason, Settings::timer = timer;
+        Settings::playerNamen = playerNamen, Settings::actorNumbers = actorNumbers;
+        Settings::kiDifficulties = kiDifficulties, Settings::player_Score_Zaehler = scores;
+        Settings::winnings = winnings, Settings::isKI = isKI, Settings::isHuman = isHuman;
+        Settings::isPause = isPause, Settings::notEnoughPlayersToPlay = notEnough;
+        Settings::thisPlayerHasSurrendered = surrendered;
+        Settings::onlineGameHasAlreadyStarted = started;
+        Settings::buttonHasBeenTouched = touched, Settings::isAnimationOnStartingGame = animation;
+        Settings::erwartetNeueKarten = expectsCards;
+    }
+};
+
+/// One device of a three-player friends' match; slot 2's device has gone quiet.
+struct Peer {
+    std::shared_ptr<RecordingOnline> online = std::make_shared<RecordingOnline>();
+    std::unique_ptr<MatchWorld> world;
+    SharedState state;
+
+    explicit Peer(int me) {
+        world = std::make_unique<MatchWorld>("easy human,human,human", 1, std::vector<int>{0},
+                                             [this, me](MatchHooks& h) {
+                                                 online->listPosition = me;
+                                                 online->master = me == 0;
+                                                 h.online = online;
+                                                 h.prepareMenu->isOnlineGame = true;
+                                                 Settings::actorNumbers = {11, 12, 13, 0};
+                                             });
+        Settings::gameMode = Settings::friends;
+        world->settle();
+        online->relayed.clear();
+        state.take();
+    }
+    /// Runs `step` with this device's share of the class-wide state.
+    template <class F>
+    void run(F&& step) {
+        state.put();
+        step();
+        state.take();
+    }
+    void advance(double seconds) {
+        run([&] { world->advance(seconds); });
+    }
+    GameController& gc() { return world->gc(); }
+    PlayerTurnManager& timer() { return *world->gc().turnManager(); }
+    /// One message as the relay hands it on.
+    void apply(const std::pair<std::string, std::vector<int>>& m) {
+        run([&] {
+            MatchOnlineLink link(world->scene());
+            const auto& [name, a] = m;
+            if (name == "SkipPlayer") link.SkipPlayer(a[0], a[1], a[2], a[3]);
+            if (name == "RemovePlayerAfterTime") link.RemovePlayerAfterTime(a[0]);
+        });
+    }
+};
+
+/// The relay: the turn decisions both devices sent, in one order (the ticks are left out; the
+/// test sets the turns itself).
+std::vector<std::pair<std::string, std::vector<int>>> Collect(Peer& first, Peer& second) {
+    std::vector<std::pair<std::string, std::vector<int>>> order;
+    for (Peer* p : {&first, &second}) {
+        for (auto& m : p->online->relayed)
+            if (m.first == "SkipPlayer" || m.first == "RemovePlayerAfterTime") order.push_back(m);
+        p->online->relayed.clear();
+    }
+    return order;
+}
+
+/// What both devices must agree on after every message.
+void ExpectAlike(Peer& a, Peer& b, const std::string& when) {
+    EXPECT_EQ(a.gc().timeOutPlayer, b.gc().timeOutPlayer) << when;
+    EXPECT_EQ(a.gc().skippedPlayersCounter, b.gc().skippedPlayersCounter) << when;
+    EXPECT_EQ(a.gc().players_Turn_Zaehler, b.gc().players_Turn_Zaehler) << when;
+    EXPECT_EQ(a.timer().counter_PlayerLazy, b.timer().counter_PlayerLazy) << when;
+    EXPECT_EQ(a.state.versuche, b.state.versuche) << when;
+}
+
+struct Order {
+    const char* what;
+    bool guestFirst;    // the guest's timer fires before the master's
+    bool masterLeaves;  // the master is gone and the guest decides in its place
+};
+const Order kOrders[] = {
+    {"the master's timer first", false, false},
+    {"the guest's timer first", true, false},
+    {"the master gone, the guest takes over", true, true},
+};
+
+TEST(OnlineDecisions, TheFifthExpiryRemovesTheSlotOnBothDevicesAtTheSameSkip) {
+    for (const Order& o : kOrders) {
+        SCOPED_TRACE(o.what);
+        Peer host(0), guest(1);
+        if (o.masterLeaves) guest.online->master = true;  // the room names the guest master
+        Peer& early = o.guestFirst ? guest : host;
+        Peer& late = o.guestFirst ? host : guest;
+        for (int expiry = 1; expiry <= 5; ++expiry) {
+            const std::string when = "expiry " + std::to_string(expiry);
+            for (Peer* p : {&host, &guest}) p->run([&] { p->gc().SetPlayerTo(2); });
+            early.advance(5.1);  // no tick from slot 2: the watchdogs
+            late.advance(5.1);
+            if (o.masterLeaves) host.online->relayed.clear();  // what it sent went with it
+            guest.advance(1.0);  // a watcher looks again after a second
+            const auto order = Collect(early, late);
+            ASSERT_FALSE(order.empty()) << when;
+            for (Peer* p : {&host, &guest}) {
+                EXPECT_FALSE(p->gc().timeOutPlayer[2]) << when << ": only by the decision";
+                EXPECT_EQ(p->timer().counter_PlayerLazy[2], expiry - 1) << when;
+            }
+            for (const auto& m : order) {
+                host.apply(m);
+                guest.apply(m);
+                ExpectAlike(host, guest, when);
+            }
+            for (Peer* p : {&host, &guest})
+                EXPECT_EQ(p->gc().timeOutPlayer[2], expiry == 5) << when;
+            host.advance(1.2);
+            guest.advance(1.2);
+            Collect(host, guest);
+        }
+        EXPECT_FALSE(host.gc().isGameFinished) << "two humans play on";
+    }
+}
+
+TEST(OnlineDecisions, TheRemovalAfterTheGraceTimeMeetsTheSkipInTheRelaysOrderOnBothDevices) {
+    for (const Order& o : kOrders) {
+        SCOPED_TRACE(o.what);
+        Peer host(0), guest(1);
+        if (o.masterLeaves) guest.online->master = true;
+        Peer& early = o.guestFirst ? guest : host;
+        Peer& late = o.guestFirst ? host : guest;
+        for (Peer* p : {&host, &guest})
+            p->run([&] {
+                p->gc().SetPlayerTo(2);
+                p->gc().RemovePlayerWithActorNumber(13);  // slot 2's player lost its connection
+            });
+        // Its turn expires, and then its grace time, before any of it comes back.
+        early.advance(15.1);
+        late.advance(15.1);
+        if (o.masterLeaves) host.online->relayed.clear();
+        guest.advance(1.0);
+        for (Peer* p : {&host, &guest})
+            EXPECT_FALSE(p->gc().timeOutPlayer[2]) << "removed only by the decision";
+        const auto order = Collect(early, late);
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[0].first, "SkipPlayer");
+        EXPECT_EQ(order[1].first, "RemovePlayerAfterTime");
+        // The master takes both at once; the guest's frames fall between them.
+        host.apply(order[0]);
+        host.apply(order[1]);
+        guest.apply(order[0]);
+        guest.advance(0.03);
+        guest.apply(order[1]);
+        ExpectAlike(host, guest, "both applied");
+        host.advance(2.0);
+        guest.advance(2.0);
+        ExpectAlike(host, guest, "the turn has passed");
+        for (Peer* p : {&host, &guest}) {
+            EXPECT_TRUE(p->gc().timeOutPlayer[2]);
+            EXPECT_EQ(p->online->messages,
+                      std::vector<std::string>{"Player \"player 3\" left room!"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gw::testing
