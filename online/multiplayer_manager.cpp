@@ -614,8 +614,17 @@ bool MultiplayerManager::Send(NetTarget target, const std::string& name,
 }
 
 MultiplayerManager* MultiplayerManager::of(Scene& scene) {
+    // A room has one endpoint at a time: the one found last is kept while it is still the
+    // scene's (leaving a room clears its tag at once), so a send or a call looks it up once.
+    static Ref<MultiplayerManager> found;
+    if (MultiplayerManager* mm = found.get();
+        mm && &mm->scene() == &scene && !mm->gameObject().isDestroyed() &&
+        mm->gameObject().tag() == kMultiplayerManagerTag && mm->gameObject().activeInHierarchy())
+        return mm;
     GameObject* obj = scene.findWithTag(kMultiplayerManagerTag);
-    return obj ? obj->getComponent<MultiplayerManager>() : nullptr;
+    MultiplayerManager* mm = obj ? obj->getComponent<MultiplayerManager>() : nullptr;
+    found = mm;
+    return mm;
 }
 
 bool MultiplayerManager::SendVia(Scene& scene, NetTarget target, const std::string& name,
