@@ -246,7 +246,7 @@ void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
     if (!g || !g->isOnlineGame || !Settings::onlineGameHasAlreadyStarted) return;
     // The requester's own slot, or a requester ahead of this device: nothing worth sending.
     if (requestedPlayer == g->myOnlineTurn ||
-        match_clock::IsAhead(requestedTime, Settings::timerCountGame, 1))
+        match_clock::IsAhead(requestedTime, Settings::timerCountGame, match_clock::kAnswerAhead))
         return;
     MultiplayerManager::GetSyncData(scene(), BuildSyncData(requestedPlayer, requestedTime));
 }
@@ -258,7 +258,8 @@ void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
 void Resync::ReceiveSyncData(const SyncData& d) {
     GameController* g = gc();
     if (!g || !isSynchronising || !isReconnecting) return;
-    if (match_clock::IsStale(d.timerCount, Settings::timerCountGame, 1)) return;
+    if (match_clock::IsStale(d.timerCount, Settings::timerCountGame, match_clock::kTickBehind))
+        return;
     if (d.requestedPlayer != g->myOnlineTurn || d.requestedTime != Settings::timerCountGame) return;
     // Built before a card turn that reached this device after the request: taking it would
     // lose that turn here for good (the others have it). The next answer will hold it.
@@ -296,7 +297,8 @@ void Resync::FinishSynchronisation() {
               cardTurns = keptSkipTurns_;
     keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = keptSkipTurns_ = -1;
     if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter &&
-        (stateCountedSkips_ || !match_clock::IsStale(clock, Settings::timerCountGame, 1)) &&
+        (stateCountedSkips_ ||
+         !match_clock::IsStale(clock, Settings::timerCountGame, match_clock::kTickBehind)) &&
         (cardTurns < 0 || cardTurns == Settings::memosAufgedeckt))
         if (LaunchManager* lm = launch()) {
             spdlog::info("online: the skip of slot {} came while reconnecting; applied now",
