@@ -8,8 +8,8 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: play test test-fast check-format bootstrap debug release game bench clean \
-	installable install package package-test soak
+.PHONY: play test test-fast check-format check-tidy bootstrap debug release game bench clean \
+	installable install package package-test soak web
 
 bootstrap:
 	@scripts/bootstrap
@@ -63,6 +63,19 @@ soak: debug
 
 check-format:
 	@scripts/check-format
+
+# clang-tidy on the files changed since main (scripts/check-tidy says how it picks them).
+check-tidy: bootstrap
+	@scripts/check-tidy
+
+# The page's module (build/web/site/gallowind.wasm) for wasm32-wasi, then its first check
+# under node. Not part of `make test`: its toolchain is installed only when asked for.
+web:
+	@scripts/bootstrap web
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+	@node --no-warnings cmake/web/smoke.mjs build/web/site/gallowind.wasm resources
+	@echo "web: build/web/site/gallowind.wasm, $$(gzip -9 -c build/web/site/gallowind.wasm | wc -c) bytes gzipped"
 
 bench: release
 	@scripts/run-benchmarks

@@ -97,10 +97,10 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
                    "Start a match directly: SIZE SEATS, e.g. \"hard human,ki3,ki1\"")
         ->check(matchSetup);
     app.add_option("--server", opt.server,
-                   "Relay server ws://HOST:PORT (default: an embedded relay on 127.0.0.1)")
+                   "Relay server ws://HOST:PORT (default: a background relay on 127.0.0.1)")
         ->check(notEmpty);
     app.add_option("--relay-port", opt.relayPort,
-                   "Port of the embedded relay on 127.0.0.1 (when no --server)")
+                   "Port of the background relay on 127.0.0.1 (when no --server)")
         ->check(port);
     app.add_option("--app-id", opt.appId, "Application id presented to the relay")->check(notEmpty);
     app.add_option("--lan-host", opt.lanHost,

@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "app/background_relay.h"
+#include "app/installed_data.h"
 #include "audio/sdl_mixer_backend.h"
 #include "online/lan_net_service.h"
 #include "text/resource_text.h"
@@ -46,6 +48,7 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->relayAddress = options.server.empty()
                             ? "ws://127.0.0.1:" + std::to_string(options.relayPort)
                             : options.server;
+    ctx->relayProgram = relayProgramBeside(runningProgram(nullptr));
     RelayNetSettings net;
     net.address = ctx->relayAddress;
     net.appId = options.appId;
@@ -97,20 +100,33 @@ StoreResult GameContext::startFreshProfile() {
 }
 
 const std::string& GameContext::relayForOnlinePlay() {
-    // Headless runs are tests and bots: they name their relay with --server.
-    if (!options.server.empty() || options.headless || relayTried_) return relayAddress;
-    relayTried_ = true;
-    // The first window on the machine serves; later ones find the port taken and use it.
-    relay::ServerOptions ro;
-    ro.host = "127.0.0.1";
-    ro.port = static_cast<uint16_t>(options.relayPort);  // 1-65535, checked on the command line
-    ro.appId = options.appId;
-    embeddedRelay = std::make_unique<relay::RelayServer>(ro);
-    if (embeddedRelay->start() == 0) {
-        spdlog::info("relay at {} is served by another process", relayAddress);
-        embeddedRelay.reset();
-    } else {
-        spdlog::info("embedded relay listening at {}", relayAddress);
+    if (!options.server.empty()) return relayAddress;
+    BackgroundRelayOptions o;
+    o.program = relayProgram;
+    o.port = static_cast<uint16_t>(options.relayPort);  // 1-65535, checked on the command line
+    o.appId = options.appId;
+    o.logFile = dataDir / "relay.log";
+    const BackgroundRelay r = ensureBackgroundRelay(o, std::chrono::seconds(2));
+    // Each opening of online play looks again: say only what changed.
+    std::string told;
+    switch (r.status) {
+        case BackgroundRelay::Status::AlreadyListening:
+            told = fmt::format("the relay at {} is running", relayAddress);
+            break;
+        case BackgroundRelay::Status::Started:
+            told =
+                fmt::format("started the background relay at {} (process {})", relayAddress, r.pid);
+            break;
+        case BackgroundRelay::Status::Failed:
+            told = fmt::format("no relay at {}: {}", relayAddress, r.error);
+            break;
+    }
+    if (told != relayTold_) {
+        if (r.status == BackgroundRelay::Status::Failed)
+            spdlog::warn("{}", told);
+        else
+            spdlog::info("{}", told);
+        relayTold_ = told;
     }
     return relayAddress;
 }
@@ -122,8 +138,8 @@ uint16_t GameContext::startLanRelay(const std::string& createKey) {
     ro.port = 0;  // a free one: it is announced, nobody types it
     ro.appId = options.appId;
     ro.createKey = createKey;
-    // A friends' room of four, a few spare sockets for a device coming back.
-    ro.maxConnections = 16;
+    ro.maxConnections = lan::kRelayPlaces;
+    ro.maxConnectionsPerAddress = lan::kRelayPlacesPerAddress;
     ro.maxRooms = 1;
     lanRelay = std::make_unique<relay::RelayServer>(ro);
     const uint16_t port = lanRelay->start();

@@ -39,14 +39,14 @@ struct GameContext {
     LocalAdvertisingService ads;  ///< the sponsor screens behind rewarded adverts
     std::unique_ptr<Chat> chat;   ///< quick-chat packs; the main scene loads its language
     std::shared_ptr<WebPage> webPage = std::make_shared<SystemWebPage>();
-    /// Where online play connects: --server, or the relay embedded in this or another
-    /// window on this machine.
+    /// Where online play connects: --server, or the background relay on this machine.
     std::string relayAddress;
-    /// Null until online play first needs it, and when another process serves.
-    std::unique_ptr<relay::RelayServer> embeddedRelay;
-    /// The relay address for online play; without --server the first call of a window starts
-    /// the embedded relay on 127.0.0.1 (or finds another window's there). Call it when online
-    /// play opens, not before: most sessions never go online. Main thread only.
+    /// gallowind-relay, started without --server: beside the game, else the installation's.
+    std::filesystem::path relayProgram;
+    /// The relay address for online play; without --server it makes sure the background
+    /// relay listens on 127.0.0.1 (started by this window or another), starting it when it
+    /// does not. Call it when online play opens, not before: most sessions never go online.
+    /// Main thread only.
     const std::string& relayForOnlinePlay();
     /// The connection to the relay; lives as long as the process, across scene reloads.
     std::shared_ptr<NetService> net;
@@ -76,7 +76,7 @@ struct GameContext {
     // Synthesis runs while the window opens and the splash shows.
     std::future<SoundBank> pendingSounds_;
     std::optional<SoundBank> sounds_;
-    bool relayTried_ = false;  ///< the embedded relay is started at most once
+    std::string relayTold_;  ///< the last thing logged about the background relay
 };
 
 }  // namespace gw

@@ -6,8 +6,8 @@
 
 namespace gw {
 
-#ifndef GW_DATA_FROM_BIN
-#error "GW_DATA_FROM_BIN: the path from the installed game to its data, set by the build"
+#if !defined(GW_DATA_FROM_BIN) || !defined(GW_BIN_FROM_GAME)
+#error "GW_DATA_FROM_BIN, GW_BIN_FROM_GAME: paths from the installed game, set by the build"
 #endif
 
 std::optional<std::filesystem::path> resourceDirBeside(const std::filesystem::path& exe) {
@@ -48,15 +48,30 @@ std::filesystem::path programFromArgv(const char* argv0) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> installedResourceDir(const char* argv0) {
+std::filesystem::path runningProgram(const char* argv0) {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return resourceDirBeside(exe);
+    if (!ec) return exe;
     const std::filesystem::path program = programFromArgv(argv0);
-    if (program.empty()) return std::nullopt;
+    if (program.empty()) return {};
     // A link to the game (/usr/games/gallowind) points at the real one.
     const std::filesystem::path real = std::filesystem::weakly_canonical(program, ec);
-    return resourceDirBeside(ec ? program : real);
+    return ec ? program : real;
+}
+
+std::optional<std::filesystem::path> installedResourceDir(const char* argv0) {
+    return resourceDirBeside(runningProgram(argv0));
+}
+
+std::filesystem::path relayProgramBeside(const std::filesystem::path& exe) {
+    if (exe.empty()) return {};
+    for (const std::filesystem::path& dir :
+         {exe.parent_path(), exe.parent_path() / GW_BIN_FROM_GAME}) {
+        std::error_code ec;
+        const std::filesystem::path relay = dir / "gallowind-relay";
+        if (std::filesystem::is_regular_file(relay, ec)) return relay.lexically_normal();
+    }
+    return {};
 }
 
 }  // namespace gw

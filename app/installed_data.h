@@ -16,4 +16,12 @@ std::optional<std::filesystem::path> installedResourceDir(const char* argv0);
 /// The same, from a given executable path.
 std::optional<std::filesystem::path> resourceDirBeside(const std::filesystem::path& exe);
 
+/// The running executable's path (from `argv0` and PATH where /proc is not mounted); empty
+/// when it cannot be told.
+std::filesystem::path runningProgram(const char* argv0);
+
+/// gallowind-relay beside the game `exe` (the build tree), else in the installation's
+/// program folder (bin/ beside games/); empty when neither holds one.
+std::filesystem::path relayProgramBeside(const std::filesystem::path& exe);
+
 }  // namespace gw

@@ -14,8 +14,8 @@ struct AppOptions {
         resourceDir;  ///< text resources; empty: installed beside the game, else the source tree
     std::string screenshot;           ///< write one frame to this PNG and exit
     std::string match;                ///< "SIZE SEATS": start a match directly
-    std::string server;               ///< relay address ws://HOST:PORT; empty: embedded relay
-    int relayPort = 47810;            ///< port of the embedded relay on 127.0.0.1
+    std::string server;               ///< relay address ws://HOST:PORT; empty: background relay
+    int relayPort = 47810;            ///< port of the background relay on 127.0.0.1
     std::string appId = "gallowind";  ///< application id the relay expects
     /// Hosting on this network: the address our relay listens on, the UDP port that
     /// announcements are heard on, and where ours go ("ADDRESS:PORT"; none: broadcast).

@@ -75,9 +75,9 @@ function(gw_unity_groups)
   gw_unity_group(gw_audio play sdl_mixer_backend.cpp sound_controller.cpp
     vibration.cpp music_player.cpp game_sound.cpp)
   gw_unity_group(gw_sdl drawing scene_renderer.cpp glyph_cache.cpp sdl_app.cpp fonts.cpp)
-  gw_unity_group(gw_relay_server rules server/server_options.cpp server/room.cpp
+  gw_unity_group(gw_relay_server_core rules server/server_options.cpp server/room.cpp
     server/room_directory.cpp server/lobby.cpp server/relay_service.cpp
-    server/shared_directory.cpp server/cluster.cpp)
+    server/shared_directory.cpp)
   gw_unity_group(gw_text_tests names chat_test.cpp name_filter_test.cpp name_rules_test.cpp
     resources_test.cpp)
   gw_unity_group(gw_text_tests texts resource_text_test.cpp translator_test.cpp

@@ -19,8 +19,20 @@ if(TARGET gallowind)
   install(TARGETS gallowind RUNTIME DESTINATION ${GW_INSTALL_GAMEDIR} COMPONENT game)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${GW_INSTALL_DATADIR}/resources
           COMPONENT game)
-  install(FILES ${GW_DIST}/org.gallowind.Gallowind.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
+  # The entry names the installed game by its full path, written when installing: a
+  # prefix whose games folder is not on PATH still starts it.
+  install(CODE "
+    set(GW_GAME_EXEC \"\${CMAKE_INSTALL_PREFIX}/${GW_INSTALL_GAMEDIR}/gallowind\")
+    if(GW_GAME_EXEC MATCHES \" \")
+      set(GW_GAME_EXEC \"\\\"\${GW_GAME_EXEC}\\\"\")
+    endif()
+    file(READ \"${GW_DIST}/org.gallowind.Gallowind.desktop.in\" entry)
+    string(CONFIGURE \"\${entry}\" entry @ONLY)
+    set(to \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/org.gallowind.Gallowind.desktop\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${to}\")
+    file(WRITE \"\$ENV{DESTDIR}\${to}\" \"\${entry}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${to}\")
+  " COMPONENT game)
   install(FILES ${GW_DIST}/org.gallowind.Gallowind.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
   if(GW_ICON_DIR)
@@ -69,6 +81,9 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME gallowind)
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-comfortaa, fonts-noto-color-emoji")
+# Online play without --server starts gallowind-relay in the background; with a server named
+# the game needs none.
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "gallowind-relay (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_GAME_DESCRIPTION "casual card game of triples
 Gallowind is a casual card game: turn face-down cards to find triples, two
 single pictures and the picture that combines them. Play alone against the

@@ -1,6 +1,8 @@
 #include "engine/driver.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "engine/json.h"
@@ -15,14 +17,13 @@ constexpr double kMaxSeconds = 86400;
 // Screen points far outside any window; beyond this a float cannot hold the value.
 constexpr double kMaxCoordinate = 1e6;
 
+// strtod, not stod: no exceptions, which the page's build leaves out. The game never changes
+// the C locale, so the decimal point is '.'.
 bool parseDouble(const std::string& s, double& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size() && std::isfinite(out);
-    } catch (...) {
-        return false;
-    }
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && errno != ERANGE && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 bool parseSeconds(const std::string& s, double& out) {

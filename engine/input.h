@@ -55,6 +55,42 @@ enum class PadButton { a, b, up, down, left, right, leftShoulder, rightShoulder 
 /// Pad button for a driver name ("a", "b", "up", "down", "left", "right", "lb", "rb").
 [[nodiscard]] bool padButtonFromName(const std::string& name, PadButton& out);
 
+/// A held arrow (a key, the pad's cross, a pushed stick) repeats: first after kDelay
+/// seconds, then every kInterval, on the time the backend steps by. Backends send the press
+/// themselves and ignore the system's own key repeat, so every device repeats alike.
+class KeyRepeat {
+  public:
+    static constexpr float kDelay = 0.4f, kInterval = 0.1f;
+    /// An arrow went down: it is the one held from now.
+    void hold(Key k) {
+        if (!isArrow(k)) return;
+        held_ = k;
+        holding_ = true;
+        next_ = kDelay;
+    }
+    /// An arrow came up; a different one held goes on.
+    void release(Key k) {
+        if (holding_ && held_ == k) holding_ = false;
+    }
+    void releaseAll() { holding_ = false; }
+    /// dt seconds went by: the repeats due in them are added to keys (a slow frame gives a
+    /// few, never a burst).
+    void advance(float dt, std::vector<Key>& keys) {
+        if (!holding_) return;
+        next_ -= dt;
+        for (int n = 0; next_ <= 0 && n < 3; ++n) {
+            keys.push_back(held_);
+            next_ += kInterval;
+        }
+        if (next_ <= 0) next_ = kInterval;
+    }
+
+  private:
+    Key held_ = Key::left;
+    bool holding_ = false;
+    float next_ = 0;
+};
+
 /// What the backend saw since the last frame; cleared by Engine after each frame.
 struct InputFrame {
     std::vector<Touch> touches;

@@ -34,7 +34,8 @@ Component* controlOf(const GameObject& o) {
 
 struct Reachable {
     GameObject* object;
-    Rect rect;  // what shows of it, screen pixels
+    Rect rect;          // what shows of it, screen pixels
+    std::size_t order;  // its place in the drawing order
 };
 
 // Whether a key can reach the item's control; `shown` is what shows of it.
@@ -61,9 +62,9 @@ bool reachable(Scene& scene, const UiSystem& ui, const GameObject& o) {
 std::vector<Reachable> reachable(Scene& scene, const UiSystem& ui, Vec2 screen) {
     const std::vector<UiItem> items = ui.visibleItems(scene);
     std::vector<Reachable> out;
-    for (const UiItem& it : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         Rect shown;
-        if (reaches(it, items, screen, shown)) out.push_back({it.object, shown});
+        if (reaches(items[i], items, screen, shown)) out.push_back({items[i].object, shown, i});
     }
     // Reading order over blocks: a focus group is one block, any other control its own.
     std::vector<Rect> blockRects;
@@ -176,11 +177,6 @@ std::vector<GameObject*> KeyFocus::focusable(Scene& scene, const UiSystem& ui) c
     return out;
 }
 
-void KeyFocus::focusControl(GameObject* control) {
-    controlId_ = control ? control->id() : 0;
-    if (control) shown_ = true;
-}
-
 void KeyFocus::setEnabled(bool on) {
     enabled_ = on;
     if (!on) {
@@ -255,6 +251,30 @@ void KeyFocus::moveArrow(Scene& scene, const UiSystem& ui, Key arrow) {
         controlId_ = list[static_cast<std::size_t>(next)].object->id();
 }
 
+void KeyFocus::followOpenedPanel(Scene& scene, const UiSystem& ui, bool stay) {
+    const std::vector<Reachable> list = reachable(scene, ui, scene.engine().screenSize());
+    std::vector<std::uint64_t> ids;
+    ids.reserve(list.size());
+    for (const Reachable& r : list) ids.push_back(r.object->id());
+    // Controls that came since the last look and draw over the focused one are a panel
+    // that opened (the pause menu, a question): its first control takes the focus. Not in
+    // a frame whose keys moved the focus, nor while the board claims the keys.
+    if (!stay && !reachable_.empty()) {
+        std::size_t above = 0;
+        for (const Reachable& r : list)
+            if (r.object->id() == controlId_) above = r.order + 1;
+        for (const Reachable& r : list) {
+            const bool came =
+                std::find(reachable_.begin(), reachable_.end(), r.object->id()) == reachable_.end();
+            if (came && r.order >= above) {
+                controlId_ = r.object->id();
+                break;
+            }
+        }
+    }
+    reachable_ = std::move(ids);
+}
+
 void KeyFocus::press(GameObject& o) {
     Component* c = controlOf(o);
     if (!c) return;
@@ -282,6 +302,7 @@ void KeyFocus::dispatch(Engine& engine, UiSystem& ui, const InputFrame& input) {
         if (t.phase == TouchPhase::began) {
             shown_ = false;
             controlId_ = 0;
+            reachable_.clear();
         }
     }
     // A control that went away or lies under a panel now loses the focus. Panels are looked
@@ -322,6 +343,7 @@ void KeyFocus::dispatch(Engine& engine, UiSystem& ui, const InputFrame& input) {
             worldKeys_.push_back(k);
         }
     }
+    if (shown_ && look) followOpenedPanel(scene, ui, world || !input.keys.empty());
     // A screen without a board keeps a control in focus while the frame shows.
     if (shown_ && !world && !controlId_ && look) {
         const std::vector<GameObject*> list = focusable(scene, ui);

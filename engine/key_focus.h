@@ -1,7 +1,8 @@
 // Key focus: what the arrow keys, Tab, Enter and Space act on, and whether its frame shows.
 // The screen's controls (buttons, toggles, input fields, sliders) that are visible and on
-// top take Tab and Shift+Tab in reading order and the arrows by place; a world focus (the
-// board) may claim the arrows, Enter and Space each frame. A touch hides the frame and
+// top take Tab and Shift+Tab in reading order and the arrows by place; a panel that opens
+// over them takes the focus; a world focus (the board) may claim the arrows, Enter and Space
+// each frame. A touch hides the frame and
 // forgets the control; the next key shows it again. Not a text cursor: typing stays with
 // the input field that has the UI focus.
 #pragma once
@@ -56,8 +57,6 @@ class KeyFocus {
     /// The controls that keys can reach now, in reading order: active, interactable, and
     /// the topmost raycast target at the middle of what shows of them.
     [[nodiscard]] std::vector<GameObject*> focusable(Scene& scene, const UiSystem& ui) const;
-    /// Puts the focus on a control and shows it (a screen that opens with a choice).
-    void focusControl(GameObject* control);
     /// Off: keys pass untouched and no frame shows (store screenshots).
     void setEnabled(bool on);
     [[nodiscard]] bool enabled() const { return enabled_; }
@@ -84,6 +83,8 @@ class KeyFocus {
     void moveTab(Scene& scene, const UiSystem& ui, int direction);
     void moveArrow(Scene& scene, const UiSystem& ui, Key arrow);
     void press(GameObject& control);
+    /// A panel that opened over the focused control takes the focus, unless `stay`.
+    void followOpenedPanel(Scene& scene, const UiSystem& ui, bool stay);
 
     bool enabled_ = true;
     bool shown_ = false;
@@ -93,6 +94,7 @@ class KeyFocus {
     std::uint64_t claimFrame_ = 0, frame_ = 0;
     std::uint64_t worldId_ = 0;
     std::vector<Key> worldKeys_;
+    std::vector<std::uint64_t> reachable_;  // the controls keys could reach at the last look
 };
 
 }  // namespace gw

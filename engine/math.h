@@ -79,6 +79,16 @@ struct Rect {
     constexpr bool contains(Vec2 p) const {
         return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
     }
+    constexpr bool empty() const { return w <= 0 || h <= 0; }
+    /// The smallest rectangle holding both; an empty one adds nothing.
+    constexpr Rect united(const Rect& o) const {
+        if (o.empty()) return *this;
+        if (empty()) return o;
+        const float x0 = x < o.x ? x : o.x, y0 = y < o.y ? y : o.y;
+        const float x1 = x + w > o.x + o.w ? x + w : o.x + o.w;
+        const float y1 = y + h > o.y + o.h ? y + h : o.y + o.h;
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
     constexpr bool operator==(const Rect&) const = default;
 };
 

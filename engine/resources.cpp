@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <set>
 
 namespace gw {
@@ -75,14 +75,18 @@ std::optional<std::string> readResourceFile(const std::filesystem::path& file,
     std::string problem;
     auto text = readRegularFile(file, kMaxResourceBytes, &problem);
     if (text) return text;
-    std::error_code ec;
-    const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(file, ec));
-    if (missing) return std::nullopt;
-    // Lookups repeat (translations read their table each time): say it once.
-    static std::mutex mutex;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return std::nullopt;
+    // Lookups repeat (translations read their table each time): say it once. A flag, not a
+    // mutex: the page's C++ library has no threads, and this path is rare.
+    static std::atomic_flag busy;
     static std::set<std::string, std::less<>> reported;
-    const std::lock_guard lock(mutex);
-    if (reported.insert(std::string(name)).second) {
+    while (busy.test_and_set(std::memory_order_acquire)) {
+    }
+    const bool first = reported.insert(std::string(name)).second;
+    busy.clear(std::memory_order_release);
+    if (first) {
         spdlog::error("the resource \"{}\" ({}) cannot be read: {}; the game goes on without it",
                       name, file.string(), problem);
     }

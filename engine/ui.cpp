@@ -365,17 +365,6 @@ Rect intersect(const Rect& a, const Rect& b) {
 }
 }  // namespace
 
-std::vector<GameObject*> UiSystem::drawOrder(Scene& scene) const {
-    std::vector<GameObject*> out;
-    std::function<void(GameObject*)> walk = [&](GameObject* o) {
-        if (!o->activeSelf() || o->isDestroyed()) return;
-        out.push_back(o);
-        for (GameObject* ch : o->children()) walk(ch);
-    };
-    for (GameObject* root : canvasRoots(scene)) walk(root);
-    return out;
-}
-
 std::vector<UiItem> UiSystem::visibleItems(Scene& scene) const {
     std::vector<UiItem> out;
     std::function<void(GameObject*, bool, Rect)> walk = [&](GameObject* o, bool clipped,

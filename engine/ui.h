@@ -317,8 +317,6 @@ class UiSystem {
     /// Every shown UI object in draw order (back to front); objects that their scroll views
     /// hide entirely are left out.
     [[nodiscard]] std::vector<UiItem> visibleItems(Scene& scene) const;
-    /// Every active UI object in draw order, hidden or not (the driver's dump).
-    [[nodiscard]] std::vector<GameObject*> drawOrder(Scene& scene) const;
 
     // ---- Touches ----
     /// This frame's touches that the UI did not take: those that began over no raycast

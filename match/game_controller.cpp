@@ -804,7 +804,7 @@ void GameController::FinishGame() {
     isGameFinished = true;
     if (isOnlineGame) {
         if (h.online->IsConnectedAndReady() && h.online->HasMultiplayerManager())
-            h.online->SetPlayerTtlZero();
+            h.online->EndMatchInRoom();
         if (PlayerTurnManager* ptm = turnManager()) ptm->FinishGame();
     }
     Settings::isPause = false;

@@ -117,7 +117,9 @@ class MatchOnline {
     virtual bool IsConnectedAndReady() { return false; }
     virtual bool IsNetworkReachable() { return true; }
     virtual bool HasMultiplayerManager() { return false; }
-    virtual void SetPlayerTtlZero() {}
+    /// The match ended (master): a player who drops now leaves the room at once, and the room
+    /// forgets the match's buffered calls, so the result screen's own calls have room.
+    virtual void EndMatchInRoom() {}
     /// A remote call with a text of draws and the message clock ("GetRCount", "GetMemories").
     virtual void SendDraws(std::string_view /*rpc*/, const std::string& /*text*/,
                            int /*timerCountGame*/) {}

@@ -96,7 +96,7 @@ std::string LanRoom::relayAddress() const {
 
 bool LanRoomList::heard(const std::string& address, const LanAnnouncement& a, double now) {
     for (LanRoom& r : rooms_) {
-        if (r.address != address || r.announcement.relayPort != a.relayPort) continue;
+        if (r.address != address) continue;
         r.lastHeard = now;
         if (r.announcement == a) return false;
         r.announcement = a;
@@ -112,6 +112,23 @@ bool LanRoomList::expire(double now) {
     std::erase_if(rooms_,
                   [now](const LanRoom& r) { return now - r.lastHeard >= lan::kStaleAfter; });
     return rooms_.size() != before;
+}
+
+std::vector<size_t> LanRoomList::named(const std::string& room) const {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < rooms_.size(); ++i)
+        if (rooms_[i].announcement.room == room) out.push_back(i);
+    return out;
+}
+
+std::string LanRoomList::label(size_t index) const {
+    if (index >= rooms_.size()) return {};
+    const LanRoom& r = rooms_[index];
+    const LanAnnouncement& a = r.announcement;
+    std::string text =
+        a.host + "  " + std::to_string(a.players) + "/" + std::to_string(a.maxPlayers);
+    if (named(a.room).size() > 1) text += "  " + r.address;
+    return text;
 }
 
 }  // namespace gw

@@ -16,8 +16,13 @@ inline constexpr uint16_t kAnnouncePort = 47811;  ///< UDP port the announcement
 inline constexpr double kAnnounceInterval = 1.0;  ///< seconds between two announcements
 inline constexpr double kStaleAfter = 3.5;        ///< a room silent this long is dropped
 inline constexpr size_t kMaxPacketBytes = 512;    ///< longer datagrams are not ours
-inline constexpr size_t kMaxRooms = 8;            ///< a noisy network cannot grow the list
-inline constexpr const char* kMagic = "GWLAN1";   ///< first line of every packet
+inline constexpr size_t kMaxRooms = 8;            ///< hosts listed; a noisy network cannot grow it
+/// The relay a game hosts: a friends' room of four and spare places for devices coming back,
+/// of which one address (a device and its reconnection) may hold only a few, so that one
+/// machine on the network cannot take every place.
+inline constexpr size_t kRelayPlaces = 16;
+inline constexpr size_t kRelayPlacesPerAddress = 4;
+inline constexpr const char* kMagic = "GWLAN1";  ///< first line of every packet
 }  // namespace lan
 
 /// What a hosting game says about its room. The relay's address is the packet's sender,
@@ -50,16 +55,23 @@ struct LanRoom {
     std::string relayAddress() const;
 };
 
-/// The rooms heard lately, in the order first heard. Times are the caller's seconds.
+/// The rooms heard lately, one per announcing host, in the order first heard. Times are the
+/// caller's seconds.
 class LanRoomList {
   public:
-    /// A room is known by its sender and relay port; hearing it again refreshes it.
-    /// Returns whether the list changed (a new room, or new names or counts).
+    /// A room is known by its sender: what a host announces last replaces what it announced
+    /// before, whatever the port, so one machine cannot fill the list. Returns whether the
+    /// list changed (a new room, or new names, counts or relay).
     bool heard(const std::string& address, const LanAnnouncement& a, double now);
     /// Drops the rooms not heard for kStaleAfter seconds; returns whether any went.
     bool expire(double now);
     void clear() { rooms_.clear(); }
     const std::vector<LanRoom>& rooms() const { return rooms_; }
+    /// The indexes of the rooms announced under the code `room` ("Friends ABCDE").
+    std::vector<size_t> named(const std::string& room) const;
+    /// The text of a room's button: its host's name as announced and its players, and the
+    /// host's address when another host claims the same code, so a copy cannot pass for it.
+    std::string label(size_t index) const;
 
   private:
     std::vector<LanRoom> rooms_;

@@ -7,7 +7,6 @@ namespace gw {
 LanNetService::LanNetService(RelayNetSettings home, Factory make)
     : home_(std::move(home)), make_(std::move(make)) {
     now_ = make_(home_);
-    current_ = home_.address;
 }
 
 void LanNetService::useRelay(const std::string& address, const std::string& createKey) {
@@ -17,7 +16,6 @@ void LanNetService::useRelay(const std::string& address, const std::string& crea
     s.roomCreateKey = createKey;
     now_ = make_(s);
     now_->setForcedOffline(forcedOffline_);
-    current_ = address;
     away_ = true;
     spdlog::info("online: playing through the relay at {}", address);
 }
@@ -27,7 +25,6 @@ void LanNetService::useHome() {
     now_->disconnect();
     now_ = make_(home_);
     now_->setForcedOffline(forcedOffline_);
-    current_ = home_.address;
     away_ = false;
 }
 

@@ -24,8 +24,6 @@ class LanNetService final : public NetService {
     void useRelay(const std::string& address, const std::string& createKey = {});
     /// Back to the configured relay, unconnected; nothing when already there.
     void useHome();
-    bool onHomeNetwork() const { return away_; }
-    const std::string& address() const { return current_; }
 
     // ---- NetService: forwarded to the relay of the moment ----
     void connect(const std::string& nickname) override { now_->connect(nickname); }
@@ -74,7 +72,6 @@ class LanNetService final : public NetService {
     RelayNetSettings home_;
     Factory make_;
     std::shared_ptr<NetService> now_;
-    std::string current_;
     bool away_ = false;
     bool forcedOffline_ = false;
 };

@@ -39,8 +39,6 @@ LanSession* LanSession::of(Scene& scene) {
     return obj ? obj->getComponent<LanSession>() : nullptr;
 }
 
-bool LanSession::IsOnHomeNetwork() const { return deps.state && deps.state->away; }
-
 void LanSession::HostOnThisNetwork() {
     LanState& s = *deps.state;
     LaunchManager* lm = launch();

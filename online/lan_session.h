@@ -60,19 +60,21 @@ class LanSession : public ComponentOf<LanSession> {
     // ---- Hosting ----
     /// Starts the relay and the announcement and creates a friends' room there.
     void HostOnThisNetwork();
-    bool IsHosting() const { return deps.state->hosting; }
-    /// The port of our relay while hosting, else 0.
-    uint16_t RelayPort() const { return deps.state->relayPort; }
 
     // ---- Joining ----
     /// Listens while the online menu is open.
     void StartListening();
     void StopListening();
     const std::vector<LanRoom>& Rooms() const { return deps.state->rooms.rooms(); }
+    /// The indexes in Rooms() of the rooms heard under `room`; more than one when two hosts
+    /// claim the code.
+    std::vector<size_t> RoomsNamed(const std::string& room) const {
+        return deps.state->rooms.named(room);
+    }
+    /// The text of the button of Rooms()[index] (see LanRoomList::label).
+    std::string RoomLabel(size_t index) const { return deps.state->rooms.label(index); }
     /// Joins the room at `index` of Rooms() on its host's relay.
     void JoinLanRoom(int index);
-    /// Whether the service talks to a home-network relay (ours or another device's).
-    bool IsOnHomeNetwork() const;
 
     // ---- Component ----
     void update(float dt) override;

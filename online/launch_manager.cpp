@@ -458,6 +458,7 @@ void LaunchManager::onConnectedToMaster() {
     }
     cancelInvoke(kConnectToNexoServer);
     service->setNickname(lastOnlineName());
+    rejoinTries_ = 0;   // connected again: a later loss is news
     if (isRejoining) {  // the rejoin is on its way; the match stays on screen
         hasBeenConnected = true;
         return;
@@ -484,6 +485,7 @@ void LaunchManager::onJoinedRoom() {
     }
     const bool rejoined = isRejoining;
     isRejoining = false;
+    rejoinTries_ = 0;
     if (Settings::onlineGameHasAlreadyStarted) {
         // Back in the match's room after a lost connection: its endpoint went with the
         // connection.
@@ -508,6 +510,7 @@ void LaunchManager::onJoinFailed(const net::JoinFailed& e) {
     if (e.creating && e.code == NetService::kNameTaken && createAgain()) return;
     creating_ = Creating::Nothing;
     isRejoining = false;
+    rejoinTries_ = 0;
     links.screens->CancelConnectionSoCLoseIsConnectionWindow();
     isJoiningRoom = false;
     isCancelingJoiningRoom = false;
@@ -646,7 +649,10 @@ void LaunchManager::destroyEndpoints() {
 bool LaunchManager::ReconnectAndRejoin() {
     if (!service || service->state() != NetState::Disconnected) return false;
     if (!service->reconnectAndRejoin()) return false;
-    spdlog::info("online: reconnecting to rejoin '{}'", isInRoom);
+    if (rejoinTries_++ == 0)
+        spdlog::info("online: reconnecting to rejoin '{}'", isInRoom);
+    else
+        spdlog::debug("online: reconnecting to rejoin '{}' (try {})", isInRoom, rejoinTries_);
     isRejoining = true;
     return true;
 }

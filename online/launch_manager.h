@@ -145,6 +145,9 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     // The room as far as its events have been handled (the service already knows the rest).
     std::vector<NetPlayer> players_;
     int masterActor_ = 0;
+    /// Attempts of the rejoin under way: the first is logged, the others are not, until the
+    /// room is back or refused.
+    int rejoinTries_ = 0;
 };
 
 }  // namespace gw

@@ -51,9 +51,11 @@ bool RelayMatchOnline::IsNetworkReachable() {
 
 bool RelayMatchOnline::HasMultiplayerManager() { return MultiplayerManager::of(scene_); }
 
-void RelayMatchOnline::SetPlayerTtlZero() {
+void RelayMatchOnline::EndMatchInRoom() {
     LaunchManager* lm = launch();
-    if (lm && lm->service && lm->service->isMaster()) (void)lm->service->setPlayerTtl(0);
+    if (!lm || !lm->service || !lm->service->isMaster()) return;
+    (void)lm->service->setPlayerTtl(0);
+    (void)lm->service->clearRoomBuffer();
 }
 
 void RelayMatchOnline::SendDraws(std::string_view rpc, const std::string& text,

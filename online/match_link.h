@@ -26,7 +26,7 @@ class RelayMatchOnline : public MatchOnline {
     bool IsConnectedAndReady() override;
     bool IsNetworkReachable() override;
     bool HasMultiplayerManager() override;
-    void SetPlayerTtlZero() override;
+    void EndMatchInRoom() override;
     void SendDraws(std::string_view rpc, const std::string& text, int timerCountGame) override;
     void SendRandomTurnZaehler(int r) override;
     // ---- Turn messages ----

@@ -1,33 +1,12 @@
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <spdlog/spdlog.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "online/net_service.h"
+#include "online/route_watch.h"
 #include "relay/client/relay_client.h"
 
 namespace gw {
 
 namespace {
-
-// A UDP connect sends nothing: it only asks the system for a route to the host.
-bool systemHasRouteTo(const std::string& host, uint16_t port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-        return false;
-    bool routed = false;
-    for (addrinfo* a = found; a && !routed; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, SOCK_DGRAM, 0);
-        if (fd < 0) continue;
-        routed = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-        ::close(fd);
-    }
-    freeaddrinfo(found);
-    return routed;
-}
 
 bool isLoopback(const std::string& host) {
     return host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1";
@@ -68,6 +47,8 @@ class RelayNetService final : public NetService {
     explicit RelayNetService(const RelayNetSettings& s) : settings_(s) {
         if (!relay::parseServerAddress(s.address, host_, port_))
             spdlog::error("online: '{}' is not a relay address (ws://HOST:PORT)", s.address);
+        else if (!isLoopback(host_))
+            route_ = std::make_unique<RouteWatch>(host_, port_);
     }
 
     void connect(const std::string& nickname) override {
@@ -98,7 +79,7 @@ class RelayNetService final : public NetService {
     bool isReady() const override { return client_.isReady(); }
     bool isReachable() const override {
         if (forcedOffline_) return false;
-        return port_ != 0 && (isLoopback(host_) || systemHasRouteTo(host_, port_));
+        return port_ != 0 && (!route_ || route_->routed());
     }
     void setForcedOffline(bool offline) override { forcedOffline_ = offline; }
 
@@ -263,6 +244,7 @@ class RelayNetService final : public NetService {
     std::string host_;
     uint16_t port_ = 0;
     bool forcedOffline_ = false;
+    std::unique_ptr<RouteWatch> route_;  ///< null for a relay on this machine
     relay::RelayClient client_;
 };
 

@@ -245,7 +245,8 @@ MessagePanel& buildNotices(Scene& scene, GameObject& canvas, GameObject& control
     // A write the disk refuses is told once, over whatever shows, and the game plays on.
     seam.saved->SetWriteFailureListener(
         [panel = Ref<MessagePanel>(&messages), translator = seam.translator](const StoreResult&) {
-            if (!panel) return false;
+            // Refused while the scene goes (a name saved on the way out): kept for the next.
+            if (!panel || panel->IsGoing()) return false;
             panel->ShowWarningMeldePanel(translator->TranslateMelde(kCannotSaveNotice), 6.0f);
             return true;
         });

@@ -1,6 +1,9 @@
 #include "screens/message_panel.h"
 
+#include <algorithm>
+
 #include "audio/sound_controller.h"
+#include "engine/engine.h"
 #include "engine/ui.h"
 #include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
@@ -31,12 +34,27 @@ bool MessagePanel::IsShown() const { return ui_kit::isShown(meldungPanel); }
 
 void MessagePanel::show(const std::string& message, bool warning, float seconds) {
     if (isPermanentlyPanelOn) return;
+    // Two notices of one moment (a player named as gone, then the match ending for want of
+    // players) are both read: the later one follows. A notice of a later frame replaces.
+    if (IsShown() && shownFrame_ == engine().frameCount()) {
+        const bool known = ui_kit::getText(meldungTxt) == message ||
+                           std::any_of(following_.begin(), following_.end(),
+                                       [&](const Notice& n) { return n.message == message; });
+        if (!known) following_.push_back({message, warning, seconds});
+        return;
+    }
+    following_.clear();
+    display({message, warning, seconds});
+}
+
+void MessagePanel::display(const Notice& n) {
+    shownFrame_ = engine().frameCount();
     ui_kit::setActive(meldungPlate, true);
     ui_kit::setActive(meldungPanel, true);
-    ui_kit::setText(meldungTxt, message);
-    ui_kit::setColor(meldungPanel, warning ? kWarning : kNormal);
+    ui_kit::setText(meldungTxt, n.message);
+    ui_kit::setColor(meldungPanel, n.warning ? kWarning : kNormal);
     cancelInvoke(kHideMeldePanel);
-    invoke(kHideMeldePanel, seconds, [this] { HideMeldePanel(); });
+    invoke(kHideMeldePanel, n.seconds, [this] { HideMeldePanel(); });
     if (auto* s = hooks_ ? hooks_->sound->effects() : nullptr) s->PlayUINoticeSound();
 }
 
@@ -52,11 +70,18 @@ void MessagePanel::ShowPermanentlyPanel(const std::string& message) {
     ui_kit::setText(meldungTxt, message);
     ui_kit::setColor(meldungPanel, kNormal);
     cancelInvoke(kHideMeldePanel);
+    following_.clear();
     isPermanentlyPanelOn = true;
 }
 
 void MessagePanel::HideMeldePanel() {
     if (isPermanentlyPanelOn) return;
+    if (!following_.empty()) {
+        const Notice next = following_.front();
+        following_.pop_front();
+        display(next);
+        return;
+    }
     ui_kit::setActive(meldungPanel, false);
     ui_kit::setActive(meldungPlate, false);
 }

@@ -1,8 +1,9 @@
 // MessagePanel: the short notices every part of the game shows (the online menu's message
-// panel): a line for 1.5 seconds, a newer one replacing it, warnings in red, and a
-// permanent notice after which no other is shown.
+// panel): a line for 1.5 seconds, a newer one replacing it (notices of one frame follow each
+// other instead), warnings in red, and a permanent notice after which no other is shown.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "engine/component.h"
@@ -29,15 +30,28 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     void ShowPermanentlyPanel(const std::string& message);
     void HideMeldePanel();
     bool IsShown() const;
+    /// Disabled after it was shown on screen (the scene is going): a notice now is not seen.
+    bool IsGoing() const { return going_; }
 
     /// The panel of the scene's controller object, or nullptr.
     static MessagePanel* of(Scene& scene);
     void describe(FieldWriter& out) const override;
     void awake() override;
+    void onEnable() override { going_ = false; }
+    void onDisable() override { going_ = true; }
 
   private:
+    struct Notice {
+        std::string message;
+        bool warning = false;
+        float seconds = kShownSeconds;
+    };
     ScreenHooks* hooks_ = nullptr;
+    bool going_ = false;
+    long long shownFrame_ = -1;     ///< the frame the shown notice came in
+    std::deque<Notice> following_;  ///< notices of that same frame, shown after it
     void show(const std::string& message, bool warning, float seconds = kShownSeconds);
+    void display(const Notice& n);
 };
 
 }  // namespace gw

@@ -9,6 +9,7 @@
 #include "match/settings.h"
 #include "online/launch_manager.h"
 #include "online/multiplayer_manager.h"
+#include "profile/anti_cheat_system.h"
 #include "screens/menu.h"
 #include "screens/message_panel.h"
 #include "screens/prepare_menu.h"
@@ -354,7 +355,22 @@ void OnlineLobbyScreen::ChooseRandomMemoPack(bool isSent) {
 }
 
 void OnlineLobbyScreen::ChangeToRandomMode(bool isRandom) {
-    pm_.ChangeToRandomMode(isRandom);
+    pm_.JustChangeToRandomMode(isRandom, false);
+    // Once a match runs a new pack could not reach the others: the series keeps its pack.
+    if (!isMaster() || Settings::onlineGameHasAlreadyStarted) return;
+    if (pm_.isRandomMode) {
+        std::vector<int> owned;
+        for (int k = 0; k < memoPackCount; ++k) {
+            if (ScreenHooks::of(pm_.scene()).saved->GetInt(GekauftKey(kMemoPacksFirst + k), 0) == 1)
+                owned.push_back(k);
+        }
+        LaunchManager* lm = launch();
+        if (!owned.empty() && lm)
+            pm_.memoPack =
+                owned[static_cast<size_t>(lm->links.range(0, static_cast<int>(owned.size())))];
+    } else if (isRandom) {
+        pm_.memoPack = 0;  // asked for, but fewer than two packs are owned
+    }
     SendMemoPack();
 }
 

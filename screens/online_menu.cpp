@@ -57,6 +57,9 @@ size_t characterCount(const std::string& s) {
     return n;
 }
 constexpr size_t kMaxPastedCode = 6;
+// The message when a typed code is claimed by two rooms on this network.
+constexpr const char* kTwoRoomsWithTheCode =
+    "Two rooms on this network have this code: tap the one you mean!";
 
 std::string lower(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -119,10 +122,7 @@ void OnlineMenu::RefreshLanRooms() {
     for (size_t i = 0; i < lanRoomButtons.size(); ++i) {
         setActive(lanRoomButtons[i], i < rooms.size());
         if (i >= rooms.size() || !lanRoomButtons[i]) continue;
-        const LanAnnouncement& a = rooms[i].announcement;
-        setText(
-            i < lanRoomTxts.size() ? lanRoomTxts[i] : nullptr,
-            lower(a.host) + "  " + std::to_string(a.players) + "/" + std::to_string(a.maxPlayers));
+        setText(i < lanRoomTxts.size() ? lanRoomTxts[i] : nullptr, lower(lan->RoomLabel(i)));
     }
 }
 
@@ -230,12 +230,17 @@ void OnlineMenu::JoinFriendsRoom() {
             p->ShowWarningMeldePanel(hooks.translator->GetMeldeTranslation("You was Kicked!"));
         return;
     }
-    // A code of a room hosted on this network is joined on its host's relay.
+    // A code of a room hosted on this network is joined on its host's relay; one that two
+    // hosts claim is not joined on a guess: the player taps the one meant.
     if (LanSession* lan = LanSession::of(scene())) {
-        const auto& rooms = lan->Rooms();
-        for (size_t i = 0; i < rooms.size(); ++i) {
-            if (rooms[i].announcement.room != room) continue;
-            lan->JoinLanRoom(static_cast<int>(i));
+        const std::vector<size_t> claimed = lan->RoomsNamed(room);
+        if (claimed.size() > 1) {
+            if (MessagePanel* p = MessagePanel::of(scene()))
+                p->ShowWarningMeldePanel(hooks.translator->TranslateMelde(kTwoRoomsWithTheCode));
+            return;
+        }
+        if (claimed.size() == 1) {
+            lan->JoinLanRoom(static_cast<int>(claimed.front()));
             return;
         }
     }

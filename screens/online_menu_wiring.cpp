@@ -54,6 +54,8 @@ C* onController(Scene& scene) {
     return c ? c->getComponent<C>() : nullptr;
 }
 
+constexpr const char* kOpenOnlineMenuSofort = "OpenOnlineMenuSofort";
+
 Button* buttonNamed(Scene& scene, const std::string& name) {
     GameObject* o = scene.find(name, true);
     return o ? o->getComponent<Button>() : nullptr;
@@ -78,8 +80,14 @@ struct MenuOnlineScreens final : OnlineScreens {
         if (Menu* m = menu()) m->OpenOnlineScreen(m->game_Prepare_Panel);
     }
     void OpenOnlineMenuSofort() override {
-        if (Menu* m = menu()) m->OpenOnlineScreen(m->online_Menu_Panel, true);
-        if (PrepareMenu* pm = onController<PrepareMenu>(scene)) pm->isOnlineGame = true;
+        Menu* m = menu();
+        if (!m) return;
+        // Asked while the reloaded scene wakes: the screens' animators enter their first
+        // state after that and would drop the switch, so it runs on the first frame.
+        m->invoke(kOpenOnlineMenuSofort, 0, [m] {
+            m->OpenOnlineScreen(m->online_Menu_Panel, true);
+            if (auto* pm = m->getComponent<PrepareMenu>()) pm->isOnlineGame = true;
+        });
     }
     void CheckIfOnlineMenuStillNotOpen() override {
         if (Menu* m = menu()) m->CheckIfOnlineMenuStillNotOpen();
@@ -173,6 +181,12 @@ struct MenuOnlineHooks final : OnlineHooks {
     }
     void CallOnlinePrepareMenu(bool isFriendsGame) override {
         if (LaunchManager* l = lm()) l->links.lobby->CallOnlinePrepareMenu(isFriendsGame);
+    }
+    bool ChangeLobbyToRandomMode(bool isRandom) override {
+        LaunchManager* l = lm();
+        if (!l) return false;
+        l->links.lobby->ChangeToRandomMode(isRandom);
+        return true;
     }
     bool isConnectingPanelShown() override {
         ConnectingWindow* w = onController<ConnectingWindow>(scene);
@@ -547,6 +561,12 @@ void buildLobbyCoins(Scene& scene, PrepareMenu* pm,
             &label(scene, *pm->panelEXPCash, "lobbyMoneyTxt", "0", at(0.5f, 0.5f, 200, 50, -15, 0))
                  .gameObject();
         label(scene, *pm->panelEXPCash, "lobbyCoinIcon", "🪙", at(1, 0.5f, 44, 44, -35, 0));
+        // The room's player count, left of the coins; it shows and hides with them.
+        GameObject& count = panel(scene, *pm->panelEXPCash, "lobbyPlayerCountPanel",
+                                  at(0, 0.5f, 120, 60, -75, 0), look::panelHeader);
+        label(scene, count, "lobbyPlayerCountIcon", "👥", at(0, 0.5f, 44, 44, 32, 0));
+        lobby->playerCountTxt =
+            &label(scene, count, "playerCountTxt", "?", at(1, 0.5f, 60, 50, -36, 0)).gameObject();
     }
 }
 
@@ -668,7 +688,7 @@ void addOnlineCommands(Driver& driver, Engine& engine, std::shared_ptr<NetServic
             w.key("lobby").beginObject();
             w.kv("isOnlineGame", pm->isOnlineGame);
             w.kv("gameSize", pm->gameSize);
-            w.kv("memoPack", pm->memoPack);
+            w.kv("memoPack", pm->memoPack).kv("randomMode", pm->isRandomMode);
             w.key("names").beginArray();
             for (int n = 0; n < 4; ++n)
                 w.value(

@@ -431,6 +431,8 @@ void PrepareMenu::TurnOnOffMemoPreviewPanel(bool isOn) {
 
 void PrepareMenu::ChangeToRandomMode(bool isRandom) {
     playClick();
+    // In the lobby the choice is the master's, and it goes to the others.
+    if (isOnlineGame && hooks_->online->ChangeLobbyToRandomMode(isRandom)) return;
     JustChangeToRandomMode(isRandom, false);
 }
 

@@ -40,6 +40,9 @@ class OnlineHooks {
     virtual void SetNickName(const std::string& /*name*/) {}
     // Online lobby on the setup screen
     virtual void CallOnlinePrepareMenu(bool /*isFirstCall*/) {}
+    /// The random-memos toggle or a picked pack in the lobby: applied and, on the master,
+    /// sent. False: no lobby, the setup applies it alone.
+    virtual bool ChangeLobbyToRandomMode(bool /*isRandom*/) { return false; }
     // Connecting window
     virtual bool isConnectingPanelShown() { return false; }
     virtual void CancelConnectionSoCLoseIsConnectionWindow() {}

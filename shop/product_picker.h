@@ -53,6 +53,8 @@ class ProductPicker : public ComponentOf<Self>, protected FindsShopContext {
     bool popupOpen() const;
 
   private:
+    friend Self;
+    ProductPicker() = default;  // only as the base of Self
     Self& self() { return static_cast<Self&>(*this); }
     const Self& self() const { return static_cast<const Self&>(*this); }
     bool built_ = false;
@@ -90,6 +92,10 @@ class PickerEntry : public ComponentOf<Self>, protected FindsShopContext {
     }
     /// The title with its no-break space, and the mark with its colour.
     void showTitleAndMark(bool inUse);
+
+  private:
+    friend Self;
+    PickerEntry() = default;  // only as the base of Self
 };
 
 }  // namespace gw

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     auto* perAddress =
         app.add_option("--max-connections-per-address", n.maxConnectionsPerAddress,
                        "Connections one address (an IPv6 /64) may hold; default: a quarter of "
-                       "--max-connections; loopback is not bounded");
+                       "--max-connections; 127.0.0.1 and ::1 are not bounded");
     app.add_option("--max-rooms", n.maxRooms)->capture_default_str();
     app.add_option("--max-players-per-room", o.maxPlayersPerRoom)->capture_default_str();
     app.add_option("--max-frame-bytes", n.maxFrameBytes, "4096 to 65536")->capture_default_str();
@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
                    "prints it; default: off)");
     app.add_option("--metrics-host", o.metricsHost, "Address the metrics page listens on")
         ->capture_default_str();
+    app.add_option("--idle-exit-ms", o.idleExitMs,
+                   "Stop once no client has been connected this long (default 0: never)");
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     try {

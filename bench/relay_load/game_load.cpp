@@ -29,8 +29,9 @@ using tcp = net::ip::tcp;
 
 /// A match's clock: every half second the room looks at what is due.
 constexpr auto kTick = std::chrono::milliseconds(500);
-/// A client that has sent nothing this long pings (a quarter of the relay's 5 s timeout).
-constexpr int64_t kPingAfterUs = 1'250'000;
+/// A client that has sent nothing for a second pings, as the game's client library does
+/// (its heartbeat); a little less, so that a ping due on a tick goes out on it.
+constexpr int64_t kPingAfterUs = 950'000;
 /// Gathering a match (connects, moves, joins) that takes longer than this is given up.
 constexpr auto kGatherLimit = std::chrono::seconds(30);
 /// Sockets one load process may hold, below this machine's 20,000 descriptors.
@@ -517,7 +518,14 @@ void Room::rest() {
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
     for (auto& io : ios) guards.push_back(net::make_work_guard(*io));
     std::vector<std::thread> workers;
-    for (auto& io : ios) workers.emplace_back([&io] { io->run(); });
+    // Spinning clients never sleep in the kernel, so the relay's writes on loopback do not
+    // pay for waking them, as they would not for players on other machines.
+    for (auto& io : ios)
+        workers.emplace_back([&io, &area, spin = o.spin] {
+            while (spin && area.phase.load(std::memory_order_relaxed) != kStopping)
+                if (io->poll() == 0) std::this_thread::yield();
+            io->run();
+        });
     while (area.phase.load() != kStopping)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (size_t i = 0; i < rooms.size(); ++i) {
@@ -605,7 +613,7 @@ GameResult runGameLoad(const std::string& relayExe, const GameOptions& o) {
     std::this_thread::sleep_for(std::chrono::seconds(3));  // warm-up
 
     const Totals t0 = sum(*area, processes);
-    const double cpu0 = relays.cpuSeconds();
+    const CpuTimes cpu0 = relays.cpuTimes();
     const double redis0 = relays.redis.pid > 0 ? cpuSecondsOf(relays.redis.pid) : 0;
     area->phase = kMeasuring;
     const auto start = Clock::now();
@@ -620,7 +628,9 @@ GameResult runGameLoad(const std::string& relayExe, const GameOptions& o) {
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const Totals t1 = sum(*area, processes);
-    r.relayCores = (relays.cpuSeconds() - cpu0) / elapsed;
+    const CpuTimes cpu1 = relays.cpuTimes();
+    r.relayCores = (cpu1.total() - cpu0.total()) / elapsed;
+    r.relaySystemCores = (cpu1.system - cpu0.system) / elapsed;
     if (relays.redis.pid > 0) r.redisCores = (cpuSecondsOf(relays.redis.pid) - redis0) / elapsed;
     r.relayMb = double(relays.rssBytes()) / 1e6;
     r.idleMb = double(idleRss) / 1e6;
@@ -659,13 +669,14 @@ void print(const GameResult& r) {
         r.playing > 0 && r.relayMb > r.idleMb ? (r.relayMb - r.idleMb) * 1e3 / r.playing : 0;
     std::printf(
         "matches=%-6d %s playing=%.0f clients=%.0f in=%.0f/s delivered=%.0f/s one-way p50=%.2f "
-        "p99=%.2f max=%.2f ms  relay cpu=%.1f%% (redis %.1f%%)  per match: %.1f us/s %.1f KB  "
+        "p99=%.2f max=%.2f ms  relay cpu=%.1f%% (kernel %.1f%%, redis %.1f%%)  per match: %.1f "
+        "us/s %.1f KB  "
         "per client-second: %.1f us  starts=%.1f/s ends=%.1f/s moves=%.1f/s given up=%lu "
         "refused=%lu  rss=%.0f MB\n",
         r.matches, r.ok ? "ok    " : "FAILED", r.playing, r.clients, r.messagesInPerSecond,
-        r.deliveredPerSecond, r.p50, r.p99, r.max, r.relayCores * 100, r.redisCores * 100,
-        perMatchUs, perMatchKb, perClientUs, r.startsPerSecond, r.endsPerSecond, r.movesPerSecond,
-        (unsigned long)r.failed, (unsigned long)r.refused, r.relayMb);
+        r.deliveredPerSecond, r.p50, r.p99, r.max, r.relayCores * 100, r.relaySystemCores * 100,
+        r.redisCores * 100, perMatchUs, perMatchKb, perClientUs, r.startsPerSecond, r.endsPerSecond,
+        r.movesPerSecond, (unsigned long)r.failed, (unsigned long)r.refused, r.relayMb);
     std::fflush(stdout);
 }
 

@@ -18,6 +18,7 @@ struct GameOptions {
     int threads = 2;              ///< event-loop threads per load process
     int sourceAddresses = 16;     ///< clients connect from 127.0.0.2 onwards, round robin
     double rampPerSecond = 1500;  ///< matches begun per second while filling up
+    bool spin = false;            ///< load threads poll instead of sleeping (as --spin)
 };
 
 struct GameResult {
@@ -29,6 +30,7 @@ struct GameResult {
     double messagesInPerSecond = 0;
     double p50 = 0, p99 = 0, max = 0;  ///< ms, one way
     double relayCores = 0;             ///< CPU of every relay node together
+    double relaySystemCores = 0;       ///< the part of it spent in the kernel
     double redisCores = 0;
     double relayMb = 0, idleMb = 0;
     double startsPerSecond = 0, endsPerSecond = 0, movesPerSecond = 0;

@@ -36,22 +36,28 @@ inline int64_t nowMicros() {
         .count();
 }
 
-/// CPU seconds (user + system) process `pid` used so far.
-inline double cpuSecondsOf(pid_t pid) {
+/// CPU seconds process `pid` spent in its own code and in the kernel so far.
+struct CpuTimes {
+    double user = 0, system = 0;
+    double total() const { return user + system; }
+};
+inline CpuTimes cpuTimesOf(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string s((std::istreambuf_iterator<char>(f)), {});
     const auto close = s.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos) return {};
     std::istringstream in(s.substr(close + 2));
     std::string field;
-    double utime = 0, stime = 0;
+    CpuTimes t;
     for (int i = 3; i <= 15; ++i) {
         in >> field;
-        if (i == 14) utime = std::stod(field);
-        if (i == 15) stime = std::stod(field);
+        if (i == 14) t.user = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+        if (i == 15) t.system = std::stod(field) / double(sysconf(_SC_CLK_TCK));
     }
-    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return t;
 }
+/// CPU seconds (user + system) process `pid` used so far.
+inline double cpuSecondsOf(pid_t pid) { return cpuTimesOf(pid).total(); }
 
 /// Resident memory of process `pid` in bytes.
 inline size_t rssBytesOf(pid_t pid) {
@@ -231,10 +237,15 @@ struct Relays {
         for (auto& s : nodes) s.stop();
         redis.stop();
     }
-    double cpuSeconds() const {
-        double total = 0;
+    double cpuSeconds() const { return cpuTimes().total(); }
+    CpuTimes cpuTimes() const {
+        CpuTimes total;
         for (const auto& s : nodes)
-            if (s.pid > 0) total += s.cpuSeconds();
+            if (s.pid > 0) {
+                const CpuTimes t = cpuTimesOf(s.pid);
+                total.user += t.user;
+                total.system += t.system;
+            }
         return total;
     }
     size_t rssBytes() const {

@@ -218,6 +218,7 @@ struct Result {
     double deliveredPerSecond = 0;
     double p50 = 0, p99 = 0, max = 0;  // ms
     double serverCores = 0;
+    double serverSystemCores = 0;  ///< the kernel's part of it
     double idleMb = 0, perClientKb = 0;
     double joinsPerSecond = 0;
     bool ok = false;
@@ -315,15 +316,16 @@ Result runLoad(const std::string& relayExe, const std::string& serverAddress, in
     if (ok) {
         for (auto& c : all) c->startSending();
         std::this_thread::sleep_for(std::chrono::seconds(1));  // warm-up
-        const double cpu0 = sum(&ServerProcess::cpuSeconds);
+        const CpuTimes cpu0 = relays.cpuTimes();
         shared.measuring = true;
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         shared.measuring = false;
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double cpu1 = sum(&ServerProcess::cpuSeconds);
+        const CpuTimes cpu1 = relays.cpuTimes();
         r.deliveredPerSecond = double(shared.delivered) / elapsed;
-        r.serverCores = (cpu1 - cpu0) / elapsed;
+        r.serverCores = (cpu1.total() - cpu0.total()) / elapsed;
+        r.serverSystemCores = (cpu1.system - cpu0.system) / elapsed;
     }
     for (auto& c : all) c->stop();
     clientsDone = true;
@@ -356,9 +358,10 @@ void print(const Result& r) {
     std::printf(
         "rooms=%-5d clients=%-5d hz=%-3d delivered=%8.0f msg/s  one-way p50=%6.2f p99=%6.2f "
         "max=%7.2f ms"
-        "  server cpu=%5.1f%%  idle rss=%5.1f MB  per client=%4.1f KB  joins=%6.0f/s\n",
+        "  server cpu=%5.1f%% (kernel %4.1f%%)  idle rss=%5.1f MB  per client=%4.1f KB  "
+        "joins=%6.0f/s\n",
         r.rooms, r.rooms * 4, r.hz, r.deliveredPerSecond, r.p50, r.p99, r.max, r.serverCores * 100,
-        r.idleMb, r.perClientKb, r.joinsPerSecond);
+        r.serverSystemCores * 100, r.idleMb, r.perClientKb, r.joinsPerSecond);
     std::fflush(stdout);
 }
 
@@ -759,6 +762,7 @@ int main(int argc, char** argv) {
     }
     if (game) {
         gameOptions.seconds = seconds;
+        gameOptions.spin = spinClients;
         if (!find) {
             print(runGameLoad(relayExe, gameOptions));
             return 0;

@@ -448,7 +448,7 @@ GlyphCache::TextTexture GlyphCache::shape(const std::string& key, int w, int h,
     auto [asked, fresh] = shapeAsked_.try_emplace(key, frame_);
     const bool askedLastFrame = !fresh && asked->second + 1 >= frame_;
     asked->second = frame_;
-    if (!askedLastFrame) return {};
+    if (!askedLastFrame) return {.waiting = true};
     shapeAsked_.erase(asked);
     PaintCanvas cv(w, h);
     paint(cv);

@@ -55,6 +55,8 @@ class GlyphCache {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         bool opaque = false;  ///< every pixel opaque: may be copied without blending
+        /// No texture yet: a shape asked for the first time, painted when asked next frame.
+        bool waiting = false;
     };
     /// A texture for a sprite name: an emoji sequence or a painted "@" picture.
     TextTexture picture(const std::string& name);

@@ -103,21 +103,24 @@ void SceneRenderer::nineSlice(SDL_Texture* tex, int texSize, SDL_FRect r, float 
     corner = std::clamp(corner, 0.0f, std::min(r.w, r.h) * 0.5f);
     tint(tex, c);
     const int h = texSize / 2;
-    auto put = [&](SDL_Rect src, SDL_FRect dst) {
-        if (dst.w > 0 && dst.h > 0) SDL_RenderCopyF(r_, tex, &src, &dst);
+    // The pieces meet on whole pixels: rounded on their own, neighbours would leave a
+    // line of background between them.
+    auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+    const int x0 = px(r.x), x1 = px(r.x + corner), x2 = px(r.x + r.w - corner), x3 = px(r.x + r.w);
+    const int y0 = px(r.y), y1 = px(r.y + corner), y2 = px(r.y + r.h - corner), y3 = px(r.y + r.h);
+    auto put = [&](SDL_Rect src, int left, int top, int right, int bottom) {
+        const SDL_Rect dst{left, top, right - left, bottom - top};
+        if (dst.w > 0 && dst.h > 0) SDL_RenderCopy(r_, tex, &src, &dst);
     };
-    const float x0 = r.x, x1 = r.x + corner, x2 = r.x + r.w - corner;
-    const float y0 = r.y, y1 = r.y + corner, y2 = r.y + r.h - corner;
-    const float mw = r.w - 2 * corner, mh = r.h - 2 * corner;
-    put({0, 0, h, h}, {x0, y0, corner, corner});
-    put({h, 0, h, h}, {x2, y0, corner, corner});
-    put({0, h, h, h}, {x0, y2, corner, corner});
-    put({h, h, h, h}, {x2, y2, corner, corner});
-    put({h - 1, 0, 2, h}, {x1, y0, mw, corner});
-    put({h - 1, h, 2, h}, {x1, y2, mw, corner});
-    put({0, h - 1, h, 2}, {x0, y1, corner, mh});
-    put({h, h - 1, h, 2}, {x2, y1, corner, mh});
-    put({h - 1, h - 1, 2, 2}, {x1, y1, mw, mh});
+    put({0, 0, h, h}, x0, y0, x1, y1);
+    put({h, 0, h, h}, x2, y0, x3, y1);
+    put({0, h, h, h}, x0, y2, x1, y3);
+    put({h, h, h, h}, x2, y2, x3, y3);
+    put({h - 1, 0, 2, h}, x1, y0, x2, y1);
+    put({h - 1, h, 2, h}, x1, y2, x2, y3);
+    put({0, h - 1, h, 2}, x0, y1, x1, y2);
+    put({h, h - 1, h, 2}, x2, y1, x3, y2);
+    put({h - 1, h - 1, 2, 2}, x1, y1, x2, y2);
 }
 
 namespace {
@@ -130,8 +133,11 @@ std::uint32_t rgba(Color c) {
 void SceneRenderer::fillRoundedRect(SDL_FRect r, float radius, Color c) {
     if (c.a <= 0 || r.w <= 0 || r.h <= 0) return;
     if (radius < 0.75f) {
-        tint(white_.get(), c);
-        SDL_RenderCopyF(r_, white_.get(), nullptr, &r);
+        // A plain fill, not a tiny texture stretched: the software renderer clips a stretched
+        // copy by cutting its source in whole pixels, and a few source pixels over the
+        // screen leave none for a small part of the frame.
+        SDL_SetRenderDrawColor(r_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        SDL_RenderFillRectF(r_, &r);
         return;
     }
     // A panel that keeps its size is painted once at that size, colour included: one plain
@@ -152,6 +158,7 @@ void SceneRenderer::fillRoundedRect(SDL_FRect r, float radius, Color c) {
         SDL_RenderCopy(r_, t.texture, nullptr, &dst);
         return;
     }
+    if (t.waiting) noteUnfinished(r);
     nineSlice(disc_.get(), shapeSize, r, radius, c);
 }
 
@@ -179,6 +186,7 @@ void SceneRenderer::shadow(SDL_FRect r, float radius, const look::Shadow& s, flo
         SDL_RenderCopy(r_, t.texture, nullptr, &dst);
         return;
     }
+    if (t.waiting) noteUnfinished({d.x - blur, d.y - blur, d.w + 2 * blur, d.h + 2 * blur});
     nineSlice(softDisc_.get(), shapeSize, d, radius + blur, c);
 }
 
@@ -194,7 +202,10 @@ void SceneRenderer::strokeRoundedRect(SDL_FRect r, float radius, float width, Co
         const float hw = width * 0.5f;
         cv.strokeRoundedRect({hw, hw, w - width, h - width}, std::max(0.0f, radius - hw), width, c);
     });
-    if (!t.texture) return;
+    if (!t.texture) {
+        if (t.waiting) noteUnfinished(r);
+        return;
+    }
     const SDL_Rect dst{x, y, w, h};
     SDL_SetTextureColorMod(t.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(t.texture, 255);
@@ -240,9 +251,14 @@ void SceneRenderer::noteDrawn(const SDL_FRect& r, const Rect& box, Vec2 screen) 
         spilled_ = true;
 }
 
+void SceneRenderer::noteUnfinished(const SDL_FRect& r) {
+    unfinished_ = unfinished_.united({r.x, r.y, r.w, r.h});
+}
+
 void SceneRenderer::draw(Engine& engine, SDL_Renderer* renderer, Vec2 screen, const Rect* region) {
     r_ = renderer;
     spilled_ = false;
+    unfinished_ = {};
     ensureShapes();
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     frameClip_.reset();
@@ -441,7 +457,9 @@ void SceneRenderer::drawWorld(Engine& engine, Vec2 screen) {
 
     auto drawItem = [&](const Item& it) {
         const auto flip = static_cast<SDL_RendererFlip>(it.flip);
-        if (it.sprite->empty()) {
+        if (it.sprite->empty() && std::abs(it.angle) < 0.01f) {
+            fillRoundedRect(it.dst, 0, it.color);
+        } else if (it.sprite->empty()) {
             tint(white_.get(), it.color);
             SDL_RenderCopyExF(r_, white_.get(), nullptr, &it.dst, it.angle, nullptr, flip);
         } else if (isCardTile(*it.sprite)) {

@@ -44,6 +44,10 @@ class SceneRenderer {
     /// True when the last draw painted a text past its part's bounds (too long even at its
     /// smallest size): a region would leave some of it behind, so the next frame is whole.
     [[nodiscard]] bool spilled() const { return spilled_; }
+    /// The part of the last draw where a shape was not painted yet and a stand-in (or
+    /// nothing) was drawn: the shape is ready next frame, so that part must be drawn again
+    /// then even when nothing changed. Empty when every shape was ready.
+    [[nodiscard]] Rect unfinished() const { return unfinished_; }
 
     // ---- Building blocks, also used by painted panels ----
     void fillRoundedRect(SDL_FRect r, float radius, Color c);
@@ -78,6 +82,7 @@ class SceneRenderer {
     /// The pixel size at which a text fits its box (pixels, unscaled), remembered per text.
     int fittedTextSize(const Text& text, int px, int wrap, Vec2 box);
     void noteDrawn(const SDL_FRect& r, const Rect& box, Vec2 screen);
+    void noteUnfinished(const SDL_FRect& r);
     /// How far (canvas units) shadows and a pressed button reach past an object's rectangle.
     static constexpr float partMargin = 40;
     void drawPicture(const std::string& sprite, SDL_FRect r, Color c, bool preserveAspect,
@@ -89,7 +94,6 @@ class SceneRenderer {
     SDL_Renderer* r_ = nullptr;
     SDL_Renderer* shapesFor_ = nullptr;
     TexturePtr disc_, softDisc_, white_;
-    SDL_FRect clip_{};
     // The layer of world sprites that stayed the same (see drawWorld).
     TexturePtr layer_;
     int layerW_ = 0, layerH_ = 0;
@@ -100,6 +104,7 @@ class SceneRenderer {
     std::optional<SDL_FRect> frameClip_;  // drawing only this part of the frame
     std::unordered_map<std::string, int> fitted_;
     bool spilled_ = false;
+    Rect unfinished_;
 };
 
 }  // namespace gw

@@ -122,6 +122,36 @@ bool writeWholeFile(const std::string& file, const std::vector<unsigned char>& b
     return true;
 }
 
+std::optional<Key> arrowKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_LEFT:
+            return Key::left;
+        case SDLK_RIGHT:
+            return Key::right;
+        case SDLK_UP:
+            return Key::up;
+        case SDLK_DOWN:
+            return Key::down;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Key> arrowOf(PadButton b) {
+    switch (b) {
+        case PadButton::left:
+            return Key::left;
+        case PadButton::right:
+            return Key::right;
+        case PadButton::up:
+            return Key::up;
+        case PadButton::down:
+            return Key::down;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend() = default;
@@ -306,6 +336,8 @@ bool SdlBackend::pollEvents(Engine& engine) {
             case SDL_WINDOWEVENT:
                 // Shown again, uncovered or resized: what the window held may be gone.
                 invalidate();
+                // Keys let go elsewhere never come up here.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) repeat_.releaseAll();
                 // Minimised or hidden is a desktop player leaving the game; focus alone is
                 // not (a second window of the game, a glance at a chat).
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
@@ -355,11 +387,22 @@ bool SdlBackend::pollEvents(Engine& engine) {
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
             case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
             case SDL_CONTROLLERAXISMOTION:
                 padEvent(in, e);
                 break;
+            case SDL_KEYUP:
+                if (const auto arrow = arrowKey(e.key.keysym.sym)) repeat_.release(*arrow);
+                break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode k = e.key.keysym.sym;
+                if (const auto arrow = arrowKey(k)) {
+                    // Held arrows repeat on the game's own beat, not the system's.
+                    if (e.key.repeat) break;
+                    in.keys.push_back(*arrow);
+                    repeat_.hold(*arrow);
+                    break;
+                }
                 const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
                 if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
                     in.backKey = true;
@@ -378,14 +421,6 @@ bool SdlBackend::pollEvents(Engine& engine) {
                         static_cast<Key>(static_cast<int>(Key::digit1) + (k - SDLK_1)));
                 else if (k == SDLK_0)
                     in.keys.push_back(Key::digit0);
-                else if (k == SDLK_LEFT)
-                    in.keys.push_back(Key::left);
-                else if (k == SDLK_RIGHT)
-                    in.keys.push_back(Key::right);
-                else if (k == SDLK_UP)
-                    in.keys.push_back(Key::up);
-                else if (k == SDLK_DOWN)
-                    in.keys.push_back(Key::down);
                 else if ((ctrl && k == SDLK_v) ||
                          ((e.key.keysym.mod & KMOD_SHIFT) && k == SDLK_INSERT)) {
                     if (textInput_ && SDL_HasClipboardText()) {
@@ -428,7 +463,14 @@ void SdlBackend::padEvent(InputFrame& in, const SDL_Event& e) {
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (auto b = padButton(e.cbutton.button)) in.pressPad(*b);
+            if (auto b = padButton(e.cbutton.button)) {
+                in.pressPad(*b);
+                if (const auto arrow = arrowOf(*b)) repeat_.hold(*arrow);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            if (auto b = padButton(e.cbutton.button))
+                if (const auto arrow = arrowOf(*b)) repeat_.release(*arrow);
             break;
         case SDL_CONTROLLERAXISMOTION: {
             auto it = pads_.find(e.caxis.which);
@@ -440,11 +482,15 @@ void SdlBackend::padEvent(InputFrame& in, const SDL_Event& e) {
             // it may move again.
             const int v = e.caxis.value;
             const int dir = v > 16000 ? 1 : v < -16000 ? -1 : 0;
+            auto arrow = [x](int d) {
+                return x ? (d > 0 ? Key::right : Key::left) : (d > 0 ? Key::down : Key::up);
+            };
             if (dir != 0 && dir != held) {
-                in.pressPad(x ? (dir > 0 ? PadButton::right : PadButton::left)
-                              : (dir > 0 ? PadButton::down : PadButton::up));
+                in.keys.push_back(arrow(dir));
+                repeat_.hold(arrow(dir));
                 held = dir;
-            } else if (std::abs(v) < 8000) {
+            } else if (std::abs(v) < 8000 && held != 0) {
+                repeat_.release(arrow(held));
                 held = 0;
             }
             break;
@@ -492,7 +538,9 @@ bool SdlBackend::present(Engine& engine) {
     std::optional<Rect> region;  // nothing: the whole frame
     if (!dirty_ && presented_ > 0) {
         region = SceneRenderer::changedRegion(lastShape_, now);
-        if (region && (region->w <= 0 || region->h <= 0)) return false;  // looks the same
+        // What the last frame drew with stand-ins is drawn again, now with its shapes.
+        if (region) region = region->united(unfinished_);
+        if (region && region->empty()) return false;  // looks the same
         // Only the software renderer keeps the last frame in the window to draw over; a
         // large change is drawn whole.
         if (region && (!keepsFrame_ || region->w * region->h > 0.5f * size.x * size.y))
@@ -502,12 +550,14 @@ bool SdlBackend::present(Engine& engine) {
     SDL_RenderPresent(renderer_);
     lastShape_ = std::move(now);
     dirty_ = sceneRenderer_.spilled();
+    unfinished_ = sceneRenderer_.unfinished();
     ++presented_;
     return true;
 }
 
 bool SdlBackend::step(Engine& engine, float dt) {
     const bool open = pollEvents(engine);
+    repeat_.advance(dt, engine.pendingInput().keys);
     prepareInput(engine);
     engine.step(dt);
     return open;

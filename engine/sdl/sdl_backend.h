@@ -51,7 +51,8 @@ class SdlBackend : public Backend {
     /// Draws the current scene and presents it when it looks different from the frame last
     /// presented, or the window asked to be drawn again; true when it presented.
     bool present(Engine& engine);
-    /// Events and a step of dt seconds, without drawing; false when the window was closed.
+    /// Events (and the repeats of a held arrow) and a step of dt seconds, without drawing;
+    /// false when the window was closed.
     [[nodiscard]] bool step(Engine& engine, float dt);
     /// One whole frame: events, a step of dt seconds, drawing when something changed.
     [[nodiscard]] bool frame(Engine& engine, float dt);
@@ -71,6 +72,9 @@ class SdlBackend : public Backend {
     SDL_Window* window() const { return window_; }
     [[nodiscard]] std::string rendererName() const;
     [[nodiscard]] std::uint64_t framesPresented() const { return presented_; }
+    /// True when the last frame presented drew stand-ins for shapes not painted yet; the
+    /// next frame draws that part again.
+    [[nodiscard]] bool frameUnfinished() const { return !unfinished_.empty(); }
 
   private:
     /// False on an X server where no window manager runs (a bare Xvfb, a kiosk).
@@ -86,6 +90,7 @@ class SdlBackend : public Backend {
         int stickX, stickY;  // where each axis of the left stick was pushed: -1, 0, 1
     };
     std::map<SDL_JoystickID, Pad> pads_;
+    KeyRepeat repeat_;  // the arrow held on the keys, the pad or the stick
     bool padsStarted_ = false;
 
     SDL_Window* window_ = nullptr;
@@ -99,6 +104,7 @@ class SdlBackend : public Backend {
     bool sdlStarted_ = false;
     std::uint64_t presented_ = 0;
     SceneRenderer::Shape lastShape_;  // of the frame last presented
+    Rect unfinished_;                 // of that frame: to be drawn again
     bool keepsFrame_ = false;         // the window holds the last frame: parts may be drawn
     bool dirty_ = true;
     bool fullscreenByHand_ = false;  // covering the display without a window manager

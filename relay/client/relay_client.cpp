@@ -450,12 +450,6 @@ bool RelayClient::setRoomOpen(bool isOpen) {
     return true;
 }
 
-bool RelayClient::setRoomVisible(bool isVisible) {
-    if (!inRoom()) return false;
-    impl_->send(SetRoomVisible{isVisible});
-    return true;
-}
-
 bool RelayClient::setPlayerTtl(int playerTtlMs) {
     if (!inRoom()) return false;
     impl_->send(SetPlayerTtl{std::clamp(playerTtlMs, 0, Limits::kMaxPlayerTtlMs)});
@@ -495,6 +489,8 @@ std::vector<RelayEvent> RelayClient::pump() {
         if (auto ev = impl_->apply(in)) events.push_back(std::move(*ev));
     return events;
 }
+
+size_t RelayClient::waitingBytes() const { return impl_->transport.inboundBytes(); }
 
 bool RelayClient::waitForEvents(std::chrono::milliseconds timeout) {
     return impl_->transport.wait(timeout);

@@ -174,7 +174,6 @@ class RelayClient {
 
     // ---- Master client only (refused by the server for others) ----
     bool setRoomOpen(bool isOpen);
-    bool setRoomVisible(bool isVisible);
     bool setPlayerTtl(int playerTtlMs);
     bool kickPlayer(int actor);
 
@@ -196,6 +195,8 @@ class RelayClient {
     std::vector<RelayEvent> pump();
     /// Blocks until something arrived or the time is up (for tools and tests).
     bool waitForEvents(std::chrono::milliseconds timeout);
+    /// Bytes received and not pumped yet; bounded, see Transport::kMaxInboundBytes.
+    size_t waitingBytes() const;
 
   private:
     struct Impl;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "relay/protocol/codec.h"
+#include "relay/protocol/websocket_setup.h"
 
 namespace gw::relay {
 namespace {
@@ -72,6 +73,8 @@ struct Transport::Impl {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<Inbound> inbound;
+    size_t inboundBytes = 0;
+    bool readHeld = false;  ///< the session stopped reading until the queue is taken
     FrameQueue outgoing;
     bool flushPosted = false;
     std::atomic<int> rtt{-1};
@@ -90,6 +93,13 @@ struct Transport::Impl {
             inbound.push_back(std::move(item));
         }
         arrived.notify_all();
+    }
+    /// Counts a frame's bytes in; true when the queue is full and reading should wait.
+    bool received(size_t bytes) {
+        std::lock_guard lock(mutex);
+        inboundBytes += bytes;
+        readHeld = inboundBytes > Transport::kMaxInboundBytes;
+        return readHeld;
     }
 };
 
@@ -128,16 +138,8 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     }
 
     void handshake() {
-        websocket::stream_base::timeout timeout{};
-        // Beast's own timeouts abort the debug build when a close times out with a read
-        // pending; the session's timer gives up a handshake or a silent server instead.
-        timeout.handshake_timeout = websocket::stream_base::none();
-        timeout.idle_timeout = websocket::stream_base::none();  // heartbeats watch the server
-        timeout.keep_alive_pings = false;
-        ws.set_option(timeout);
-        ws.read_message_max(Limits::kMaxFrameBytes);
-        ws.auto_fragment(false);
-        ws.binary(true);
+        // The session's timer gives up a handshake or a silent server.
+        setUpRelayStream(ws, Limits::kMaxFrameBytes);
         const std::string host = settings.host + ":" + std::to_string(settings.port);
         ws.async_handshake(host, settings.path, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
@@ -158,6 +160,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
             auto decoded =
                 decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
             self->buffer.consume(self->buffer.size());
+            const bool full = self->impl.received(n);
             for (auto& m : decoded.messages) {
                 if (const auto* pong = std::get_if<Pong>(&m)) {
                     self->impl.rtt = int(nowMs() - pong->clientTimeMs);
@@ -171,8 +174,19 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
                 return self->finish(DisconnectCause::ConnectionLost,
                                     "bad frame from server: " + decoded.error);
             }
-            self->read();
+            if (full)
+                self->readHeld = true;  // take() starts reading again
+            else
+                self->read();
         });
+    }
+
+    /// The main thread took the queue.
+    void resumeReading() {
+        if (!readHeld || done) return;
+        readHeld = false;
+        lastHeard = SteadyClock::now();  // not reading was ours, not the server's silence
+        read();
     }
 
     void onReadError(beast::error_code ec) {
@@ -250,7 +264,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
             std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHeard).count();
         const auto sinceSent =
             std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent).count();
-        if (sinceHeard > settings.timeoutMs) {
+        if (sinceHeard > settings.timeoutMs && !readHeld) {
             timedOut = true;
             beast::error_code ignored;
             beast::get_lowest_layer(ws).close(ignored);  // the pending read ends with the timeout
@@ -297,6 +311,7 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     bool closedLocally = false;
     bool closeStarted = false;
     bool timedOut = false;
+    bool readHeld = false;
     bool done = false;
     SteadyClock::time_point lastHeard, lastSent, lastPing;
 };
@@ -348,10 +363,24 @@ void Transport::close() {
 }
 
 std::vector<Inbound> Transport::take() {
-    std::lock_guard lock(impl_->mutex);
     std::vector<Inbound> out;
-    out.swap(impl_->inbound);
+    bool resume = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        out.swap(impl_->inbound);
+        impl_->inboundBytes = 0;
+        resume = std::exchange(impl_->readHeld, false);
+    }
+    if (resume)
+        net::post(impl_->io, [impl = impl_.get()] {
+            if (impl->session) impl->session->resumeReading();
+        });
     return out;
+}
+
+size_t Transport::inboundBytes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->inboundBytes;
 }
 
 bool Transport::wait(std::chrono::milliseconds timeout) {

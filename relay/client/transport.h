@@ -53,6 +53,11 @@ class Transport {
     void close();
     /// Moves out what arrived so far.
     std::vector<Inbound> take();
+    /// Frame bytes received and not taken yet. Past kMaxInboundBytes the socket is not read
+    /// until take() (the server then holds the rest, and ends a client that falls too far
+    /// behind), so a game that does not pump does not pile up memory.
+    size_t inboundBytes() const;
+    static constexpr size_t kMaxInboundBytes = 4 * 1024 * 1024;
     /// Blocks until something arrived or the time is up. True when something is waiting.
     bool wait(std::chrono::milliseconds timeout);
     /// Last measured round trip of a heartbeat, in milliseconds (-1 before the first).

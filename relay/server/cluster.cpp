@@ -33,8 +33,9 @@ constexpr auto kLongestBackoff = Millis(2000);
 // taking a name, joining a pool and leaving it never interleave with another node's.
 const std::string kRoomFunctions = R"lua(
 local function drop(key, name)
-  local pool = redis.call('hget', key, 'pool')
-  if pool then redis.call('zrem', pool, name) end
+  local record = redis.call('hmget', key, 'node', 'pool')
+  if record[1] then redis.call('srem', 'gw:held:' .. record[1], name) end
+  if record[2] then redis.call('zrem', record[2], name) end
   redis.call('del', key)
   redis.call('srem', 'gw:rooms', name)
 end
@@ -52,6 +53,7 @@ local function record(key, name, node, app, loop, opts, count, max, pool)
     redis.call('zadd', pool, serial, name)
   end
   redis.call('sadd', 'gw:rooms', name)
+  redis.call('sadd', 'gw:held:' .. node, name)
   return serial
 end
 )lua";
@@ -94,6 +96,7 @@ if owner[1] and (owner[1] ~= ARGV[1] or owner[2] ~= ARGV[4]) then return 0 end
 redis.call('hset', KEYS[1], 'node', ARGV[1], 'app', ARGV[2], 'loop', ARGV[3],
            'serial', ARGV[4], 'count', ARGV[5], 'max', ARGV[6], 'opts', ARGV[7])
 redis.call('sadd', 'gw:rooms', ARGV[8])
+redis.call('sadd', 'gw:held:' .. ARGV[1], ARGV[8])
 if ARGV[9] ~= '' then
   redis.call('hset', KEYS[1], 'pool', ARGV[9])
   if ARGV[10] == '1' then redis.call('zadd', ARGV[9], ARGV[4], ARGV[8])
@@ -109,20 +112,32 @@ if redis.call('hget', KEYS[1], 'serial') == ARGV[1] then drop(KEYS[1], ARGV[2]) 
 return 0
 )lua";
 
-// KEYS room; ARGV node, name. A room of a node that left, unless the node came back.
-const std::string kDeleteIfNodeGone = kRoomFunctions + R"lua(
-if redis.call('hget', KEYS[1], 'node') == ARGV[1] and
-   redis.call('exists', 'gw:node:' .. ARGV[1]) == 0 then
-  drop(KEYS[1], ARGV[2]) return 1
+// ARGV node, this node. A node that left, unless it came back: its rooms (also those it
+// took a name for and left no change about), with a change each, and its place in the set.
+const std::string kDropNode = kRoomFunctions + R"lua(
+if redis.call('exists', 'gw:node:' .. ARGV[1]) == 1 then return 0 end
+for _, name in ipairs(redis.call('smembers', 'gw:held:' .. ARGV[1])) do
+  local key = 'gw:room:' .. name
+  if redis.call('hget', key, 'node') == ARGV[1] then
+    drop(key, name)
+    redis.call('xadd', 'gw:changes', 'MAXLEN', '~', '100000', '*', 'room', name,
+               'node', ARGV[2])
+  end
 end
-return 0
+redis.call('del', 'gw:held:' .. ARGV[1])
+redis.call('srem', 'gw:nodes', ARGV[1])
+return 1
 )lua";
 
-// KEYS node key, node set; ARGV host, port, players, ttl, id.
+// KEYS node key, node set; ARGV host, port, players, ttl, id, the newest serial the node
+// holds (a Redis that restarted empty counts on from there, not from 1).
 const std::string kRegister = R"lua(
 redis.call('hset', KEYS[1], 'host', ARGV[1], 'port', ARGV[2], 'players', ARGV[3])
 redis.call('pexpire', KEYS[1], ARGV[4])
 redis.call('sadd', KEYS[2], ARGV[5])
+if tonumber(redis.call('get', 'gw:serial') or '0') < tonumber(ARGV[6]) then
+  redis.call('set', 'gw:serial', ARGV[6])
+end
 return 1
 )lua";
 
@@ -204,19 +219,6 @@ bool entryOf(const std::unordered_map<std::string, std::string>& h, const std::s
 }
 
 }  // namespace
-
-bool parseRedisAddress(const std::string& text, std::string& host, int& port) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    const std::string digits = text.substr(colon + 1);
-    int value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || value <= 0 || value > 65535)
-        return false;
-    host = text.substr(0, colon);
-    port = value;
-    return true;
-}
 
 // ---- One Redis connection ----
 
@@ -347,14 +349,17 @@ void Cluster::stop() {
 // ---- Registration and heartbeat ----
 
 bool Cluster::registerNode(Redis& r) {
-    r.append({"EVAL", kRegister, "2", nodeKey(options_.nodeId), kNodes, options_.publicHost,
-              std::to_string(options_.publicPort), std::to_string(directory_.localPlayers()),
-              std::to_string(options_.ttlMs), options_.nodeId});
-    if (!r.drain()) return false;
+    const auto local = directory_.localRooms();
+    uint64_t newest = 0;
+    for (const auto& e : local) newest = std::max(newest, e.serial);
+    Reply registered =
+        r.command({"EVAL", kRegister, "2", nodeKey(options_.nodeId), kNodes, options_.publicHost,
+                   std::to_string(options_.publicPort), std::to_string(directory_.localPlayers()),
+                   std::to_string(options_.ttlMs), options_.nodeId, std::to_string(newest)});
+    if (!registered || registered->type == REDIS_REPLY_ERROR) return false;
     // Rooms recorded for this node that it no longer holds (a release lost while Redis was
     // away) go; the rooms it holds are recorded again (Redis may have lost everything, or
     // the other nodes gave this one up while it stood still).
-    const auto local = directory_.localRooms();
     std::unordered_map<std::string, const DirectoryEntry*> held;
     for (const auto& e : local) held.emplace(e.name, &e);
     Reply members = r.command({"SMEMBERS", kRooms});
@@ -438,13 +443,7 @@ void Cluster::sweepNodes(Redis& r) {
     for (const auto& id : dead) {
         if (id == options_.nodeId) continue;
         spdlog::info("relay cluster: node {} left", id);
-        for (const auto& e : directory_.allRooms()) {
-            if (e.node != id) continue;
-            r.append({"EVAL", kDeleteIfNodeGone, "1", roomKey(e.name), id, e.name});
-            r.append({"XADD", kChanges, "MAXLEN", "~", "100000", "*", "room", e.name, "node",
-                      options_.nodeId});
-        }
-        r.append({"SREM", kNodes, id});
+        r.append({"EVAL", kDropNode, "0", id, options_.nodeId});
         directory_.removeNode(id);
     }
     r.drain();
@@ -467,6 +466,7 @@ void Cluster::heartbeatLoop() {
     const auto beat = Millis(std::max(50, options_.ttlMs / 3));
     auto nextBeat = std::chrono::steady_clock::now();
     Backoff backoff;
+    std::string refusal;
     while (!stopping_) {
         if (!r.connected()) {
             if (r.connect() && registerNode(r)) {
@@ -478,6 +478,10 @@ void Cluster::heartbeatLoop() {
             } else {
                 if (available_.exchange(false))
                     spdlog::warn("relay cluster: Redis unreachable; rooms of other nodes refused");
+                // Reached but refused (say, it wants a password): said once, not every beat.
+                if (r.connected() && r.lastError != refusal)
+                    spdlog::warn("relay cluster: Redis refused the registration: {}", r.lastError);
+                refusal = r.connected() ? r.lastError : std::string();
                 r.drop();
                 {
                     std::lock_guard lock(writeMutex_);
@@ -568,7 +572,8 @@ void Cluster::readerLoop() {
     std::string lastId = "0-0";
     Backoff backoff;
     while (!stopping_) {
-        if (backoff.wait.count() > 0) std::this_thread::sleep_for(backoff.wait);
+        if (backoff.wait.count() > 0)
+            idleUntil(std::chrono::steady_clock::now() + backoff.wait, false);
         if (!r.connected()) {
             if (!r.connect() || !reloadMirror(r, lastId)) {
                 // This connection is the first to hear Redis go: refuse lookups at once.
@@ -602,13 +607,13 @@ void Cluster::readerLoop() {
             names.push_back(fields["room"]);
         }
         for (const auto& n : names) r.append({"HGETALL", roomKey(n)});
-        std::vector<std::pair<std::string, std::unordered_map<std::string, std::string>>> got2;
+        std::vector<std::pair<std::string, std::unordered_map<std::string, std::string>>> records;
         for (const auto& n : names) {
             Reply h = r.reply();
             if (!h) break;
-            got2.emplace_back(n, hashOf(h.get()));
+            records.emplace_back(n, hashOf(h.get()));
         }
-        for (auto& [n, fields] : got2) {
+        for (auto& [n, fields] : records) {
             DirectoryEntry e;
             if (fields.empty()) {
                 directory_.removeRemote(n);

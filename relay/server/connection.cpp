@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "relay/protocol/codec.h"
+#include "relay/protocol/websocket_setup.h"
 #include "relay/server/memory_budget.h"
 #include "relay/server/process_caps.h"
 #include "relay/server/relay_service.h"
@@ -98,8 +99,9 @@ class Hub : public std::enable_shared_from_this<Hub> {
     }
 
     /// Whether a new socket from `peer` is served; `addressKey` is what it then holds of
-    /// its address's part. False: greet it with "server full", or when far past the cap
-    /// (`dropped`), close it unanswered.
+    /// its address's part. False: greet it with "server full", or when far past the cap or
+    /// past its address's part (`dropped`), close it unanswered, so it holds no place while
+    /// it idles in the handshake.
     bool admits(const sockaddr* peer, std::string& addressKey, bool& dropped) {
         const bool full = caps->socketsFull() || !budget->socketFits();
         dropped = full && caps->sockets() >= caps->maxConnections() + turnAwaySockets(options);
@@ -107,6 +109,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
         addressKey = ProcessCaps::addressKey(peer);
         if (caps->takeAddress(addressKey)) return true;
         addressKey.clear();
+        dropped = true;
         return false;
     }
 
@@ -160,16 +163,8 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     }
 
     void start() {
-        // Beast's own timeouts are off: with a read pending they abort the debug build when
-        // a close times out. The hub's sweep closes the socket at our deadlines instead.
-        websocket::stream_base::timeout timeout{};
-        timeout.handshake_timeout = websocket::stream_base::none();
-        timeout.idle_timeout = websocket::stream_base::none();  // the service watches silence
-        timeout.keep_alive_pings = false;
-        ws_.set_option(timeout);
-        ws_.read_message_max(options_.maxFrameBytes);
-        ws_.auto_fragment(false);
-        ws_.binary(true);
+        // The hub's sweep keeps the deadlines, the service watches silence.
+        setUpRelayStream(ws_, options_.maxFrameBytes);
         auto done = [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); };
         if (head_.empty())
             ws_.async_accept(std::move(done));
@@ -508,7 +503,7 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
         const bool served = hub_->admits(remoteOf(socket), key, dropped);
         if (dropped) {
             ++turnedAway_;
-            logRarely("server full, connections closed unanswered");
+            logRarely("server or one address full, connections closed unanswered");
             return;  // the socket closes as it goes out of scope
         }
         if (!served) ++turnedAway_;

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -11,7 +12,9 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace gw::relay {
 
@@ -193,8 +196,9 @@ int64_t residentBytes() {
 namespace {
 
 constexpr size_t kMaxRequestBytes = 8192;
-constexpr int kMaxClients = 16;
-constexpr auto kRequestTimeout = std::chrono::seconds(5);
+constexpr size_t kMaxClients = 16;
+/// A scrape takes milliseconds: this is the whole exchange's time, request and answer.
+constexpr auto kExchangeTimeout = std::chrono::seconds(1);
 
 class HttpMetricsServer final : public MetricsServer {
   public:
@@ -245,6 +249,7 @@ class HttpMetricsServer final : public MetricsServer {
         beast::flat_buffer buffer{kMaxRequestBytes};
         http::request_parser<http::empty_body> parser;
         http::response<http::string_body> response;
+        bool reading = true;  ///< the request has not come in full yet
     };
 
     /// Once a second: the rates and the loops' worst delays over the second just gone.
@@ -275,20 +280,39 @@ class HttpMetricsServer final : public MetricsServer {
     void accept() {
         acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
-            // A scraper asks once in a while; many at once is not one, and gets nothing.
-            if (!ec && clients_ < kMaxClients) {
-                ++clients_;
-                read(std::make_shared<Exchange>(std::move(socket)));
-            }
+            if (!ec) admit(std::move(socket));
             accept();
         });
+    }
+
+    /// A scraper asks once in a while and sends its request at once. When every place is
+    /// taken, the newcomer takes the place of the oldest socket that has still not sent its
+    /// request, so slow or idle sockets cannot keep scrapers out; with every place answering,
+    /// the newcomer gets nothing.
+    void admit(tcp::socket socket) {
+        std::erase_if(places_, [](const auto& p) { return p.expired(); });
+        if (places_.size() >= kMaxClients) {
+            auto idle = std::find_if(places_.begin(), places_.end(), [](const auto& p) {
+                const auto x = p.lock();
+                return x && x->reading;
+            });
+            if (idle == places_.end()) return;
+            const auto x = idle->lock();
+            places_.erase(idle);
+            beast::error_code ignored;
+            x->stream.socket().close(ignored);
+        }
+        auto x = std::make_shared<Exchange>(std::move(socket));
+        places_.push_back(x);
+        read(x);
     }
 
     void read(const std::shared_ptr<Exchange>& x) {
         x->parser.header_limit(kMaxRequestBytes);
         x->parser.body_limit(0);
-        x->stream.expires_after(kRequestTimeout);
+        x->stream.expires_after(kExchangeTimeout);
         http::async_read(x->stream, x->buffer, x->parser, [this, x](beast::error_code ec, size_t) {
+            x->reading = false;
             if (ec) return done(x);
             answer(x);
         });
@@ -317,7 +341,6 @@ class HttpMetricsServer final : public MetricsServer {
         }
         response.prepare_payload();
         if (request.method() == http::verb::head) response.body().clear();
-        x->stream.expires_after(kRequestTimeout);
         http::async_write(x->stream, response, [this, x](beast::error_code, size_t) {
             beast::error_code ignored;
             x->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -325,7 +348,9 @@ class HttpMetricsServer final : public MetricsServer {
         });
     }
 
-    void done(const std::shared_ptr<Exchange>&) { --clients_; }
+    void done(const std::shared_ptr<Exchange>& x) {
+        std::erase_if(places_, [&](const auto& p) { return p.lock() == x; });
+    }
 
     std::vector<const LoopMetrics*> loops_;
     net::io_context io_{1};
@@ -333,7 +358,7 @@ class HttpMetricsServer final : public MetricsServer {
     net::steady_timer sampler_;
     std::thread thread_;
     uint16_t port_ = 0;
-    int clients_ = 0;
+    std::vector<std::weak_ptr<Exchange>> places_;  ///< oldest first
     PageExtras extras_;
     std::chrono::steady_clock::time_point lastSample_{};
     uint64_t lastIn_ = 0;

@@ -20,12 +20,23 @@ bool ProcessCaps::take(std::atomic<size_t>& count, size_t max) {
     return true;
 }
 
+namespace {
+
+// Only 127.0.0.1 is this machine's own client (the game's relay, a local proxy); the rest of
+// 127/8 counts like any host, so a home-network relay's bound can be tried on one machine.
+bool isOwnLoopback(const char* v4) {
+    const auto* b = reinterpret_cast<const unsigned char*>(v4);
+    return b[0] == 127 && b[1] == 0 && b[2] == 0 && b[3] == 1;
+}
+
+}  // namespace
+
 std::string ProcessCaps::addressKey(const sockaddr* peer) {
     if (!peer) return {};
     if (peer->sa_family == AF_INET) {
         const auto* v4 = reinterpret_cast<const sockaddr_in*>(peer);
         const auto* bytes = reinterpret_cast<const char*>(&v4->sin_addr);
-        if (static_cast<unsigned char>(bytes[0]) == 127) return {};
+        if (isOwnLoopback(bytes)) return {};
         return std::string(bytes, 4);
     }
     if (peer->sa_family != AF_INET6) return {};
@@ -33,8 +44,7 @@ std::string ProcessCaps::addressKey(const sockaddr* peer) {
     if (IN6_IS_ADDR_LOOPBACK(&a)) return {};
     const auto* bytes = reinterpret_cast<const char*>(a.s6_addr);
     if (IN6_IS_ADDR_V4MAPPED(&a))
-        return static_cast<unsigned char>(bytes[12]) == 127 ? std::string()
-                                                            : std::string(bytes + 12, 4);
+        return isOwnLoopback(bytes + 12) ? std::string() : std::string(bytes + 12, 4);
     return std::string(bytes, 8);
 }
 

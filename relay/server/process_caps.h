@@ -30,7 +30,7 @@ class ProcessCaps {
 
     // ---- Addresses ----
     /// What the bound counts a peer under: IPv4 addresses one by one, IPv6 by their /64 (one
-    /// host's share of addresses). Empty for loopback, which is not bounded: there every
+    /// host's share of addresses). Empty for 127.0.0.1 and ::1, which are not bounded: there every
     /// client is this machine's own (the game's relay, a local proxy in front of the relay).
     static std::string addressKey(const sockaddr* peer);
     /// Takes a place for one more socket of `key`; false when it holds its part already.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/detail/concurrency_hint.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -86,7 +87,9 @@ struct Loop {
         lastCall->async_wait([this](boost::system::error_code) { io.stop(); });
     }
 
-    net::io_context io{1};
+    // Only this loop's thread touches its sockets (other threads post to it), so the
+    // reactor's per-socket locks are off; posting across threads keeps its lock.
+    net::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO};
     RelayService service;
     net::steady_timer ticker;
     std::shared_ptr<Listener> listener;        // one loop: today's listener
@@ -147,6 +150,34 @@ struct RelayServer::Impl {
         return true;
     }
 
+    void requestStop() {
+        if (stopRequested.exchange(true)) return;
+        for (auto& loop : loops) {
+            Loop* l = loop.get();
+            net::post(l->io, [l] { l->stop(); });
+        }
+    }
+
+    /// On the first loop: stops the server once no loop has had a client for idleExitMs.
+    void watchIdle() {
+        const auto step = std::chrono::milliseconds(std::clamp(options.idleExitMs, 1, 1000));
+        idleTimer->expires_after(step);
+        idleTimer->async_wait([this](boost::system::error_code ec) {
+            if (ec || stopRequested) return;
+            const auto now = std::chrono::steady_clock::now();
+            int64_t clients = 0;
+            for (auto& loop : loops)
+                clients += loop->service.metrics().connections.load(std::memory_order_relaxed);
+            if (clients > 0) lastBusy = now;
+            if (now - lastBusy >= std::chrono::milliseconds(options.idleExitMs)) {
+                spdlog::info("relay: no client for {} s; stopping", options.idleExitMs / 1000);
+                requestStop();
+                return;
+            }
+            watchIdle();
+        });
+    }
+
     ServerOptions options;
     ServerOptions loopOptions;  ///< what each loop's service runs with
     std::shared_ptr<ProcessCaps> caps;
@@ -159,6 +190,8 @@ struct RelayServer::Impl {
     bool listening = false;
     bool background = false;
     std::atomic<bool> stopRequested{false};
+    std::unique_ptr<net::steady_timer> idleTimer;
+    std::chrono::steady_clock::time_point lastBusy;
 };
 
 RelayServer::RelayServer(ServerOptions options)
@@ -222,6 +255,11 @@ uint16_t RelayServer::listen() {
         if (!m.metrics) return 0;
     }
     for (auto& loop : m.loops) loop->scheduleTick();
+    if (m.options.idleExitMs > 0) {
+        m.idleTimer = std::make_unique<net::steady_timer>(m.loops[0]->io);
+        m.lastBusy = std::chrono::steady_clock::now();
+        m.watchIdle();
+    }
     m.listening = true;
     return m.port;
 }
@@ -255,13 +293,7 @@ uint16_t RelayServer::start() {
     return p;
 }
 
-void RelayServer::stop() {
-    if (impl_->stopRequested.exchange(true)) return;
-    for (auto& loop : impl_->loops) {
-        Loop* l = loop.get();
-        net::post(l->io, [l] { l->stop(); });
-    }
-}
+void RelayServer::stop() { impl_->requestStop(); }
 
 uint16_t RelayServer::port() const { return impl_->port; }
 

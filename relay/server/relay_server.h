@@ -1,6 +1,6 @@
 // The relay server as one object: its event loop, listener and service. gallowind-relay
-// runs it on its main thread; the game embeds one on 127.0.0.1 in a background thread when
-// no server is configured.
+// runs it on its main thread; the game runs one in a background thread while it hosts a
+// friends' room on its home network.
 #pragma once
 
 #include <cstdint>

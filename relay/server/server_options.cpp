@@ -3,12 +3,27 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "relay/protocol/protocol.h"
 #include "relay/server/cluster.h"
 
 namespace gw::relay {
+
+bool parseRedisAddress(const std::string& text, std::string& host, int& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string digits = text.substr(colon + 1);
+    int value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value <= 0 || value > 65535)
+        return false;
+    host = text.substr(0, colon);
+    port = value;
+    return true;
+}
+
 namespace {
 
 std::string positiveMs(const char* name, int value) {
@@ -39,6 +54,7 @@ std::string validate(const ServerOptions& o) {
         if (!check.empty()) return check;
     if (o.writeWindowUs < 0) return "--write-window-us: must not be negative";
     if (o.maxConnections == 0) return "--max-connections: must be at least 1";
+    if (o.idleExitMs < 0) return "--idle-exit-ms: must not be negative";
     if (o.maxRooms == 0) return "--max-rooms: must be at least 1";
     if (o.maxPlayersPerRoom < 1 || o.maxPlayersPerRoom > Limits::kMaxPlayersPerRoom)
         return "--max-players-per-room: must be 1 to 16";

@@ -26,7 +26,7 @@ struct ServerOptions {
 
     // ---- Limits ----
     size_t maxConnections = 20000;        ///< of the whole process, across its event loops
-    size_t maxConnectionsPerAddress = 0;  ///< 0: a quarter of maxConnections; loopback is free
+    size_t maxConnectionsPerAddress = 0;  ///< 0: a quarter of maxConnections; 127.0.0.1 is free
     size_t maxRooms = 20000;              ///< of the whole process
     int maxPlayersPerRoom = 16;
     size_t maxFrameBytes = 64 * 1024;
@@ -49,6 +49,9 @@ struct ServerOptions {
     int nodeTtlMs = 10000;      ///< a node silent this long leaves the cluster
 
     // ---- Operations ----
+    /// > 0: the server stops by itself once no client has been connected this long (the
+    /// relay a game starts in the background on its own machine).
+    int idleExitMs = 0;
     int metricsPort = -1;                   ///< the Prometheus page's port; -1: off, 0: a free one
     std::string metricsHost = "127.0.0.1";  ///< kept local unless an operator opens it
 };

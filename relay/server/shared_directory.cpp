@@ -69,11 +69,11 @@ void SharedDirectory::claimed(DirectoryEntry entry) {
     std::lock_guard lock(mutex_);
     claiming_.erase(entry.name);
     auto it = rooms_.find(entry.name);
-    if (it != rooms_.end()) open_.erase(it->second.serial);
+    if (it != rooms_.end()) open_.erase({it->second.serial, it->second.name});
     const std::string name = entry.name;
     const std::string version = entry.appVersion;
     const bool listed = !entry.reserved;
-    if (entry.matchable()) open_[entry.serial] = name;
+    if (entry.matchable()) open_.insert({entry.serial, name});
     rooms_[name] = std::move(entry);
     if (listed) changed(name, version);
 }
@@ -105,7 +105,7 @@ std::optional<RandomOutcome> SharedDirectory::findOrClaim(const RandomRequest& r
         if (!cluster_) {
             // Matchable before this lock is let go: the next loop to ask finds it.
             e.serial = ++lastSerial_;
-            if (e.matchable()) open_[e.serial] = e.name;
+            if (e.matchable()) open_.insert({e.serial, e.name});
             rooms_[r.name] = std::move(e);
             changed(r.name, r.appVersion);
             out.kind = RandomOutcome::Kind::Created;
@@ -156,9 +156,9 @@ void SharedDirectory::publish(const Room& room, int loop) {
         e.options = room.options();
         e.playerCount = room.playerCount();
         if (e.matchable())
-            open_[e.serial] = e.name;
+            open_.insert({e.serial, e.name});
         else
-            open_.erase(e.serial);
+            open_.erase({e.serial, e.name});
         changed(e.name, e.appVersion);
         if (cluster_) copy = e;
     }
@@ -172,7 +172,7 @@ void SharedDirectory::release(const std::string& name) {
         auto it = rooms_.find(name);
         if (it == rooms_.end() || !it->second.node.empty()) return;
         gone = std::move(it->second);
-        open_.erase(gone.serial);
+        open_.erase({gone.serial, gone.name});
         rooms_.erase(it);
         changed(name, gone.appVersion);
     }
@@ -340,11 +340,11 @@ void SharedDirectory::applyRemote(DirectoryEntry entry) {
     auto it = rooms_.find(entry.name);
     if (it != rooms_.end()) {
         if (it->second.node.empty()) return;  // ours: this process knows best
-        open_.erase(it->second.serial);
+        open_.erase({it->second.serial, it->second.name});
     }
     const std::string name = entry.name;
     const std::string version = entry.appVersion;
-    if (entry.matchable()) open_[entry.serial] = name;
+    if (entry.matchable()) open_.insert({entry.serial, name});
     rooms_[name] = std::move(entry);
     changed(name, version);
 }
@@ -354,7 +354,7 @@ void SharedDirectory::removeRemote(const std::string& name) {
     auto it = rooms_.find(name);
     if (it == rooms_.end() || it->second.node.empty()) return;
     const std::string version = it->second.appVersion;
-    open_.erase(it->second.serial);
+    open_.erase({it->second.serial, it->second.name});
     rooms_.erase(it);
     changed(name, version);
 }
@@ -363,7 +363,7 @@ void SharedDirectory::removeNode(const std::string& node) {
     std::lock_guard lock(mutex_);
     for (auto it = rooms_.begin(); it != rooms_.end();) {
         if (it->second.node == node) {
-            open_.erase(it->second.serial);
+            open_.erase({it->second.serial, it->second.name});
             changed(it->first, it->second.appVersion);
             it = rooms_.erase(it);
         } else {

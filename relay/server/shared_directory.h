@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -165,7 +166,9 @@ class SharedDirectory {
     std::unordered_map<std::string, DirectoryEntry> rooms_;
     std::unordered_set<std::string> claiming_;  ///< names this process asked Redis for
     uint64_t lastSerial_ = 0;                   ///< without a cluster: creation order here
-    std::map<uint64_t, std::string> open_;      ///< matchable rooms in creation order
+    /// Matchable rooms in creation order (serial, then name: a Redis that restarted empty
+    /// counts serials from 1 again).
+    std::set<std::pair<uint64_t, std::string>> open_;
     std::deque<std::pair<std::string, std::string>> feed_;  ///< name, app version
     uint64_t feedStart_ = 0;                                ///< sequence number of feed_.front()
     std::atomic<int> localPlayers_{0};

@@ -52,6 +52,9 @@ TEST(DriverCommands, EveryBuiltInCommandAnswersThroughTheCommandMap) {
         {"warp 9", "unknown command 'warp'"},
         {"advance 0.5", R"("time":0.5)"},
         {"advance", "advance needs SECONDS"},
+        {"advance 0.5s", "advance needs SECONDS"},
+        {"advance 1e-400", "advance needs SECONDS"},  // too small for a double
+        {"advance nan", "advance needs SECONDS"},
         {"tap playButton", R"("hit":"playButton")"},
         {"tap lowButton", R"("hit":"cover")"},
         {"tap nowhere", "no object 'nowhere'"},

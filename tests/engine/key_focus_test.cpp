@@ -96,6 +96,12 @@ struct Screen {
               box(s, "cover", &canvas, {1000, 80, 280, 100});  // over f
               box(s, "name", &canvas, {20, 300, 300, 60}).addComponent<InputField>();
               box(s, "sound", &canvas, {400, 300, 60, 60}).addComponent<Toggle>();
+              // A menu that opens beside the row, as the pause menu beside its button.
+              GameObject& menu = box(s, "menu", &canvas, {200, 450, 700, 150});
+              for (const char* name : {"resume", "leave"})
+                  box(s, name, &menu, {name[0] == 'r' ? 50.0f : 400.0f, 40, 200, 60})
+                      .addComponent<Button>();
+              menu.setActive(false);
               GameObject& dialog = box(s, "dialog", &canvas, {0, 0, 1280, 720});
               box(s, "ok", &dialog, {560, 500, 160, 60})
                   .addComponent<Button>()
@@ -192,6 +198,29 @@ TEST(KeyFocus, APanelThatOpensTakesTheFocusAndATouchHidesIt) {
     // Switched off (store screenshots), keys pass and no frame shows.
     s.focus().setEnabled(false);
     EXPECT_EQ(s.press(Key::tab), "");
+    EXPECT_FALSE(s.focus().shown());
+}
+
+TEST(KeyFocus, AMenuThatOpensBesideTheFocusedControlTakesTheFocus) {
+    Screen s;
+    s.press(Key::tab);
+    EXPECT_EQ(s.press(Key::tab), "b");
+    // A control that comes back under the others is no panel that opened: b keeps it.
+    s.scene().find("d", true)->setActive(true);
+    s.world.backend.advance(0.2);
+    EXPECT_EQ(s.focus().control(s.scene())->name(), "b");
+    // The menu draws over the row without covering b: its first control takes the focus.
+    s.scene().find("menu", true)->setActive(true);
+    s.world.backend.advance(0.2);
+    EXPECT_EQ(s.focus().control(s.scene())->name(), "resume");
+    EXPECT_EQ(s.press(Key::tab), "leave");
+    s.world.backend.advance(0.2);
+    EXPECT_EQ(s.focus().control(s.scene())->name(), "leave") << "it takes the focus once";
+    // Nobody on the keys: the menu opens without a frame.
+    s.scene().find("menu")->setActive(false);
+    s.tap({700, 20});
+    s.scene().find("menu", true)->setActive(true);
+    s.world.backend.advance(0.2);
     EXPECT_FALSE(s.focus().shown());
 }
 

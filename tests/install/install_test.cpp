@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/window_harness.h"
+#include "tests/support/relay_processes.h"
 #include "tests/support/run_shell.h"
 
 namespace {
@@ -60,6 +61,10 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, GameStartsFromThePrefixWithItsOwnResourcesAndShowsTheTitle) {
     const fs::path game = prefix / "games" / "gallowind";
     ASSERT_TRUE(fs::is_regular_file(game));
+    // Only the relay speaks to Redis: the game's package must not pull its client library.
+    const Outcome needed = run(root, "readelf -d " + quoted(game));
+    EXPECT_EQ(needed.exitCode, 0) << needed.output;
+    EXPECT_EQ(needed.output.find("hiredis"), std::string::npos) << needed.output;
     const std::string data = " --data-dir " + quoted(root / "data");
     const Outcome shot =
         run(root, quoted(game) + " --screenshot installed.png --log-level debug" + data);
@@ -121,6 +126,9 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsPassTheirChecks) {
         EXPECT_NE(text.find("Comment" + tag), std::string::npos) << lang;
     }
     EXPECT_NE(text.find("\nIcon=org.gallowind.Gallowind\n"), std::string::npos);
+    // The installed game by its full path: a prefix whose games folder is not on PATH.
+    const fs::path game = prefix / "games" / "gallowind";
+    EXPECT_NE(text.find("\nExec=" + game.string() + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("CardGame;"), std::string::npos);
 
     // Every usual size, square, with the card pictures on it (not a blank square).
@@ -138,6 +146,27 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsPassTheirChecks) {
         EXPECT_EQ(icon.at(0, 0) >> 24, 0u) << size << ": the corners stay transparent";
     }
     EXPECT_TRUE(fs::is_regular_file(share / "doc" / "gallowind" / "privacy.md"));
+}
+
+// Without --server the installed game starts the installed relay in the background.
+TEST_F(Installed, OnlinePlayWithoutAServerStartsTheInstalledRelay) {
+    const int port = gw::test::freeTcpPort();
+    const std::string script =
+        "advance 5\ntutorial finish\nadvance 1\ntap onlineButton\nadvance 2\n";
+    const Outcome played =
+        run(root, "printf '" + script + "' | " + quoted(prefix / "games" / "gallowind") +
+                      " --headless --drive --log-level info --relay-port " + std::to_string(port) +
+                      " --data-dir " + quoted(root / "online-data"));
+    const std::vector<pid_t> relays = gw::test::relaysOnPort(port);
+    gw::test::stopRelaysOnPort(port);
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("started the background relay"), std::string::npos)
+        << played.output;
+    ASSERT_EQ(relays.size(), 1u) << played.output;
+    std::ifstream cmdline("/proc/" + std::to_string(relays[0]) + "/cmdline");
+    std::string program;
+    std::getline(cmdline, program, '\0');
+    EXPECT_EQ(program, (prefix / "bin" / "gallowind-relay").string());
 }
 
 TEST_F(Installed, RelayUnitPassesSystemdAnalyzeVerify) {

@@ -18,7 +18,7 @@ namespace gw::test {
 class DeviceProcess {
   public:
     /// `kind` names the test's devices in their data folder; `extraEnv` is added to the
-    /// child's environment (a device language, say).
+    /// child's environment (a device language, say). `port` 0: no relay is named.
     DeviceProcess(const std::string& kind, const std::string& name, uint16_t port,
                   const std::string& appId, const std::vector<std::string>& extraArgs = {},
                   const std::vector<std::string>& extraEnv = {}) {
@@ -26,17 +26,12 @@ class DeviceProcess {
                ("gw-" + kind + "-" + name + "-" + std::to_string(::getpid()) + "-" +
                 std::to_string(port));
         std::filesystem::remove_all(dir_);
-        std::vector<std::string> argv = {GALLOWIND_BIN,
-                                         "--headless",
-                                         "--drive",
-                                         "--data-dir",
-                                         dir_.string(),
-                                         "--server",
-                                         "ws://127.0.0.1:" + std::to_string(port),
-                                         "--app-id",
-                                         appId,
-                                         "--log-level",
-                                         logLevel()};
+        std::vector<std::string> argv = {GALLOWIND_BIN, "--headless",  "--drive",
+                                         "--data-dir",  dir_.string(), "--app-id",
+                                         appId,         "--log-level", logLevel()};
+        // Port 0: no --server, so the game uses its background relay (see --relay-port).
+        if (port != 0)
+            argv.insert(argv.end(), {"--server", "ws://127.0.0.1:" + std::to_string(port)});
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         std::vector<std::string> env = {childAsan};
         // GW_DEVICE_LOG_DIR: each device's log goes to its own file there, named after it.

@@ -72,7 +72,7 @@ TEST(LanRoomList, ARoomIsKeptWhileHeardAndDroppedWhenSilent) {
     EXPECT_EQ(list.rooms()[0].announcement.players, 3);
     EXPECT_EQ(list.rooms()[0].relayAddress(), "ws://192.168.1.20:40123");
 
-    // Another device, and the same device with a second relay, are rooms of their own.
+    // Another device is a room of its own.
     EXPECT_TRUE(list.heard("192.168.1.31", anna(), 2.5));
     EXPECT_EQ(list.rooms().size(), 2u);
 
@@ -82,6 +82,32 @@ TEST(LanRoomList, ARoomIsKeptWhileHeardAndDroppedWhenSilent) {
     EXPECT_EQ(list.rooms()[0].address, "192.168.1.31");
     EXPECT_TRUE(list.expire(2.5 + lan::kStaleAfter));
     EXPECT_TRUE(list.rooms().empty());
+}
+
+// One machine announcing many rooms keeps one place in the list, so the real room stays on
+// it; a copy of a room from another machine shows both hosts' addresses.
+TEST(LanRoomList, OneRoomPerHostAndTheAddressesShownWhenTwoHostsClaimOneCode) {
+    LanRoomList list;
+    list.heard("192.168.1.20", anna(), 0.0);
+    for (int i = 0; i < 20; ++i) {
+        LanAnnouncement fake = anna();
+        fake.relayPort = static_cast<uint16_t>(41000 + i);
+        fake.room = "Friends FAKE" + std::string(1, static_cast<char>('A' + i));
+        fake.host = "fake";
+        list.heard("192.168.1.66", fake, 0.1 * i);
+    }
+    ASSERT_EQ(list.rooms().size(), 2u) << "the fakes share their sender's one place";
+    EXPECT_EQ(list.rooms()[1].announcement.room, "Friends FAKET") << "the last one heard";
+    EXPECT_EQ(list.rooms()[1].relayAddress(), "ws://192.168.1.66:41019");
+    EXPECT_EQ(list.label(0), "anna  2/4") << "a code nobody else claims shows no address";
+
+    LanAnnouncement copy = anna();
+    copy.relayPort = 40999;
+    list.heard("192.168.1.66", copy, 3.0);
+    ASSERT_EQ(list.named("Friends QKWBE"), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(list.label(0), "anna  2/4  192.168.1.20");
+    EXPECT_EQ(list.label(1), "anna  2/4  192.168.1.66");
+    EXPECT_TRUE(list.named("Friends NOONE").empty());
 }
 
 TEST(LanRoomList, ANoisyNetworkCannotGrowTheListWithoutEnd) {

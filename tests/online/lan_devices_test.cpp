@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "../relay/relay_fixture.h"
+#include "online/lan_announcement.h"
 #include "online_device.h"
 #include "relay/client/relay_client.h"
+#include "support/loopback_socket.h"
 #include "support/window_harness.h"
 
 namespace gw::test {
@@ -161,6 +163,43 @@ TEST_F(LanDevices, ATypedCodeOfARoomHeardOnThisNetworkJoinsItOnTheHostsRelay) {
     ASSERT_NE(hostAndList(), 0);
     const std::string room = host->room();
     guest->joinByCode(typedStyle(room.substr(room.rfind(' ') + 1)));
+    ASSERT_TRUE(guest->waitState("inRoom")) << guest->net();
+    EXPECT_EQ(guest->room(), room);
+    EXPECT_TRUE(flag(guest->cmd("inspect LaunchManager"), "onHomeNetwork"));
+}
+
+/// Sends `a` to 127.0.0.1:port from the loopback address `from`, as another machine would.
+void announceFrom(const char* from, uint16_t port, const LanAnnouncement& a) {
+    const int fd = loopbackSocketFrom(from, SOCK_DGRAM, port);
+    const std::string packet = EncodeLanAnnouncement(a);
+    if (fd >= 0) ::send(fd, packet.data(), packet.size(), 0);
+    if (fd >= 0) ::close(fd);
+}
+
+// A copy of the hosted room's announcement from another machine: both are listed with their
+// hosts' addresses, the typed code is not joined on a guess, and a tap joins the one meant.
+TEST_F(LanDevices, ACodeThatTwoHostsClaimIsShownWithTheirAddressesAndNotJoinedOnAGuess) {
+    ASSERT_NE(hostAndList(), 0);
+    const std::string room = host->room();
+    const std::string name = field(guest->cmd("find lanRoomButton_0Txt"), "text");
+    const LanAnnouncement copy{relay::test::kAppId, 40999, room, "Player 1", 1, 4};
+    auto echoed = [&](const std::string& object) {
+        return stepUntil([&] {
+            announceFrom("127.0.0.2", guestUdp, copy);
+            return flag(guest->cmd("find " + object), "active");
+        });
+    };
+    ASSERT_TRUE(echoed("lanRoomButton_1")) << guest->cmd("find lanRoomButton_1") << name;
+    EXPECT_TRUE(contains(field(guest->cmd("find lanRoomButton_0Txt"), "text"), "127.0.0.1"));
+    EXPECT_TRUE(contains(field(guest->cmd("find lanRoomButton_1Txt"), "text"), "127.0.0.2"));
+
+    guest->joinByCode(typedStyle(room.substr(room.rfind(' ') + 1)));
+    ASSERT_TRUE(echoed("meldungPanel"));
+    EXPECT_TRUE(contains(field(guest->cmd("find meldungTxt"), "text"), "tap the one you mean"))
+        << guest->cmd("find meldungTxt");
+    EXPECT_FALSE(flag(guest->cmd("inspect LaunchManager"), "onHomeNetwork"));
+
+    guest->cmd("tap lanRoomButton_0");
     ASSERT_TRUE(guest->waitState("inRoom")) << guest->net();
     EXPECT_EQ(guest->room(), room);
     EXPECT_TRUE(flag(guest->cmd("inspect LaunchManager"), "onHomeNetwork"));

@@ -2,7 +2,11 @@
 // and the key is never kept in the room, where players would read it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "../relay/relay_fixture.h"
+#include "../support/loopback_socket.h"
+#include "online/lan_announcement.h"
 #include "relay/server/relay_server.h"
 
 namespace gw::relay::test {
@@ -16,6 +20,8 @@ class LanRelay : public ::testing::Test {
         ServerOptions o;
         o.appId = kAppId;
         o.createKey = kKey;
+        o.maxConnections = lan::kRelayPlaces;
+        o.maxConnectionsPerAddress = lan::kRelayPlacesPerAddress;
         server = std::make_unique<RelayServer>(o);
         port = server->start();
         ASSERT_NE(port, 0);
@@ -73,6 +79,30 @@ TEST_F(LanRelay, TheKeyMakesTheRoomAndStaysOutOfItAndOutOfTheLobby) {
     guest.client.joinRoom("Friends ABCDE");
     ASSERT_TRUE(pumpUntil({&host, &guest}, [&] { return guest.count<event::JoinedRoom>() == 1; }));
     EXPECT_FALSE(guest.client.room().properties.contains(kCreateKeyProperty));
+}
+
+// One machine on the network filling the hosted relay's places with idle connections keeps
+// only its share; the host's guest still gets in.
+TEST_F(LanRelay, OneAddressCannotTakeEveryPlace) {
+    TestClient host, guest;
+    ASSERT_TRUE(connectReady(host, port, "host", "host"));
+    ASSERT_TRUE(host.client.createRoom("Friends ABCDE", withKey(kKey)));
+    ASSERT_TRUE(pumpUntil({&host}, [&] { return host.count<event::JoinedRoom>() == 1; }));
+    std::vector<int> idle;
+    for (size_t i = 0; i + 1 < lan::kRelayPlaces; ++i)
+        idle.push_back(
+            gw::test::loopbackSocketFrom("127.0.0.2", SOCK_STREAM, port));  // never speaks
+    ASSERT_TRUE(connectReady(guest, port, "guest", "guest")) << "the idle ones took every place";
+    guest.client.joinRoom("Friends ABCDE");
+    EXPECT_TRUE(pumpUntil({&host, &guest}, [&] { return guest.count<event::JoinedRoom>() == 1; }));
+    // The idle address kept no more than its share: the rest were closed unanswered.
+    size_t open = 0;
+    for (int fd : idle) {
+        char byte = 0;
+        if (fd >= 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN) ++open;
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_LE(open, lan::kRelayPlacesPerAddress);
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ TEST_F(OnlineScreensTest, PastingTakesAShortCodeAndRefusesALongText) {
         {"abcdefg", "Error", "Too long to Paste!"},
     };
     for (const Case& c : cases) {
+        advance(0.05);  // a paste of its own moment: notices of one frame follow each other
         clipboard = c.clip;
         online().PasteRoomName();
         EXPECT_EQ(text("inputFriendsRoom"), c.field) << c.clip;

@@ -120,5 +120,171 @@ TEST_F(OnlineSeries, ACallTheFullRoomBufferRefusesIsToldAndTheMatchStillEndsAlik
     EXPECT_GE(number(host->net(), "refusedCalls") + number(guest->net(), "refusedCalls"), 1);
 }
 
+// The host's room with the guest in its lobby, both lobbies open.
+bool FriendsLobby(GameDevice& host, GameDevice& guest) {
+    for (GameDevice* d : {&host, &guest}) {
+        d->cmd("tap onlineButton");
+        if (!d->waitState("inLobby")) return false;
+        d->cmd("advance 1.5");
+    }
+    host.cmd("tap hostFriendsRoomButton");
+    if (!host.waitState("inRoom")) return false;
+    const std::string room = host.room();
+    guest.cmd("tap joinFriendsRoomButton");
+    guest.cmd("advance 0.5");
+    guest.cmd("tap inputFriendsRoom");
+    for (int i = 0; i < 12; ++i) guest.cmd("backspace");
+    guest.cmd("type " + room.substr(room.rfind(' ') + 1));
+    guest.cmd("tap joinRoomButton");
+    if (!guest.waitState("inRoom")) return false;
+    advanceAll({&host, &guest}, 1.5);
+    return true;
+}
+
+TEST_F(OnlineSeries, APackAndTheRandomTogglePickedAfterTheGuestJoinedReachTheGuest) {
+    RelayProcess relay;
+    auto host = device("host", relay.port()), guest = device("guest", relay.port());
+    const std::vector<GameDevice*> both{host.get(), guest.get()};
+    ASSERT_TRUE(FriendsLobby(*host, *guest));
+    EXPECT_EQ(field(host->cmd("find game_Prepare_Panel/playerCountTxt"), "text"), "2");
+
+    // A pack from the picker: the second entry is not the pack in use.
+    const long long before = number(host->net(), "memoPack");
+    host->cmd("tap memoPackChangeButton");
+    advanceAll(both, 1.0);
+    host->cmd("tap MemoPackObj_1");
+    advanceAll(both, 1.0);
+    const long long picked = number(host->net(), "memoPack");
+    EXPECT_NE(picked, before);
+    EXPECT_TRUE(guest->waitFor("net", [&](const std::string& n) {
+        return number(n, "memoPack") == picked;
+    })) << guest->net();
+
+    // The Random toggle: the master's random pick goes with it.
+    host->cmd("tap randomMemosButton");
+    ASSERT_TRUE(flag(host->net(), "randomMode")) << host->net();
+    EXPECT_TRUE(guest->waitFor("net",
+                               [&](const std::string& n) {
+                                   return flag(n, "randomMode") &&
+                                          number(n, "memoPack") == number(host->net(), "memoPack");
+                               }))
+        << guest->net() << "\n"
+        << host->net();
+
+    host->cmd("tap game_Prepare_Panel/gameSizeButtons_0");
+    advanceAll(both, 0.3);
+    host->cmd("tap playButtonPanel");
+    ASSERT_TRUE(advanceAllUntil(both, Playing, 20)) << host->match() << "\n" << guest->match();
+    const long long cards = number(host->match(), "cards");
+    ASSERT_GT(cards, 0);
+    EXPECT_EQ(number(guest->match(), "cards"), cards);
+    for (long long id = 0; id < cards; ++id) {
+        const std::string card = "inspect " + std::to_string(id) + "(Clone)";
+        const std::string h = field(host->cmd(card), "picture"),
+                          g = field(guest->cmd(card), "picture");
+        EXPECT_FALSE(h.empty()) << id;
+        EXPECT_EQ(g, h) << "card " << id;
+    }
+}
+
+// Both devices open the online menu and press Random Match; true once both play.
+bool RandomMatch(GameDevice& a, GameDevice& b) {
+    for (GameDevice* d : {&a, &b}) {
+        d->cmd("tap onlineButton");
+        if (!d->waitState("inLobby")) return false;
+        d->cmd("advance 1.5");
+        if (!flag(d->cmd("find online_Menu_Panel_Content"), "active")) return false;
+    }
+    a.cmd("tap randomMatchButton");
+    if (!a.waitState("inRoom")) return false;
+    b.cmd("tap randomMatchButton");
+    if (!b.waitState("inRoom")) return false;
+    return advanceAllUntil({&a, &b}, Playing, 20);
+}
+
+TEST_F(OnlineSeries, AfterARandomMatchBothGoBackToTheTitleAndMeetAgain) {
+    RelayProcess relay;
+    auto a = device("a", relay.port()), b = device("b", relay.port());
+    const std::vector<GameDevice*> both{a.get(), b.get()};
+    ASSERT_TRUE(RandomMatch(*a, *b)) << a->match() << "\n" << b->net();
+    // Idle turns on a, so that its idle counts are not all 0 at the end.
+    b->cmd("match auto on");
+    ASSERT_TRUE(advanceAllUntil(
+        both,
+        [](GameDevice& d) {
+            return number(d.match(), "turn") == 0 &&
+                   d.match().find("\"lazy\":\"0|") == std::string::npos;
+        },
+        60))
+        << a->match();
+    a->cmd("match auto on");
+    ASSERT_TRUE(advanceAllUntil(both, Finished, kMatchLimit)) << a->match() << "\n" << b->match();
+    advanceAll(both, 1.5);  // the result screens have opened
+
+    // One leaves with the back key, the other with the menu button; past the rewards the
+    // online menu is back, and both go on to the title.
+    a->cmd("key back");
+    a->cmd("advance 0.3");
+    a->cmd("tap reallyExitGameYesButton");
+    b->cmd("tap menuButton");
+    advanceAll(both, 1.0);
+    for (GameDevice* d : both) {
+        for (int i = 0; i < 3 && flag(d->cmd("find playerRewardPanel"), "active"); ++i) {
+            d->cmd("tap playerRewardPanel");
+            d->cmd("advance 1.0");
+        }
+    }
+    advanceAll(both, 2.0);
+    for (GameDevice* d : both) {
+        EXPECT_TRUE(flag(d->cmd("find online_Menu_Panel_Content"), "active")) << d->net();
+        d->cmd("tap onlineBackButton");
+    }
+    advanceAll(both, 1.5);
+    for (GameDevice* d : both) {
+        EXPECT_TRUE(flag(d->cmd("find title_Screen_Panel_Content"), "active"))
+            << d->net() << "\n"
+            << d->cmd("inspect GameController");
+        EXPECT_FALSE(flag(d->cmd("find game_Prepare_Panel_Content"), "active"));
+    }
+    // Play opens a normal setup.
+    a->cmd("tap playOfflineButton");
+    advanceAll(both, 1.5);
+    const std::string setup = a->net();
+    EXPECT_FALSE(flag(setup, "isOnlineGame")) << setup;
+    EXPECT_TRUE(flag(a->cmd("find game_Prepare_Panel_Content"), "active"));
+    a->cmd("tap prepareBackButton");
+    advanceAll(both, 1.5);
+
+    // Online again: a second random match, with no idle count of the first.
+    ASSERT_TRUE(RandomMatch(*a, *b)) << a->match() << "\n" << a->net() << "\n" << b->net();
+    for (GameDevice* d : both) EXPECT_EQ(field(d->match(), "lazy"), "0|0|0|0|") << d->match();
+    for (GameDevice* d : both) d->cmd("match auto on");
+    ASSERT_TRUE(advanceAllUntil(both, Finished, kMatchLimit)) << a->match() << "\n" << b->match();
+    const MatchOutcome first = OutcomeOf(*a);
+    EXPECT_EQ(OutcomeOf(*b), first) << a->match() << "\n" << b->match();
+}
+
+TEST_F(OnlineSeries, AGuestKilledMidMatchIsNamedOnTheHostAndMarkedLeft) {
+    RelayProcess relay;
+    auto host = device("host", relay.port()), guest = device("guest", relay.port());
+    ASSERT_TRUE(StartFriendsMatch(*host, {guest.get()}));
+    advanceAll({host.get(), guest.get()}, 2);
+    guest->kill();
+    // The relay keeps the place 20 s, the match waits 15 s of grace: by then it is named.
+    bool told = false;
+    for (int step = 0; step < 800 && !told; ++step) {  // 40 s of game time
+        host->cmd("advance 0.05");
+        told =
+            host->net().find(R"("message":"Player \"player 2\" left room!")") != std::string::npos;
+    }
+    EXPECT_TRUE(told) << host->net();
+    EXPECT_EQ(field(host->match(), "removed"), "01") << host->match();
+    ASSERT_TRUE(host->waitFor("match", [](const std::string& m) { return flag(m, "finished"); }))
+        << host->match();
+    advanceAll({host.get()}, 1.5);  // the result screen has opened
+    EXPECT_EQ(field(host->cmd("find playerRematchTxts_1"), "text"), "Left!");
+    EXPECT_EQ(field(host->cmd("inspect GameController"), "playersIsExited"), "0100");
+}
+
 }  // namespace
 }  // namespace gw::test

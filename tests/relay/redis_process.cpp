@@ -38,13 +38,16 @@ uint16_t freePort() {
     throw std::runtime_error("no free port for redis-server");
 }
 
-redisReply* run(uint16_t port, const std::vector<std::string>& command) {
+redisReply* run(uint16_t port, const std::string& password,
+                const std::vector<std::string>& command) {
     timeval tv{1, 0};
     redisContext* c = redisConnectWithTimeout("127.0.0.1", port, tv);
     if (!c || c->err) {
         if (c) redisFree(c);
         return nullptr;
     }
+    if (!password.empty())
+        freeReplyObject(redisCommand(c, "AUTH %b", password.data(), password.size()));
     std::vector<const char*> argv;
     std::vector<size_t> lens;
     for (const auto& a : command) {
@@ -59,7 +62,7 @@ redisReply* run(uint16_t port, const std::vector<std::string>& command) {
 
 }  // namespace
 
-RedisProcess::RedisProcess() {
+RedisProcess::RedisProcess(std::string password) : password_(std::move(password)) {
     char pattern[] = "/tmp/gw-redis-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a directory for redis");
     dir_ = pattern;
@@ -81,9 +84,14 @@ void RedisProcess::start() {
     if (pid_ < 0) throw std::runtime_error("cannot start redis-server");
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1",
-               "--dir", dir_.c_str(), "--save", "", "--appendonly", "no", "--logfile", log.c_str(),
-               static_cast<char*>(nullptr));
+        std::vector<std::string> args = {
+            "redis-server", "--port", port,           "--bind", "127.0.0.1", "--dir", dir_,
+            "--save",       "",       "--appendonly", "no",     "--logfile", log};
+        if (!password_.empty()) args.insert(args.end(), {"--requirepass", password_});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("redis-server", argv.data());
         _exit(127);
     }
     for (int i = 0; i < 2000; ++i) {  // up to 20 s
@@ -100,15 +108,18 @@ void RedisProcess::stop() {
     pid_ = -1;
 }
 
+void RedisProcess::pause() { kill(pid_, SIGSTOP); }
+void RedisProcess::resume() { kill(pid_, SIGCONT); }
+
 bool RedisProcess::answers() {
-    redisReply* r = run(port_, {"PING"});
+    redisReply* r = run(port_, password_, {"PING"});
     const bool ok = r && r->type == REDIS_REPLY_STATUS;
     if (r) freeReplyObject(r);
     return ok;
 }
 
 long long RedisProcess::integer(const std::vector<std::string>& command) {
-    redisReply* r = run(port_, command);
+    redisReply* r = run(port_, password_, command);
     const long long v = r && r->type == REDIS_REPLY_INTEGER ? r->integer : -1;
     if (r) freeReplyObject(r);
     return v;
@@ -116,7 +127,7 @@ long long RedisProcess::integer(const std::vector<std::string>& command) {
 
 std::vector<std::string> RedisProcess::strings(const std::vector<std::string>& command) {
     std::vector<std::string> out;
-    redisReply* r = run(port_, command);
+    redisReply* r = run(port_, password_, command);
     if (r && r->type == REDIS_REPLY_ARRAY)
         for (size_t i = 0; i < r->elements; ++i)
             if (r->element[i]->str) out.emplace_back(r->element[i]->str, r->element[i]->len);

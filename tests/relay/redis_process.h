@@ -13,7 +13,8 @@ namespace gw::relay::test {
 
 class RedisProcess {
   public:
-    RedisProcess();  ///< starts it and waits until it answers
+    /// Starts it and waits until it answers; with a password, clients must AUTH first.
+    explicit RedisProcess(std::string password = {});
     ~RedisProcess();
     RedisProcess(const RedisProcess&) = delete;
     RedisProcess& operator=(const RedisProcess&) = delete;
@@ -21,8 +22,10 @@ class RedisProcess {
     uint16_t port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-    void stop();   ///< SIGKILL: gone at once, with everything it held
-    void start();  ///< again on the same port, empty
+    void stop();    ///< SIGKILL: gone at once, with everything it held
+    void start();   ///< again on the same port, empty
+    void pause();   ///< SIGSTOP: connections stay open, nothing is answered
+    void resume();  ///< SIGCONT
 
     // ---- Looking inside (each a short connection) ----
     long long integer(const std::vector<std::string>& command);
@@ -33,6 +36,7 @@ class RedisProcess {
     pid_t pid_ = -1;
     uint16_t port_ = 0;
     std::string dir_;
+    std::string password_;
 };
 
 }  // namespace gw::relay::test

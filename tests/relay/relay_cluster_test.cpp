@@ -1,43 +1,25 @@
 // Three gallowind-relay nodes sharing one real redis-server: matching and joining by name
 // across nodes (the client follows the move), a node that dies leaving the directory, and
 // Redis going away and coming back.
+#include "tests/relay/relay_cluster.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
-
-#include "tests/relay/redis_process.h"
-#include "tests/relay/relay_fixture.h"
 
 namespace gw::relay::test {
 namespace {
 
-constexpr int kTtlMs = 1500;
+constexpr int kTtlMs = ClusterOf3::kTtlMs;
 // A dead node is noticed within its time-to-live and one heartbeat; this leaves room for a
 // slow machine.
 constexpr std::chrono::milliseconds kNodeGone{kTtlMs * 4};
-
-struct ClusterOf3 {
-    RedisProcess redis;
-    std::unique_ptr<RelayProcess> nodes[3];
-
-    ClusterOf3() {
-        const char* ids[] = {"A", "B", "C"};
-        for (int i = 0; i < 3; ++i)
-            nodes[i] = std::make_unique<RelayProcess>(
-                std::vector<std::string>{"--redis", redis.address(), "--node-ttl-ms",
-                                         std::to_string(kTtlMs), "--node-id", ids[i]});
-    }
-    uint16_t port(int i) const { return nodes[i]->port(); }
-    /// Every node has registered.
-    bool ready() {
-        for (int i = 0; i < 1000; ++i) {  // up to 20 s: nodes register on their heartbeat
-            if (redis.strings({"SMEMBERS", "gw:nodes"}).size() == 3) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-};
 
 bool inRoomNamed(TestClient& c, const std::string& name) {
     return c.client.inRoom() && c.client.room().name == name;
@@ -229,6 +211,122 @@ TEST(RelayCluster, RoomsPlayOnWhileRedisIsAwayAndJoinsWorkAgainWhenItReturns) {
     EXPECT_TRUE(callReaches(host, guest, 9));
     // Every node registered again.
     EXPECT_TRUE(cluster.ready());
+}
+
+TEST(RelayCluster, AStalledRedisStallsNoLoopAndAWaitingRoomOperationIsAnsweredWhenItReturns) {
+    ClusterOf3 cluster;  // one event loop per node: the pinger shares the host's
+    ASSERT_TRUE(cluster.ready());
+    TestClient host;
+    ASSERT_TRUE(connectReady(host, cluster.port(0), "u-host", "host"));
+    RawSocket pinger(cluster.port(0));
+    ASSERT_TRUE(pinger.handshake());
+    ASSERT_TRUE(
+        pinger.sendFrame(frameOf({Hello{kProtocolVersion, kAppId, "test", "u-ping", "p"}})));
+    ASSERT_TRUE(pinger.readFirst().has_value());  // Welcome
+
+    cluster.redis.pause();
+    // The name must be free on every node: the create waits for Redis, the loop does not.
+    ASSERT_TRUE(host.client.createRoom("Friends STALL", RoomOptions{}));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::chrono::milliseconds worst{0};
+    for (uint64_t n = 1; std::chrono::steady_clock::now() < until; ++n) {
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(pinger.sendFrame(frameOf({Ping{n}})));
+        const auto pong = pinger.readFirst(std::chrono::seconds(10));
+        ASSERT_TRUE(pong && std::holds_alternative<Pong>(*pong));
+        worst = std::max(worst, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - sent));
+        host.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_LT(worst.count(), 100);
+    EXPECT_EQ(host.count<event::JoinedRoom>() + host.count<event::JoinFailed>(), 0);
+
+    cluster.redis.resume();
+    ASSERT_TRUE(pumpUntil({&host}, [&] {
+        return !host.client.isReady() || host.client.inRoom() ||
+               host.count<event::JoinFailed>() > 0;
+    }));
+    ASSERT_TRUE(inRoomNamed(host, "Friends STALL"))
+        << (host.last<event::JoinFailed>() ? toString(host.last<event::JoinFailed>()->code) : "");
+    EXPECT_TRUE(host.last<event::JoinedRoom>()->created);
+}
+
+TEST(RelayCluster, ANodePausedPastItsTimeToLiveRegistersAgainAndItsRoomIsFoundFromAnother) {
+    ClusterOf3 cluster;
+    ASSERT_TRUE(cluster.ready());
+    TestClient host, guest;
+    ASSERT_TRUE(connectReady(host, cluster.port(0), "u-host", "host"));
+    ASSERT_TRUE(connectReady(guest, cluster.port(1), "u-guest", "guest"));
+    ASSERT_TRUE(createRoom(host, "Friends PAUSED", 4, 20000));
+
+    // The others give the silent node up and drop its room from Redis.
+    cluster.nodes[0]->pause();
+    bool givenUp = false;
+    for (int i = 0; i < 1000 && !givenUp; ++i) {  // up to 20 s
+        const auto nodes = cluster.redis.strings({"SMEMBERS", "gw:nodes"});
+        givenUp = std::find(nodes.begin(), nodes.end(), "A") == nodes.end() &&
+                  cluster.redis.integer({"EXISTS", "gw:room:Friends PAUSED"}) == 0;
+        if (!givenUp) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    cluster.nodes[0]->resume();
+    ASSERT_TRUE(givenUp);
+
+    // Back, it registers with its address and records its rooms again.
+    ASSERT_TRUE(joinByName(guest, "Friends PAUSED"));
+    EXPECT_EQ(cluster.redis.strings({"HMGET", "gw:node:A", "port"}),
+              std::vector<std::string>{std::to_string(cluster.port(0))});
+    ASSERT_TRUE(pumpUntil({&host, &guest}, [&] { return host.client.room().players.size() == 2; }));
+    EXPECT_TRUE(callReaches(guest, host, 10));
+}
+
+/// CPU time the process has used, user and system.
+std::chrono::milliseconds cpuTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stoll(field);  // utime, stime
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+TEST(RelayCluster, AChangeStreamOfTheWrongTypeCostsNoBusyLoopAndRoomsAreStillFoundByName) {
+    ClusterOf3 cluster;
+    ASSERT_TRUE(cluster.ready());
+    cluster.redis.strings({"DEL", "gw:changes"});
+    cluster.redis.strings({"SET", "gw:changes", "not a stream"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every reader has met it
+    const auto before = cpuTime(cluster.nodes[1]->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // A refused read retried at once would take a good part of a core.
+    EXPECT_LT((cpuTime(cluster.nodes[1]->pid()) - before).count(), 300);
+
+    TestClient host, guest;
+    ASSERT_TRUE(connectReady(host, cluster.port(0), "u-host", "host"));
+    ASSERT_TRUE(connectReady(guest, cluster.port(1), "u-guest", "guest"));
+    ASSERT_TRUE(createRoom(host, "Friends WRONG"));
+    EXPECT_TRUE(joinByName(guest, "Friends WRONG"));
+}
+
+TEST(RelayCluster, ANodeWithTheRedisPasswordFileRegistersAndOneWithoutIsRefused) {
+    RedisProcess redis("s3cret-for-the-test");
+    const std::string file = ::testing::TempDir() + "gw-redis-password";
+    std::ofstream(file) << "s3cret-for-the-test\n";
+    RelayProcess with({"--redis", redis.address(), "--node-id", "A", "--node-ttl-ms", "1500",
+                       "--redis-password-file", file});
+    RelayProcess without({"--redis", redis.address(), "--node-id", "B", "--node-ttl-ms", "1500"});
+    bool registered = false;
+    for (int i = 0; i < 1000 && !registered; ++i) {  // up to 20 s
+        registered = redis.strings({"SMEMBERS", "gw:nodes"}) == std::vector<std::string>{"A"} &&
+                     without.output().find("refused") != std::string::npos;
+        if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(registered) << without.output();
+    EXPECT_EQ(with.output().find("s3cret"), std::string::npos);
+    std::remove(file.c_str());
 }
 
 }  // namespace

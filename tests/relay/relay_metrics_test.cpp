@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -184,6 +185,26 @@ TEST(RelayMetrics, OnlyGetMetricsIsAnsweredAndAnOversizedRequestIsNot) {
     EXPECT_EQ(httpExchange(port, huge).find("HTTP/1.1 200"), std::string::npos);
     // The page still answers after all that.
     EXPECT_FALSE(metricsOf(port).body.empty());
+}
+
+TEST(RelayMetrics, IdleAndSlowSocketsCannotKeepScrapersFromThePage) {
+    RelayProcess relay({"--metrics-port", "0"});
+    const uint16_t port = metricsPortOf(relay);
+    ASSERT_NE(port, 0) << relay.output();
+    // Sockets that say nothing, or start a request and never end it, more than the page has
+    // places for; another one comes before every scrape.
+    std::vector<std::unique_ptr<RawSocket>> holders;
+    const auto hold = [&] {
+        holders.push_back(std::make_unique<RawSocket>(port));
+        if (holders.size() % 2 == 0) holders.back()->sendRaw("GET /metr");
+    };
+    for (int i = 0; i < 40; ++i) hold();
+    int answered = 0;
+    for (int i = 0; i < 40; ++i) {
+        hold();
+        answered += metricsOf(port).samples.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(answered, 40);
 }
 
 }  // namespace

@@ -186,5 +186,19 @@ TEST_F(SeamTest, ANameBeingTypedWhenTheSceneIsTornDownIsSaved) {
     EXPECT_EQ(store->getString(on<PrepareMenu>().NameKey(0), ""), "mirela");
 }
 
+TEST_F(SeamTest, AWriteRefusedWhileTheSceneIsTornDownIsToldInTheNextScene) {
+    openProfile();
+    load();
+    tap("playOfflineButton");
+    driver.execute("tap inputField_Names_0");
+    driver.execute("type x");
+    refuseWrites();                  // the disk fills in the middle of the session
+    engine.loadScene("Main Scene");  // the name is saved as the old scene goes
+    backend.advance(0.5);
+    EXPECT_NE(notice().find("cannot be saved"), std::string::npos) << notice();
+    backend.advance(7.0);
+    EXPECT_TRUE(notice().empty()) << "and it goes again";
+}
+
 }  // namespace
 }  // namespace gw::test

@@ -54,6 +54,25 @@ TEST_F(VisualTest, ANewerNoticeReplacesTheOlderAndRestartsItsTime) {
     EXPECT_TRUE(shown("meldungPanel"));
 }
 
+TEST_F(VisualTest, NoticesOfOneMomentAreShownOneAfterTheOther) {
+    MessagePanel& m = *MessagePanel::of(scene());
+    m.ShowMeldePanel("Player \"ann\" left room!");
+    m.ShowMeldePanel("Not enough players in game!");
+    m.ShowMeldePanel("Not enough players in game!");  // once is enough
+    EXPECT_EQ(text("meldungTxt"), "Player \"ann\" left room!");
+    advance(1.6);
+    EXPECT_EQ(text("meldungTxt"), "Not enough players in game!");
+    advance(1.6);
+    EXPECT_FALSE(shown("meldungPanel"));
+    // A notice of a later frame replaces what waits, as it replaces what shows.
+    m.ShowMeldePanel("one");
+    m.ShowMeldePanel("two");
+    advance(0.5);
+    m.ShowMeldePanel("three");
+    advance(1.6);
+    EXPECT_FALSE(shown("meldungPanel")) << text("meldungTxt");
+}
+
 class ScreenshotTest : public MenuFixture {
   protected:
     void SetUp() override {

@@ -606,5 +606,56 @@ TEST_F(RendererTest, NavigationKeysAndAGameControllerBecomeKeys) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+TEST_F(RendererTest, AHeldArrowRepeatsOnTheGamesBeat) {
+    load([](Scene&) {});
+    auto key = [](Uint32 type, SDL_Keycode k, bool systemRepeat = false) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = k;
+        e.key.repeat = systemRepeat ? 1 : 0;
+        SDL_PushEvent(&e);
+    };
+    // The rights that `frames` frames of a sixtieth each saw.
+    auto hold = [&](int frames) {
+        int rights = 0;
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_TRUE(backend_.step(engine_, 1.0f / 60));
+            for (Key k : engine_.input().keys) rights += k == Key::right;
+        }
+        return rights;
+    };
+    key(SDL_KEYDOWN, SDLK_RIGHT);
+    EXPECT_EQ(hold(20), 1) << "the press, no repeat yet";
+    key(SDL_KEYDOWN, SDLK_RIGHT, true);  // the system's own repeat is left out
+    EXPECT_EQ(hold(20), 3) << "at 0.4, 0.5 and 0.6 seconds";
+    key(SDL_KEYUP, SDLK_RIGHT);
+    EXPECT_EQ(hold(30), 0);
+
+    // A stick held to the right repeats the same way, until it comes back to the middle.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_NE(joy, nullptr) << SDL_GetError();
+    (void)hold(6);  // the controller comes and is opened
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    SDL_JoystickUpdate();
+    EXPECT_EQ(hold(40), 4) << "the push, then at 0.4, 0.5 and 0.6 seconds";
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickUpdate();
+    EXPECT_EQ(hold(30), 0);
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    (void)hold(6);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 }  // namespace
 }  // namespace gw

@@ -1,0 +1,57 @@
+// RouteWatch: whether the system has a route to the relay's host, kept up to date on a
+// thread of its own so that the frame only reads a flag. The name is resolved once (looked
+// up again only while it does not resolve); the route is looked at every few seconds with a
+// UDP connect, which sends nothing. Not the connection itself (relay/client/).
+#pragma once
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace gw {
+
+class RouteWatch {
+  public:
+    /// The host's addresses; empty when the name does not resolve. Runs on the watch's thread.
+    using Resolve =
+        std::function<std::vector<sockaddr_storage>(const std::string& host, uint16_t port)>;
+    /// The system's resolver (getaddrinfo).
+    static std::vector<sockaddr_storage> systemResolve(const std::string& host, uint16_t port);
+
+    /// Starts watching. Until the first look it says yes: a connection attempt finds out as
+    /// soon.
+    RouteWatch(std::string host, uint16_t port, Resolve resolve = systemResolve,
+               std::chrono::milliseconds every = std::chrono::seconds(2));
+    /// Returns at once; a name lookup still running ends on its own.
+    ~RouteWatch();
+    RouteWatch(const RouteWatch&) = delete;
+    RouteWatch& operator=(const RouteWatch&) = delete;
+
+    /// Any thread; never blocks.
+    bool routed() const { return state_->routed.load(std::memory_order_relaxed); }
+    /// How often the route has been looked at (for tests).
+    int looks() const { return state_->looks.load(std::memory_order_relaxed); }
+
+  private:
+    struct State {
+        std::atomic<bool> routed{true};
+        std::atomic<int> looks{0};
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stopping = false;
+    };
+    static void run(State& s, const std::string& host, uint16_t port, const Resolve& resolve,
+                    std::chrono::milliseconds every);
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace gw
