@@ -199,7 +199,8 @@ struct RelayNetSettings {
 };
 
 /// The service over the game's relay. Reachability: a loopback host always, else whether
-/// the system has a route to the host.
+/// the system has a route to the host, as a thread of the service last saw it (the name is
+/// resolved once; isReachable() only reads a flag).
 std::shared_ptr<NetService> createRelayNetService(const RelayNetSettings& settings);
 
 }  // namespace gw
