@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/paint/painted_pictures.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/glyph_cache.h"
-#include "engine/sdl/painted_pictures.h"
 
 namespace gw {
 

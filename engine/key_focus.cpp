@@ -256,17 +256,20 @@ void KeyFocus::followOpenedPanel(Scene& scene, const UiSystem& ui, bool stay) {
     std::vector<std::uint64_t> ids;
     ids.reserve(list.size());
     for (const Reachable& r : list) ids.push_back(r.object->id());
-    // Controls that came since the last look and draw over the focused one are a panel
-    // that opened (the pause menu, a question): its first control takes the focus. Not in
-    // a frame whose keys moved the focus, nor while the board claims the keys.
+    // Controls that came since the last look and draw over every control that was there
+    // are a panel that opened (the pause menu, a question): its first control takes the
+    // focus. A control that comes among the others (a slot's button when a player joins)
+    // does not. Not in a frame whose keys moved the focus, nor while the board claims them.
     if (!stay && !reachable_.empty()) {
+        auto came = [&](const Reachable& r) {
+            return std::find(reachable_.begin(), reachable_.end(), r.object->id()) ==
+                   reachable_.end();
+        };
         std::size_t above = 0;
         for (const Reachable& r : list)
-            if (r.object->id() == controlId_) above = r.order + 1;
+            if (!came(r)) above = std::max(above, r.order + 1);
         for (const Reachable& r : list) {
-            const bool came =
-                std::find(reachable_.begin(), reachable_.end(), r.object->id()) == reachable_.end();
-            if (came && r.order >= above) {
+            if (came(r) && r.order >= above) {
                 controlId_ = r.object->id();
                 break;
             }

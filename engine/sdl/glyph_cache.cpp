@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/sdl/painted_pictures.h"
+#include "engine/paint/painted_pictures.h"
 #include "engine/utf8.h"
 
 namespace gw {

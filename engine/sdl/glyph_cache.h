@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/paint/paint_canvas.h"
 #include "engine/sdl/fonts.h"
-#include "engine/sdl/paint_canvas.h"
 
 namespace gw {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/sdl/paint_canvas.h"
+#include "engine/paint/paint_canvas.h"
 #include "engine/ui.h"
 #include "engine/world.h"
 
@@ -552,164 +552,175 @@ void SceneRenderer::drawObject(const UiItem& item, Vec2 screen, double time) {
     GameObject& obj = *item.object;
     auto* rt = obj.getComponent<RectTransform>();
     if (!rt) return;
-    SDL_FRect r{item.rect.x, item.rect.y, item.rect.w, item.rect.h};
     const Canvas* canvas = rt->canvas();
-    const float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
+    ObjectLook o{{item.rect.x, item.rect.y, item.rect.w, item.rect.h},
+                 std::nullopt,
+                 canvas ? canvas->scaleFactor(screen) : 1.0f,
+                 1,
+                 false,
+                 obj.getComponent<Text>() != nullptr};
 
     // Scroll views clip what they hold; the nearest button lends its state.
-    std::optional<SDL_FRect> clip;
-    if (item.clipped) clip = SDL_FRect{item.clip.x, item.clip.y, item.clip.w, item.clip.h};
-    float alpha = 1;
-    bool pressedSelf = false, buttonSeen = false;
-    for (GameObject* o = &obj; o && !buttonSeen; o = o->parent()) {
-        if (auto* b = o->getComponent<Button>(); b && b->enabled()) {
-            buttonSeen = true;
-            if (!b->interactable) alpha *= look::disabledAlpha;
-            if (b->pressed()) {
-                r.y += look::buttonPressOffset * scale;
-                pressedSelf = o == &obj;
-            }
+    if (item.clipped) o.clip = SDL_FRect{item.clip.x, item.clip.y, item.clip.w, item.clip.h};
+    for (GameObject* g = &obj; g; g = g->parent()) {
+        auto* b = g->getComponent<Button>();
+        if (!b || !b->enabled()) continue;
+        if (!b->interactable) o.alpha *= look::disabledAlpha;
+        if (b->pressed()) {
+            o.r.y += look::buttonPressOffset * o.scale;
+            o.pressedSelf = g == &obj;
         }
+        break;
     }
-    if (clip && (clip->w <= 0 || clip->h <= 0)) return;
-    setClip(clip ? &*clip : nullptr);
+    if (o.clip && (o.clip->w <= 0 || o.clip->h <= 0)) return;
+    setClip(o.clip ? &*o.clip : nullptr);
 
-    const bool hasText = obj.getComponent<Text>() != nullptr;
     for (const auto& comp : obj.components()) {
         if (!comp->enabled()) continue;
-        if (auto* img = dynamic_cast<Image*>(comp.get())) {
-            Color c = img->color;
-            c.a *= alpha;
-            if (pressedSelf) c = look::darker(c, look::pressedDarken);
-            if (c.a <= 0) continue;
-            const float radius = img->cornerRadius * scale;
-            if (img->shadow) {
-                const look::Shadow& s = pressedSelf ? look::shadowPressed
-                                        : img->cornerRadius >= look::radiusLarge
-                                            ? look::shadowRaised
-                                            : look::shadowSoft;
-                shadow(r, radius, s, scale, c.a);
-            }
-            const bool partial = img->fillAmount < 0.999f;
-            if (partial) {
-                const SDL_FRect f{r.x, r.y, r.w * std::clamp(img->fillAmount, 0.0f, 1.0f), r.h};
-                const SDL_FRect fc = clip ? *intersect(*clip, f) : f;
-                if (fc.w <= 0) continue;
-                setClip(&fc);
-            }
-            if (img->sprite.empty()) {
-                if (img->outline.a > 0) {
-                    const float ow = look::outlineWidth * scale;
-                    Color oc = img->outline;
-                    oc.a *= alpha;
-                    fillRoundedRect(r, radius, oc);
-                    fillRoundedRect({r.x + ow, r.y + ow, r.w - 2 * ow, r.h - 2 * ow},
-                                    std::max(0.0f, radius - ow), c);
-                } else {
-                    fillRoundedRect(r, radius, c);
-                }
-            } else {
-                drawPicture(img->sprite, r, c, img->preserveAspect, -obj.worldRotation(),
-                            SDL_FLIP_NONE);
-            }
-            if (partial) setClip(clip ? &*clip : nullptr);
-        } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
-            if (text->text.empty()) continue;
-            // Laid out at the unscaled size; a panel scaling in scales its text as a
-            // picture instead of laying it out anew every frame.
-            const Vec2 ls = rt->layout().scale;
-            // Scaled to nothing (a pop-up closing): gone, like an image of no size.
-            if (std::abs(ls.x) <= 1e-4f || std::abs(ls.y) <= 1e-4f) continue;
-            const float k = std::abs(ls.y);
-            const int align = text->align == TextAlign::left     ? 0
-                              : text->align == TextAlign::center ? 1
-                                                                 : 2;
-            const Vec2 box{r.w / std::max(1e-4f, std::abs(ls.x)), r.h / k};
-            const int wrap = text->wrap ? static_cast<int>(std::lround(box.x)) : 0;
-            const int px = fittedTextSize(
-                *text, static_cast<int>(std::lround(text->fontSize * scale)), wrap, box);
-            const auto t = glyphs_.text(text->text, px, text->bold, wrap, align, text->color);
-            if (!t.texture) continue;
-            const float tw = t.w * k, th = t.h * k;
-            float x = r.x + (r.w - tw) * 0.5f;
-            if (align == 0) x = r.x;
-            if (align == 2) x = r.x + r.w - tw;
+        if (auto* img = dynamic_cast<Image*>(comp.get()))
+            drawImage(*img, o);
+        else if (auto* text = dynamic_cast<Text*>(comp.get()))
+            drawText(*text, *rt, o, item.rect, screen);
+        else if (auto* field = dynamic_cast<InputField*>(comp.get()))
+            drawInputField(*field, o, item.rect, screen, time);
+        else if (auto* slider = dynamic_cast<Slider*>(comp.get()))
+            drawSlider(*slider, o);
+        else if (auto* toggle = dynamic_cast<Toggle*>(comp.get()))
+            drawToggle(*toggle, o);
+    }
+}
+
+void SceneRenderer::drawImage(const Image& img, const ObjectLook& o) {
+    Color c = img.color;
+    c.a *= o.alpha;
+    if (o.pressedSelf) c = look::darker(c, look::pressedDarken);
+    if (c.a <= 0) return;
+    const SDL_FRect& r = o.r;
+    const float radius = img.cornerRadius * o.scale;
+    if (img.shadow) {
+        const look::Shadow& s = o.pressedSelf                           ? look::shadowPressed
+                                : img.cornerRadius >= look::radiusLarge ? look::shadowRaised
+                                                                        : look::shadowSoft;
+        shadow(r, radius, s, o.scale, c.a);
+    }
+    const bool partial = img.fillAmount < 0.999f;
+    if (partial) {
+        const SDL_FRect f{r.x, r.y, r.w * std::clamp(img.fillAmount, 0.0f, 1.0f), r.h};
+        const SDL_FRect fc = o.clip ? *intersect(*o.clip, f) : f;
+        if (fc.w <= 0) return;
+        setClip(&fc);
+    }
+    if (!img.sprite.empty()) {
+        drawPicture(img.sprite, r, c, img.preserveAspect, -img.gameObject().worldRotation(),
+                    SDL_FLIP_NONE);
+    } else if (img.outline.a > 0) {
+        const float ow = look::outlineWidth * o.scale;
+        fillRoundedRect(r, radius, img.outline.withAlpha(img.outline.a * o.alpha));
+        fillRoundedRect({r.x + ow, r.y + ow, r.w - 2 * ow, r.h - 2 * ow},
+                        std::max(0.0f, radius - ow), c);
+    } else {
+        fillRoundedRect(r, radius, c);
+    }
+    if (partial) setClip(o.clip ? &*o.clip : nullptr);
+}
+
+void SceneRenderer::drawText(const Text& text, const RectTransform& rt, const ObjectLook& o,
+                             const Rect& box, Vec2 screen) {
+    if (text.text.empty()) return;
+    // Laid out at the unscaled size; a panel scaling in scales its text as a picture
+    // instead of laying it out anew every frame.
+    const Vec2 ls = rt.layout().scale;
+    // Scaled to nothing (a pop-up closing): gone, like an image of no size.
+    if (std::abs(ls.x) <= 1e-4f || std::abs(ls.y) <= 1e-4f) return;
+    const SDL_FRect& r = o.r;
+    const float k = std::abs(ls.y);
+    const int align = text.align == TextAlign::left ? 0 : text.align == TextAlign::center ? 1 : 2;
+    const Vec2 laid{r.w / std::max(1e-4f, std::abs(ls.x)), r.h / k};
+    const int wrap = text.wrap ? static_cast<int>(std::lround(laid.x)) : 0;
+    const int px =
+        fittedTextSize(text, static_cast<int>(std::lround(text.fontSize * o.scale)), wrap, laid);
+    const auto t = glyphs_.text(text.text, px, text.bold, wrap, align, text.color);
+    if (!t.texture) return;
+    const float tw = t.w * k, th = t.h * k;
+    float x = r.x + (r.w - tw) * 0.5f;
+    if (align == 0) x = r.x;
+    if (align == 2) x = r.x + r.w - tw;
+    const float y = r.y + (r.h - th) * 0.5f;
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, byte(text.color.a * o.alpha));
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    noteDrawn({x, y, tw, th}, box, screen);
+    if (std::abs(k - 1) < 1e-3f) {
+        const SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), t.w,
+                           t.h};
+        SDL_RenderCopy(r_, t.texture, nullptr, &dst);
+    } else {
+        const SDL_FRect dst{x, y, tw, th};
+        SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
+    }
+}
+
+void SceneRenderer::drawInputField(const InputField& field, const ObjectLook& o, const Rect& box,
+                                   Vec2 screen, double time) {
+    const SDL_FRect& r = o.r;
+    const float scale = o.scale, alpha = o.alpha;
+    const float pad = look::spacing * scale * 0.75f;
+    const int px = static_cast<int>(std::lround(std::min(look::textBody * scale, r.h * 0.5f)));
+    if (field.isFocused()) {
+        fillRoundedRect({r.x + pad, r.y + r.h - 3 * scale - pad * 0.25f, r.w - 2 * pad, 3 * scale},
+                        1.5f * scale, look::focusRing.withAlpha(alpha));
+    }
+    // A field whose object has a Text shows that text; otherwise its own, or the placeholder.
+    float caretX = r.x + pad;
+    const bool empty = field.text().empty();
+    const std::string& shown = empty ? field.placeholder : field.text();
+    if (!o.hasText && !shown.empty() && !(empty && field.isFocused())) {
+        const auto t = glyphs_.text(shown, px, false, 0, 0, empty ? look::inkMuted : look::ink);
+        if (t.texture) {
             SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(t.texture, byte(text->color.a * alpha));
-            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-            noteDrawn({x, r.y + (r.h - th) * 0.5f, tw, th}, item.rect, screen);
-            if (std::abs(k - 1) < 1e-3f) {
-                const SDL_Rect dst{static_cast<int>(std::lround(x)),
-                                   static_cast<int>(std::lround(r.y + (r.h - th) * 0.5f)), t.w,
-                                   t.h};
-                SDL_RenderCopy(r_, t.texture, nullptr, &dst);
-            } else {
-                const SDL_FRect dst{x, r.y + (r.h - th) * 0.5f, tw, th};
-                SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
-            }
-        } else if (auto* field = dynamic_cast<InputField*>(comp.get())) {
-            const float pad = look::spacing * scale * 0.75f;
-            const int px =
-                static_cast<int>(std::lround(std::min(look::textBody * scale, r.h * 0.5f)));
-            if (field->isFocused()) {
-                fillRoundedRect(
-                    {r.x + pad, r.y + r.h - 3 * scale - pad * 0.25f, r.w - 2 * pad, 3 * scale},
-                    1.5f * scale, look::focusRing.withAlpha(alpha));
-            }
-            float caretX = r.x + pad;
-            if (!hasText) {
-                const bool empty = field->text().empty();
-                const std::string& shown = empty ? field->placeholder : field->text();
-                const Color col = empty ? look::inkMuted : look::ink;
-                if (!shown.empty() && !(empty && field->isFocused())) {
-                    const auto t = glyphs_.text(shown, px, false, 0, 0, col);
-                    if (t.texture) {
-                        SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-                        SDL_SetTextureAlphaMod(t.texture, byte(alpha));
-                        const SDL_FRect dst{r.x + pad, r.y + (r.h - t.h) * 0.5f,
-                                            static_cast<float>(t.w), static_cast<float>(t.h)};
-                        noteDrawn(dst, item.rect, screen);
-                        SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
-                        if (!empty) caretX += t.w;
-                    }
-                }
-            }
-            if (field->isFocused() && caretShown(time)) {
-                fillRoundedRect(
-                    {caretX + 1, r.y + r.h * 0.22f, std::max(2.0f, 2 * scale), r.h * 0.56f}, 0,
-                    look::ink.withAlpha(alpha));
-            }
-        } else if (auto* slider = dynamic_cast<Slider*>(comp.get())) {
-            const float th = std::max(4.0f, r.h * 0.28f);
-            const SDL_FRect track{r.x, r.y + (r.h - th) * 0.5f, r.w, th};
-            const float v = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
-            fillRoundedRect(track, th * 0.5f, Color::hex(0xeadccb).withAlpha(alpha));
-            fillRoundedRect({track.x, track.y, track.w * v, th}, th * 0.5f,
-                            look::accent.withAlpha(alpha));
-            const float knob = std::max(10.0f, r.h * 0.8f);
-            const SDL_FRect k{r.x + r.w * v - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
-            shadow(k, knob * 0.5f, look::shadowSoft, scale, alpha);
-            fillRoundedRect(k, knob * 0.5f, Color::white().withAlpha(alpha));
-            fillRoundedRect({k.x + knob * 0.3f, k.y + knob * 0.3f, knob * 0.4f, knob * 0.4f},
-                            knob * 0.2f, look::accent.withAlpha(alpha));
-        } else if (auto* toggle = dynamic_cast<Toggle*>(comp.get())) {
-            if (obj.getComponent<Image>()) continue;  // wired with pictures of its own
-            const float box = std::min(r.w, r.h) * 0.8f;
-            const SDL_FRect b{r.x + (r.h - box) * 0.5f, r.y + (r.h - box) * 0.5f, box, box};
-            fillRoundedRect(
-                b, look::radiusSmall * scale,
-                (toggle->isOn() ? look::success : Color::hex(0xeadccb)).withAlpha(alpha));
-            if (toggle->isOn()) {
-                const auto t = glyphs_.text("\u2714", static_cast<int>(box * 0.7f), true, 0, 1,
-                                            Color::white());
-                if (t.texture) {
-                    const SDL_FRect dst = fit(b, t.w, t.h);
-                    SDL_SetTextureAlphaMod(t.texture, byte(alpha));
-                    SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
-                }
-            }
+            SDL_SetTextureAlphaMod(t.texture, byte(alpha));
+            const SDL_FRect dst{r.x + pad, r.y + (r.h - t.h) * 0.5f, static_cast<float>(t.w),
+                                static_cast<float>(t.h)};
+            noteDrawn(dst, box, screen);
+            SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
+            if (!empty) caretX += t.w;
         }
     }
+    if (field.isFocused() && caretShown(time)) {
+        fillRoundedRect({caretX + 1, r.y + r.h * 0.22f, std::max(2.0f, 2 * scale), r.h * 0.56f}, 0,
+                        look::ink.withAlpha(alpha));
+    }
+}
+
+void SceneRenderer::drawSlider(const Slider& slider, const ObjectLook& o) {
+    const SDL_FRect& r = o.r;
+    const float alpha = o.alpha;
+    const float th = std::max(4.0f, r.h * 0.28f);
+    const SDL_FRect track{r.x, r.y + (r.h - th) * 0.5f, r.w, th};
+    const float v = std::clamp(slider.normalizedValue(), 0.0f, 1.0f);
+    fillRoundedRect(track, th * 0.5f, Color::hex(0xeadccb).withAlpha(alpha));
+    fillRoundedRect({track.x, track.y, track.w * v, th}, th * 0.5f, look::accent.withAlpha(alpha));
+    const float knob = std::max(10.0f, r.h * 0.8f);
+    const SDL_FRect k{r.x + r.w * v - knob * 0.5f, r.y + (r.h - knob) * 0.5f, knob, knob};
+    shadow(k, knob * 0.5f, look::shadowSoft, o.scale, alpha);
+    fillRoundedRect(k, knob * 0.5f, Color::white().withAlpha(alpha));
+    fillRoundedRect({k.x + knob * 0.3f, k.y + knob * 0.3f, knob * 0.4f, knob * 0.4f}, knob * 0.2f,
+                    look::accent.withAlpha(alpha));
+}
+
+void SceneRenderer::drawToggle(const Toggle& toggle, const ObjectLook& o) {
+    if (toggle.getComponent<Image>()) return;
+    const SDL_FRect& r = o.r;
+    const float box = std::min(r.w, r.h) * 0.8f;
+    const SDL_FRect b{r.x + (r.h - box) * 0.5f, r.y + (r.h - box) * 0.5f, box, box};
+    fillRoundedRect(b, look::radiusSmall * o.scale,
+                    (toggle.isOn() ? look::success : Color::hex(0xeadccb)).withAlpha(o.alpha));
+    if (!toggle.isOn()) return;
+    const auto t = glyphs_.text("\u2714", static_cast<int>(box * 0.7f), true, 0, 1, Color::white());
+    if (!t.texture) return;
+    const SDL_FRect dst = fit(b, t.w, t.h);
+    SDL_SetTextureAlphaMod(t.texture, byte(o.alpha));
+    SDL_RenderCopyF(r_, t.texture, nullptr, &dst);
 }
 
 }  // namespace gw

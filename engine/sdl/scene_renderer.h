@@ -70,7 +70,25 @@ class SceneRenderer {
     void ensureShapes();
     void drawWorld(Engine& engine, Vec2 screen);
     void drawUi(Engine& engine, Vec2 screen);
+    /// How one UI object is drawn: where (a pressed button sinks), inside which clip, at
+    /// which canvas scale, how faded (a disabled button) and whether it is pressed itself.
+    struct ObjectLook {
+        SDL_FRect r;
+        std::optional<SDL_FRect> clip;
+        float scale;
+        float alpha;
+        bool pressedSelf;
+        bool hasText;  ///< the object carries a Text (an input field shows that instead)
+    };
     void drawObject(const UiItem& item, Vec2 screen, double time);
+    void drawImage(const Image& img, const ObjectLook& o);
+    void drawText(const Text& text, const RectTransform& rt, const ObjectLook& o, const Rect& box,
+                  Vec2 screen);
+    void drawInputField(const InputField& field, const ObjectLook& o, const Rect& box, Vec2 screen,
+                        double time);
+    void drawSlider(const Slider& slider, const ObjectLook& o);
+    /// A toggle wired with pictures of its own (an Image on its object) draws nothing here.
+    void drawToggle(const Toggle& toggle, const ObjectLook& o);
     /// The key focus frame around the focused control: outer rectangle and corner radius.
     struct FocusRing {
         SDL_FRect rect;

@@ -205,7 +205,7 @@ TEST(KeyFocus, AMenuThatOpensBesideTheFocusedControlTakesTheFocus) {
     Screen s;
     s.press(Key::tab);
     EXPECT_EQ(s.press(Key::tab), "b");
-    // A control that comes back under the others is no panel that opened: b keeps it.
+    // A control that comes back among the others is no panel that opened: b keeps it.
     s.scene().find("d", true)->setActive(true);
     s.world.backend.advance(0.2);
     EXPECT_EQ(s.focus().control(s.scene())->name(), "b");

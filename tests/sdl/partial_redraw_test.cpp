@@ -169,25 +169,22 @@ class PartialRedrawTest : public ::testing::TestWithParam<Size> {
         run({"tap playButtonPanel", "advance 3"});
     }
 
-    /// The player in slot 0 turns the first three cards not found yet on each turn; the
-    /// computers find the sets. True when the match finished.
+    /// The player in slot 0 turns the first cards not found yet on each turn, one at a time
+    /// (a tap that came too early is tried again); the computers find the sets. True when
+    /// the match finished.
     bool playToTheEnd() {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 600; ++i) {
             const std::string m = driver_->execute("match");
             if (m.find("\"finished\":true") != std::string::npos) return true;
-            if (test::intField(m, "turn") != 0 || test::intField(m, "currentChosen") != 0) {
-                run({"advance 0.25"});
-                continue;
-            }
-            const std::string found = "|" + test::stringField(m, "found");
-            int turned = 0;
-            for (int id = 0; id < 9 && turned < 3; ++id) {
-                if (found.find("|" + std::to_string(id) + "|") != std::string::npos) continue;
-                driver_->execute("tap " + std::to_string(id) + "(Clone)");
-                run({"advance 0.3"});
-                ++turned;
-            }
-            run({"advance 0.5"});
+            const std::string taken =
+                "|" + test::stringField(m, "found") + test::stringField(m, "turned");
+            int next = -1;
+            for (int id = 0; id < 9 && next < 0; ++id)
+                if (taken.find("|" + std::to_string(id) + "|") == std::string::npos) next = id;
+            if (test::intField(m, "turn") == 0 && test::intField(m, "currentChosen") < 3 &&
+                next >= 0)
+                driver_->execute("tap " + std::to_string(next) + "(Clone)");
+            run({"advance 0.3"});
         }
         return false;
     }

@@ -5,9 +5,9 @@
 #include <future>
 #include <set>
 
+#include "engine/paint/painted_pictures.h"
 #include "engine/resources.h"
 #include "engine/sdl/glyph_cache.h"
-#include "engine/sdl/painted_pictures.h"
 #include "match/picture_lists.h"
 
 namespace gw {

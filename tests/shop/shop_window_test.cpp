@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/sdl/painted_pictures.h"
+#include "engine/paint/painted_pictures.h"
 #include "platform/key_value_store.h"
 #include "profile/anti_cheat_system.h"
 #include "profile/profile_start_up.h"

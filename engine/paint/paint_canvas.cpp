@@ -1,4 +1,4 @@
-#include "engine/sdl/paint_canvas.h"
+#include "engine/paint/paint_canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/sdl/painted_pictures.h"
+#include "engine/paint/painted_pictures.h"
 
 #include <cmath>
 #include <cstdlib>

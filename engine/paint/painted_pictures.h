@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/sdl/paint_canvas.h"
+#include "engine/paint/paint_canvas.h"
 
 namespace gw::painted {
 
