@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace gw {
 
 Engine::Engine() : scene_(std::make_unique<Scene>(*this, "")) {}
@@ -83,6 +85,12 @@ void Engine::step(float realDt) {
         scene_->flushDestroyed();
     }
     if (afterFrame) afterFrame();
+}
+
+std::optional<double> Engine::secondsToNextCall() const {
+    const std::optional<double> due = scene_->scheduler().nextDue();
+    if (!due || timeScale_ <= 0) return std::nullopt;
+    return std::max(0.0, (*due - time_) / timeScale_);
 }
 
 }  // namespace gw

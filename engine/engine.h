@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/input.h"
@@ -61,6 +62,9 @@ class Engine {
     /// 0 stops game time: delayed calls, animations and movement wait.
     void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
     std::uint64_t frameCount() const { return frameCount_; }
+    /// Real seconds until the scene's next delayed call falls due (0 when one is due now);
+    /// nothing when none is pending or game time stands still.
+    [[nodiscard]] std::optional<double> secondsToNextCall() const;
 
     // ---- Input ----
     /// Where the backend puts what it sees before the next step.

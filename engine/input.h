@@ -73,6 +73,7 @@ class KeyRepeat {
         if (holding_ && held_ == k) holding_ = false;
     }
     void releaseAll() { holding_ = false; }
+    [[nodiscard]] bool holding() const { return holding_; }
     /// dt seconds went by: the repeats due in them are added to keys (a slow frame gives a
     /// few, never a burst).
     void advance(float dt, std::vector<Key>& keys) {

@@ -55,6 +55,7 @@ class Scene {
     [[nodiscard]] std::vector<T*> findComponents() const;
 
     Scheduler& scheduler() { return scheduler_; }
+    const Scheduler& scheduler() const { return scheduler_; }
 
     // ---- Driven by Engine ----
     void beginWiring() { wiring_ = true; }

@@ -99,6 +99,16 @@ bool Scheduler::isPending(Owner owner, std::string_view name) const {
     return false;
 }
 
+std::optional<double> Scheduler::nextDue() const {
+    // Cancelled calls leave their place in the heap until it comes up: look past them.
+    std::optional<double> due;
+    for (const HeapItem& item : heap_) {
+        const Entry& e = entries_[item.slot];
+        if (e.alive && e.seq == item.seq && (!due || item.due < *due)) due = item.due;
+    }
+    return due;
+}
+
 void Scheduler::runDue(double now) {
     const std::uint64_t seqLimit = nextSeq_;  // calls scheduled from here on wait a frame
     std::vector<HeapItem> deferred;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,8 @@ class Scheduler {
     void cancelAll(Owner owner);
     bool isPending(Owner owner, std::string_view name) const;
     std::size_t pendingCount() const { return live_; }
+    /// The game time at which the next pending call falls due; nothing when none is pending.
+    [[nodiscard]] std::optional<double> nextDue() const;
 
     // ---- Running ----
     /// Runs every call due at or before now.

@@ -108,8 +108,9 @@ void PlayerTurnManager::Reduce_Timer(int timerCount, int pTurn) {
         return;
     }
     if (timer_Round < 0 || pTurn != playerTurn) return;
-    if (match_clock::IsStale(timerCount, Settings::timerCountGame, 1)) return;
-    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, 2)) {
+    if (match_clock::IsStale(timerCount, Settings::timerCountGame, match_clock::kTickBehind))
+        return;
+    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, match_clock::kTickAhead)) {
         if (hooks_) hooks_->online->StartReconnecting();
         return;
     }

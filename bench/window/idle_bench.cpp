@@ -1,7 +1,8 @@
 // What the game costs while nothing happens: the still title screen and a match waiting
 // for the player's touch, in a real window on a virtual X screen (Xvfb), with the renderer
-// that the game picks itself. Reports a core's share of CPU, resident memory and threads;
-// and how long the windowed driver takes for ten seconds of game time.
+// that the game picks itself. Reports a core's share of CPU (the scheduler's nanoseconds;
+// median of five runs), resident memory and threads; and how long the windowed driver
+// takes for ten seconds of game time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,6 +44,18 @@ ProcessUse readUse(pid_t pid) {
     if (fields.size() < 13) return u;
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     u.cpuSeconds = (std::stod(fields[11]) + std::stod(fields[12])) / tick;  // utime, stime
+    // Ticks are a hundredth of a second, a sixth of the share to tell apart over the time
+    // measured: the scheduler's nanoseconds per thread, when the kernel keeps them.
+    double ns = 0;
+    bool all = true;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream sched(task.path() / "schedstat");
+        double onCpu = -1;
+        if (!(sched >> onCpu)) all = false;
+        ns += onCpu;
+    }
+    if (!ec && all && ns > 0) u.cpuSeconds = ns / 1e9;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -106,16 +119,22 @@ void BM_Idle(benchmark::State& state, std::vector<std::string> args) {
 BENCHMARK_CAPTURE(BM_Idle, still_title_screen, std::vector<std::string>{})
     ->UseManualTime()
     ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Idle, single_player_match_waiting_for_a_touch,
                   std::vector<std::string>{"--match", "easy human"})
     ->UseManualTime()
     ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Idle, two_player_match_between_turns,
                   std::vector<std::string>{"--match", "easy human,human"})
     ->UseManualTime()
     ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kSecond);
 
 // Wall time of `advance 10` in the windowed driver: ten seconds of game time stepped

@@ -17,6 +17,11 @@ namespace gw {
 namespace {
 
 constexpr float fixedFrame = 1.0f / 60.0f;
+// Frames in a row that present nothing before the loop waits for events.
+constexpr int kStillFrames = 30;
+// The longest wait: what changes by time alone, with no delayed call behind it (a clock that
+// counts seconds, a message the relay delivers), shows at most this late.
+constexpr double kLongestWait = 0.1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -129,18 +134,36 @@ int runSdlApp(Engine& engine, const SdlAppConfig& config) {
         return 0;
     }
 
-    // Steps at the display's rate; a frame that looks like the last one is not drawn.
+    // Steps at the display's rate; a frame that looks like the last one is not drawn. Once
+    // the picture has stood still for a while, the loop sleeps until an event comes or the
+    // next delayed call falls due, waking now and then for what changes by time alone.
     const auto budget = std::chrono::duration<double>(1.0 / backend.refreshRate());
     auto last = Clock::now();
+    int stillFrames = 0;
+    double slept = 0;  // seconds the loop chose to wait before this frame
     while (open && !engine.quitRequested()) {
         const auto now = Clock::now();
-        const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+        const float dt = std::min(static_cast<float>(0.1 + slept),
+                                  std::chrono::duration<float>(now - last).count());
         last = now;
+        const std::uint64_t presented = backend.framesPresented();
         open = backend.frame(engine, dt);
+        stillFrames = backend.framesPresented() == presented ? stillFrames + 1 : 0;
         firstFrame();
         if (config.runSeconds > 0 &&
             std::chrono::duration<double>(Clock::now() - started).count() >= config.runSeconds)
             break;
+        slept = 0;
+        if (stillFrames >= kStillFrames && backend.mayWait()) {
+            double wait = kLongestWait;
+            if (const auto next = engine.secondsToNextCall()) wait = std::min(wait, *next);
+            // A call due within the frame's own budget keeps the display's rate.
+            if (wait > budget.count()) {
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000));
+                slept = wait;
+                continue;
+            }
+        }
         const auto spent = Clock::now() - now;
         if (spent < budget) {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(budget - spent);

@@ -336,6 +336,7 @@ bool SdlBackend::pollEvents(Engine& engine) {
             case SDL_WINDOWEVENT:
                 // Shown again, uncovered or resized: what the window held may be gone.
                 invalidate();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keepMinimumSize();
                 // Keys let go elsewhere never come up here.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) repeat_.releaseAll();
                 // Minimised or hidden is a desktop player leaving the game; focus alone is
@@ -590,6 +591,17 @@ bool SdlBackend::hasWindowManager() const {
 #else
     return true;
 #endif
+}
+
+void SdlBackend::keepMinimumSize() {
+    // A window manager holds the window to its minimum; without one (a bare X server, a
+    // kiosk) a smaller size would shrink the landscape screen to unreadable text.
+    if (fullscreenByHand_ || hasWindowManager()) return;
+    int mw = 0, mh = 0, w = 0, h = 0;
+    SDL_GetWindowMinimumSize(window_, &mw, &mh);
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w >= mw && h >= mh) return;
+    SDL_SetWindowSize(window_, std::max(w, mw), std::max(h, mh));
 }
 
 void SdlBackend::toggleFullscreen() {

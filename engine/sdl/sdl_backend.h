@@ -60,6 +60,12 @@ class SdlBackend : public Backend {
     void invalidate() { dirty_ = true; }
     /// True when the window asked to be drawn again (or nothing was presented yet).
     [[nodiscard]] bool needsRedraw() const { return dirty_; }
+    /// True when the window may sleep until the next event once its picture stands still:
+    /// no finger or button held, no arrow repeating, no field being typed into (its caret
+    /// blinks on its own).
+    [[nodiscard]] bool mayWait() const {
+        return down_.empty() && !repeat_.holding() && !textInput_ && !dirty_;
+    }
     /// Frames per second that the display shows (60 when it does not say).
     [[nodiscard]] int refreshRate() const;
 
@@ -79,6 +85,8 @@ class SdlBackend : public Backend {
   private:
     /// False on an X server where no window manager runs (a bare Xvfb, a kiosk).
     bool hasWindowManager() const;
+    /// Sizes the window back up to its minimum when nobody else does.
+    void keepMinimumSize();
     bool createRenderer(const WindowOptions& options, std::string& error);
     Vec2 toPixels(float wx, float wy) const;
     void touch(Engine& engine, int finger, Vec2 pos, TouchPhase phase);

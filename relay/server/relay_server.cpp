@@ -74,6 +74,24 @@ struct Loop {
         });
     }
 
+    /// Runs the loop until it stops. With a wake interval the thread sleeps between passes
+    /// instead of in the reactor, so what arrives meanwhile waits for the next pass and is
+    /// handled together: one wake-up for many messages when the loop is lightly loaded.
+    void run() {
+        const int intervalUs = service.options().wakeIntervalUs;
+        if (intervalUs <= 0) {
+            io.run();
+            return;
+        }
+        const auto interval = std::chrono::microseconds(intervalUs);
+        auto next = Clock::now();
+        while (!io.stopped()) {
+            io.poll();
+            next = std::max(next + interval, Clock::now());
+            std::this_thread::sleep_until(next);
+        }
+    }
+
     /// On the loop's thread.
     void stop() {
         stopping = true;
@@ -271,12 +289,12 @@ void RelayServer::run() {
         if (!loop->thread.joinable())
             loop->thread = std::thread([loop] {
                 auto guard = net::make_work_guard(loop->io);
-                loop->io.run();
+                loop->run();
             });
     }
     {
         auto guard = net::make_work_guard(m.loops[0]->io);
-        m.loops[0]->io.run();
+        m.loops[0]->run();
     }
     for (size_t i = 1; i < m.loops.size(); ++i)
         if (m.loops[i]->thread.joinable()) m.loops[i]->thread.join();
@@ -288,7 +306,7 @@ uint16_t RelayServer::start() {
     impl_->background = true;
     for (auto& loop : impl_->loops) {
         Loop* l = loop.get();
-        l->thread = std::thread([l] { l->io.run(); });
+        l->thread = std::thread([l] { l->run(); });
     }
     return p;
 }

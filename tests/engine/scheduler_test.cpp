@@ -156,6 +156,23 @@ TEST(Scheduler, HalfTimeScaleHalvesTheClock) {
     EXPECT_EQ(ran.size(), 1u);
 }
 
+TEST(Scheduler, TheWindowKnowsHowLongItMaySleep) {
+    TestWorld world([](Scene& s) { s.create("host").addComponent<Probe>(); });
+    Component& h = *world.scene().find("host")->getComponent<Probe>();
+    EXPECT_FALSE(world.engine.secondsToNextCall()) << "nothing pending";
+    h.invoke("soon", 1.0f, [] {});
+    h.invoke("later", 3.0f, [] {});
+    world.backend.advance(0.5);
+    ASSERT_TRUE(world.engine.secondsToNextCall());
+    EXPECT_NEAR(*world.engine.secondsToNextCall(), 0.5, 1e-3);
+    h.cancelInvoke("soon");  // a cancelled call keeps its place in the queue: looked past
+    EXPECT_NEAR(*world.engine.secondsToNextCall(), 2.5, 1e-3);
+    world.engine.setTimeScale(0.5f);
+    EXPECT_NEAR(*world.engine.secondsToNextCall(), 5.0, 1e-3) << "real seconds";
+    world.engine.setTimeScale(0);
+    EXPECT_FALSE(world.engine.secondsToNextCall()) << "game time stands still";
+}
+
 TEST(Scheduler, NothingRunsOnADestroyedComponent) {
     std::vector<std::string> ran;
     TestWorld world([](Scene& s) {

@@ -283,6 +283,7 @@ TEST_F(OnlineSeries, AGuestKilledMidMatchIsNamedOnTheHostAndMarkedLeft) {
         << host->match();
     advanceAll({host.get()}, 1.5);  // the result screen has opened
     EXPECT_EQ(field(host->cmd("find playerRematchTxts_1"), "text"), "Left!");
+    EXPECT_TRUE(flag(host->cmd("find playerRematchMark_1"), "active")) << "the mark shows";
     EXPECT_EQ(field(host->cmd("inspect GameController"), "playersIsExited"), "0100");
 }
 

@@ -92,6 +92,40 @@ TEST_F(WindowTest, GameOpensAWindowTakesClicksAndScreenshots) {
     EXPECT_EQ(game.wait(10s), 0);
 }
 
+// Without a window manager nobody holds the window to its least size: the game does, so a
+// window made 480x800 keeps the landscape screen at least 960x540 and its text readable.
+TEST_F(WindowTest, AWindowMadeTooSmallKeepsTheLeastSize) {
+    if (gw::test::which("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    gw::test::VirtualScreen screen("1280x900x24");
+    if (screen.display().empty())
+        GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
+    Child game;
+    ASSERT_TRUE(
+        game.start({GW_GAME_BINARY, "--gallery", "--drive"}, screen.gameEnvironment(), true));
+    ASSERT_TRUE(gw::test::answered(game.command("advance 0.2"), game));
+    std::string window;
+    for (int i = 0; i < 50 && window.empty(); ++i) {
+        window = screen.findWindow("^Gallowind$");
+        if (window.empty()) game.command("advance 0.1");
+    }
+    ASSERT_FALSE(window.empty());
+    screen.xdotool({"windowsize", window, "480", "800"});
+    std::string geometry;
+    for (int i = 0; i < 50 && geometry.find("960x800") == std::string::npos; ++i) {
+        game.command("advance 0.1");
+        geometry = screen.xdotool({"getwindowgeometry", window});
+    }
+    EXPECT_NE(geometry.find("Geometry: 960x800"), std::string::npos) << geometry;
+    const std::string file = (dir_ / "small.png").string();
+    ASSERT_TRUE(gw::test::ok(game.command("screenshot " + file)));
+    const auto shot = gw::test::Screenshot::load(file);
+    EXPECT_EQ(shot.width, 960);
+    EXPECT_EQ(shot.height, 800);
+    game.send("quit");
+    EXPECT_EQ(game.wait(10s), 0);
+}
+
 // Real keys through X and SDL: the arrows frame a card in the current player's colour, Tab
 // frames the pause button, Return presses it; the same in the smallest window.
 TEST_F(WindowTest, KeysFrameACardAndAButton) {
