@@ -169,25 +169,26 @@ class PartialRedrawTest : public ::testing::TestWithParam<Size> {
         run({"tap playButtonPanel", "advance 3"});
     }
 
-    /// The player in slot 0 turns the first three cards not found yet on each turn; the
-    /// computers find the sets. True when the match finished.
+    /// The player in slot 0 turns the first cards not found yet on each turn; the computers
+    /// find the sets. True when the match finished.
     bool playToTheEnd() {
         for (int i = 0; i < 400; ++i) {
             const std::string m = driver_->execute("match");
             if (m.find("\"finished\":true") != std::string::npos) return true;
-            if (test::intField(m, "turn") != 0 || test::intField(m, "currentChosen") != 0) {
+            if (test::intField(m, "turn") != 0 || test::intField(m, "currentChosen") >= 3) {
                 run({"advance 0.25"});
                 continue;
             }
-            const std::string found = "|" + test::stringField(m, "found");
-            int turned = 0;
-            for (int id = 0; id < 9 && turned < 3; ++id) {
-                if (found.find("|" + std::to_string(id) + "|") != std::string::npos) continue;
+            // One card at a time: a card the computer turned may still be closing when the turn
+            // passes and refuses the tap, so the next round taps it again.
+            const std::string taken =
+                "|" + test::stringField(m, "found") + test::stringField(m, "turned");
+            for (int id = 0; id < test::intField(m, "cards").value_or(0); ++id) {
+                if (taken.find("|" + std::to_string(id) + "|") != std::string::npos) continue;
                 driver_->execute("tap " + std::to_string(id) + "(Clone)");
-                run({"advance 0.3"});
-                ++turned;
+                break;
             }
-            run({"advance 0.5"});
+            run({"advance 0.3"});
         }
         return false;
     }
