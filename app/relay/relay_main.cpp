@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
                    "While the loop is congested, writes wait this long to share frames (0: never)")
         ->capture_default_str();
     app.add_option("--wake-interval-us", o.wakeIntervalUs,
-                   "Each loop wakes at most this often and handles what arrived meanwhile in one "
-                   "pass (0: on every event)")
+                   "A busy loop sleeps this long between passes and handles what arrived "
+                   "meanwhile in one pass (0: it wakes for every event)")
         ->capture_default_str();
     app.add_option("--write-timeout-ms", o.writeTimeoutMs,
                    "Close a client that takes none of its data this long")
