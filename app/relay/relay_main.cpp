@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <thread>
 
 #include "relay/server/relay_server.h"
@@ -48,9 +49,7 @@ std::string countsInto(const Counts& n, gw::relay::ServerOptions& o) {
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     gw::relay::ServerOptions o;
     Counts n{(long long)o.maxConnections,
              0,
@@ -189,9 +188,35 @@ int main(int argc, char** argv) {
         sigwait(&signals, &sig);
         server.stop();
     });
-    server.run();
-    // Wake the signal thread if the loop ended for another reason.
-    pthread_kill(signalThread.native_handle(), SIGTERM);
-    signalThread.join();
+    // However the loop ends, the signal thread is woken and joined: a joinable thread left
+    // behind by an exception would abort the process.
+    const auto stopSignalThread = [&] {
+        // SIGTERM is blocked in every thread and taken by that thread's sigwait: this wakes
+        // it and ends nothing.
+        // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+        signalThread.join();
+    };
+    try {
+        server.run();
+    } catch (...) {
+        stopSignalThread();
+        throw;
+    }
+    stopSignalThread();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An exception that escapes stops the relay with its reason instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallowind-relay: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "gallowind-relay: an unknown error stopped the relay\n");
+    }
+    return 1;
 }
