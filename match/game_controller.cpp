@@ -509,15 +509,7 @@ void GameController::SetPlayerTo(int p) {
     resetZuege();
     players_Turn_Zaehler = p;
     const auto ps = static_cast<std::size_t>(p);
-    if (topPanel) {
-        if (auto* img = topPanel->getComponent<Image>()) img->color = player_Colors[ps];
-    }
-    setText(players_Turn, player_Names[ps] + "s " + h.translator->Translate("Turn"));
-    if (players_TurnAvatar && player_Avatars[ps]) {
-        auto* to = players_TurnAvatar->getComponent<Image>();
-        auto* from = player_Avatars[ps]->getComponent<Image>();
-        if (to && from) to->sprite = from->sprite;
-    }
+    ShowTurn(p);
     isMemoryTouchable = true;
     if (gw::KI* ki = spieler[ps].get(); ki && (!isOnlineGame || myOnlineTurn == 0)) {
         ki->StartTurn();
@@ -525,6 +517,19 @@ void GameController::SetPlayerTo(int p) {
     }
     if (isOnlineGame) {
         if (PlayerTurnManager* ptm = turnManager()) ptm->StartNewTurn(p);
+    }
+}
+
+void GameController::ShowTurn(int p) {
+    const auto ps = static_cast<std::size_t>(std::clamp(p, 0, 3));
+    if (topPanel) {
+        if (auto* img = topPanel->getComponent<Image>()) img->color = player_Colors[ps];
+    }
+    setText(players_Turn, player_Names[ps] + "s " + hooks().translator->Translate("Turn"));
+    if (players_TurnAvatar && player_Avatars[ps]) {
+        auto* to = players_TurnAvatar->getComponent<Image>();
+        auto* from = player_Avatars[ps]->getComponent<Image>();
+        if (to && from) to->sprite = from->sprite;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/ui.h"
+#include "match/match_state.h"
 
 namespace gw {
 
@@ -107,6 +108,8 @@ class GameController : public ComponentOf<GameController> {
     void NextPlayer();
     int GetNextPlayer(int p) const;
     void SetPlayerTo(int p);
+    /// The turn display of slot `p`: the top panel's colour, "<name>s Turn" and the avatar.
+    void ShowTurn(int p);
     void MemoryCardAufgedeckt(MemoryCard& card);
     void FinishRound(bool isSkipping);
     void HideEverything();
@@ -154,6 +157,18 @@ class GameController : public ComponentOf<GameController> {
     /// The turn timer on the same object, or nullptr.
     PlayerTurnManager* turnManager() const;
     static constexpr float kRemovePlayerGraceSeconds = 15;
+
+    // ---- The online match's state (resynchronisation) ----
+    /// The match state as this device holds it; while the turn passes, the turn that follows.
+    MatchState Snapshot() const;
+    /// Stops playing for a reconnection: no touches, no delayed calls, no turn timer and no
+    /// card requests; a computer opponent's turn pauses.
+    void HaltForReconnection();
+    /// Replaces the match state with another device's (the turn, counts, cards, scores,
+    /// removed slots, skips, turn time and reveal queue).
+    void Restore(const MatchState& state);
+    /// Plays on after a restored state: the turn display, a computer opponent's turn, touches.
+    void ResumeAfterReconnection();
 
     // ---- Clock and match end ----
     void StartTimer();

@@ -131,12 +131,12 @@ void GameController::CleanSendingRequestsMemosAufgedeckt() {
 
 void GameController::SkipPlayer(int oldPlayer, int skippedCounter, int timerCount) {
     if (isGameFinish()) return;
-    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, 1)) {
+    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, match_clock::kSkipAhead)) {
         hooks().online->StartReconnecting();
         return;
     }
     if (skippedPlayersCounter >= skippedCounter || oldPlayer != players_Turn_Zaehler ||
-        match_clock::IsStale(timerCount, Settings::timerCountGame, 1))
+        match_clock::IsStale(timerCount, Settings::timerCountGame, match_clock::kTickBehind))
         return;
     const auto ps = static_cast<std::size_t>(oldPlayer);
     cancelInvoke(kFinishSkippingPlayer);

@@ -21,6 +21,13 @@ inline constexpr int kSeriesWindow = 4;
 /// Card turns beyond the local count still applied in order (n + 2); further is a gap.
 inline constexpr int kCardTurnsAhead = 2;
 
+// ---- Staleness: how far behind (stale, dropped) or ahead (missed messages) a clock may be ----
+inline constexpr int kDealBehind = 3;   ///< the deal's three messages
+inline constexpr int kTickBehind = 1;   ///< ticks, time added, skips and match states
+inline constexpr int kTickAhead = 2;    ///< ticks and skips, as the endpoint sees them
+inline constexpr int kSkipAhead = 1;    ///< a skip, as the match controller applies it
+inline constexpr int kAnswerAhead = 1;  ///< a request for the state this device may answer
+
 // ---- Comparisons (64-bit, never overflowing) ----
 /// `carried` lies within `window` of `local`.
 bool IsNear(int carried, int local, int window);

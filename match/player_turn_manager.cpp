@@ -108,8 +108,9 @@ void PlayerTurnManager::Reduce_Timer(int timerCount, int pTurn) {
         return;
     }
     if (timer_Round < 0 || pTurn != playerTurn) return;
-    if (match_clock::IsStale(timerCount, Settings::timerCountGame, 1)) return;
-    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, 2)) {
+    if (match_clock::IsStale(timerCount, Settings::timerCountGame, match_clock::kTickBehind))
+        return;
+    if (match_clock::IsAhead(timerCount, Settings::timerCountGame, match_clock::kTickAhead)) {
         if (hooks_) hooks_->online->StartReconnecting();
         return;
     }
@@ -183,6 +184,9 @@ void PlayerTurnManager::Expired_Timer_Round() {
     if (hooks_ && hooks_->online->HasMultiplayerManager())
         hooks_->online->SendSkipPlayer(playerTurn, gc_->skippedPlayersCounter + 1,
                                        Settings::timerCountGame, Settings::memosAufgedeckt);
+    // A skip that is applied stops this watchdog; one that never is (it came back stale, or
+    // this device lost it in a reconnection) is decided again.
+    scheduleWatchdog(default_TimerConfirmation);
 }
 
 void PlayerTurnManager::Expired_Timer_Round_Counter_Abgelaufen() { Expired_Timer_Round(); }

@@ -246,7 +246,11 @@ void LaunchManager::LeaveEverything() {
 void LaunchManager::CreateAndJoinRoom(bool isFriendsRoom) {
     if (!service) return;
     createAttempts_ = 0;
-    createNamed(isFriendsRoom, GetRandomRoomName(isFriendsRoom ? kFriends : kRandom));
+    const std::string name = GetRandomRoomName(isFriendsRoom ? kFriends : kRandom);
+    // Only the name of last time is one friends may know already.
+    reusingLastName_ =
+        isFriendsRoom && name == links.saved->GetString(kLastHostedFriendsRoomName, kNoLastRoom);
+    createNamed(isFriendsRoom, name);
 }
 
 void LaunchManager::createNamed(bool isFriendsRoom, const std::string& name) {
@@ -266,8 +270,8 @@ bool LaunchManager::createAgain() {
         ++createAttempts_ > kCreateAttempts)
         return false;
     const bool friends = creating_ == Creating::Friends;
-    const bool lastTaken =
-        friends && creatingName_ == links.saved->GetString(kLastHostedFriendsRoomName, kNoLastRoom);
+    const bool lastTaken = friends && reusingLastName_;
+    reusingLastName_ = false;
     const std::string name = newRoomName(friends ? kFriends : kRandom);
     spdlog::info("online: room name '{}' is taken; asking for '{}'", creatingName_, name);
     if (creating_ == Creating::RandomOrJoin) {

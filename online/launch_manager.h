@@ -140,6 +140,7 @@ class LaunchManager : public ComponentOf<LaunchManager> {
     enum class Creating { Nothing, Friends, Random, RandomOrJoin };
     Creating creating_ = Creating::Nothing;  ///< the room this device asked to make
     std::string creatingName_;
+    bool reusingLastName_ = false;  ///< the friends' room asked for has the host's last name
     int createAttempts_ = 0;
 
     // The room as far as its events have been handled (the service already knows the rest).

@@ -19,7 +19,20 @@ namespace gw {
 // What the match sends and asks
 // ---------------------------------------------------------------------------------------
 
-LaunchManager* RelayMatchOnline::launch() const { return LaunchManager::of(scene_); }
+namespace {
+// The scene's component of this kind, found once and kept while it lives.
+template <class T>
+T* kept(Ref<T>& ref, Scene& scene) {
+    if (!ref) ref = T::of(scene);
+    return ref.get();
+}
+bool reconnecting(const Resync* r) { return r && r->isReconnecting; }
+bool synchronising(const Resync* r) { return r && r->isSynchronising; }
+}  // namespace
+
+LaunchManager* RelayMatchOnline::launch() const { return kept(launch_, scene_); }
+
+Resync* RelayMatchOnline::resync() const { return kept(resync_, scene_); }
 
 int RelayMatchOnline::LocalPlayerListPosition() {
     LaunchManager* lm = launch();
@@ -105,18 +118,12 @@ void RelayMatchOnline::ShowMessage(const std::string& text) {
     if (LaunchManager* lm = launch()) lm->links.screens->ShowMessage(text, false);
 }
 
-bool RelayMatchOnline::isSynchronising() {
-    Resync* r = Resync::of(scene_);
-    return r && r->isSynchronising;
-}
+bool RelayMatchOnline::isSynchronising() { return synchronising(resync()); }
 
-bool RelayMatchOnline::isReconnecting() {
-    Resync* r = Resync::of(scene_);
-    return r && r->isReconnecting;
-}
+bool RelayMatchOnline::isReconnecting() { return reconnecting(resync()); }
 
 void RelayMatchOnline::StartReconnecting() {
-    if (Resync* r = Resync::of(scene_)) r->StartReconnecting();
+    if (Resync* r = resync()) r->StartReconnecting();
 }
 
 bool RelayMatchOnline::isCancelingConnection() {
@@ -132,7 +139,9 @@ void RelayMatchOnline::DeactivateLoadingPanel() {
 // What the room asks of the match
 // ---------------------------------------------------------------------------------------
 
-GameController* MatchOnlineLink::gc() const { return GameController::of(scene_); }
+GameController* MatchOnlineLink::gc() const { return kept(gc_, scene_); }
+
+Resync* MatchOnlineLink::resync() const { return kept(resync_, scene_); }
 
 PlayerTurnManager* MatchOnlineLink::turnManager() const {
     GameController* g = gc();
@@ -144,9 +153,9 @@ bool MatchOnlineLink::isOnlineGame() {
     return g && g->isOnlineGame;
 }
 
-bool MatchOnlineLink::isReconnecting() { return MatchHooks::of(scene_).online->isReconnecting(); }
+bool MatchOnlineLink::isReconnecting() { return reconnecting(resync()); }
 
-bool MatchOnlineLink::isSynchronising() { return MatchHooks::of(scene_).online->isSynchronising(); }
+bool MatchOnlineLink::isSynchronising() { return synchronising(resync()); }
 
 int MatchOnlineLink::playerInTurn() {
     GameController* g = gc();
@@ -176,7 +185,9 @@ void MatchOnlineLink::ReAddPlayerWithActorNumber(int actor) {
     if (GameController* g = gc()) g->ReAddPlayerWithActorNumber(actor);
 }
 
-void MatchOnlineLink::StartReconnecting() { MatchHooks::of(scene_).online->StartReconnecting(); }
+void MatchOnlineLink::StartReconnecting() {
+    if (Resync* r = resync()) r->StartReconnecting();
+}
 
 void MatchOnlineLink::SetOnlinePlayerTurnZaehler(int r) {
     if (GameController* g = gc()) g->onlinePlayerTurnZaehler = r;
@@ -198,17 +209,16 @@ void MatchOnlineLink::DeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int
 }
 
 void MatchOnlineLink::SendSyncData(int requestedPlayer, int requestedTime) {
-    if (Resync* r = Resync::of(scene_)) r->SendSyncData(requestedPlayer, requestedTime);
+    if (Resync* r = resync()) r->SendSyncData(requestedPlayer, requestedTime);
 }
 
 void MatchOnlineLink::KeepSkipWhileReconnecting(int oldPlayer, int skippedPlayerCounter,
                                                 int timerCount, int cardTurns) {
-    if (Resync* r = Resync::of(scene_))
-        r->KeepSkip(oldPlayer, skippedPlayerCounter, timerCount, cardTurns);
+    if (Resync* r = resync()) r->KeepSkip(oldPlayer, skippedPlayerCounter, timerCount, cardTurns);
 }
 
 void MatchOnlineLink::ReceiveSyncData(const SyncData& d) {
-    if (Resync* r = Resync::of(scene_)) r->ReceiveSyncData(d);
+    if (Resync* r = resync()) r->ReceiveSyncData(d);
 }
 
 void MatchOnlineLink::PleaseSynchronise(int p, int memosAufgedeckt) {

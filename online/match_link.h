@@ -4,6 +4,7 @@
 // the controller object; both hand them on.
 #pragma once
 
+#include "engine/component.h"
 #include "match/match_hooks.h"
 #include "online/online_links.h"
 
@@ -11,7 +12,9 @@ namespace gw {
 
 class GameController;
 class LaunchManager;
+class MultiplayerManager;
 class PlayerTurnManager;
+class Resync;
 class Scene;
 
 class RelayMatchOnline : public MatchOnline {
@@ -47,8 +50,12 @@ class RelayMatchOnline : public MatchOnline {
     void DeactivateLoadingPanel() override;
 
   protected:
+    // Found once and kept while they live: no lookup per message or frame.
     LaunchManager* launch() const;
+    Resync* resync() const;
     Scene& scene_;
+    mutable Ref<LaunchManager> launch_;
+    mutable Ref<Resync> resync_;
 };
 
 class MatchOnlineLink : public OnlineMatch {
@@ -88,9 +95,13 @@ class MatchOnlineLink : public OnlineMatch {
     void RemovePlayerAfterTime(int slot) override;
 
   protected:
+    // Found once and kept while they live: no lookup per message.
     GameController* gc() const;
     PlayerTurnManager* turnManager() const;
+    Resync* resync() const;
     Scene& scene_;
+    mutable Ref<GameController> gc_;
+    mutable Ref<Resync> resync_;
 };
 
 /// Gives the match and the online layer of the main scene these two (after the menus'

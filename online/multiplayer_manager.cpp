@@ -287,7 +287,8 @@ void addStart(Table& t) {
         if (c.links.match->isReconnecting()) return drop(a.call, "reconnecting");
         if (!isClock(a.i(static_cast<size_t>(clockArg))))
             return drop(a.call, "not a clock of this match");
-        if (mc::IsStale(a.i(static_cast<size_t>(clockArg)), Settings::timerCountGame, 3))
+        if (mc::IsStale(a.i(static_cast<size_t>(clockArg)), Settings::timerCountGame,
+                        mc::kDealBehind))
             return drop(a.call, "stale");
         return true;
     };
@@ -351,23 +352,24 @@ void addTurns(Table& t) {
                                   if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
                                   if (!isClock(clock))
                                       return drop(a.call, "not a clock of this match");
-                                  if (mc::IsAhead(clock, Settings::timerCountGame, 2))
+                                  if (mc::IsAhead(clock, Settings::timerCountGame, mc::kTickAhead))
                                       return aheadOfTheClock(c, a, p);
-                                  if (mc::IsStale(clock, Settings::timerCountGame, 1))
+                                  if (mc::IsStale(clock, Settings::timerCountGame, mc::kTickBehind))
                                       return drop(a.call, "stale");
                                   c.links.match->Reduce_Timer(clock, p);
                                   return true;
                               }}});
-    t.insert({"IncreaseTimer", {"i", Sender::DriverInTurn, -1, [](Context& c, const Args& a) {
-                                    if (c.links.match->isReconnecting())
-                                        return drop(a.call, "reconnecting");
-                                    if (!isClock(a.i(0)))
-                                        return drop(a.call, "not a clock of this match");
-                                    if (mc::IsStale(a.i(0), Settings::timerCountGame, 1))
-                                        return drop(a.call, "stale");
-                                    c.links.match->IncreaseTimer();
-                                    return true;
-                                }}});
+    t.insert(
+        {"IncreaseTimer", {"i", Sender::DriverInTurn, -1, [](Context& c, const Args& a) {
+                               if (c.links.match->isReconnecting())
+                                   return drop(a.call, "reconnecting");
+                               if (!isClock(a.i(0)))
+                                   return drop(a.call, "not a clock of this match");
+                               if (mc::IsStale(a.i(0), Settings::timerCountGame, mc::kTickBehind))
+                                   return drop(a.call, "stale");
+                               c.links.match->IncreaseTimer();
+                               return true;
+                           }}});
     t.insert({"SkipPlayer",
               {"iii?i", Sender::Decider, 0, [](Context& c, const Args& a) {
                    const int p = a.i(0), counter = a.i(1), clock = a.i(2);
@@ -387,11 +389,12 @@ void addTurns(Table& t) {
                        c.links.match->KeepSkipWhileReconnecting(p, counter, clock, cardTurns);
                        return drop(a.call, "reconnecting");
                    }
-                   if (mc::IsAhead(clock, Settings::timerCountGame, 2))
+                   if (mc::IsAhead(clock, Settings::timerCountGame, mc::kTickAhead))
                        return aheadOfTheClock(c, a, p);
                    // Clocks drift apart between devices; the card turns say the same
                    // everywhere.
-                   if (cardTurns < 0 && mc::IsStale(clock, Settings::timerCountGame, 1))
+                   if (cardTurns < 0 &&
+                       mc::IsStale(clock, Settings::timerCountGame, mc::kTickBehind))
                        return drop(a.call, "stale");
                    if (p != c.links.match->playerInTurn()) return drop(a.call, "not in turn");
                    c.links.match->SkipPlayer(p, counter, clock, cardTurns);
@@ -414,23 +417,24 @@ void addTurns(Table& t) {
 
 // ---- Resynchronisation ----
 
-// The lists of a match state: bar forms of numbers in range, one flag per slot.
-bool readsAsMatchState(const Args& a) {
+// The lists of a match state: bar forms of the board's cards, a score and a removal flag per
+// slot of the match, at most three cards open.
+bool readsAsMatchState(const Args& a, int cards) {
+    const size_t players = static_cast<size_t>(std::clamp(Settings::players, 1, 4));
+    const auto isCard = [cards](int id) { return id >= 0 && id < (cards > 0 ? cards : kMaxCards); };
     for (size_t k : {5u, 6u, 7u, 8u, 12u, 13u, 14u})
         if (a.s(k).size() > kMaxListBytes) return false;
     std::vector<int> v;
-    if (!ReadBarForm(a.s(5), v)) return false;
-    for (int id : v)
-        if (id < 0 || id >= kMaxCards) return false;
-    if (!ReadBarForm(a.s(6), v) || v.size() > 4) return false;
+    if (!ReadBarForm(a.s(5), v) || !std::all_of(v.begin(), v.end(), isCard)) return false;
+    if (!ReadBarForm(a.s(6), v) || v.size() > players) return false;
     for (int score : v)
         if (score < 0 || score > kMaxScore) return false;
-    if (a.s(7).size() > 4) return false;
+    if (a.s(7).size() > players) return false;
     for (char ch : a.s(7))
         if (ch != '0' && ch != '1') return false;
     if (!ReadBarForm(a.s(8), v) || v.size() > 3) return false;
     for (int id : v)
-        if (id < -1 || id >= kMaxCards) return false;
+        if (id != -1 && !isCard(id)) return false;
     return true;
 }
 
@@ -456,9 +460,10 @@ void addSync(Table& t) {
                    if (a.i(4) < -1 || a.i(4) > 10) return drop(a.call, "turn time out of range");
                    if (!isClock(a.i(9)) || !isClock(a.i(11)))
                        return drop(a.call, "not a clock of this match");
-                   if (mc::IsStale(a.i(9), Settings::timerCountGame, 1))
+                   if (mc::IsStale(a.i(9), Settings::timerCountGame, mc::kTickBehind))
                        return drop(a.call, "stale");
-                   if (!readsAsMatchState(a)) return drop(a.call, "not a match state");
+                   if (!readsAsMatchState(a, c.links.match->cardCount()))
+                       return drop(a.call, "not a match state");
                    const bool withTurnTimer = a.call.args.size() > 15;
                    if (withTurnTimer) {
                        std::vector<int> timer;
@@ -614,8 +619,17 @@ bool MultiplayerManager::Send(NetTarget target, const std::string& name,
 }
 
 MultiplayerManager* MultiplayerManager::of(Scene& scene) {
+    // A room has one endpoint at a time: the one found last is kept while it is still the
+    // scene's (leaving a room clears its tag at once), so a send or a call looks it up once.
+    static Ref<MultiplayerManager> found;
+    if (MultiplayerManager* mm = found.get();
+        mm && &mm->scene() == &scene && !mm->gameObject().isDestroyed() &&
+        mm->gameObject().tag() == kMultiplayerManagerTag && mm->gameObject().activeInHierarchy())
+        return mm;
     GameObject* obj = scene.findWithTag(kMultiplayerManagerTag);
-    return obj ? obj->getComponent<MultiplayerManager>() : nullptr;
+    MultiplayerManager* mm = obj ? obj->getComponent<MultiplayerManager>() : nullptr;
+    found = mm;
+    return mm;
 }
 
 bool MultiplayerManager::SendVia(Scene& scene, NetTarget target, const std::string& name,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "engine/animator.h"
 #include "engine/engine.h"
@@ -56,37 +57,6 @@ Vec2 sizeOf(GameObject* o) {
 constexpr Vec2 kDotBig{30, 90};
 constexpr Vec2 kDotSmall{15, 60};
 
-// The turn flow of the match on the same object: its turn timer and card requests.
-class MatchTurnFlow final : public ResyncTurnFlow {
-  public:
-    explicit MatchTurnFlow(GameController* gc) : gc_(gc) {}
-    void FinishTurnTimer() override {
-        if (PlayerTurnManager* t = gc_->turnManager()) t->FinishGame();
-    }
-    void ContinueGame(int p, int timerRound) override {
-        if (PlayerTurnManager* t = gc_->turnManager()) t->ContinueGame(p, timerRound);
-    }
-    int TimerShown() override {
-        const PlayerTurnManager* t = gc_->turnManager();
-        return t ? t->timer_Round : PlayerTurnManager::default_TimerRound;
-    }
-    void CleanSendingRequestsMemosAufgedeckt() override {
-        gc_->CleanSendingRequestsMemosAufgedeckt();
-    }
-    int WaitingRequests() override { return static_cast<int>(gc_->waitingCofirmationIDs.size()); }
-    void RemovePlayer(int slot) override { gc_->RemovePlayer(slot); }
-    std::array<int, 4> LazyCounts() override {
-        const PlayerTurnManager* t = gc_->turnManager();
-        return t ? t->counter_PlayerLazy : std::array<int, 4>{};
-    }
-    void TakeLazyCounts(const std::array<int, 4>& counts) override {
-        if (PlayerTurnManager* t = gc_->turnManager()) t->TakeLazyCounts(counts);
-    }
-
-  private:
-    GameController* gc_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -101,14 +71,15 @@ Resync* Resync::of(Scene& scene) {
 void Resync::awake() {
     gc_ = getComponent<GameController>();
     (void)GW_EXPECT(gc_, "Resync belongs on the controller object, beside GameController");
-    if (!turns && gc_) turns = std::make_shared<MatchTurnFlow>(gc_);
-    if (!turns) turns = std::make_shared<ResyncTurnFlow>();
     setActive(reconnectingPanel, false);
 }
 
 GameController* Resync::gc() const { return gc_; }
 
-LaunchManager* Resync::launch() const { return LaunchManager::of(scene()); }
+LaunchManager* Resync::launch() const {
+    if (!launch_) launch_ = LaunchManager::of(scene());
+    return launch_.get();
+}
 
 bool Resync::isReachable() const {
     LaunchManager* lm = launch();
@@ -131,27 +102,21 @@ void Resync::StartReconnecting() {
     LaunchManager* lm = launch();
     if (g->isGameFinished) {
         // A gap noticed after the end: the local player leaves the finished match.
-        turns->RemovePlayer(g->myOnlineTurn);
+        g->RemovePlayer(g->myOnlineTurn);
         if (g->isOnlineGame && lm && lm->service && lm->service->inRoom()) lm->LeaveRoom();
         return;
     }
     if (isReconnecting || !g->isOnlineGame || !Settings::onlineGameHasAlreadyStarted ||
         g->isGameFinish())
         return;
-    const int p = std::clamp(g->players_Turn_Zaehler, 0, 3);
-    if (g->myOnlineTurn == 0 && Settings::isKI[static_cast<size_t>(p)])
-        if (KI* ki = g->spieler[static_cast<size_t>(p)].get()) ki->PauseTurn();
     cancelInvoke(kCancelSynchronisation);
-    turns->CleanSendingRequestsMemosAufgedeckt();
     isReconnecting = true;
     isSynchronising = false;
     if (lm)
         setText(noConnection_Reconnect,
                 lm->links.translator->TranslateMelde("No Internet Connection!"));
     setActive(noConnection_Reconnect, true);
-    g->isMemoryTouchable = false;
-    g->cancelInvoke();
-    turns->FinishTurnTimer();
+    g->HaltForReconnection();
     resetRejoinCircle();
     reconnectionStartedAt = engine().time();
     firstAskedAt_ = -1;
@@ -213,41 +178,67 @@ void Resync::StartSynchronisation() {
 // Answering
 // ---------------------------------------------------------------------------------------
 
-SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
-    GameController* g = gc();
+SyncData EncodeMatchState(const MatchState& s, int requestedPlayer, int requestedTime) {
     SyncData d;
-    if (!g) return d;
-    const int players = std::clamp(Settings::players, 0, 4);
-    const bool changing = g->isInvoking(kNextPlayer);
-    d.p_Turn = changing ? g->GetNextPlayer(g->players_Turn_Zaehler) : g->players_Turn_Zaehler;
-    d.memosAufgedeckt = Settings::memosAufgedeckt;
-    d.memosAufgedecktThisGame = Settings::memosAufgedecktThisGame;
-    d.memosAufgedecktThisRound = g->currentChosen;
-    d.timerRound = changing ? PlayerTurnManager::default_TimerRound : turns->TimerShown();
-    std::vector<int> found;
-    for (MemoryCard* c : g->BoardCards())
-        if (c->isRight) found.push_back(c->id);
-    std::sort(found.begin(), found.end());
-    d.memosRight = BarForm(found);
-    std::vector<int> scores;
-    for (int s = 0; s < players; ++s)
-        scores.push_back(Settings::player_Score_Zaehler[static_cast<size_t>(s)]);
-    d.playerScores = BarForm(scores);
-    for (int s = 0; s < players; ++s) d.sPlayerTimeOut += g->timeOutPlayer[s] ? '1' : '0';
-    d.sMemosAufgedeckt = BarForm({g->chosenMemoCardIDs.begin(), g->chosenMemoCardIDs.end()});
-    d.timerCount = Settings::timerCountGame;
+    d.p_Turn = s.turn;
+    d.memosAufgedeckt = s.cardTurns;
+    d.memosAufgedecktThisGame = s.cardTurnsHere;
+    d.memosAufgedecktThisRound = s.turnCards;
+    d.timerRound = s.timerRound;
+    d.memosRight = BarForm(s.found);
+    d.playerScores = BarForm(s.scores);
+    for (bool removed : s.removed) d.sPlayerTimeOut += removed ? '1' : '0';
+    d.sMemosAufgedeckt = BarForm({s.openCards.begin(), s.openCards.end()});
+    d.timerCount = s.clock;
     d.requestedPlayer = requestedPlayer;
     d.requestedTime = requestedTime;
-    if (MemoController* mc = g->memoController()) {
-        d.queMemo = mc->GetStringFromQueMemo();
-        d.queMemo_ID = mc->GetStringFromQueMemo_ID();
-        d.queMemo_PTurn = mc->GetStringFromQueMemo_PTurn();
+    std::vector<int> ids, turns, slots;
+    for (const MatchState::Queued& q : s.queue) {
+        ids.push_back(q.id);
+        turns.push_back(q.cardTurn);
+        slots.push_back(q.slot);
     }
-    std::vector<int> timer{g->skippedPlayersCounter};
-    for (int lazy : turns->LazyCounts()) timer.push_back(lazy);
-    timer.push_back(0);  // once whether the turn's expiry was counted; skips count it now
-    d.turnTimer = BarForm(timer);
+    d.queMemo = BarForm(ids);
+    d.queMemo_ID = BarForm(turns);
+    d.queMemo_PTurn = BarForm(slots);
+    // The last number once said whether the turn's expiry was counted; skips count it now.
+    d.turnTimer = BarForm({s.skips, s.lazy[0], s.lazy[1], s.lazy[2], s.lazy[3], 0});
     return d;
+}
+
+std::optional<MatchState> DecodeMatchState(const SyncData& d) {
+    MatchState s;
+    std::vector<int> open, timer, ids, turns, slots;
+    if (!ReadBarForm(d.sMemosAufgedeckt, open) || open.size() > 3 ||
+        !ReadBarForm(d.memosRight, s.found) || !ReadBarForm(d.playerScores, s.scores) ||
+        d.p_Turn < 0 || d.p_Turn > 3 || !ReadBarForm(d.turnTimer, timer) ||
+        (!timer.empty() && timer.size() != 6))
+        return std::nullopt;
+    s.turn = d.p_Turn;
+    s.timerRound = d.timerRound;
+    s.clock = d.timerCount;
+    s.cardTurns = d.memosAufgedeckt;
+    s.cardTurnsHere = d.memosAufgedecktThisGame;
+    s.turnCards = d.memosAufgedecktThisRound;
+    std::copy(open.begin(), open.end(), s.openCards.begin());
+    for (char c : d.sPlayerTimeOut) s.removed.push_back(c != '0');
+    s.withSkips = !timer.empty();
+    if (s.withSkips) {
+        s.skips = timer[0];
+        s.lazy = {timer[1], timer[2], timer[3], timer[4]};
+    }
+    // The queue is the answering device's own business: lists that do not read are left out.
+    if (ReadBarForm(d.queMemo, ids) && ReadBarForm(d.queMemo_ID, turns) &&
+        ReadBarForm(d.queMemo_PTurn, slots) && ids.size() == turns.size() &&
+        ids.size() == slots.size())
+        for (size_t k = 0; k < ids.size(); ++k) s.queue.push_back({ids[k], turns[k], slots[k]});
+    return s;
+}
+
+SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
+    GameController* g = gc();
+    if (!g) return {};
+    return EncodeMatchState(g->Snapshot(), requestedPlayer, requestedTime);
 }
 
 void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
@@ -255,7 +246,7 @@ void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
     if (!g || !g->isOnlineGame || !Settings::onlineGameHasAlreadyStarted) return;
     // The requester's own slot, or a requester ahead of this device: nothing worth sending.
     if (requestedPlayer == g->myOnlineTurn ||
-        match_clock::IsAhead(requestedTime, Settings::timerCountGame, 1))
+        match_clock::IsAhead(requestedTime, Settings::timerCountGame, match_clock::kAnswerAhead))
         return;
     MultiplayerManager::GetSyncData(scene(), BuildSyncData(requestedPlayer, requestedTime));
 }
@@ -267,127 +258,28 @@ void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
 void Resync::ReceiveSyncData(const SyncData& d) {
     GameController* g = gc();
     if (!g || !isSynchronising || !isReconnecting) return;
-    if (match_clock::IsStale(d.timerCount, Settings::timerCountGame, 1)) return;
+    if (match_clock::IsStale(d.timerCount, Settings::timerCountGame, match_clock::kTickBehind))
+        return;
     if (d.requestedPlayer != g->myOnlineTurn || d.requestedTime != Settings::timerCountGame) return;
     // Built before a card turn that reached this device after the request: taking it would
     // lose that turn here for good (the others have it). The next answer will hold it.
     if (d.memosAufgedeckt < Settings::memosAufgedeckt) return;
     cancelInvoke(kStartSynchronisation);
-    g->cancelInvoke(kHideEverything);
     Synchronise(d);
 }
 
 void Resync::Synchronise(const SyncData& d) {
     GameController* g = gc();
     if (!g) return;
-    MemoController* mc = g->memoController();
-    std::vector<int> turnCards, found, scores, timer;
     // The handler checked the lists; a state that does not read is not applied.
-    if (!ReadBarForm(d.sMemosAufgedeckt, turnCards) || !ReadBarForm(d.memosRight, found) ||
-        !ReadBarForm(d.playerScores, scores) || d.p_Turn < 0 || d.p_Turn > 3 ||
-        !ReadBarForm(d.turnTimer, timer) || (!timer.empty() && timer.size() != 6)) {
+    const std::optional<MatchState> state = DecodeMatchState(d);
+    if (!state) {
         spdlog::warn("online: a match state that does not read; asking again");
         return;
     }
-    const int slot = d.p_Turn;
-    const auto ps = static_cast<size_t>(slot);
-
-    if (mc) mc->ClearAll();
-    g->SetPlayerTo(slot);
-    Settings::memosAufgedeckt = d.memosAufgedeckt;
-    Settings::memosAufgedecktThisGame = d.memosAufgedecktThisGame;
-    Settings::timerCountGame = d.timerCount;
-    g->currentChosen = 0;
-    g->rightCombo = 0;
-
-    const std::array<int, 3> wasOpen = g->chosenMemoCardIDs;
-    g->chosenMemoCardIDs = {-1, -1, -1};
-    g->chosenMemoCardIndexes = {-1, -1, -1};
-    for (auto& row : g->zuege) row = {-1, -1, -1};
-    for (size_t j = 0; j < 3 && j < turnCards.size(); ++j) {
-        const int id = turnCards[j];
-        if (id == -1) continue;
-        MemoryCard* card = g->CardById(id);
-        if (!card) continue;
-        g->chosenMemoCardIndexes[j] = card->memoryIndex;
-        g->chosenMemoCardIDs[j] = id;
-        if (std::find(wasOpen.begin(), wasOpen.end(), id) != wasOpen.end()) {
-            if (g->currentChosen < 3) g->zuege[ps][static_cast<size_t>(g->currentChosen)] = id;
-            ++g->currentChosen;
-        } else if (mc) {
-            // Still face up from an earlier turn whose covering the reconnection cancelled: a
-            // chosen card would refuse the queue's turn and never count for this one.
-            card->isChosen = false;
-            mc->AddMemoToQue(id, Settings::memosAufgedeckt, slot);
-        }
-    }
-    // The answering device's reveal queue holds card turns it has applied but not shown yet:
-    // they belong to the state, and this device has dropped them or will never see them again.
-    std::vector<int> queued, queuedTurns, queuedSlots;
-    if (mc && ReadBarForm(d.queMemo, queued) && ReadBarForm(d.queMemo_ID, queuedTurns) &&
-        ReadBarForm(d.queMemo_PTurn, queuedSlots) && queued.size() == queuedTurns.size() &&
-        queued.size() == queuedSlots.size()) {
-        for (size_t k = 0; k < queued.size(); ++k) {
-            MemoryCard* card = g->CardById(queued[k]);
-            if (!card || card->isRight || queuedSlots[k] < 0 || queuedSlots[k] > 3) continue;
-            card->isChosen = false;
-            mc->AddMemoToQue(queued[k], queuedTurns[k], queuedSlots[k]);
-        }
-    }
-    if (g->currentChosen > 2 && !g->isInvoking(kNextPlayer)) {
-        g->invoke(kNextPlayer, 1.0f, [g] { g->NextPlayer(); });
-        if (mc) mc->nextTimePlayer = -1;
-    }
-
-    for (MemoryCard* card : g->BoardCards()) {
-        if (card->isRight) continue;
-        if (std::find(turnCards.begin(), turnCards.end(), card->id) != turnCards.end()) continue;
-        card->cancelInvoke(kSyncAufdecken);
-        if (Animator* a = card->animator()) {
-            const std::string& st = a->currentStateName();
-            if (st == kStateAufgedeckt || st == kStateAufdecken) {
-                a->resetTrigger(std::string(kTriggerAufdecken));
-                a->setTrigger(std::string(kTriggerZudecken));
-                card->isChosen = false;
-            }
-        }
-    }
-    for (int id : found)
-        if (MemoryCard* card = g->CardById(id); card && !card->isRight) card->RightChosen();
-    for (size_t s = 0; s < scores.size() && s < 4; ++s) {
-        Settings::player_Score_Zaehler[s] = scores[s];
-        setText(g->player_Scores[s], std::to_string(scores[s]));
-    }
-    for (size_t s = 0; s < d.sPlayerTimeOut.size() && s < 4; ++s) {
-        if (d.sPlayerTimeOut[s] == '0')
-            g->timeOutPlayer[s] = false;
-        else if (!g->timeOutPlayer[s])
-            turns->RemovePlayer(static_cast<int>(s));
-    }
-    turns->ContinueGame(slot, d.timerRound);
-    // The turn order rests on the skips: they are taken as the answering device counts them,
-    // so that a skip made while this device was away is neither lost nor applied twice.
-    stateCountedSkips_ = !timer.empty();
-    if (stateCountedSkips_) {
-        g->cancelInvoke(kFinishSkippingPlayer);
-        g->skipPlayer_OldPlayer = -1;
-        g->skippedPlayersCounter = timer[0];
-        turns->TakeLazyCounts({timer[1], timer[2], timer[3], timer[4]});
-    }
+    g->Restore(*state);
+    stateCountedSkips_ = state->withSkips;
     FinishSynchronisation();
-}
-
-void Resync::showTurn(int slot) {
-    GameController* g = gc();
-    const auto ps = static_cast<size_t>(std::clamp(slot, 0, 3));
-    if (g->topPanel)
-        if (auto* img = g->topPanel->getComponent<Image>()) img->color = g->player_Colors[ps];
-    setText(g->players_Turn, g->player_Names[ps] + "s " + g->hooks().translator->Translate("Turn"));
-    if (g->players_TurnAvatar && g->player_Avatars[ps]) {
-        auto* to = g->players_TurnAvatar->getComponent<Image>();
-        auto* from = g->player_Avatars[ps]->getComponent<Image>();
-        if (to && from) to->sprite = from->sprite;
-    }
 }
 
 void Resync::FinishSynchronisation() {
@@ -398,26 +290,15 @@ void Resync::FinishSynchronisation() {
     cancelInvoke(kStartSynchronisation);
     isReconnecting = false;
     isSynchronising = false;
-    const int p = std::clamp(g->players_Turn_Zaehler, 0, 3);
-    showTurn(p);
-    if (g->myOnlineTurn == 0 && Settings::isKI[static_cast<size_t>(p)]) {
-        if (KI* ki = g->spieler[static_cast<size_t>(p)].get()) {
-            // Its last card is older than every card applied or on its way: a fresh turn;
-            // else it goes on where it stood, if this device saw as many of its cards.
-            if (ki->lastMemoAufgedeckt < Settings::memosAufgedeckt + turns->WaitingRequests())
-                ki->StartTurn();
-            else if (g->currentChosen == ki->memosAufgedecktThisRound)
-                ki->ResumeTurn();
-            else
-                ki->StartTurn();
-        }
-    }
+    g->ResumeAfterReconnection();
     CleanSynchronisation();
+    const int p = g->players_Turn_Zaehler;
     const int skipped = keptSkipPlayer_, counter = keptSkipCounter_, clock = keptSkipClock_,
               cardTurns = keptSkipTurns_;
     keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = keptSkipTurns_ = -1;
     if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter &&
-        (stateCountedSkips_ || clock >= Settings::timerCountGame - 1) &&
+        (stateCountedSkips_ ||
+         !match_clock::IsStale(clock, Settings::timerCountGame, match_clock::kTickBehind)) &&
         (cardTurns < 0 || cardTurns == Settings::memosAufgedeckt))
         if (LaunchManager* lm = launch()) {
             spdlog::info("online: the skip of slot {} came while reconnecting; applied now",
@@ -443,7 +324,6 @@ void Resync::FinishSynchronisation() {
 void Resync::CleanSynchronisation() {
     cancelInvoke(kShowReconnectingPanel);
     setActive(reconnectingPanel, false);
-    if (GameController* g = gc()) g->isMemoryTouchable = true;
 }
 
 void Resync::KeepSkip(int oldPlayer, int skippedPlayerCounter, int timerCount, int cardTurns) {
@@ -459,7 +339,7 @@ void Resync::CancelSynchronisation() {
     if (!g) return;
     spdlog::info("online: no fitting match state within {:.0f} s; the match is given up",
                  kGiveUpAfter);
-    g->cancelInvoke();
+    g->HaltForReconnection();
     Settings::thisPlayerHasSurrendered = true;
     cancelInvoke(kShowReconnectingPanel);
     setActive(reconnectingPanel, false);
@@ -491,10 +371,7 @@ void Resync::CheckOnPausedGame(bool isPaused) {
     spdlog::info("online: app {} ({}, {})", isPaused ? "paused" : "resumed", toString(net.state()),
                  started ? "in a match" : "no match");
 
-    if (!isPaused && inLobby && started && !isReconnecting) {
-        g->cancelInvoke();
-        StartReconnecting();
-    }
+    if (!isPaused && inLobby && started && !isReconnecting) StartReconnecting();
     if (inLobby && !started && Settings::gameMode == Settings::random) {
         if (isPaused && net.inRoom()) {
             // A random partner should not wait for a phone in a pocket: the room is given up,

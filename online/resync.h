@@ -3,17 +3,20 @@
 // stops playing, comes back into the room as the same actor when it has to, asks the others
 // for the match state ("RequestedSyncData") and rebuilds its match from the first answer that
 // fits ("GetSyncData"); after 15 s without one it gives the match up. It sits on the
-// controller object beside GameController, whose turn state it rebuilds.
+// controller object beside GameController, whose MatchState it carries (Snapshot on the
+// answering device, Restore on the asking one) and whose fields it leaves to it.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/component.h"
+#include "match/match_state.h"
 #include "online/online_links.h"
 
 namespace gw {
@@ -29,26 +32,10 @@ inline constexpr std::string_view kCancelSynchronisation = "CancelSynchronisatio
 inline constexpr std::string_view kConnectAfterPause = "ConnectAfterPause";
 }  // namespace resync_names
 
-/// What rebuilding a match needs of the online turn flow: the turn timer, the card requests
-/// and the removal of slots. Without one given, Resync uses the match's own.
-class ResyncTurnFlow {
-  public:
-    virtual ~ResyncTurnFlow() = default;
-    /// Stops the turn timer (every delayed call of it).
-    virtual void FinishTurnTimer() {}
-    /// Shows and runs the timer of slot `p` from `timerRound` seconds.
-    virtual void ContinueGame(int /*p*/, int /*timerRound*/) {}
-    /// The number the turn timer shows.
-    virtual int TimerShown() { return 5; }
-    virtual void CleanSendingRequestsMemosAufgedeckt() {}
-    /// Card requests of this device not yet confirmed.
-    virtual int WaitingRequests() { return 0; }
-    /// Removes a slot from the match (the match controller's RemovePlayer).
-    virtual void RemovePlayer(int /*slot*/) {}
-    /// The turn timer's lazy counts of slots 0-3; taken from a match state with TakeLazyCounts.
-    virtual std::array<int, 4> LazyCounts() { return {}; }
-    virtual void TakeLazyCounts(const std::array<int, 4>& /*counts*/) {}
-};
+/// The match state as "GetSyncData" carries it, and back; nullopt for a state whose lists do
+/// not read.
+SyncData EncodeMatchState(const MatchState& state, int requestedPlayer, int requestedTime);
+std::optional<MatchState> DecodeMatchState(const SyncData& data);
 
 class Resync : public ComponentOf<Resync> {
   public:
@@ -65,7 +52,6 @@ class Resync : public ComponentOf<Resync> {
     GameObject* reconnectingPanel = nullptr;
     GameObject* noConnection_Reconnect = nullptr;  ///< "No Internet Connection!" on the panel
     std::vector<GameObject*> rejoinCircle;         ///< the dots, 30 x 90 the highlighted one
-    std::shared_ptr<ResyncTurnFlow> turns;         ///< null until awake: through the hooks
 
     // ---- State ----
     bool isReconnecting = false;
@@ -130,10 +116,10 @@ class Resync : public ComponentOf<Resync> {
     LaunchManager* launch() const;
     bool isReachable() const;
     void resetRejoinCircle();
-    void showTurn(int slot);
     void message(const std::string& key);
     void connectWhenClosed();
     GameController* gc_ = nullptr;
+    mutable Ref<LaunchManager> launch_;  // found once
     double firstAskedAt_ = -1;
     int keptSkipPlayer_ = -1, keptSkipCounter_ = -1, keptSkipClock_ = -1, keptSkipTurns_ = -1;
     bool stateCountedSkips_ = false;  // the state taken carried its skips and lazy counts

@@ -577,6 +577,10 @@ void MenuGameFinish::CheckIfRemtachButtonCouldBePossible() {
     Settings::notEnoughPlayersToPlay = !usable;
 }
 
+void MenuGameFinish::ResultPanelOpened() {
+    if (isFinished()) CheckForAllRematchAnimations();
+}
+
 void MenuGameFinish::CheckForAllRematchAnimations() {
     const bool slot0Asked = playersIsRematching[0];
     for (int i = 0; i < 4; ++i) {

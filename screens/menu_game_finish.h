@@ -78,6 +78,9 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void PlayerExitedGame(int _player);
     void CheckIfRemtachButtonCouldBePossible();
     void CheckForAllRematchAnimations();
+    /// The result panel has finished opening: the marks, whose animators start only now that
+    /// they show, open for every slot that asked or is gone.
+    void ResultPanelOpened();
     /// Refuses the rematch; once the match is over the button goes dim and the room is left.
     void NotAbleToRematch();
     /// The slot-0 device started without the local player.

@@ -15,6 +15,7 @@
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
 #include "screens/ui_kit.h"
+#include "screens/vs_panel.h"
 #include "text/name_rules.h"
 #include "text/translator.h"
 
@@ -194,6 +195,8 @@ void OnlineLobbyScreen::OnlinePlayerJoined(const std::string& name) {
         Settings::playerNamen[p] = cut(name);
     }
     LoadAllPlayersInRoom();
+    // The count follows the room at once, not only at the next round of the watch.
+    ShowRoomPlayerCount();
     if (Settings::gameMode == Settings::friends && p <= 3) {
         message(hooks.tr("Player") + " \"" + cut(pm_.playerNamesSuffix[p]) + "\" " +
                 hooks.translator->GetMeldeTranslation("joined room!"));
@@ -255,6 +258,7 @@ void OnlineLobbyScreen::OnlinePlayerLeft(int actorNumber) {
     isKickingPlayer.fill(false);
     for (GameObject* t : playerTransparentPanels) ui_kit::setActive(t, false);
     LoadAllPlayersInRoom();
+    ShowRoomPlayerCount();
     CancelKickingPlayer();
     ui_kit::setActive(pm_.shareCopyPanel, isMaster());
     pm_.TurnOnOffMemoPreviewPanel(isMaster());
@@ -294,9 +298,15 @@ void OnlineLobbyScreen::ReceivePlayersAvatarImage(int p, int avatarNr) {
         img->sprite = pm_.avatar_Images[k];
     if (Settings::gameMode == Settings::random) {
         MatchHooks::of(pm_.scene()).prepareMenu->avatarImages[p] = pm_.avatar_Images[k];
-        // A random match starts at once, so the avatar may come after the match has begun.
+        // A random match starts at once, so the avatar may come after the match and its
+        // versus panel have begun.
         if (GameController* gc = pm_.getComponent<GameController>()) {
             GameObject* avatar = gc->player_Avatars[static_cast<std::size_t>(p)];
+            if (auto* img = avatar ? avatar->getComponent<Image>() : nullptr)
+                img->sprite = pm_.avatar_Images[k];
+        }
+        if (VSPanel* vs = pm_.getComponent<VSPanel>()) {
+            GameObject* avatar = vs->avatarImages[static_cast<std::size_t>(p)];
             if (auto* img = avatar ? avatar->getComponent<Image>() : nullptr)
                 img->sprite = pm_.avatar_Images[k];
         }
@@ -490,12 +500,16 @@ void OnlineLobbyScreen::CancelKickingPlayer() {
     kickPlayerNumber = -1;
 }
 
-void OnlineLobbyScreen::SetPlayerCount() {
+bool OnlineLobbyScreen::ShowRoomPlayerCount() {
     LaunchManager* lm = launch();
-    if (pm_.isOnlineGame && lm && lm->IsConnectedAndReady() && lm->service->inRoom()) {
-        ui_kit::setText(playerCountTxt, std::to_string(lm->PlayerList().size()));
-        return;
-    }
+    if (!pm_.isOnlineGame || !lm || !lm->IsConnectedAndReady() || !lm->service->inRoom())
+        return false;
+    ui_kit::setText(playerCountTxt, std::to_string(lm->PlayerList().size()));
+    return true;
+}
+
+void OnlineLobbyScreen::SetPlayerCount() {
+    if (ShowRoomPlayerCount()) return;
     ui_kit::setText(playerCountTxt, "?");
     if (menu_.isOnline && menu_.currentScreen == menu_.game_Prepare_Panel) {
         if (!Settings::onlineGameHasAlreadyStarted) menu_.OpenOnlineScreen(menu_.online_Menu_Panel);

@@ -84,6 +84,8 @@ class OnlineLobbyScreen final : public OnlineLobby {
     /// The room watch: the room's player count, and back to the online menu when the room is
     /// lost while the lobby shows.
     void SetPlayerCount();
+    /// The room's player count, when the lobby is in a room; false otherwise.
+    bool ShowRoomPlayerCount();
     GameObject* playerCountTxt = nullptr;
     GameObject* moneyTxt = nullptr;
 

@@ -194,6 +194,7 @@ void buildResult(Scene& scene, GameObject& canvas, MenuGameFinish& f) {
     anim.unscaledTime = true;  // the pause menu moves while game time stands
     root.addComponent<MenuUIs>();
     f.menuGameFinish = &root;
+    root.addMessageHandler(std::string(kObjectOpened), f, [&f] { f.ResultPanelOpened(); });
     GameObject& c = blocker(scene, root, "menuGameFinish_Content", look::dim);
     // The match's top bar stays clear: the clock stays readable and the pause button in
     // reach, so pressing it again continues.

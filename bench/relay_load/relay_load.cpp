@@ -3,7 +3,7 @@
 // every copy one way, from its sender through the relay to each receiver (the clients
 // share one clock). Prints delivered messages per second, latency percentiles, the
 // server's CPU share and memory. Runs the server as its own process unless --server
-// names one.
+// names one. --game plays matches at the game's own rates instead (game_load.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>

@@ -654,7 +654,8 @@ void Cluster::requestLoop() {
     }
 }
 
-void Cluster::claim(const DirectoryEntry& entry, std::function<void(Lookup, uint64_t)> done) {
+void Cluster::claim(const DirectoryEntry& entry,
+                    const std::function<void(Lookup, uint64_t)>& done) {
     ask([this, entry, done](Redis& r) {
         Reply set = r.command({"EVAL", kClaim, "1", roomKey(entry.name), options_.nodeId,
                                entry.appVersion, std::to_string(entry.loop), encodeOptions(entry),
@@ -665,8 +666,9 @@ void Cluster::claim(const DirectoryEntry& entry, std::function<void(Lookup, uint
     });
 }
 
-void Cluster::locate(const std::string& name,
-                     std::function<void(Lookup, DirectoryEntry, RoomPlace)> done) {
+void Cluster::locate(
+    const std::string& name,
+    const std::function<void(Lookup, const DirectoryEntry&, const RoomPlace&)>& done) {
     ask([this, name, done](Redis& r) {
         Reply h = r.command({"HGETALL", roomKey(name)});
         DirectoryEntry e;
@@ -681,7 +683,7 @@ void Cluster::locate(const std::string& name,
 }
 
 void Cluster::findOrCreate(const std::string& pool, const DirectoryEntry& entry, bool mayCreate,
-                           std::function<void(PoolAnswer)> done) {
+                           const std::function<void(const PoolAnswer&)>& done) {
     ask([this, pool, entry, mayCreate, done](Redis& r) {
         Reply a = r.command({"EVAL", kFindOrCreate, "2", pool, roomKey(entry.name), options_.nodeId,
                              std::to_string(entry.loop), entry.name, entry.appVersion,

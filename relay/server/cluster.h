@@ -64,14 +64,14 @@ class Cluster {
     };
     /// Records `entry` as this node's room when its name is free in the cluster. `done`
     /// gets Found with the room's serial, Missing (taken) or Unavailable.
-    void claim(const DirectoryEntry& entry, std::function<void(Lookup, uint64_t)> done);
+    void claim(const DirectoryEntry& entry, const std::function<void(Lookup, uint64_t)>& done);
     /// The room of that name anywhere, with the address of its node.
     void locate(const std::string& name,
-                std::function<void(Lookup, DirectoryEntry, RoomPlace)> done);
+                const std::function<void(Lookup, const DirectoryEntry&, const RoomPlace&)>& done);
     /// In one Redis script: the oldest open room of `pool` not on this node's loop of
     /// `entry`, or else (when `mayCreate`) `entry` recorded and added to the pool.
     void findOrCreate(const std::string& pool, const DirectoryEntry& entry, bool mayCreate,
-                      std::function<void(PoolAnswer)> done);
+                      const std::function<void(const PoolAnswer&)>& done);
     /// The key of the pool for rooms a join-or-create with these expectations makes.
     static std::string poolOf(const std::string& appVersion, const Properties& expected,
                               int expectedMax);

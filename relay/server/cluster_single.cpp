@@ -20,17 +20,18 @@ void Cluster::start() {
 
 void Cluster::stop() {}
 
-void Cluster::claim(const DirectoryEntry&, std::function<void(Lookup, uint64_t)> done) {
+void Cluster::claim(const DirectoryEntry&, const std::function<void(Lookup, uint64_t)>& done) {
     done(Lookup::Unavailable, 0);
 }
 
-void Cluster::locate(const std::string&,
-                     std::function<void(Lookup, DirectoryEntry, RoomPlace)> done) {
+void Cluster::locate(
+    const std::string&,
+    const std::function<void(Lookup, const DirectoryEntry&, const RoomPlace&)>& done) {
     done(Lookup::Unavailable, {}, {});
 }
 
 void Cluster::findOrCreate(const std::string&, const DirectoryEntry&, bool,
-                           std::function<void(PoolAnswer)> done) {
+                           const std::function<void(const PoolAnswer&)>& done) {
     done({});
 }
 

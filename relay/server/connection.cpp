@@ -406,7 +406,8 @@ void Hub::addDirty(std::shared_ptr<Connection> c) {
     if (posted_) return;
     posted_ = true;
     due_ = Clock::now();
-    if (congested_ && options.writeWindowUs > 0) {
+    // A loop that wakes at intervals already sends each pass's writes together.
+    if (congested_ && options.writeWindowUs > 0 && options.wakeIntervalUs == 0) {
         due_ += std::chrono::microseconds(options.writeWindowUs);
         timer_.expires_at(due_);
         timer_.async_wait([self = shared_from_this()](beast::error_code) { self->flush(); });

@@ -46,6 +46,7 @@ bool MemoryBudget::bufferFits(BufferHolder& room, size_t bytes) {
 void MemoryBudget::addBuffered(BufferHolder& room, size_t bytes) {
     if (bytes == 0) return;
     buffered_ += bytes;
+    if (room.heldBytes() > 0) return;  // counted already: nothing to look up per call
     holders_.insert(&room);
     if (idle_.contains(&room)) idleHolders_.insert(&room);
 }

@@ -60,6 +60,7 @@ class MemoryBudget {
     /// share over the rooms holding calls, at least kRoomBufferFloor) takes the memory of
     /// the biggest rooms above their fair part, and a room above its own is refused.
     bool bufferFits(BufferHolder& room, size_t bytes);
+    /// Call before the room counts the bytes in heldBytes(); removeBuffered after.
     void addBuffered(BufferHolder& room, size_t bytes);
     void removeBuffered(BufferHolder& room, size_t bytes);
     /// A room without an active player keeps its calls only while no other room needs them.

@@ -74,6 +74,26 @@ struct Loop {
         });
     }
 
+    /// Runs the loop until it stops. With a wake interval a busy loop sleeps between passes
+    /// instead of in the reactor, so what arrives meanwhile waits for the next pass and is
+    /// handled together: one wake-up for many messages. A pass that finds nothing waits in
+    /// the reactor as usual, so an idle loop does not wake at all.
+    void run() {
+        const int intervalUs = service.options().wakeIntervalUs;
+        if (intervalUs <= 0) {
+            io.run();
+            return;
+        }
+        const auto interval = std::chrono::microseconds(intervalUs);
+        while (!io.stopped()) {
+            if (io.poll() == 0) {
+                io.run_one();  // idle: until something comes
+                continue;
+            }
+            std::this_thread::sleep_for(interval);
+        }
+    }
+
     /// On the loop's thread.
     void stop() {
         stopping = true;
@@ -271,12 +291,12 @@ void RelayServer::run() {
         if (!loop->thread.joinable())
             loop->thread = std::thread([loop] {
                 auto guard = net::make_work_guard(loop->io);
-                loop->io.run();
+                loop->run();
             });
     }
     {
         auto guard = net::make_work_guard(m.loops[0]->io);
-        m.loops[0]->io.run();
+        m.loops[0]->run();
     }
     for (size_t i = 1; i < m.loops.size(); ++i)
         if (m.loops[i]->thread.joinable()) m.loops[i]->thread.join();
@@ -288,7 +308,7 @@ uint16_t RelayServer::start() {
     impl_->background = true;
     for (auto& loop : impl_->loops) {
         Loop* l = loop.get();
-        l->thread = std::thread([l] { l->io.run(); });
+        l->thread = std::thread([l] { l->run(); });
     }
     return p;
 }

@@ -340,7 +340,7 @@ void RelayService::onJoinRoom(Client& c, const JoinRoom& m) {
         [&](Later<Located> later) {
             return shared_->locate(m.name, c.appVersion, std::move(later));
         },
-        [this, name = m.name](Client* who, Located found) {
+        [this, name = m.name](Client* who, const Located& found) {
             if (!who) return;
             if (found.lookup == Lookup::Found && !(found.place.here && found.place.loop == loop_))
                 return moveTo(*who, Op::JoinRoom, name, found.place);
@@ -410,7 +410,7 @@ void RelayService::onJoinRandomOrCreate(Client& c, const JoinRandomOrCreate& ask
     whenAnswered<RandomOutcome>(
         c,
         [&](Later<RandomOutcome> later) { return shared_->findOrClaim(request, std::move(later)); },
-        [this, create = m.create, refusal](Client* who, RandomOutcome out) {
+        [this, create = m.create, refusal](Client* who, const RandomOutcome& out) {
             using Kind = RandomOutcome::Kind;
             if (!who) {
                 if (out.kind == Kind::Created) shared_->release(create.name);
@@ -441,7 +441,7 @@ void RelayService::onRejoinRoom(Client& c, const RejoinRoom& m) {
         [&](Later<Located> later) {
             return shared_->locate(m.name, c.appVersion, std::move(later));
         },
-        [this, m](Client* who, Located found) {
+        [this, m](Client* who, const Located& found) {
             if (!who) return;
             if (found.lookup == Lookup::Found && !(found.place.here && found.place.loop == loop_))
                 return moveTo(*who, Op::RejoinRoom, m.name, found.place);
@@ -632,7 +632,10 @@ void RelayService::electMaster(Room& room) {
 
 void RelayService::closeRoomIfEmpty(Room& room) {
     if (room.playerCount() > 0) return;
+    // Copies: the room is gone before they are used.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::string name = room.name();
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::string version = room.appVersion();
     rooms_->remove(name);
     caps_->giveRoom();

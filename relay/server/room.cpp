@@ -84,8 +84,8 @@ bool Room::buffer(int senderActor, Target target, std::string encoded, size_t ma
                   size_t maxBytes) {
     if (buffer_.size() >= maxCalls || bufferedBytes_ + encoded.size() > maxBytes) return false;
     if (budget_ && !budget_->bufferFits(*this, encoded.size())) return false;
-    bufferedBytes_ += encoded.size();
     if (budget_) budget_->addBuffered(*this, encoded.size());
+    bufferedBytes_ += encoded.size();
     buffer_.push_back({senderActor, target, std::move(encoded)});
     return true;
 }

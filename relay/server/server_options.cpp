@@ -53,6 +53,8 @@ std::string validate(const ServerOptions& o) {
                        positiveMs("--write-timeout-ms", o.writeTimeoutMs)})
         if (!check.empty()) return check;
     if (o.writeWindowUs < 0) return "--write-window-us: must not be negative";
+    if (o.wakeIntervalUs < 0 || o.wakeIntervalUs > 100000)
+        return "--wake-interval-us: must be 0 to 100000";
     if (o.maxConnections == 0) return "--max-connections: must be at least 1";
     if (o.idleExitMs < 0) return "--idle-exit-ms: must not be negative";
     if (o.maxRooms == 0) return "--max-rooms: must be at least 1";

@@ -118,29 +118,29 @@ std::optional<RandomOutcome> SharedDirectory::findOrClaim(const RandomRequest& r
     // searches and adds to in one script: two nodes asking together make one room.
     const bool pooled = matches(e, r.appVersion, r.expected, r.expectedMax);
     const std::string pool = pooled ? Cluster::poolOf(r.appVersion, r.expected, r.expectedMax) : "";
-    cluster_->findOrCreate(
-        pool, e, r.mayCreate,
-        [this, e, pool, mayCreate = r.mayCreate, later = std::move(later)](Cluster::PoolAnswer a) {
-            RandomOutcome answer{a.kind, a.name, {}};
-            if (a.kind == RandomOutcome::Kind::Created) {
-                DirectoryEntry made = e;
-                made.serial = a.serial;
-                made.pool = pool;
-                claimed(std::move(made));
-            } else if (mayCreate) {
-                std::lock_guard lock(mutex_);
-                claiming_.erase(e.name);
-            }
-            if (a.kind == RandomOutcome::Kind::Found) {
-                answer.place.here = a.node == cluster_->nodeId();
-                answer.place.loop = a.loop;
-                if (!answer.place.here) {
-                    answer.place.host = a.host;
-                    answer.place.port = a.port;
-                }
-            }
-            later(std::move(answer));
-        });
+    cluster_->findOrCreate(pool, e, r.mayCreate,
+                           [this, e, pool, mayCreate = r.mayCreate,
+                            later = std::move(later)](const Cluster::PoolAnswer& a) {
+                               RandomOutcome answer{a.kind, a.name, {}};
+                               if (a.kind == RandomOutcome::Kind::Created) {
+                                   DirectoryEntry made = e;
+                                   made.serial = a.serial;
+                                   made.pool = pool;
+                                   claimed(std::move(made));
+                               } else if (mayCreate) {
+                                   std::lock_guard lock(mutex_);
+                                   claiming_.erase(e.name);
+                               }
+                               if (a.kind == RandomOutcome::Kind::Found) {
+                                   answer.place.here = a.node == cluster_->nodeId();
+                                   answer.place.loop = a.loop;
+                                   if (!answer.place.here) {
+                                       answer.place.host = a.host;
+                                       answer.place.port = a.port;
+                                   }
+                               }
+                               later(std::move(answer));
+                           });
     return std::nullopt;
 }
 
@@ -202,8 +202,8 @@ std::optional<Located> SharedDirectory::locate(const std::string& name,
     Located out{Lookup::Found, {false, found.loop, "", 0}};
     if (known && cluster_->nodeAddress(found.node, out.place.host, out.place.port)) return out;
     // The feed may not have brought a room created a moment ago, nor its node: ask Redis.
-    cluster_->locate(name, [this, appVersion, later = std::move(later)](Lookup l, DirectoryEntry e,
-                                                                        RoomPlace place) {
+    cluster_->locate(name, [this, appVersion, later = std::move(later)](
+                               Lookup l, const DirectoryEntry& e, const RoomPlace& place) {
         if (l == Lookup::Found && (e.appVersion != appVersion || e.node == cluster_->nodeId()))
             l = Lookup::Missing;
         later(Located{l, place});

@@ -213,7 +213,11 @@ TEST_F(OnlineDevices, CancellingAJoinAfterTheRequestWentOutLeavesTheRoomAndShows
     a->connect();
     b->connect();
     a->cmd("tap randomMatchButton");
-    ASSERT_EQ(field(a->net(), "state"), "joiningRoom") << "the request is on its way";
+    // The request is on its way, or a quick relay has put the device alone in a room already:
+    // either way the window still searches for an opponent, and its cancel must undo the join.
+    const std::string state = field(a->net(), "state");
+    ASSERT_TRUE(state == "joiningRoom" || state == "inRoom") << a->net();
+    ASSERT_TRUE(shownNow(*a, "isConnectingPanel")) << a->net();
     a->cmd("tap isConnectingCancelButton");
     bool lobbyShown = false;
     ASSERT_TRUE(a->waitFor([&](const std::string& n) {

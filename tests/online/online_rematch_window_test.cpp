@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/key_value_store.h"
+#include "support/relay_processes.h"
 #include "support/window_harness.h"
 
 namespace gw::test {
@@ -26,6 +27,7 @@ class OnlineRematchWindowTest : public ::testing::Test {
     std::optional<VirtualScreen> screen;
     Child host, guest;
     fs::path dir;
+    int relayPort = 0;  // of the background relay the first window starts
 
     void SetUp() override {
         screen.emplace("1600x900x24");
@@ -33,7 +35,8 @@ class OnlineRematchWindowTest : public ::testing::Test {
             GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
         dir = fs::temp_directory_path() / ("gw-rematch-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        const std::string port = std::to_string(freeTcpPort());
+        relayPort = freeTcpPort();
+        const std::string port = std::to_string(relayPort);
         for (auto [child, name] : {std::pair{&host, "host"}, std::pair{&guest, "guest"}}) {
             const fs::path data = dir / name;
             fs::create_directories(data);
@@ -54,13 +57,15 @@ class OnlineRematchWindowTest : public ::testing::Test {
             c->stop();
         }
         if (screen) screen->stop();
+        if (relayPort != 0) stopRelaysOnPort(relayPort);
         if (!std::getenv("GW_KEEP_SCREENSHOTS")) {
             std::error_code ec;
             fs::remove_all(dir, ec);
         }
     }
     static bool waitState(Child& c, const std::string& state) {
-        for (int i = 0; i < 200; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        for (int i = 0; i < 200 || std::chrono::steady_clock::now() < deadline; ++i) {
             if (field(c.command("net"), "state") == state) return true;
             c.command("advance 0.05");
         }
@@ -70,14 +75,23 @@ class OnlineRematchWindowTest : public ::testing::Test {
         host.command(line);
         guest.command(line);
     }
-    /// Steps both windows until `done` holds for both `match` answers; bounded.
-    bool until(const std::function<bool(const std::string&)>& done, int steps) {
-        for (int i = 0; i < steps; ++i) {
-            if (done(host.command("match")) && done(guest.command("match"))) return true;
+    /// Steps both windows until `done` holds for the answers of `query` on each (`host`,
+    /// `guest`): at least `steps` times, and on for a while in real time, since the relay and
+    /// the other window may be starved of the CPU.
+    bool until(const std::function<bool(const std::string&, const std::string&)>& done, int steps,
+               const std::string& query = "match") {
+        const auto deadline = std::chrono::steady_clock::now() + kRealWait;
+        for (int i = 0; i < steps || std::chrono::steady_clock::now() < deadline; ++i) {
+            if (done(host.command(query), guest.command(query))) return true;
             both("advance 0.05");
         }
         return false;
     }
+    bool until(const std::function<bool(const std::string&)>& done, int steps) {
+        return until([&](const std::string& h, const std::string& g) { return done(h) && done(g); },
+                     steps);
+    }
+    static constexpr auto kRealWait = 20s;
     std::string shot(Child& c, const std::string& name) {
         const std::string file = (dir / (name + ".png")).string();
         c.command("screenshot " + file);
@@ -102,6 +116,11 @@ TEST_F(OnlineRematchWindowTest, TwoWindowsPlayAFriendsMatchToTheEndAndBothAskFor
     guest.command("type " + room.substr(room.rfind(' ') + 1));
     guest.command("tap joinRoomButton");
     ASSERT_TRUE(waitState(guest, "inRoom")) << guest.command("net");
+    // The host's lobby has taken the guest in before the host plays.
+    auto hostHasTheGuest = [](const std::string& h, const std::string&) {
+        return h.find(R"("slots":["human","human","",""])") != std::string::npos;
+    };
+    ASSERT_TRUE(until(hostHasTheGuest, 30, "net")) << host.command("net");
     for (int i = 0; i < 15; ++i) both("advance 0.1");
     host.command("tap game_Prepare_Panel/gameSizeButtons_0");  // three triples
     for (int i = 0; i < 10; ++i) both("advance 0.1");
@@ -125,9 +144,11 @@ TEST_F(OnlineRematchWindowTest, TwoWindowsPlayAFriendsMatchToTheEndAndBothAskFor
 
     // The guest asks first: both result screens show its mark.
     guest.command("tap rematchButton");
-    for (int i = 0; i < 10; ++i) both("advance 0.1");
-    EXPECT_EQ(field(host.command("find playerRematchTxts_1"), "text"), "Rematch");
-    EXPECT_TRUE(flag(host.command("find playerRematchTxts_1"), "active"));
+    auto hostShowsTheMark = [](const std::string& h, const std::string&) {
+        return field(h, "text") == "Rematch" && flag(h, "active");
+    };
+    EXPECT_TRUE(until(hostShowsTheMark, 20, "find playerRematchTxts_1"))
+        << host.command("find playerRematchTxts_1");
     const std::string hostResult = shot(host, "host-result"),
                       guestResult = shot(guest, "guest-result");
     EXPECT_GT(distinctColours(hostResult), 8u);

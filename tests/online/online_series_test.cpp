@@ -207,6 +207,12 @@ TEST_F(OnlineSeries, AfterARandomMatchBothGoBackToTheTitleAndMeetAgain) {
     auto a = device("a", relay.port()), b = device("b", relay.port());
     const std::vector<GameDevice*> both{a.get(), b.get()};
     ASSERT_TRUE(RandomMatch(*a, *b)) << a->match() << "\n" << b->net();
+    // The versus panel shows the opponent's avatar, as the match's score card does.
+    for (GameDevice* d : both) {
+        const std::string other = std::to_string(1 - number(d->match(), "mySlot"));
+        EXPECT_EQ(field(d->cmd("inspect vsAvatarImages_" + other), "sprite"),
+                  field(d->cmd("inspect player_Avatar_" + other), "sprite"));
+    }
     // Idle turns on a, so that its idle counts are not all 0 at the end.
     b->cmd("match auto on");
     ASSERT_TRUE(advanceAllUntil(
@@ -283,6 +289,7 @@ TEST_F(OnlineSeries, AGuestKilledMidMatchIsNamedOnTheHostAndMarkedLeft) {
         << host->match();
     advanceAll({host.get()}, 1.5);  // the result screen has opened
     EXPECT_EQ(field(host->cmd("find playerRematchTxts_1"), "text"), "Left!");
+    EXPECT_TRUE(flag(host->cmd("find playerRematchMark_1"), "active")) << "the mark shows";
     EXPECT_EQ(field(host->cmd("inspect GameController"), "playersIsExited"), "0100");
 }
 

@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/key_value_store.h"
+#include "support/relay_processes.h"
 #include "support/window_harness.h"
 
 namespace {
@@ -38,6 +40,7 @@ class OnlineWindowTest : public ::testing::Test {
     Child host, guest;
     std::string hostWindow, guestWindow;
     fs::path dir;
+    int relayPort = 0;  // of the background relay the first window starts
 
     void SetUp() override {
         for (const char* tool : {"xdotool", "xclip"}) {
@@ -50,7 +53,8 @@ class OnlineWindowTest : public ::testing::Test {
             GTEST_SKIP() << "Xvfb is not installed or did not start (Debian package xvfb)";
         dir = fs::temp_directory_path() / ("gw-online-window-" + std::to_string(::getpid()));
         fs::remove_all(dir);
-        const std::string port = std::to_string(gw::test::freeTcpPort());
+        relayPort = gw::test::freeTcpPort();
+        const std::string port = std::to_string(relayPort);
         for (auto [child, name] : {std::pair{&host, "host"}, std::pair{&guest, "guest"}}) {
             const fs::path data = dir / name;
             fs::create_directories(data);
@@ -101,14 +105,21 @@ class OnlineWindowTest : public ::testing::Test {
             c->stop();
         }
         if (screen) screen->stop();
+        if (relayPort != 0) gw::test::stopRelaysOnPort(relayPort);
     }
 
-    static bool waitState(Child& c, const std::string& state) {
-        for (int i = 0; i < 200; ++i) {
-            if (field(c.command("net"), "state") == state) return true;
+    /// Steps the game until its `net` answer satisfies `done`: at least 200 times, and on for
+    /// a while in real time, since the relay and the other window may be starved of the CPU.
+    static bool waitFor(Child& c, const std::function<bool(const std::string&)>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (int i = 0; i < 200 || std::chrono::steady_clock::now() < deadline; ++i) {
+            if (done(c.command("net"))) return true;
             c.command("advance 0.05");
         }
-        return false;
+        return done(c.command("net"));
+    }
+    static bool waitState(Child& c, const std::string& state) {
+        return waitFor(c, [&](const std::string& n) { return field(n, "state") == state; });
     }
 };
 
@@ -136,15 +147,15 @@ TEST_F(OnlineWindowTest, TwoWindowsMeetThroughTheEmbeddedRelayByACopiedCode) {
     EXPECT_EQ(field(guest.command("find inputFriendsRoom"), "text"), code);
     click(guest, guestWindow, "joinRoomButton");
     ASSERT_TRUE(waitState(guest, "inRoom")) << guest.command("net");
-    host.command("advance 0.5");   // the host answers the newcomer
-    guest.command("advance 1.5");  // and the guest takes in what it sent
-    host.command("advance 0.5");
     EXPECT_EQ(field(guest.command("net"), "room"), room);
-    EXPECT_NE(host.command("net").find(R"("slots":["human","human","",""])"), std::string::npos)
-        << host.command("net");
-    EXPECT_NE(guest.command("net").find(R"("slots":["human","human","",""])"), std::string::npos)
-        << guest.command("net");
-    EXPECT_EQ(gw::test::number(guest.command("net"), "gameSize"), 3);
+    // The host answers the newcomer, and the guest takes in what it sent.
+    auto twoPlayers = [](const std::string& n) {
+        return n.find(R"("slots":["human","human","",""])") != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor(host, twoPlayers)) << host.command("net");
+    EXPECT_TRUE(waitFor(guest, [&](const std::string& n) {
+        return twoPlayers(n) && gw::test::number(n, "gameSize") == 3;
+    })) << guest.command("net");
     for (auto [game, name] : {std::pair{&host, "host"}, std::pair{&guest, "guest"}}) {
         const fs::path shot = dir / (std::string(name) + "-lobby.png");
         ASSERT_TRUE(gw::test::ok(game->command("screenshot " + shot.string()))) << name;

@@ -52,20 +52,6 @@ struct FakeNet : StubNetService {
     bool isMaster() const override { return master; }
 };
 
-/// What the resynchronisation asked of the turn flow.
-struct RecordingTurns : ResyncTurnFlow {
-    CallLog* log;
-    int timerShown = 4;
-    explicit RecordingTurns(CallLog* l) : log(l) {}
-    void FinishTurnTimer() override { log->put("turns FinishTurnTimer"); }
-    void ContinueGame(int p, int t) override {
-        log->put("turns ContinueGame " + std::to_string(p) + " " + std::to_string(t));
-    }
-    int TimerShown() override { return timerShown; }
-    void CleanSendingRequestsMemosAufgedeckt() override { log->put("turns CleanSending"); }
-    void RemovePlayer(int slot) override { log->put("turns RemovePlayer " + std::to_string(slot)); }
-};
-
 struct SlotZeroOnline : MatchOnline {};
 
 /// Slot 0 of a three-player online friends' match, in a room, with the reconnection wired.
@@ -73,7 +59,6 @@ struct Device {
     CallLog log;
     std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>(&log);
-    std::shared_ptr<RecordingTurns> turns = std::make_shared<RecordingTurns>(&log);
     struct Lobby : RecordingLobby {
         bool online = true;
         using RecordingLobby::RecordingLobby;
@@ -92,7 +77,6 @@ struct Device {
                      lm.links.match = match;
                      addEndpoint(s);
                      auto& r = h.gameObject().addComponent<Resync>();
-                     r.turns = turns;
                      r.reconnectingPanel = &s.create("reconnectingPanel");
                      r.noConnection_Reconnect = &s.create("noConnection_Reconnect");
                      for (int k = 0; k < 4; ++k) {
@@ -136,10 +120,11 @@ TEST(Resync, AsksEverySecondShowsThePanelAfterHalfASecondAndGivesUpAfterFifteen)
     d.r().StartReconnecting();
     EXPECT_TRUE(d.r().isReconnecting);
     EXPECT_FALSE(d.gc().isMemoryTouchable);
-    EXPECT_TRUE(d.log.has("turns FinishTurnTimer"));
-    EXPECT_TRUE(d.log.has("turns CleanSending"));
+    const PlayerTurnManager& timer = *d.gc().turnManager();
+    for (auto name : {match_names::kSendTimerReduction, match_names::kExpiredTimerRound})
+        EXPECT_FALSE(timer.isInvoking(name)) << "the turn timer stopped";
+    EXPECT_TRUE(d.gc().waitingCofirmationIDs.empty());
     d.r().StartReconnecting();  // a second detector changes nothing
-    EXPECT_EQ(d.log.count("turns FinishTurnTimer"), 1);
 
     d.w.advance(0.45);
     EXPECT_FALSE(d.panelShown());
@@ -264,8 +249,9 @@ TEST(Resync, AnAnswerRebuildsTurnBoardScoresAndRemovals) {
     EXPECT_EQ(gc.currentChosen, 1);
     EXPECT_EQ(d.w.mc().que_Memo, (std::vector<int>{fresh})) << "not open here: turned by the queue";
     EXPECT_EQ(Settings::player_Score_Zaehler[0], 300);
-    EXPECT_TRUE(d.log.has("turns RemovePlayer 1"));
-    EXPECT_TRUE(d.log.has("turns ContinueGame 2 3"));
+    EXPECT_TRUE(gc.timeOutPlayer[1]);
+    EXPECT_EQ(gc.turnManager()->playerTurn, 2);
+    EXPECT_EQ(gc.turnManager()->timer_Round, 3);
     EXPECT_TRUE(gc.isMemoryTouchable);
     d.w.advance(2.0);
     for (MemoryCard* c : set0) EXPECT_TRUE(c->isRight) << c->id;
@@ -491,6 +477,7 @@ TEST(Resync, AnswersOthersWithTheSlotThatComesNext) {
     GameController& gc = d.gc();
     gc.players_Turn_Zaehler = 1;
     gc.timeOutPlayer[2] = true;
+    gc.turnManager()->timer_Round = 4;
     // Not to its own slot, not to a requester ahead of it.
     d.r().SendSyncData(0, 10);
     d.r().SendSyncData(1, 12);

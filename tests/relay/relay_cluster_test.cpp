@@ -224,9 +224,17 @@ TEST(RelayCluster, AStalledRedisStallsNoLoopAndAWaitingRoomOperationIsAnsweredWh
         pinger.sendFrame(frameOf({Hello{kProtocolVersion, kAppId, "test", "u-ping", "p"}})));
     ASSERT_TRUE(pinger.readFirst().has_value());  // Welcome
 
+    // What a client sends behind a waiting operation waits too, in order.
+    RawSocket eager(cluster.port(0));
+    ASSERT_TRUE(eager.handshake());
+    ASSERT_TRUE(
+        eager.sendFrame(frameOf({Hello{kProtocolVersion, kAppId, "test", "u-eager", "e"}})));
+    ASSERT_TRUE(eager.readFirst().has_value());  // Welcome
+
     cluster.redis.pause();
     // The name must be free on every node: the create waits for Redis, the loop does not.
     ASSERT_TRUE(host.client.createRoom("Friends STALL", RoomOptions{}));
+    ASSERT_TRUE(eager.sendFrame(frameOf({CreateRoom{"Friends HELD", RoomOptions{}}, LeaveRoom{}})));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::chrono::milliseconds worst{0};
     for (uint64_t n = 1; std::chrono::steady_clock::now() < until; ++n) {
@@ -236,6 +244,10 @@ TEST(RelayCluster, AStalledRedisStallsNoLoopAndAWaitingRoomOperationIsAnsweredWh
         ASSERT_TRUE(pong && std::holds_alternative<Pong>(*pong));
         worst = std::max(worst, std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - sent));
+        // The waiting client's Pings are answered at once.
+        ASSERT_TRUE(eager.sendFrame(frameOf({Ping{n}})));
+        const auto eagerPong = eager.readFirst(std::chrono::seconds(10));
+        ASSERT_TRUE(eagerPong && std::holds_alternative<Pong>(*eagerPong));
         host.pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -250,6 +262,11 @@ TEST(RelayCluster, AStalledRedisStallsNoLoopAndAWaitingRoomOperationIsAnsweredWh
     ASSERT_TRUE(inRoomNamed(host, "Friends STALL"))
         << (host.last<event::JoinFailed>() ? toString(host.last<event::JoinFailed>()->code) : "");
     EXPECT_TRUE(host.last<event::JoinedRoom>()->created);
+    std::vector<size_t> answers;
+    for (const auto& m : eager.readMessages(std::chrono::seconds(2)))
+        if (!std::holds_alternative<Pong>(m)) answers.push_back(m.index());
+    EXPECT_EQ(answers, (std::vector<size_t>{ServerMessage(RoomJoined{}).index(),
+                                            ServerMessage(RoomLeft{}).index()}));
 }
 
 TEST(RelayCluster, ANodePausedPastItsTimeToLiveRegistersAgainAndItsRoomIsFoundFromAnother) {

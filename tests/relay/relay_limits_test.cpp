@@ -65,6 +65,7 @@ TEST(RelayLimits, BadOptionsAreRefusedWithTheirNameAndExitCodeTwo) {
         {{"--app-id", "a", "--max-memory-mb", "9999999999999999999"}, "--max-memory-mb"},
         {{"--app-id", "a", "--max-memory-mb", "99999999999"}, "--max-memory-mb"},
         {{"--app-id", "a", "--max-connections-per-address", "0"}, "--max-connections-per-address"},
+        {{"--app-id", "a", "--wake-interval-us", "-1"}, "--wake-interval-us"},
     };
     for (const auto& c : cases) {
         const RelayRun run = runRelay(c.args);

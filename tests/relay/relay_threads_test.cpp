@@ -24,8 +24,11 @@ std::vector<M> only(const std::vector<ServerMessage>& messages) {
     return out;
 }
 
-TEST(RelayThreads, RoomsOfOtherLoopsAreReachedByAMoveAndTheLobbySpansAllLoops) {
-    RelayProcess relay({"--threads", "3"});
+/// The loops wake for every event, or at intervals, handling what arrived meanwhile at once.
+class RelayThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(RelayThreads, RoomsOfOtherLoopsAreReachedByAMoveAndTheLobbySpansAllLoops) {
+    RelayProcess relay({"--threads", "3", "--wake-interval-us", std::to_string(GetParam())});
     auto zero = rawOnLoop(relay.port(), 0, "u-zero");
     auto one = rawOnLoop(relay.port(), 1, "u-one");
     auto two = rawOnLoop(relay.port(), 2, "u-two");
@@ -91,6 +94,11 @@ TEST(RelayThreads, RoomsOfOtherLoopsAreReachedByAMoveAndTheLobbySpansAllLoops) {
     ASSERT_TRUE(two->sendFrame(frameOf({CreateRoom{"Friends One", {}}})));
     EXPECT_EQ(only<RoomJoined>(two->readMessages(std::chrono::milliseconds(300))).size(), 1u);
 }
+
+std::string wakeName(const ::testing::TestParamInfo<int>& p) {
+    return p.param == 0 ? std::string("OnEveryEvent") : "Every" + std::to_string(p.param) + "us";
+}
+INSTANTIATE_TEST_SUITE_P(WakeInterval, RelayThreads, ::testing::Values(0, 1000), wakeName);
 
 }  // namespace
 }  // namespace gw::relay::test
