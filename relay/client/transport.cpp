@@ -13,6 +13,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "relay/protocol/codec.h"
@@ -105,7 +107,7 @@ struct Transport::Impl {
 
 /// One connection; lives on the io thread.
 struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
-    Session(Impl& owner, TransportSettings s, uint64_t gen, std::string first)
+    Session(Impl& owner, TransportSettings s, uint64_t gen, std::string_view first)
         : impl(owner),
           settings(std::move(s)),
           generation(gen),
@@ -118,12 +120,14 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     void start() {
         lastHeard = lastSent = SteadyClock::now();
         armTimer(std::chrono::milliseconds(settings.connectTimeoutMs));
-        resolver.async_resolve(
-            settings.host, std::to_string(settings.port),
-            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
-                if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
-                self->connect(r);
-            });
+        resolver.async_resolve(settings.host, std::to_string(settings.port),
+                               [self = shared_from_this()](beast::error_code ec,
+                                                           const tcp::resolver::results_type& r) {
+                                   if (ec)
+                                       return self->finish(DisconnectCause::ConnectFailed,
+                                                           ec.message());
+                                   self->connect(r);
+                               });
     }
 
     void connect(const tcp::resolver::results_type& results) {
@@ -336,9 +340,9 @@ uint64_t Transport::open(const TransportSettings& settings, std::string first) {
         impl_->outgoing.clear();
         impl_->flushPosted = false;
     }
-    net::post(impl_->io, [impl = impl_.get(), settings, gen, first = std::move(first)]() mutable {
+    net::post(impl_->io, [impl = impl_.get(), settings, gen, first = std::move(first)] {
         if (impl->session) impl->session->close();
-        impl->session = std::make_shared<Impl::Session>(*impl, settings, gen, std::move(first));
+        impl->session = std::make_shared<Impl::Session>(*impl, settings, gen, first);
         impl->session->start();
     });
     return gen;

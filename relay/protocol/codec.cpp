@@ -325,11 +325,13 @@ std::string readName(const msgpack::object& o) {
     return s;
 }
 
+/// o itself once it is an array of at most maxSize entries; o must outlive the result.
 const msgpack::object& readArray(const msgpack::object& o, size_t maxSize) {
     if (o.type != msgpack::type::ARRAY) fail("array expected");
     if (o.via.array.size > maxSize) fail("too many entries");
     return o;
 }
+const msgpack::object& readArray(msgpack::object&&, size_t) = delete;  // would dangle
 
 Value readValue(const msgpack::object& o) {
     switch (o.type) {
