@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 #include "app/installed_data.h"
@@ -136,9 +137,7 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
     return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     gw::AppOptions opt;
     if (const int code = parseCommandLine(argc, argv, opt); code >= 0) return code;
 
@@ -217,4 +216,19 @@ int main(int argc, char** argv) {
     std::cerr << "gallowind: this build has no window; run with --headless\n";
     return 2;
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An exception that escapes ends the game with its reason instead of an abort, and
+    // unwinds, so the saved data is closed on the way out.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "gallowind: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "gallowind: an unknown error ended the game\n";
+    }
+    return 1;
 }

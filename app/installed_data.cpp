@@ -50,7 +50,7 @@ std::filesystem::path programFromArgv(const char* argv0) {
 
 std::filesystem::path runningProgram(const char* argv0) {
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) return exe;
     const std::filesystem::path program = programFromArgv(argv0);
     if (program.empty()) return {};

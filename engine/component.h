@@ -105,6 +105,9 @@ class Component {
 
 /// Base for concrete components: gives clone() through the copy constructor.
 template <class T>
+// A template base shared by several components may stand between ComponentOf<T> and T and
+// construct it, so T alone cannot be its friend; such bases keep their constructors private.
+// NOLINTNEXTLINE(bugprone-crtp-constructor-accessibility)
 class ComponentOf : public Component {
   public:
     std::unique_ptr<Component> clone() const override {

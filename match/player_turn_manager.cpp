@@ -184,6 +184,9 @@ void PlayerTurnManager::Expired_Timer_Round() {
     if (hooks_ && hooks_->online->HasMultiplayerManager())
         hooks_->online->SendSkipPlayer(playerTurn, gc_->skippedPlayersCounter + 1,
                                        Settings::timerCountGame, Settings::memosAufgedeckt);
+    // A skip that is applied stops this watchdog; one that never is (it came back stale, or
+    // this device lost it in a reconnection) is decided again.
+    scheduleWatchdog(default_TimerConfirmation);
 }
 
 void PlayerTurnManager::Expired_Timer_Round_Counter_Abgelaufen() { Expired_Timer_Round(); }

@@ -417,23 +417,24 @@ void addTurns(Table& t) {
 
 // ---- Resynchronisation ----
 
-// The lists of a match state: bar forms of numbers in range, one flag per slot.
-bool readsAsMatchState(const Args& a) {
+// The lists of a match state: bar forms of the board's cards, a score and a removal flag per
+// slot of the match, at most three cards open.
+bool readsAsMatchState(const Args& a, int cards) {
+    const size_t players = static_cast<size_t>(std::clamp(Settings::players, 1, 4));
+    const auto isCard = [cards](int id) { return id >= 0 && id < (cards > 0 ? cards : kMaxCards); };
     for (size_t k : {5u, 6u, 7u, 8u, 12u, 13u, 14u})
         if (a.s(k).size() > kMaxListBytes) return false;
     std::vector<int> v;
-    if (!ReadBarForm(a.s(5), v)) return false;
-    for (int id : v)
-        if (id < 0 || id >= kMaxCards) return false;
-    if (!ReadBarForm(a.s(6), v) || v.size() > 4) return false;
+    if (!ReadBarForm(a.s(5), v) || !std::all_of(v.begin(), v.end(), isCard)) return false;
+    if (!ReadBarForm(a.s(6), v) || v.size() > players) return false;
     for (int score : v)
         if (score < 0 || score > kMaxScore) return false;
-    if (a.s(7).size() > 4) return false;
+    if (a.s(7).size() > players) return false;
     for (char ch : a.s(7))
         if (ch != '0' && ch != '1') return false;
     if (!ReadBarForm(a.s(8), v) || v.size() > 3) return false;
     for (int id : v)
-        if (id < -1 || id >= kMaxCards) return false;
+        if (id != -1 && !isCard(id)) return false;
     return true;
 }
 
@@ -461,7 +462,8 @@ void addSync(Table& t) {
                        return drop(a.call, "not a clock of this match");
                    if (mc::IsStale(a.i(9), Settings::timerCountGame, mc::kTickBehind))
                        return drop(a.call, "stale");
-                   if (!readsAsMatchState(a)) return drop(a.call, "not a match state");
+                   if (!readsAsMatchState(a, c.links.match->cardCount()))
+                       return drop(a.call, "not a match state");
                    const bool withTurnTimer = a.call.args.size() > 15;
                    if (withTurnTimer) {
                        std::vector<int> timer;

@@ -9,7 +9,8 @@ namespace {
 template <class T>
 T valueOr(const KeyValueStore::Value* v, T defaultValue) {
     const T* t = v ? std::get_if<T>(v) : nullptr;
-    return t ? *t : defaultValue;
+    if (t) return *t;
+    return defaultValue;
 }
 
 }  // namespace

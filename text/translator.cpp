@@ -218,7 +218,8 @@ std::string Translator::GetTranslationFromZeile(std::string_view s, int indexer)
 
 namespace {
 std::string orKey(std::string text, std::string_view key) {
-    return text.empty() ? std::string(key) : text;
+    if (text.empty()) return std::string(key);
+    return text;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <thread>
 
 #include "relay/server/relay_server.h"
@@ -48,9 +49,7 @@ std::string countsInto(const Counts& n, gw::relay::ServerOptions& o) {
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     gw::relay::ServerOptions o;
     Counts n{(long long)o.maxConnections,
              0,
@@ -78,8 +77,8 @@ int main(int argc, char** argv) {
                    "While the loop is congested, writes wait this long to share frames (0: never)")
         ->capture_default_str();
     app.add_option("--wake-interval-us", o.wakeIntervalUs,
-                   "Each loop wakes at most this often and handles what arrived meanwhile in one "
-                   "pass (0: on every event)")
+                   "A busy loop sleeps this long between passes and handles what arrived "
+                   "meanwhile in one pass (0: it wakes for every event)")
         ->capture_default_str();
     app.add_option("--write-timeout-ms", o.writeTimeoutMs,
                    "Close a client that takes none of its data this long")
@@ -189,9 +188,35 @@ int main(int argc, char** argv) {
         sigwait(&signals, &sig);
         server.stop();
     });
-    server.run();
-    // Wake the signal thread if the loop ended for another reason.
-    pthread_kill(signalThread.native_handle(), SIGTERM);
-    signalThread.join();
+    // However the loop ends, the signal thread is woken and joined: a joinable thread left
+    // behind by an exception would abort the process.
+    const auto stopSignalThread = [&] {
+        // SIGTERM is blocked in every thread and taken by that thread's sigwait: this wakes
+        // it and ends nothing.
+        // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+        signalThread.join();
+    };
+    try {
+        server.run();
+    } catch (...) {
+        stopSignalThread();
+        throw;
+    }
+    stopSignalThread();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An exception that escapes stops the relay with its reason instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gallowind-relay: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "gallowind-relay: an unknown error stopped the relay\n");
+    }
+    return 1;
 }

@@ -2,7 +2,10 @@
 // computer opponents on the headless backend.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,13 @@ struct Match {
     gw::MatchSetup setup;
     Match(const char* text, float step, std::uint32_t seed) : backend(engine, {1280, 720}, step) {
         gw::Settings::ResetProcessState();
-        setup = *gw::ParseMatchSetup(text);
+        std::string error;
+        const std::optional<gw::MatchSetup> parsed = gw::ParseMatchSetup(text, &error);
+        if (!parsed) {
+            std::fprintf(stderr, "match_bench: %s: %s\n", text, error.c_str());
+            std::abort();
+        }
+        setup = *parsed;
         engine.registerScene("Match", [this, seed](gw::Scene& s) {
             gw::MatchSceneOptions opt;
             opt.pack = pack();

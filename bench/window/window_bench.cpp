@@ -77,7 +77,7 @@ double firstFrameSeconds(const std::vector<std::string>& extraArgs) {
     return seconds;
 }
 
-void BM_StartToFirstFrame(benchmark::State& state, std::vector<std::string> args) {
+void BM_StartToFirstFrame(benchmark::State& state, const std::vector<std::string>& args) {
     for (auto _ : state) {
         const double s = firstFrameSeconds(args);
         if (s < 0) {

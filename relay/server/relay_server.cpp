@@ -74,9 +74,10 @@ struct Loop {
         });
     }
 
-    /// Runs the loop until it stops. With a wake interval the thread sleeps between passes
+    /// Runs the loop until it stops. With a wake interval a busy loop sleeps between passes
     /// instead of in the reactor, so what arrives meanwhile waits for the next pass and is
-    /// handled together: one wake-up for many messages when the loop is lightly loaded.
+    /// handled together: one wake-up for many messages. A pass that finds nothing waits in
+    /// the reactor as usual, so an idle loop does not wake at all.
     void run() {
         const int intervalUs = service.options().wakeIntervalUs;
         if (intervalUs <= 0) {
@@ -84,11 +85,12 @@ struct Loop {
             return;
         }
         const auto interval = std::chrono::microseconds(intervalUs);
-        auto next = Clock::now();
         while (!io.stopped()) {
-            io.poll();
-            next = std::max(next + interval, Clock::now());
-            std::this_thread::sleep_until(next);
+            if (io.poll() == 0) {
+                io.run_one();  // idle: until something comes
+                continue;
+            }
+            std::this_thread::sleep_for(interval);
         }
     }
 

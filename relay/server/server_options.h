@@ -23,8 +23,9 @@ struct ServerOptions {
     int lobbyIntervalMs = 100;   ///< room-list changes are batched this long
     int writeWindowUs = 5000;    ///< while the loop is congested, writes wait this long to merge
     int writeTimeoutMs = 5000;   ///< a client that takes none of its data this long is closed
-    /// Above 0, each loop wakes at most this often and handles everything that arrived since
-    /// in one pass, instead of waking for each message; 0 wakes for every event.
+    /// Above 0, a busy loop sleeps this long between passes and handles everything that
+    /// arrived meanwhile in one pass, instead of waking for each message; 0 wakes for every
+    /// event.
     int wakeIntervalUs = 0;
 
     // ---- Limits ----

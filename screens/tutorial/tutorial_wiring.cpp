@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <utility>
+
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "engine/json.h"
@@ -31,7 +33,7 @@ namespace {
 
 class MenuTutorialHooks final : public TutorialHooks {
   public:
-    explicit MenuTutorialHooks(Ref<Tutorial> t) : t_(t) {}
+    explicit MenuTutorialHooks(Ref<Tutorial> t) : t_(std::move(t)) {}
     void OpenSkipTutorialPanel() override {
         if (t_) t_->OpenSkipTutorialPanel();
     }
@@ -45,7 +47,7 @@ class MenuTutorialHooks final : public TutorialHooks {
 
 class MatchTutorialHooks final : public MatchTutorial {
   public:
-    explicit MatchTutorialHooks(Ref<Tutorial> t) : t_(t) {}
+    explicit MatchTutorialHooks(Ref<Tutorial> t) : t_(std::move(t)) {}
     void MemoCardWurdeAufgedeckt() override {
         if (t_) t_->MemoCardWurdeAufgedeckt();
     }

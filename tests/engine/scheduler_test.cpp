@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "test_scene.h"
 
 namespace gw {
@@ -32,7 +34,7 @@ TEST_P(DelayedCalls, RunInDueOrder) {
 }
 
 auto rec(std::vector<std::string>& ran, std::string what) {
-    return [&ran, what] { ran.push_back(what); };
+    return [&ran, what = std::move(what)] { ran.push_back(what); };
 }
 
 INSTANTIATE_TEST_SUITE_P(

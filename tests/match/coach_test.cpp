@@ -141,15 +141,15 @@ TEST(MatchRecord, TheProfileKeepsTheLastTwentyAndRefusesDamagedTexts) {
     ASSERT_EQ(all.size(), 20u);
     EXPECT_EQ(MatchRecord::Decode(all.front())->turns[0].hundredths, 3);
     EXPECT_EQ(MatchRecord::Decode(all.back())->turns[0].hundredths, 22);
-    std::string text = all.back();
-    for (std::string bad : {std::string(), std::string("not a record!"), text.substr(0, 6),
-                            text + "AAAA", "B" + text.substr(1)}) {
+    const std::string& text = all.back();
+    for (const std::string& bad : {std::string(), std::string("not a record!"), text.substr(0, 6),
+                                   text + "AAAA", "B" + text.substr(1)}) {
         EXPECT_FALSE(MatchRecord::Decode(bad)) << bad;
     }
 }
 
 // Three sets on nine cards: set 0 is cards 0-2, set 1 cards 3-5, set 2 cards 6-8.
-MatchRecord smallRecord(std::vector<std::pair<int, int>> turns) {
+MatchRecord smallRecord(const std::vector<std::pair<int, int>>& turns) {
     MatchRecord r;
     r.players = 2;
     r.seats = {MatchRecord::kHuman, MatchRecord::kHuman, 0, 0};

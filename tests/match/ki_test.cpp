@@ -82,7 +82,7 @@ TEST(ComputerOpponent, WatchesTheCardsOthersTurnAndForgetsFoundTriples) {
 
 TEST(ComputerOpponent, LongTermMemoryTakesPartnersOverTheNewestOtherSet) {
     // Sets A, B, C, D are 0-3; a full expert long-term memory holds four cards.
-    auto run = [](std::vector<int> order) {
+    auto run = [](const std::vector<int>& order) {
         Watcher t("hard", 4);
         KI& ki = *t.ki;
         for (int set : order) ki.MemoryAufgedeckt(t.w.cardsOfSet(set)[0]);

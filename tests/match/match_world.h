@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -121,7 +122,7 @@ struct MatchWorld {
         random = std::make_shared<ScriptedRandom>(seed);
         random->next.assign(script.begin(), script.end());
         result->engine = &engine;
-        engine.registerScene("Match", [this, before](Scene& s) {
+        engine.registerScene("Match", [this, before = std::move(before)](Scene& s) {
             MatchSceneOptions opt;
             opt.pack = TestPack();
             opt.seam.saved = save;

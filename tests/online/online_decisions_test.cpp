@@ -188,16 +188,23 @@ TEST(OnlineDecisions, TheRemovalAfterTheGraceTimeMeetsTheSkipInTheRelaysOrderOnB
         guest.advance(1.0);
         for (Peer* p : {&host, &guest})
             EXPECT_FALSE(p->gc().timeOutPlayer[2]) << "removed only by the decision";
+        // The skip, decided again every 5 s while it does not come back, and the removal.
         const auto order = Collect(early, late);
-        ASSERT_EQ(order.size(), 2u);
-        EXPECT_EQ(order[0].first, "SkipPlayer");
-        EXPECT_EQ(order[1].first, "RemovePlayerAfterTime");
-        // The master takes both at once; the guest's frames fall between them.
-        host.apply(order[0]);
-        host.apply(order[1]);
-        guest.apply(order[0]);
-        guest.advance(0.03);
-        guest.apply(order[1]);
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ(order.front().first, "SkipPlayer");
+        int removals = 0;
+        for (const auto& m : order) {
+            if (m.first == "RemovePlayerAfterTime") ++removals;
+            if (m.first == "SkipPlayer")
+                EXPECT_EQ(m.second[1], order.front().second[1]) << "the same skip each time";
+        }
+        EXPECT_EQ(removals, 1);
+        // The master takes them at once; the guest's frames fall between them.
+        for (const auto& m : order) host.apply(m);
+        for (const auto& m : order) {
+            guest.apply(m);
+            guest.advance(0.03);
+        }
         ExpectAlike(host, guest, "both applied");
         host.advance(2.0);
         guest.advance(2.0);

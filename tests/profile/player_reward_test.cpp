@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
@@ -59,7 +61,7 @@ class RewardPanelTest : public test::ProfileFixture {
 
     /// Advances frame by frame, counting entries into the panel's level-up state.
     void advance(double seconds) {
-        const int frames = static_cast<int>(seconds * 60.0 + 0.5);
+        const int frames = static_cast<int>(std::lround(seconds * 60.0));
         for (int i = 0; i < frames; ++i) {
             backend.stepFrame();
             GameObject* p = engine.scene().find("playerRewardPanel", true);

@@ -131,7 +131,7 @@ TEST_F(WindowTest, ASinglePlayerEasyMatchPlayedWithClicksEndsWithANewHighscore) 
     EXPECT_EQ(field(game.command("find rankTexts_0"), "text"), "1#");
     EXPECT_EQ(field(game.command("find playerNamesSinglePlayer_0"), "text"), "player 1");
     screenshot("result.png");
-    EXPECT_NE(game.command("store HighscoreAnzahl").find("1"), std::string::npos);
+    EXPECT_NE(game.command("store HighscoreAnzahl").find('1'), std::string::npos);
 
     // Back to the menus with a click.
     click("menuButton");

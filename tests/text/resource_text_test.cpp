@@ -21,7 +21,7 @@ TEST(ResourceText, OnlyRegularFilesOfBoundedSizeAreRead) {
     fs::remove_all(root);
     fs::create_directories(root);
     std::ofstream(root / "plain.txt") << "english|french\n";
-    std::ofstream(root / "empty.txt");
+    std::ofstream(root / "empty.txt").close();
     std::ofstream(root / "limit.txt") << std::string(kMaxResourceBytes, 'x');
     std::ofstream(root / "huge.txt") << std::string(kMaxResourceBytes + 1, 'x');
     fs::create_directory(root / "folder.txt");
