@@ -72,13 +72,13 @@ class MsgpackReader {
             case 0xcf:
                 return unsignedBody(8, out);
             case 0xd0:
-                return signedBody<int8_t>(out);
+                return signedBody(1, out);
             case 0xd1:
-                return signedBody<int16_t>(out);
+                return signedBody(2, out);
             case 0xd2:
-                return signedBody<int32_t>(out);
+                return signedBody(4, out);
             case 0xd3:
-                return signedBody<int64_t>(out);
+                return signedBody(8, out);
             default:
                 return false;
         }
@@ -233,11 +233,12 @@ class MsgpackReader {
 
     /// A signed form holding 0 or more reads as an unsigned one, as MessagePack libraries
     /// hand it on.
-    template <class S>
-    bool signedBody(Integer& out) {
+    bool signedBody(size_t bytes, Integer& out) {
         uint64_t v = 0;
-        if (!bigEndian(sizeof(S), v)) return false;
-        const auto s = int64_t(S(v));
+        if (!bigEndian(bytes, v)) return false;
+        const auto shift = unsigned(64 - 8 * bytes);
+        const int64_t s =
+            int64_t(v << shift) >> shift;  // sign-extended: C++20 shifts arithmetically
         out = s < 0 ? Integer{true, 0, s} : Integer{false, uint64_t(s), 0};
         return true;
     }
