@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "engine/paint/paint_canvas.h"
 
@@ -13,7 +12,7 @@ namespace {
 
 constexpr int shapeSize = 128;  // the disc textures that the nine-slice shapes cut up
 
-Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); }
+Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
 TexturePtr textureFrom(SDL_Renderer* r, const PaintCanvas& cv) {
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(cv.pixels().data()),
@@ -33,7 +32,8 @@ void tint(SDL_Texture* t, Color c) {
     SDL_SetTextureAlphaMod(t, byte(c.a));
 }
 
-std::optional<SDL_FRect> intersect(const SDL_FRect& a, const SDL_FRect& b) {
+/// The common part of a and b; a rectangle of width and height 0 when they do not meet.
+SDL_FRect intersect(const SDL_FRect& a, const SDL_FRect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
     if (x1 <= x0 || y1 <= y0) return SDL_FRect{x0, y0, 0, 0};
@@ -73,10 +73,10 @@ void SdlPainter::ensureShapes() {
 
 void SdlPainter::clip(const SDL_FRect* r) {
     // Drawing a part of the frame: every clip stays inside that part.
-    std::optional<SDL_FRect> inFrame;
+    SDL_FRect inFrame{};
     if (frameClip_) {
         inFrame = r ? intersect(*r, *frameClip_) : *frameClip_;
-        r = &*inFrame;
+        r = &inFrame;
     }
     if (!r) {
         if (clipping_) SDL_RenderSetClipRect(r_, nullptr);
