@@ -129,7 +129,7 @@ struct Transport::Impl {
 
 /// One connection; lives on the io thread.
 struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
-    Session(Impl& owner, TransportSettings s, uint64_t gen, std::string first)
+    Session(Impl& owner, TransportSettings s, uint64_t gen, const std::string& first)
         : impl(owner),
           settings(std::move(s)),
           generation(gen),
@@ -148,12 +148,14 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
             });
         lastHeard = lastSent = SteadyClock::now();
         armTimer(std::chrono::milliseconds(settings.connectTimeoutMs));
-        resolver.async_resolve(
-            settings.host, std::to_string(settings.port),
-            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
-                if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
-                self->connect(r);
-            });
+        resolver.async_resolve(settings.host, std::to_string(settings.port),
+                               [self = shared_from_this()](beast::error_code ec,
+                                                           const tcp::resolver::results_type& r) {
+                                   if (ec)
+                                       return self->finish(DisconnectCause::ConnectFailed,
+                                                           ec.message());
+                                   self->connect(r);
+                               });
     }
 
     void connect(const tcp::resolver::results_type& results) {
