@@ -15,6 +15,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "relay/protocol/codec.h"
@@ -129,7 +131,7 @@ struct Transport::Impl {
 
 /// One connection; lives on the io thread.
 struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
-    Session(Impl& owner, TransportSettings s, uint64_t gen, const std::string& first)
+    Session(Impl& owner, TransportSettings s, uint64_t gen, std::string_view first)
         : impl(owner),
           settings(std::move(s)),
           generation(gen),
@@ -386,9 +388,9 @@ uint64_t Transport::open(const TransportSettings& settings, std::string first) {
         impl_->outgoing.clear();
         impl_->flushPosted = false;
     }
-    net::post(impl_->io, [impl = impl_.get(), settings, gen, first = std::move(first)]() mutable {
+    net::post(impl_->io, [impl = impl_.get(), settings, gen, first = std::move(first)] {
         if (impl->session) impl->session->close();
-        impl->session = std::make_shared<Impl::Session>(*impl, settings, gen, std::move(first));
+        impl->session = std::make_shared<Impl::Session>(*impl, settings, gen, first);
         impl->session->start();
     });
     return gen;
