@@ -6,8 +6,8 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/teardown.hpp>
-#include <optional>
 #include <utility>
+#include <variant>
 
 namespace gw::relay {
 
@@ -19,45 +19,45 @@ class MaybeTlsStream {
     using TlsStream = boost::asio::ssl::stream<Socket>;
 
     /// Plain TCP.
-    explicit MaybeTlsStream(Socket socket) : plain_(std::move(socket)) {}
+    explicit MaybeTlsStream(Socket socket)
+        : stream_(std::in_place_type<Socket>, std::move(socket)) {}
     /// TLS over the socket; the handshake is the owner's to do (tls()).
     MaybeTlsStream(Socket socket, boost::asio::ssl::context& context)
-        : tls_(std::in_place, std::move(socket), context) {}
+        : stream_(std::in_place_type<TlsStream>, std::move(socket), context) {}
 
-    bool secure() const { return tls_.has_value(); }
+    bool secure() const { return std::holds_alternative<TlsStream>(stream_); }
     /// Only when secure().
-    TlsStream& tls() { return *tls_; }
+    TlsStream& tls() { return std::get<TlsStream>(stream_); }
 
     executor_type get_executor() noexcept { return next_layer().get_executor(); }
-    Socket& next_layer() { return tls_ ? tls_->next_layer() : *plain_; }
-    const Socket& next_layer() const { return tls_ ? tls_->next_layer() : *plain_; }
+    Socket& next_layer() {
+        return std::visit([](auto& s) -> Socket& { return socketOf(s); }, stream_);
+    }
 
     template <class MutableBufferSequence, class Handler>
     void async_read_some(const MutableBufferSequence& buffers, Handler&& handler) {
-        if (tls_)
-            tls_->async_read_some(buffers, std::forward<Handler>(handler));
-        else
-            plain_->async_read_some(buffers, std::forward<Handler>(handler));
+        std::visit([&](auto& s) { s.async_read_some(buffers, std::forward<Handler>(handler)); },
+                   stream_);
     }
     template <class ConstBufferSequence, class Handler>
     void async_write_some(const ConstBufferSequence& buffers, Handler&& handler) {
-        if (tls_)
-            tls_->async_write_some(buffers, std::forward<Handler>(handler));
-        else
-            plain_->async_write_some(buffers, std::forward<Handler>(handler));
+        std::visit([&](auto& s) { s.async_write_some(buffers, std::forward<Handler>(handler)); },
+                   stream_);
     }
     template <class MutableBufferSequence>
     size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {
-        return tls_ ? tls_->read_some(buffers, ec) : plain_->read_some(buffers, ec);
+        return std::visit([&](auto& s) { return s.read_some(buffers, ec); }, stream_);
     }
     template <class ConstBufferSequence>
     size_t write_some(const ConstBufferSequence& buffers, boost::system::error_code& ec) {
-        return tls_ ? tls_->write_some(buffers, ec) : plain_->write_some(buffers, ec);
+        return std::visit([&](auto& s) { return s.write_some(buffers, ec); }, stream_);
     }
 
   private:
-    std::optional<Socket> plain_;
-    std::optional<TlsStream> tls_;
+    static Socket& socketOf(Socket& s) { return s; }
+    static Socket& socketOf(TlsStream& s) { return s.next_layer(); }
+
+    std::variant<Socket, TlsStream> stream_;
 };
 
 // Beast's WebSocket finds these by the stream's type when it closes: a TLS stream says

@@ -382,11 +382,15 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
             fileLeft_ -= uint64_t(n);
         }
         if (writing_.empty()) return answered();
+        // A piece on its way counts as unsent data, as a WebSocket frame does.
+        if (!budget_.queueFits(queued_, writing_.size())) return finish();
+        queue(writing_.size());
         writeActive_ = true;
         writeStartedAt_ = Clock::now();
         net::async_write(ws_.next_layer(), net::buffer(writing_),
                          [self = shared_from_this()](beast::error_code ec, size_t) {
                              self->writeActive_ = false;
+                             self->unqueue(self->writing_.size());
                              self->writing_.clear();
                              if (ec) return self->finish();
                              self->writeHttp();

@@ -208,7 +208,7 @@ std::optional<std::string> WebRoot::inside(const std::string& relative) const {
     std::error_code ec;
     const auto path = fs::canonical(fs::path(root_) / relative, ec);
     if (ec) return std::nullopt;
-    const std::string text = path.string();
+    std::string text = path.string();
     const std::string prefix = root_ == "/" ? "/" : root_ + "/";
     if (!text.starts_with(prefix)) return std::nullopt;
     // A link inside the folder may still lead to a hidden name inside it.
