@@ -33,6 +33,17 @@ add_library(gw_web_core STATIC ${gw_web_src} ${CMAKE_SOURCE_DIR}/cmake/web/web_r
 target_include_directories(gw_web_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(gw_web_core SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/cmake/web/include)
 
+# The relay's wire codec, as the page's relay client reads and writes it. msgpack-c is header
+# only and its packer needs nothing but the C++ library; its folder is linked alone into the
+# build tree, so that no other host header can be found.
+find_path(GW_MSGPACK_DIR msgpack/pack.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/msgpack-include)
+file(CREATE_LINK ${GW_MSGPACK_DIR}/msgpack ${CMAKE_BINARY_DIR}/msgpack-include/msgpack SYMBOLIC)
+add_library(gw_web_relay_protocol STATIC ${CMAKE_SOURCE_DIR}/relay/protocol/codec.cpp)
+target_include_directories(gw_web_relay_protocol PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(gw_web_relay_protocol SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/msgpack-include)
+target_compile_definitions(gw_web_relay_protocol PRIVATE MSGPACK_NO_BOOST)
+
 add_executable(gallowind-web ${CMAKE_SOURCE_DIR}/app/web/web_reactor.cpp)
 target_link_libraries(gallowind-web PRIVATE gw_web_core)
 # A reactor: no main, the page calls the exports (app/web/web_reactor.cpp) after _initialize.

@@ -188,7 +188,7 @@ class Room {
     void onTick();
     void startCycle();
     void connect(int seat, const tcp::endpoint& to, const std::string& path,
-                 std::vector<ClientMessage> then);
+                 const std::vector<ClientMessage>& then);
     void startMatch();
     void playTick();
     void endMatch();
@@ -338,12 +338,12 @@ void Room::startCycle() {
             o.isVisible = false;
             then.push_back(CreateRoom{name_, o});
         }
-        connect(s, nodes[size_t(index_ + s) % nodes.size()], "/", std::move(then));
+        connect(s, nodes[size_t(index_ + s) % nodes.size()], "/", then);
     }
 }
 
 void Room::connect(int seat, const tcp::endpoint& to, const std::string& path,
-                   std::vector<ClientMessage> then) {
+                   const std::vector<ClientMessage>& then) {
     Seat& s = seats_[size_t(seat)];
     if (s.link) s.link->close();
     s.joined = false;

@@ -1,8 +1,10 @@
 #include "relay/protocol/codec.h"
 
+#include <algorithm>
 #include <limits>
-#include <msgpack.hpp>
-#include <stdexcept>
+#include <msgpack/pack.hpp>
+
+#include "relay/protocol/msgpack_reader.h"
 
 namespace gw::relay {
 namespace {
@@ -270,371 +272,451 @@ struct ServerPacker {
 };
 
 // ---- Reading ----
+// Each read names what it expected. The reader keeps the first fault and fails every read
+// after it, so a message is checked once, when it has been read.
 
-struct DecodeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using Reader = MsgpackReader;
 
-[[noreturn]] void fail(const std::string& what) { throw DecodeError(what); }
-
-const msgpack::object& field(const msgpack::object& array, uint32_t index) {
-    if (index >= array.via.array.size) fail("missing field");
-    return array.via.array.ptr[index];
-}
-
-int64_t readInt(const msgpack::object& o, int64_t lo, int64_t hi) {
-    int64_t v = 0;
-    if (o.type == msgpack::type::POSITIVE_INTEGER) {
-        if (o.via.u64 > uint64_t(std::numeric_limits<int64_t>::max())) fail("integer out of range");
-        v = int64_t(o.via.u64);
-    } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
-        v = o.via.i64;
-    } else {
-        fail("integer expected");
+int64_t checkedInt(Reader& r, const Reader::Integer& n, int64_t lo, int64_t hi) {
+    if (!n.negative && n.magnitude > uint64_t(std::numeric_limits<int64_t>::max())) {
+        r.fail("integer out of range");
+        return 0;
     }
-    if (v < lo || v > hi) fail("integer out of range");
+    const int64_t v = n.negative ? n.value : int64_t(n.magnitude);
+    if (v < lo || v > hi) {
+        r.fail("integer out of range");
+        return 0;
+    }
     return v;
 }
 
-int32_t readInt32(const msgpack::object& o) {
-    return int32_t(
-        readInt(o, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-uint64_t readUint64(const msgpack::object& o) {
-    if (o.type != msgpack::type::POSITIVE_INTEGER) fail("unsigned integer expected");
-    return o.via.u64;
-}
-
-bool readBool(const msgpack::object& o) {
-    if (o.type != msgpack::type::BOOLEAN) fail("boolean expected");
-    return o.via.boolean;
-}
-
-std::string readString(const msgpack::object& o, size_t maxBytes) {
-    if (o.type != msgpack::type::STR) fail("text expected");
-    if (o.via.str.size > maxBytes) fail("text too long");
-    std::string s(o.via.str.ptr, o.via.str.size);
-    if (!isValidUtf8(s)) fail("text is not UTF-8");
-    return s;
-}
-
-std::string readName(const msgpack::object& o) {
-    std::string s = readString(o, Limits::kMaxNameBytes);
-    if (s.empty()) fail("empty name");
-    return s;
-}
-
-const msgpack::object& readArray(const msgpack::object& o, size_t maxSize) {
-    if (o.type != msgpack::type::ARRAY) fail("array expected");
-    if (o.via.array.size > maxSize) fail("too many entries");
-    return o;
-}
-
-Value readValue(const msgpack::object& o) {
-    switch (o.type) {
-        case msgpack::type::POSITIVE_INTEGER:
-        case msgpack::type::NEGATIVE_INTEGER:
-            return readInt32(o);
-        case msgpack::type::BOOLEAN:
-            return o.via.boolean;
-        case msgpack::type::STR:
-            return readString(o, Limits::kMaxStringArgBytes);
-        default:
-            fail("argument must be an integer, a boolean or a text");
+int64_t readInt(Reader& r, int64_t lo, int64_t hi) {
+    Reader::Integer n;
+    if (!r.integer(n)) {
+        r.fail("integer expected");
+        return 0;
     }
+    return checkedInt(r, n, lo, hi);
 }
 
-std::vector<Value> readValues(const msgpack::object& o) {
-    const auto& a = readArray(o, Limits::kMaxArgs);
+int32_t readInt32(Reader& r) {
+    return int32_t(
+        readInt(r, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+uint64_t readUint64(Reader& r) {
+    Reader::Integer n;
+    if (!r.integer(n) || n.negative) {
+        r.fail("unsigned integer expected");
+        return 0;
+    }
+    return n.magnitude;
+}
+
+bool readBool(Reader& r) {
+    bool b = false;
+    if (!r.boolean(b)) r.fail("boolean expected");
+    return b;
+}
+
+std::string checkedText(Reader& r, std::string_view s, size_t maxBytes) {
+    if (s.size() > maxBytes) {
+        r.fail("text too long");
+        return {};
+    }
+    if (!isValidUtf8(s)) {
+        r.fail("text is not UTF-8");
+        return {};
+    }
+    return std::string(s);
+}
+
+std::string readString(Reader& r, size_t maxBytes) {
+    std::string_view s;
+    if (!r.text(s)) {
+        r.fail("text expected");
+        return {};
+    }
+    return checkedText(r, s, maxBytes);
+}
+
+std::string readName(Reader& r) {
+    std::string s = readString(r, Limits::kMaxNameBytes);
+    if (s.empty()) r.fail("empty name");
+    return s;
+}
+
+/// An array of at most `maxSize` entries; returns how many follow.
+uint32_t readArray(Reader& r, size_t maxSize) {
+    uint32_t count = 0;
+    if (!r.array(count)) {
+        r.fail("array expected");
+        return 0;
+    }
+    if (count > maxSize) {
+        r.fail("too many entries");
+        return 0;
+    }
+    return count;
+}
+
+/// An array of exactly `fields` entries (a record such as a player).
+void readRecord(Reader& r, uint32_t fields) {
+    if (readArray(r, fields) < fields) r.fail("missing field");
+}
+
+Value readValue(Reader& r) {
+    Reader::Integer n;
+    if (r.integer(n))
+        return int32_t(checkedInt(r, n, std::numeric_limits<int32_t>::min(),
+                                  std::numeric_limits<int32_t>::max()));
+    bool b = false;
+    if (r.boolean(b)) return b;
+    std::string_view s;
+    if (r.text(s)) return checkedText(r, s, Limits::kMaxStringArgBytes);
+    r.fail("argument must be an integer, a boolean or a text");
+    return Value{};
+}
+
+std::vector<Value> readValues(Reader& r) {
+    const uint32_t count = readArray(r, Limits::kMaxArgs);
     std::vector<Value> values;
-    values.reserve(a.via.array.size);
-    for (uint32_t i = 0; i < a.via.array.size; ++i) values.push_back(readValue(a.via.array.ptr[i]));
+    values.reserve(count);
+    for (uint32_t i = 0; i < count && r.ok(); ++i) values.push_back(readValue(r));
     return values;
 }
 
-Properties readProperties(const msgpack::object& o) {
-    if (o.type != msgpack::type::MAP) fail("map expected");
-    if (o.via.map.size > Limits::kMaxProperties) fail("too many properties");
+Properties readProperties(Reader& r) {
+    uint32_t count = 0;
+    if (!r.map(count)) {
+        r.fail("map expected");
+        return {};
+    }
+    if (count > Limits::kMaxProperties) {
+        r.fail("too many properties");
+        return {};
+    }
     Properties props;
-    for (uint32_t i = 0; i < o.via.map.size; ++i) {
-        const auto& kv = o.via.map.ptr[i];
-        props[readName(kv.key)] = readValue(kv.val);
+    for (uint32_t i = 0; i < count && r.ok(); ++i) {
+        std::string key = readName(r);
+        props.insert_or_assign(std::move(key), readValue(r));
     }
     return props;
 }
 
-std::vector<std::string> readNames(const msgpack::object& o, size_t maxCount) {
-    const auto& a = readArray(o, maxCount);
+std::vector<std::string> readNames(Reader& r, size_t maxCount) {
+    const uint32_t count = readArray(r, maxCount);
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < a.via.array.size; ++i) names.push_back(readName(a.via.array.ptr[i]));
+    names.reserve(count);
+    for (uint32_t i = 0; i < count && r.ok(); ++i) names.push_back(readName(r));
     return names;
 }
 
 template <class E>
-E readEnum(const msgpack::object& o, int maxValue) {
-    return E(readInt(o, 0, maxValue));
+E readEnum(Reader& r, int maxValue) {
+    return E(readInt(r, 0, maxValue));
 }
 
-PlayerInfo readPlayer(const msgpack::object& o) {
-    const auto& a = readArray(o, 3);
+PlayerInfo readPlayer(Reader& r) {
+    readRecord(r, 3);
     PlayerInfo p;
-    p.actor = readInt32(field(a, 0));
-    p.nickname = readString(field(a, 1), Limits::kMaxNicknameBytes);
-    p.active = readBool(field(a, 2));
+    p.actor = readInt32(r);
+    p.nickname = readString(r, Limits::kMaxNicknameBytes);
+    p.active = readBool(r);
     return p;
 }
 
-/// Exactly `fields` fields after the code; extra fields are refused so that a peer of a
-/// newer protocol is noticed instead of misread.
-void expectFields(const msgpack::object& a, uint32_t fields) {
-    if (a.via.array.size != fields + 1) fail("wrong number of fields");
+/// Exactly `fields` fields after the code (`count` is the message's array size); extra
+/// fields are refused so that a peer of a newer protocol is noticed instead of misread.
+void expectFields(Reader& r, uint32_t count, uint32_t fields) {
+    if (count != fields + 1) r.fail("wrong number of fields");
 }
 
-/// The fields of a CreateRoom, from field `at` on.
-CreateRoom readCreate(const msgpack::object& a, uint32_t at) {
+/// The seven fields of a CreateRoom.
+CreateRoom readCreate(Reader& r) {
     CreateRoom m;
-    m.name = readName(field(a, at));
-    m.options.isVisible = readBool(field(a, at + 1));
-    m.options.isOpen = readBool(field(a, at + 2));
-    m.options.maxPlayers = int(readInt(field(a, at + 3), 1, Limits::kMaxPlayersPerRoom));
-    m.options.playerTtlMs = int(readInt(field(a, at + 4), 0, Limits::kMaxPlayerTtlMs));
-    m.options.properties = readProperties(field(a, at + 5));
-    m.options.lobbyProperties = readNames(field(a, at + 6), Limits::kMaxProperties);
+    m.name = readName(r);
+    m.options.isVisible = readBool(r);
+    m.options.isOpen = readBool(r);
+    m.options.maxPlayers = int(readInt(r, 1, Limits::kMaxPlayersPerRoom));
+    m.options.playerTtlMs = int(readInt(r, 0, Limits::kMaxPlayerTtlMs));
+    m.options.properties = readProperties(r);
+    m.options.lobbyProperties = readNames(r, Limits::kMaxProperties);
     return m;
 }
 
-/// The fields of a JoinRandomRoom, from field 1 on.
-JoinRandomRoom readMatch(const msgpack::object& a) {
+/// The two fields of a JoinRandomRoom.
+JoinRandomRoom readMatch(Reader& r) {
     JoinRandomRoom m;
-    m.expectedProperties = readProperties(field(a, 1));
-    m.expectedMaxPlayers = int(readInt(field(a, 2), 0, Limits::kMaxPlayersPerRoom));
+    m.expectedProperties = readProperties(r);
+    m.expectedMaxPlayers = int(readInt(r, 0, Limits::kMaxPlayersPerRoom));
     return m;
 }
 
-ClientMessage readClientMessage(const msgpack::object& a) {
-    const auto code = readInt(field(a, 0), 0, 255);
+/// One message after its array head of `count` entries, the code first.
+ClientMessage readClientMessage(Reader& r, uint32_t count) {
+    const auto code = readInt(r, 0, 255);
+    if (!r.ok()) return {};
     switch (Op(code)) {
         case Op::Hello: {
-            expectFields(a, 5);
+            expectFields(r, count, 5);
             Hello m;
-            m.protocolVersion = readInt32(field(a, 1));
-            m.appId = readString(field(a, 2), Limits::kMaxNameBytes);
-            m.appVersion = readString(field(a, 3), Limits::kMaxNameBytes);
-            m.userId = readString(field(a, 4), Limits::kMaxUserIdBytes);
-            m.nickname = readString(field(a, 5), Limits::kMaxNicknameBytes);
+            m.protocolVersion = readInt32(r);
+            m.appId = readString(r, Limits::kMaxNameBytes);
+            m.appVersion = readString(r, Limits::kMaxNameBytes);
+            m.userId = readString(r, Limits::kMaxUserIdBytes);
+            m.nickname = readString(r, Limits::kMaxNicknameBytes);
             return m;
         }
         case Op::Ping:
-            expectFields(a, 1);
-            return Ping{readUint64(field(a, 1))};
+            expectFields(r, count, 1);
+            return Ping{readUint64(r)};
         case Op::SetNickname:
-            expectFields(a, 1);
-            return SetNickname{readString(field(a, 1), Limits::kMaxNicknameBytes)};
+            expectFields(r, count, 1);
+            return SetNickname{readString(r, Limits::kMaxNicknameBytes)};
         case Op::JoinLobby:
-            expectFields(a, 0);
+            expectFields(r, count, 0);
             return JoinLobby{};
         case Op::LeaveLobby:
-            expectFields(a, 0);
+            expectFields(r, count, 0);
             return LeaveLobby{};
         case Op::CreateRoom:
-            expectFields(a, 7);
-            return readCreate(a, 1);
+            expectFields(r, count, 7);
+            return readCreate(r);
         case Op::JoinRoom:
-            expectFields(a, 1);
-            return JoinRoom{readName(field(a, 1))};
+            expectFields(r, count, 1);
+            return JoinRoom{readName(r)};
         case Op::JoinRandomRoom:
-            expectFields(a, 2);
-            return readMatch(a);
-        case Op::JoinRandomOrCreate:
-            expectFields(a, 9);
-            return JoinRandomOrCreate{readMatch(a), readCreate(a, 3)};
-        case Op::RejoinRoom:
-            expectFields(a, 2);
-            return RejoinRoom{readName(field(a, 1)),
-                              readString(field(a, 2), Limits::kMaxNameBytes)};
+            expectFields(r, count, 2);
+            return readMatch(r);
+        case Op::JoinRandomOrCreate: {
+            expectFields(r, count, 9);
+            JoinRandomOrCreate m;
+            m.match = readMatch(r);
+            m.create = readCreate(r);
+            return m;
+        }
+        case Op::RejoinRoom: {
+            expectFields(r, count, 2);
+            RejoinRoom m;
+            m.name = readName(r);
+            m.rejoinToken = readString(r, Limits::kMaxNameBytes);
+            return m;
+        }
         case Op::LeaveRoom:
-            expectFields(a, 0);
+            expectFields(r, count, 0);
             return LeaveRoom{};
         case Op::SetRoomOpen:
-            expectFields(a, 1);
-            return SetRoomOpen{readBool(field(a, 1))};
+            expectFields(r, count, 1);
+            return SetRoomOpen{readBool(r)};
         case Op::SetRoomVisible:
-            expectFields(a, 1);
-            return SetRoomVisible{readBool(field(a, 1))};
+            expectFields(r, count, 1);
+            return SetRoomVisible{readBool(r)};
         case Op::SetPlayerTtl:
-            expectFields(a, 1);
-            return SetPlayerTtl{int(readInt(field(a, 1), 0, Limits::kMaxPlayerTtlMs))};
+            expectFields(r, count, 1);
+            return SetPlayerTtl{int(readInt(r, 0, Limits::kMaxPlayerTtlMs))};
         case Op::KickPlayer:
-            expectFields(a, 1);
-            return KickPlayer{readInt32(field(a, 1))};
+            expectFields(r, count, 1);
+            return KickPlayer{readInt32(r)};
         case Op::RaiseCall: {
-            expectFields(a, 3);
+            expectFields(r, count, 3);
             RaiseCall m;
-            m.target = readEnum<Target>(field(a, 1), kTargetCount - 1);
-            m.name = readName(field(a, 2));
-            m.args = readValues(field(a, 3));
+            m.target = readEnum<Target>(r, kTargetCount - 1);
+            m.name = readName(r);
+            m.args = readValues(r);
             return m;
         }
         case Op::ClearRoomBuffer:
-            expectFields(a, 0);
+            expectFields(r, count, 0);
             return ClearRoomBuffer{};
     }
-    fail("unknown operation " + std::to_string(code));
+    r.fail("unknown operation " + std::to_string(code));
+    return {};
 }
 
-RoomInfo readRoomInfo(const msgpack::object& o) {
-    const auto& a = readArray(o, 6);
-    RoomInfo r;
-    r.name = readName(field(a, 0));
-    r.playerCount = readInt32(field(a, 1));
-    r.maxPlayers = readInt32(field(a, 2));
-    r.isOpen = readBool(field(a, 3));
-    r.removed = readBool(field(a, 4));
-    r.properties = readProperties(field(a, 5));
-    return r;
+RoomInfo readRoomInfo(Reader& r) {
+    readRecord(r, 6);
+    RoomInfo info;
+    info.name = readName(r);
+    info.playerCount = readInt32(r);
+    info.maxPlayers = readInt32(r);
+    info.isOpen = readBool(r);
+    info.removed = readBool(r);
+    info.properties = readProperties(r);
+    return info;
 }
 
-ServerMessage readServerMessage(const msgpack::object& a) {
-    const auto code = readInt(field(a, 0), 0, 255);
+ServerMessage readServerMessage(Reader& r, uint32_t count) {
+    const auto code = readInt(r, 0, 255);
+    if (!r.ok()) return {};
     switch (Ev(code)) {
-        case Ev::Welcome:
-            expectFields(a, 4);
-            return Welcome{readInt32(field(a, 1)), readInt32(field(a, 2)), readInt32(field(a, 3)),
-                           readInt32(field(a, 4))};
-        case Ev::Bye:
-            expectFields(a, 2);
-            return Bye{readEnum<DisconnectCause>(field(a, 1), 255),
-                       readString(field(a, 2), Limits::kMaxStringArgBytes)};
-        case Ev::Pong:
-            expectFields(a, 1);
-            return Pong{readUint64(field(a, 1))};
-        case Ev::OperationFailed:
-            expectFields(a, 3);
-            return OperationFailed{readEnum<Op>(field(a, 1), 255),
-                                   readEnum<ErrorCode>(field(a, 2), 255),
-                                   readString(field(a, 3), Limits::kMaxStringArgBytes)};
-        case Ev::LobbyJoined:
-            return LobbyJoined{};
-        case Ev::LobbyLeft:
-            return LobbyLeft{};
-        case Ev::RoomList: {
-            expectFields(a, 2);
-            RoomList m;
-            m.full = readBool(field(a, 1));
-            const auto& rooms = readArray(field(a, 2), std::numeric_limits<uint32_t>::max());
-            m.rooms.reserve(rooms.via.array.size);
-            for (uint32_t i = 0; i < rooms.via.array.size; ++i)
-                m.rooms.push_back(readRoomInfo(rooms.via.array.ptr[i]));
+        case Ev::Welcome: {
+            expectFields(r, count, 4);
+            Welcome m;
+            m.protocolVersion = readInt32(r);
+            m.timeoutMs = readInt32(r);
+            m.playersOnline = readInt32(r);
+            m.roomCount = readInt32(r);
             return m;
         }
-        case Ev::LobbyStats:
-            expectFields(a, 2);
-            return LobbyStats{readInt32(field(a, 1)), readInt32(field(a, 2))};
-        case Ev::JoinFailed:
-            expectFields(a, 3);
-            return JoinFailed{readEnum<Op>(field(a, 1), 255), readEnum<ErrorCode>(field(a, 2), 255),
-                              readString(field(a, 3), Limits::kMaxStringArgBytes)};
+        case Ev::Bye: {
+            expectFields(r, count, 2);
+            Bye m;
+            m.cause = readEnum<DisconnectCause>(r, 255);
+            m.reason = readString(r, Limits::kMaxStringArgBytes);
+            return m;
+        }
+        case Ev::Pong:
+            expectFields(r, count, 1);
+            return Pong{readUint64(r)};
+        case Ev::OperationFailed: {
+            expectFields(r, count, 3);
+            OperationFailed m;
+            m.op = readEnum<Op>(r, 255);
+            m.code = readEnum<ErrorCode>(r, 255);
+            m.message = readString(r, Limits::kMaxStringArgBytes);
+            return m;
+        }
+        case Ev::LobbyJoined:
+        case Ev::LobbyLeft:
+            // No fields; whatever follows the code is stepped over.
+            for (uint32_t i = 1; i < count && r.ok(); ++i) r.skip(1);
+            if (Ev(code) == Ev::LobbyJoined) return LobbyJoined{};
+            return LobbyLeft{};
+        case Ev::RoomList: {
+            expectFields(r, count, 2);
+            RoomList m;
+            m.full = readBool(r);
+            const uint32_t rooms = readArray(r, std::numeric_limits<uint32_t>::max());
+            // A page holds a few hundred rooms; a larger count is not trusted with memory
+            // before its entries have arrived.
+            m.rooms.reserve(std::min<uint32_t>(rooms, 256));
+            for (uint32_t i = 0; i < rooms && r.ok(); ++i) m.rooms.push_back(readRoomInfo(r));
+            return m;
+        }
+        case Ev::LobbyStats: {
+            expectFields(r, count, 2);
+            LobbyStats m;
+            m.playersOnline = readInt32(r);
+            m.roomCount = readInt32(r);
+            return m;
+        }
+        case Ev::JoinFailed: {
+            expectFields(r, count, 3);
+            JoinFailed m;
+            m.op = readEnum<Op>(r, 255);
+            m.code = readEnum<ErrorCode>(r, 255);
+            m.message = readString(r, Limits::kMaxStringArgBytes);
+            return m;
+        }
         case Ev::RoomJoined: {
-            expectFields(a, 11);
+            expectFields(r, count, 11);
             RoomJoined m;
-            m.created = readBool(field(a, 1));
-            m.rejoined = readBool(field(a, 2));
-            m.localActor = readInt32(field(a, 3));
-            m.rejoinToken = readString(field(a, 4), Limits::kMaxNameBytes);
-            m.room.name = readName(field(a, 5));
-            m.room.isOpen = readBool(field(a, 6));
-            m.room.isVisible = readBool(field(a, 7));
-            m.room.maxPlayers = readInt32(field(a, 8));
-            m.room.playerTtlMs = readInt32(field(a, 9));
-            const auto& props = readArray(field(a, 10), 3);
-            m.room.properties = readProperties(field(props, 0));
-            m.room.lobbyProperties = readNames(field(props, 1), Limits::kMaxProperties);
-            m.room.masterActor = readInt32(field(props, 2));
-            const auto& players = readArray(field(a, 11), 1024);
-            for (uint32_t i = 0; i < players.via.array.size; ++i)
-                m.room.players.push_back(readPlayer(players.via.array.ptr[i]));
+            m.created = readBool(r);
+            m.rejoined = readBool(r);
+            m.localActor = readInt32(r);
+            m.rejoinToken = readString(r, Limits::kMaxNameBytes);
+            m.room.name = readName(r);
+            m.room.isOpen = readBool(r);
+            m.room.isVisible = readBool(r);
+            m.room.maxPlayers = readInt32(r);
+            m.room.playerTtlMs = readInt32(r);
+            readRecord(r, 3);
+            m.room.properties = readProperties(r);
+            m.room.lobbyProperties = readNames(r, Limits::kMaxProperties);
+            m.room.masterActor = readInt32(r);
+            const uint32_t players = readArray(r, 1024);
+            m.room.players.reserve(players);
+            for (uint32_t i = 0; i < players && r.ok(); ++i)
+                m.room.players.push_back(readPlayer(r));
             return m;
         }
         case Ev::RoomLeft:
-            expectFields(a, 1);
-            return RoomLeft{readEnum<LeaveCause>(field(a, 1), 1)};
-        case Ev::PlayerEntered:
-            expectFields(a, 2);
-            return PlayerEntered{readPlayer(field(a, 1)), readBool(field(a, 2))};
+            expectFields(r, count, 1);
+            return RoomLeft{readEnum<LeaveCause>(r, 1)};
+        case Ev::PlayerEntered: {
+            expectFields(r, count, 2);
+            PlayerEntered m;
+            m.player = readPlayer(r);
+            m.rejoined = readBool(r);
+            return m;
+        }
         case Ev::PlayerLeft:
-            expectFields(a, 1);
-            return PlayerLeft{readInt32(field(a, 1))};
+            expectFields(r, count, 1);
+            return PlayerLeft{readInt32(r)};
         case Ev::PlayerInactive:
-            expectFields(a, 1);
-            return PlayerInactive{readInt32(field(a, 1))};
+            expectFields(r, count, 1);
+            return PlayerInactive{readInt32(r)};
         case Ev::MasterSwitched:
-            expectFields(a, 1);
-            return MasterSwitched{readInt32(field(a, 1))};
-        case Ev::NicknameChanged:
-            expectFields(a, 2);
-            return NicknameChanged{readInt32(field(a, 1)),
-                                   readString(field(a, 2), Limits::kMaxNicknameBytes)};
-        case Ev::RoomChanged:
-            expectFields(a, 3);
-            return RoomChanged{readBool(field(a, 1)), readBool(field(a, 2)),
-                               readInt32(field(a, 3))};
+            expectFields(r, count, 1);
+            return MasterSwitched{readInt32(r)};
+        case Ev::NicknameChanged: {
+            expectFields(r, count, 2);
+            NicknameChanged m;
+            m.actor = readInt32(r);
+            m.nickname = readString(r, Limits::kMaxNicknameBytes);
+            return m;
+        }
+        case Ev::RoomChanged: {
+            expectFields(r, count, 3);
+            RoomChanged m;
+            m.isOpen = readBool(r);
+            m.isVisible = readBool(r);
+            m.playerTtlMs = readInt32(r);
+            return m;
+        }
         case Ev::RemoteCall: {
-            expectFields(a, 5);
+            expectFields(r, count, 5);
             RemoteCall m;
-            m.senderActor = readInt32(field(a, 1));
-            m.target = readEnum<Target>(field(a, 2), kTargetCount - 1);
-            m.sequence = uint32_t(readInt(field(a, 3), 0, std::numeric_limits<uint32_t>::max()));
-            m.name = readName(field(a, 4));
-            m.args = readValues(field(a, 5));
+            m.senderActor = readInt32(r);
+            m.target = readEnum<Target>(r, kTargetCount - 1);
+            m.sequence = uint32_t(readInt(r, 0, std::numeric_limits<uint32_t>::max()));
+            m.name = readName(r);
+            m.args = readValues(r);
             return m;
         }
         case Ev::MoveToServer: {
-            expectFields(a, 5);
+            expectFields(r, count, 5);
             MoveToServer m;
-            m.op = readEnum<Op>(field(a, 1), 255);
-            m.room = readName(field(a, 2));
-            m.host = readString(field(a, 3), 255);
-            m.port = int(readInt(field(a, 4), 0, 65535));
-            m.path = readString(field(a, 5), Limits::kMaxNameBytes);
+            m.op = readEnum<Op>(r, 255);
+            m.room = readName(r);
+            m.host = readString(r, 255);
+            m.port = int(readInt(r, 0, 65535));
+            m.path = readString(r, Limits::kMaxNameBytes);
             return m;
         }
         case Ev::RoomBufferCleared:
-            expectFields(a, 0);
+            expectFields(r, count, 0);
             return RoomBufferCleared{};
     }
-    fail("unknown event " + std::to_string(code));
+    r.fail("unknown event " + std::to_string(code));
+    return {};
 }
 
 template <class Message, class Read>
 Decoded<Message> decodeFrame(std::string_view frame, size_t maxMessages,
-                             const msgpack::unpack_limit& limit, Read read) {
+                             MsgpackReader::Bounds bounds, Read read) {
     Decoded<Message> result;
     if (frame.empty()) {
         result.error = "empty frame";
         return result;
     }
-    // One zone per thread, cleared instead of made anew: a fresh zone allocates and frees an
-    // 8 KB chunk for every frame. Clearing keeps only its first chunk.
-    thread_local msgpack::zone zone;
-    zone.clear();
-    size_t offset = 0;
-    try {
-        while (offset < frame.size()) {
-            if (result.messages.size() >= maxMessages) fail("too many messages in one frame");
-            const msgpack::object o =
-                msgpack::unpack(zone, frame.data(), frame.size(), offset, nullptr, nullptr, limit);
-            if (o.type != msgpack::type::ARRAY || o.via.array.size == 0)
-                fail("message must be a non-empty array");
-            result.messages.push_back(read(o));
-            zone.clear();
+    Reader r(frame, bounds);
+    while (!r.atEnd()) {
+        if (result.messages.size() >= maxMessages) {
+            r.fail("too many messages in one frame");
+            break;
         }
-    } catch (const DecodeError& e) {
-        result.error = e.what();
-    } catch (const std::exception& e) {
-        result.error = std::string("invalid MessagePack: ") + e.what();
+        uint32_t count = 0;
+        if (!r.array(count) || count == 0) {
+            r.fail("message must be a non-empty array");
+            break;
+        }
+        Message m = read(r, count);
+        if (!r.ok()) break;
+        result.messages.push_back(std::move(m));
     }
-    zone.clear();
+    result.error = r.error();
     return result;
 }
 
@@ -664,14 +746,14 @@ void encodeRemoteCall(const RaiseCall& call, int senderActor, uint32_t sequence,
 }
 
 Decoded<ClientMessage> decodeClientFrame(std::string_view frame, size_t maxMessages) {
-    // Tight bounds on what a hostile frame can make the parser allocate.
-    const msgpack::unpack_limit limit(64, Limits::kMaxProperties, Limits::kMaxFrameBytes, 0, 0, 3);
-    return decodeFrame<ClientMessage>(frame, maxMessages, limit, readClientMessage);
+    // Tight bounds on what a hostile frame can make the reader look at.
+    const MsgpackReader::Bounds bounds{64, Limits::kMaxProperties, Limits::kMaxFrameBytes, 3};
+    return decodeFrame<ClientMessage>(frame, maxMessages, bounds, readClientMessage);
 }
 
 Decoded<ServerMessage> decodeServerFrame(std::string_view frame) {
-    const msgpack::unpack_limit limit(1u << 20, Limits::kMaxProperties, 1u << 24, 0, 0, 5);
-    return decodeFrame<ServerMessage>(frame, std::numeric_limits<size_t>::max(), limit,
+    const MsgpackReader::Bounds bounds{1u << 20, Limits::kMaxProperties, 1u << 24, 5};
+    return decodeFrame<ServerMessage>(frame, std::numeric_limits<size_t>::max(), bounds,
                                       readServerMessage);
 }
 
