@@ -74,7 +74,7 @@ function(gw_unity_groups)
     audio_objects.cpp)
   gw_unity_group(gw_audio play sdl_mixer_backend.cpp sound_controller.cpp
     vibration.cpp music_player.cpp game_sound.cpp)
-  gw_unity_group(gw_sdl drawing scene_renderer.cpp glyph_cache.cpp sdl_app.cpp fonts.cpp)
+  gw_unity_group(gw_sdl drawing sdl_painter.cpp glyph_cache.cpp sdl_app.cpp fonts.cpp)
   gw_unity_group(gw_relay_server_core rules server/server_options.cpp server/room.cpp
     server/room_directory.cpp server/lobby.cpp server/relay_service.cpp
     server/shared_directory.cpp)

@@ -14,12 +14,6 @@ namespace {
 
 bool overlaps(float a0, float a1, float b0, float b1) { return a0 < b1 && b0 < a1; }
 
-Rect clipTo(const Rect& a, const Rect& b) {
-    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 // The control a key can act on: the first of the object's controls that takes input now.
 Component* controlOf(const GameObject& o) {
     for (const auto& c : o.components()) {
@@ -42,8 +36,8 @@ struct Reachable {
 bool reaches(const UiItem& it, const std::vector<UiItem>& items, Vec2 screen, Rect& shown) {
     Component* control = controlOf(*it.object);
     if (!control) return false;
-    shown = clipTo(it.rect, {0, 0, screen.x, screen.y});
-    if (it.clipped) shown = clipTo(shown, it.clip);
+    shown = it.rect.intersected({0, 0, screen.x, screen.y});
+    if (it.clipped) shown = shown.intersected(it.clip);
     if (shown.w < 1 || shown.h < 1) return false;
     // Covered by a panel: the panel would take a touch there, so the key cannot either.
     GameObject* top = UiSystem::raycast(items, shown.center());

@@ -89,6 +89,13 @@ struct Rect {
         const float y1 = y + h > o.y + o.h ? y + h : o.y + o.h;
         return {x0, y0, x1 - x0, y1 - y0};
     }
+    /// The part both share; no width or height when they do not meet.
+    constexpr Rect intersected(const Rect& o) const {
+        const float x0 = x > o.x ? x : o.x, y0 = y > o.y ? y : o.y;
+        const float x1 = x + w < o.x + o.w ? x + w : o.x + o.w;
+        const float y1 = y + h < o.y + o.h ? y + h : o.y + o.h;
+        return {x0, y0, x1 > x0 ? x1 - x0 : 0.0f, y1 > y0 ? y1 - y0 : 0.0f};
+    }
     constexpr bool operator==(const Rect&) const = default;
 };
 

@@ -358,11 +358,6 @@ std::vector<GameObject*> canvasRoots(Scene& scene) {
     return out;
 }
 
-Rect intersect(const Rect& a, const Rect& b) {
-    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
 }  // namespace
 
 std::vector<UiItem> UiSystem::visibleItems(Scene& scene) const {
@@ -374,7 +369,7 @@ std::vector<UiItem> UiSystem::visibleItems(Scene& scene) const {
         if (auto* rt = o->getComponent<RectTransform>()) item.rect = rt->screenRect();
         out.push_back(item);
         if (auto* sv = o->getComponent<ScrollView>(); sv && sv->enabled()) {
-            clip = clipped ? intersect(clip, item.rect) : item.rect;
+            clip = clipped ? clip.intersected(item.rect) : item.rect;
             clipped = true;
             // Nothing of what lies inside shows: leave it out of drawing and touching.
             if (clip.w <= 0 || clip.h <= 0) return;
@@ -385,7 +380,7 @@ std::vector<UiItem> UiSystem::visibleItems(Scene& scene) const {
     // Items that the clip hides entirely are neither drawn nor hit.
     std::erase_if(out, [](const UiItem& it) {
         if (!it.clipped) return false;
-        const Rect shown = intersect(it.rect, it.clip);
+        const Rect shown = it.rect.intersected(it.clip);
         return shown.w <= 0 || shown.h <= 0;
     });
     return out;

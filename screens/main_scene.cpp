@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <utility>
+
 #include "audio/audio_backend.h"
 #include "audio/game_sound.h"
 #include "audio/music_player.h"
@@ -63,7 +65,7 @@ constexpr std::string_view kCannotSaveNotice =
 
 class MenuMatchPrepare final : public MatchPrepareMenu {
   public:
-    explicit MenuMatchPrepare(Ref<PrepareMenu> prepare) : prepare_(prepare) {}
+    explicit MenuMatchPrepare(Ref<PrepareMenu> prepare) : prepare_(std::move(prepare)) {}
     void StartGame() override {
         if (prepare_) prepare_->StartGame();
     }
@@ -74,7 +76,7 @@ class MenuMatchPrepare final : public MatchPrepareMenu {
 
 class MenuMatchResult final : public MatchResultScreen {
   public:
-    explicit MenuMatchResult(Ref<MenuGameFinish> finish) : finish_(finish) {}
+    explicit MenuMatchResult(Ref<MenuGameFinish> finish) : finish_(std::move(finish)) {}
     void CallMenu() override {
         if (finish_) finish_->CallMenu();
     }
@@ -94,7 +96,7 @@ class MenuMatchResult final : public MatchResultScreen {
 
 class MenuMatchMenu final : public MatchMenu {
   public:
-    explicit MenuMatchMenu(Ref<BackButtonHandler> back) : back_(back) {}
+    explicit MenuMatchMenu(Ref<BackButtonHandler> back) : back_(std::move(back)) {}
     void BackButtonWasPressed() override {
         if (back_) back_->OnBackKey();
     }
@@ -109,7 +111,7 @@ class MenuMatchMenu final : public MatchMenu {
 class ProfileMatchRewards final : public MatchRewards {
   public:
     ProfileMatchRewards(Ref<LevelManager> levels, Ref<PlayerReward> reward)
-        : levels_(levels), reward_(reward) {}
+        : levels_(std::move(levels)), reward_(std::move(reward)) {}
     int GetEarnedXP(bool hasWin, int score) override {
         return levels_ ? levels_->GetEarnedXP(hasWin, score) : 0;
     }
@@ -128,7 +130,7 @@ class ProfileMatchRewards final : public MatchRewards {
 // The result screen's menu button and the back key on the reward panel.
 class PanelRewardHooks final : public RewardHooks {
   public:
-    explicit PanelRewardHooks(Ref<PlayerReward> reward) : reward_(reward) {}
+    explicit PanelRewardHooks(Ref<PlayerReward> reward) : reward_(std::move(reward)) {}
     bool IsPanelOpen() override { return reward_ && reward_->IsPanelOpen(); }
     void SkipPlayerRewardPanel() override {
         if (reward_) reward_->SkipPlayerRewardPanel();

@@ -3,7 +3,9 @@
 // other instead), warnings in red, and a permanent notice after which no other is shown.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "engine/component.h"
@@ -48,8 +50,8 @@ class MessagePanel : public ComponentOf<MessagePanel> {
     };
     ScreenHooks* hooks_ = nullptr;
     bool going_ = false;
-    long long shownFrame_ = -1;     ///< the frame the shown notice came in
-    std::deque<Notice> following_;  ///< notices of that same frame, shown after it
+    std::optional<std::uint64_t> shownFrame_;  ///< the frame the shown notice came in
+    std::deque<Notice> following_;             ///< notices of that same frame, shown after it
     void show(const std::string& message, bool warning, float seconds = kShownSeconds);
     void display(const Notice& n);
 };

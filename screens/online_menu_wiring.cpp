@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "engine/driver.h"
 #include "engine/engine.h"
@@ -655,7 +656,8 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
 // ---------------------------------------------------------------------------------------
 
 void addOnlineCommands(Driver& driver, Engine& engine, std::shared_ptr<NetService> net) {
-    driver.addCommand("net", [&driver, &engine, net](const std::vector<std::string>& args) {
+    driver.addCommand("net", [&driver, &engine,
+                              net = std::move(net)](const std::vector<std::string>& args) {
         if (args.size() >= 2) {
             if (args[1] == "off" || args[1] == "on") {
                 if (!net) return Driver::error("no networking service");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/animator.h"
 #include "engine/look.h"
@@ -93,7 +94,7 @@ GameObject& modal(Scene& scene, GameObject& parent, const std::string& name, Vec
 /// A click listener that ends with owner.
 template <class Fn>
 void onClick(Button& b, Component& owner, Fn fn) {
-    b.onClick.addListener(owner, fn);
+    b.onClick.addListener(owner, std::move(fn));
 }
 
 }  // namespace ui_kit

@@ -107,8 +107,10 @@ int run(int argc, char** argv) {
                    "What sockets, unsent data and room buffers may hold together")
         ->capture_default_str();
     o.threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    app.add_option("--threads", o.threads, "Event loops (default: one per core; 1: a single loop)")
-        ->capture_default_str();
+    auto* threads =
+        app.add_option("--threads", o.threads,
+                       "Event loops (default: one per core, one with TLS; 1: a single loop)")
+            ->capture_default_str();
     app.add_option("--redis", o.redis, "HOST:PORT of the Redis a cluster of nodes shares");
     app.add_option("--redis-password-file", o.redisPasswordFile,
                    "File whose first line is the Redis password (AUTH)");
@@ -126,6 +128,13 @@ int run(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--idle-exit-ms", o.idleExitMs,
                    "Stop once no client has been connected this long (default 0: never)");
+    app.add_option("--web-root", o.webRoot,
+                   "Serve this folder (the page, build/web/site) over HTTP GET on the main port, "
+                   "beside the WebSocket");
+    app.add_option("--tls-cert", o.tlsCertFile,
+                   "PEM certificate chain: the main port speaks TLS (wss://, https://); needs "
+                   "--tls-key");
+    app.add_option("--tls-key", o.tlsKeyFile, "PEM private key of --tls-cert (unencrypted)");
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error, off")
         ->capture_default_str();
     try {
@@ -135,12 +144,14 @@ int run(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (perAddress->count() > 0 && n.maxConnectionsPerAddress == 0) n.maxConnectionsPerAddress = -1;
+    if (!o.tlsCertFile.empty() && threads->count() == 0) o.threads = 1;
 
     std::string bad = countsInto(n, o);
     if (bad.empty()) bad = gw::relay::validate(o);
     const auto level = spdlog::level::from_str(logLevel);
     if (bad.empty() && level == spdlog::level::off && logLevel != "off")
         bad = "--log-level: one of trace, debug, info, warn, error, off";
+    if (bad.empty()) bad = gw::relay::checkServing(o);
     if (!bad.empty()) {
         std::fprintf(stderr, "gallowind-relay: %s\n", bad.c_str());
         return 2;
@@ -180,6 +191,9 @@ int run(int argc, char** argv) {
         std::printf("gallowind-relay metrics on http://%s%s%s:%u/metrics\n", v6 ? "[" : "",
                     o.metricsHost.c_str(), v6 ? "]" : "", unsigned(server.metricsPort()));
     }
+    if (!o.webRoot.empty())
+        std::printf("gallowind-relay serves the page in %s at %s://%s:%u/\n", o.webRoot.c_str(),
+                    o.tlsCertFile.empty() ? "http" : "https", o.host.c_str(), unsigned(port));
     std::printf("gallowind-relay listening on %s:%u\n", o.host.c_str(), unsigned(port));
     std::fflush(stdout);
 

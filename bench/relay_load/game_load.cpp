@@ -188,7 +188,7 @@ class Room {
     void onTick();
     void startCycle();
     void connect(int seat, const tcp::endpoint& to, const std::string& path,
-                 std::vector<ClientMessage> then);
+                 const std::vector<ClientMessage>& then);
     void startMatch();
     void playTick();
     void endMatch();
@@ -338,12 +338,12 @@ void Room::startCycle() {
             o.isVisible = false;
             then.push_back(CreateRoom{name_, o});
         }
-        connect(s, nodes[size_t(index_ + s) % nodes.size()], "/", std::move(then));
+        connect(s, nodes[size_t(index_ + s) % nodes.size()], "/", then);
     }
 }
 
 void Room::connect(int seat, const tcp::endpoint& to, const std::string& path,
-                   std::vector<ClientMessage> then) {
+                   const std::vector<ClientMessage>& then) {
     Seat& s = seats_[size_t(seat)];
     if (s.link) s.link->close();
     s.joined = false;
@@ -656,7 +656,9 @@ GameResult runGameLoad(const std::string& relayExe, const GameOptions& o) {
     }
     // Between two matches its players rest a moment; the rest are expected to play.
     const double expected = o.matches * o.matchSeconds / (o.matchSeconds + o.restSeconds);
-    r.ok = latency.total > 0 && r.playing >= 0.95 * expected;
+    // Matches given up over and over (a relay out of descriptors, say) do not count as held.
+    r.ok =
+        latency.total > 0 && r.playing >= 0.95 * expected && r.failed * 100 <= uint64_t(o.matches);
     area->~SharedArea();
     munmap(memory, sizeof(SharedArea));
     return r;

@@ -159,9 +159,10 @@ struct RedisServer {
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
+        const bool found = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                           getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+        if (fd >= 0) close(fd);
+        if (!found) return false;
         port = ntohs(a.sin_port);
         char pattern[] = "/tmp/gw-bench-redis-XXXXXX";
         if (!mkdtemp(pattern)) return false;

@@ -26,6 +26,7 @@
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -121,7 +122,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
   private:
     template <class F>
     void post(F f) {
-        net::post(io_, [self = shared_from_this(), f] { f(); });
+        net::post(io_, [self = shared_from_this(), f = std::move(f)] { f(); });
     }
 
     void tick(std::chrono::microseconds after) {
@@ -655,9 +656,7 @@ void runScale(const std::string& relayExe, double seconds, int clientThreads, in
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     int rooms = 250;
     int hz = 10;
     double seconds = 5;
@@ -814,4 +813,16 @@ int main(int argc, char** argv) {
     std::printf("largest R at 10 Hz with p99 < 50 ms: %d rooms\n", best);
     print(runLoad(relayExe, server, 2500, 1, seconds, threads));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A bad --relay-cpus list (std::stoi) ends the run with its reason instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "relay_load: %s\n", e.what());
+    }
+    return 1;
 }

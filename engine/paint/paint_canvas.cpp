@@ -21,7 +21,9 @@ PaintCanvas::PaintCanvas(int width, int height, Color fill) : w_(width), h_(heig
 void PaintCanvas::blend(int x, int y, Color c, float coverage) {
     const float a = clamp01(c.a * coverage);
     if (a <= 0) return;
-    auto byte = [](float v) { return static_cast<std::uint32_t>(clamp01(v) * 255.0f + 0.5f); };
+    auto byte = [](float v) {
+        return static_cast<std::uint32_t>(std::lround(clamp01(v) * 255.0f));
+    };
     std::uint32_t& p = px_[static_cast<std::size_t>(y) * w_ + x];
     const std::uint32_t dstA = p >> 24;
     if (a >= 0.999f || dstA == 0) {  // covers fully, or nothing under it

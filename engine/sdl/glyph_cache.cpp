@@ -1,6 +1,7 @@
 #include "engine/sdl/glyph_cache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -373,7 +374,9 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
     }
     SurfacePtr out = argbSurface(maxWidth, top + lineSkip * static_cast<int>(lines.size()));
     if (!out) return nullptr;
-    auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+    auto byte = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
     const SDL_Color fg{byte(color.r), byte(color.g), byte(color.b), 255};
     int y = top;
     for (const Line& l : lines) {

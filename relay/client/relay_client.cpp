@@ -12,7 +12,16 @@
 namespace gw::relay {
 
 bool parseServerAddress(std::string_view text, std::string& host, uint16_t& port) {
-    if (text.starts_with("ws://")) text.remove_prefix(5);
+    bool secure = false;
+    return parseServerAddress(text, host, port, secure) && !secure;
+}
+
+bool parseServerAddress(std::string_view text, std::string& host, uint16_t& port, bool& secure) {
+    secure = text.starts_with("wss://");
+    if (secure)
+        text.remove_prefix(6);
+    else if (text.starts_with("ws://"))
+        text.remove_prefix(5);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     const auto colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 >= text.size()) return false;
@@ -219,7 +228,9 @@ struct RelayClient::Impl {
                             m.path.empty() ? "/" : m.path,
                             settings.heartbeatMs,
                             settings.timeoutMs,
-                            settings.connectTimeoutMs};
+                            settings.connectTimeoutMs,
+                            settings.secure,
+                            settings.caFile};
         moveHost = t.host;
         movePort = t.port;
         std::string first;
@@ -329,7 +340,8 @@ void RelayClient::connect(const ClientSettings& settings) {
     fitToLimits(greeting);
     encode(greeting, hello);
     TransportSettings t{settings.host,        settings.port,      "/",
-                        settings.heartbeatMs, settings.timeoutMs, settings.connectTimeoutMs};
+                        settings.heartbeatMs, settings.timeoutMs, settings.connectTimeoutMs,
+                        settings.secure,      settings.caFile};
     impl_->generation = impl_->transport.open(t, std::move(hello));
 }
 

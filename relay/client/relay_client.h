@@ -27,10 +27,17 @@ struct ClientSettings {
     int heartbeatMs = 1000;  ///< a ping goes out after this long without traffic
     int timeoutMs = 5000;    ///< the server is given up after this long in silence
     int connectTimeoutMs = 5000;
+    /// wss://: TLS, with the server's certificate checked against `caFile` (or the system's
+    /// certificates when empty) and its name against `host`.
+    bool secure = false;
+    std::string caFile;  ///< PEM certificates to trust instead of the system's
 };
 
-/// Reads "ws://HOST:PORT" (the scheme is optional). False when it is not of that form.
+/// Reads "ws://HOST:PORT" (the scheme is optional). False when it is not of that form, and
+/// for "wss://", which the overload below reads.
 bool parseServerAddress(std::string_view text, std::string& host, uint16_t& port);
+/// Reads "ws://HOST:PORT" or "wss://HOST:PORT"; `secure` tells which.
+bool parseServerAddress(std::string_view text, std::string& host, uint16_t& port, bool& secure);
 
 /// Where the connection stands.
 enum class ClientState {

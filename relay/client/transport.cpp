@@ -6,6 +6,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -13,9 +15,12 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "relay/protocol/codec.h"
+#include "relay/protocol/relay_stream.h"
 #include "relay/protocol/websocket_setup.h"
 
 namespace gw::relay {
@@ -26,6 +31,27 @@ namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 using tcp = net::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
+namespace ssl = boost::asio::ssl;
+using Stream = MaybeTlsStream<tcp::socket>;
+
+/// What a wss:// connection trusts: the given certificates or the system's, always checked.
+std::unique_ptr<ssl::context> clientTls(const TransportSettings& s, std::string& error) {
+    auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                         ssl::context::no_sslv3);
+    context->set_verify_mode(ssl::verify_peer);
+    beast::error_code ec;
+    if (s.caFile.empty())
+        context->set_default_verify_paths(ec);
+    else
+        context->load_verify_file(s.caFile, ec);
+    if (ec) {
+        error = "cannot read the certificates to trust" +
+                (s.caFile.empty() ? std::string() : " in " + s.caFile);
+        return nullptr;
+    }
+    return context;
+}
 
 /// Messages waiting to go out, already cut into frames the server accepts: at most the
 /// protocol's frame size and message count each.
@@ -105,25 +131,33 @@ struct Transport::Impl {
 
 /// One connection; lives on the io thread.
 struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
-    Session(Impl& owner, TransportSettings s, uint64_t gen, std::string first)
+    Session(Impl& owner, TransportSettings s, uint64_t gen, std::string_view first)
         : impl(owner),
           settings(std::move(s)),
           generation(gen),
+          tlsContext(settings.secure ? clientTls(settings, tlsError) : nullptr),
           resolver(owner.io),
-          ws(owner.io),
+          ws(tlsContext ? Stream(tcp::socket(owner.io), *tlsContext)
+                        : Stream(tcp::socket(owner.io))),
           timer(owner.io) {
         pending.add(first);
     }
 
     void start() {
+        if (settings.secure && !tlsContext)
+            return net::post(impl.io, [self = shared_from_this()] {
+                self->finish(DisconnectCause::ConnectFailed, self->tlsError);
+            });
         lastHeard = lastSent = SteadyClock::now();
         armTimer(std::chrono::milliseconds(settings.connectTimeoutMs));
-        resolver.async_resolve(
-            settings.host, std::to_string(settings.port),
-            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
-                if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
-                self->connect(r);
-            });
+        resolver.async_resolve(settings.host, std::to_string(settings.port),
+                               [self = shared_from_this()](beast::error_code ec,
+                                                           const tcp::resolver::results_type& r) {
+                                   if (ec)
+                                       return self->finish(DisconnectCause::ConnectFailed,
+                                                           ec.message());
+                                   self->connect(r);
+                               });
     }
 
     void connect(const tcp::resolver::results_type& results) {
@@ -133,6 +167,22 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
                 if (ec) return self->finish(DisconnectCause::ConnectFailed, ec.message());
                 beast::error_code ignored;
                 beast::get_lowest_layer(self->ws).set_option(tcp::no_delay(true), ignored);
+                if (self->ws.next_layer().secure()) return self->tlsHandshake();
+                self->handshake();
+            });
+    }
+
+    void tlsHandshake() {
+        auto& tls = ws.next_layer().tls();
+        // The name the certificate must carry; SNI too, which takes names, not addresses.
+        tls.set_verify_callback(ssl::host_name_verification(settings.host));
+        beast::error_code ec;
+        net::ip::make_address(settings.host, ec);
+        if (ec) SSL_set_tlsext_host_name(tls.native_handle(), settings.host.c_str());
+        tls.async_handshake(
+            ssl::stream_base::client, [self = shared_from_this()](beast::error_code error) {
+                if (error)
+                    return self->finish(DisconnectCause::ConnectFailed, "TLS: " + error.message());
                 self->handshake();
             });
     }
@@ -299,8 +349,10 @@ struct Transport::Impl::Session : std::enable_shared_from_this<Session> {
     Impl& impl;
     TransportSettings settings;
     uint64_t generation;
+    std::string tlsError;
+    std::unique_ptr<ssl::context> tlsContext;  ///< before ws, which refers to it
     tcp::resolver resolver;
-    websocket::stream<tcp::socket> ws;
+    websocket::stream<Stream> ws;
     net::steady_timer timer;
     beast::flat_buffer buffer;
     FrameQueue pending;
@@ -336,9 +388,9 @@ uint64_t Transport::open(const TransportSettings& settings, std::string first) {
         impl_->outgoing.clear();
         impl_->flushPosted = false;
     }
-    net::post(impl_->io, [impl = impl_.get(), settings, gen, first = std::move(first)]() mutable {
+    net::post(impl_->io, [impl = impl_.get(), settings, gen, first = std::move(first)] {
         if (impl->session) impl->session->close();
-        impl->session = std::make_shared<Impl::Session>(*impl, settings, gen, std::move(first));
+        impl->session = std::make_shared<Impl::Session>(*impl, settings, gen, first);
         impl->session->start();
     });
     return gen;

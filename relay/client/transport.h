@@ -33,7 +33,9 @@ struct TransportSettings {
     std::string path = "/";       ///< WebSocket path; names the server's event loop after a move
     int heartbeatMs = 1000;       ///< a ping goes out when this long passed without traffic
     int timeoutMs = 5000;         ///< the server is given up after this long in silence
-    int connectTimeoutMs = 5000;  ///< connect and WebSocket handshake
+    int connectTimeoutMs = 5000;  ///< connect, TLS and WebSocket handshake
+    bool secure = false;          ///< TLS, the certificate checked (ClientSettings::secure)
+    std::string caFile;           ///< certificates to trust; empty: the system's
 };
 
 class Transport {

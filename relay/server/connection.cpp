@@ -8,18 +8,22 @@
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <unordered_set>
 
 #include "relay/protocol/codec.h"
+#include "relay/protocol/relay_stream.h"
 #include "relay/protocol/websocket_setup.h"
 #include "relay/server/memory_budget.h"
 #include "relay/server/process_caps.h"
 #include "relay/server/relay_service.h"
 #include "relay/server/server_full.h"
+#include "relay/server/web_root.h"
 
 namespace gw::relay {
 namespace {
@@ -31,6 +35,13 @@ using tcp = net::ip::tcp;
 /// A socket typed with its loop's own executor: Beast's operations carry it as a plain
 /// pointer instead of a type-erased executor, which they would copy at every step.
 using Socket = tcp::socket::rebind_executor<net::io_context::executor_type>::other;
+using Stream = MaybeTlsStream<Socket>;
+namespace http = boost::beast::http;
+
+/// The start of an HTTP request (its line and headers) may be this long.
+constexpr size_t kMaxRequestHead = 8192;
+/// Files go out in pieces of this size, each read when the one before has left.
+constexpr size_t kFileChunk = 64 * 1024;
 
 /// How often deadlines (handshake, writes, closing) are looked at.
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
@@ -72,10 +83,12 @@ const sockaddr* remoteOf(Socket& socket) {
 /// Connections hold it shared, so it outlives them whatever order teardown takes.
 class Hub : public std::enable_shared_from_this<Hub> {
   public:
-    Hub(net::io_context& io, RelayService& service, const ServerOptions& options)
+    Hub(net::io_context& io, RelayService& service, const ServerOptions& options,
+        const PortServing& serving)
         : io(io),
           service(service),
           options(options),
+          serving(serving),
           budget(service.sharedBudget()),
           caps(service.sharedCaps()),
           timer_(io),
@@ -122,6 +135,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
     net::io_context& io;
     RelayService& service;  ///< used only while the loop runs
     const ServerOptions& options;
+    PortServing serving;
     std::shared_ptr<MemoryBudget> budget;
     std::shared_ptr<ProcessCaps> caps;
 
@@ -143,9 +157,9 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     /// `turnAway`: the server is full; the client is greeted with Bye "server full" only.
     /// `head`: the start of the upgrade request, when another loop read it already.
     /// `addressKey`: the place of its address's part it holds (empty: none).
-    Connection(Socket socket, std::shared_ptr<Hub> hub, bool turnAway, std::string addressKey,
+    Connection(Stream stream, std::shared_ptr<Hub> hub, bool turnAway, std::string addressKey,
                std::string head = {})
-        : ws_(std::move(socket)),
+        : ws_(std::move(stream)),
           hubRef_(std::move(hub)),
           hub_(*hubRef_),
           options_(hub_.options),
@@ -157,6 +171,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         hub_.add(this);
     }
     ~Connection() override {
+        if (file_ >= 0) ::close(file_);
         budget_.removeQueued(queued_);
         hub_.caps->giveAddress(addressKey_);
         hub_.remove(this);
@@ -165,11 +180,12 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     void start() {
         // The hub's sweep keeps the deadlines, the service watches silence.
         setUpRelayStream(ws_, options_.maxFrameBytes);
-        auto done = [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); };
-        if (head_.empty())
-            ws_.async_accept(std::move(done));
-        else
-            ws_.async_accept(net::buffer(head_), std::move(done));
+        if (!ws_.next_layer().secure()) return afterTls();
+        ws_.next_layer().tls().async_handshake(net::ssl::stream_base::server,
+                                               [self = shared_from_this()](beast::error_code ec) {
+                                                   if (ec) return self->finish();
+                                                   self->afterTls();
+                                               });
     }
 
     /// Called by the hub's write pass.
@@ -182,7 +198,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     void checkDeadlines(Clock::time_point now) {
         if (finished_) return;
         const char* why = nullptr;
-        if (!accepted_ && now >= deadline_)
+        if (!accepted_ && !writeActive_ && now >= deadline_)
             why = "handshake not finished in time";
         else if (closing_ && now >= closeDeadline_)
             why = "close not finished in time";
@@ -282,6 +298,120 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         beginClosing(DisconnectCause::ClosedByServer, reason);
     }
 
+    void afterTls() {
+        if (hub_.serving.webRoot) return readRequest();
+        acceptWebSocket();
+    }
+
+    void acceptWebSocket() {
+        auto done = [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); };
+        if (head_.empty())
+            ws_.async_accept(std::move(done));
+        else
+            ws_.async_accept(net::buffer(head_), std::move(done));
+    }
+
+    // ---- HTTP beside the WebSocket (a web root is set) ----
+
+    /// Reads until head_ holds a request's line and headers, within the request deadline.
+    void readRequest() {
+        if (head_.find("\r\n\r\n") != std::string::npos) return answerRequest();
+        if (head_.size() > kMaxRequestHead) return finish();
+        const size_t had = head_.size();
+        head_.resize(had + 2048);
+        ws_.next_layer().async_read_some(
+            net::buffer(head_.data() + had, 2048),
+            [self = shared_from_this(), had](beast::error_code ec, size_t n) {
+                self->head_.resize(had + (ec ? 0 : n));
+                if (ec) return self->finish();
+                self->readRequest();
+            });
+    }
+
+    void answerRequest() {
+        http::request_parser<http::empty_body> parser;
+        parser.header_limit(kMaxRequestHead);
+        beast::error_code ec;
+        const size_t used = parser.put(net::buffer(head_), ec);
+        if (ec || !parser.is_header_done()) return sendAnswer(webError(400), false, false);
+        const auto& request = parser.get();
+        if (websocket::is_upgrade(request)) return acceptWebSocket();
+        const bool headOnly = request.method() == http::verb::head;
+        if (request.method() != http::verb::get && !headOnly)
+            return sendAnswer(webError(405), false, false);
+        // A GET carries no body; one that says otherwise is not read, so the connection ends.
+        if ((parser.content_length() && *parser.content_length() > 0) || parser.chunked())
+            return sendAnswer(webError(400), false, false);
+        if (turnAway_) return sendAnswer(webError(503), false, false);
+        const WebAnswer answer = hub_.serving.webRoot->answer(
+            {request.target(), request[http::field::accept_encoding],
+             request[http::field::if_none_match], request[http::field::if_modified_since]});
+        const bool keepAlive = request.keep_alive();
+        head_.erase(0, used);  // what follows is the next request
+        sendAnswer(answer, keepAlive, headOnly);
+    }
+
+    void sendAnswer(const WebAnswer& answer, bool keepAlive, bool headOnly) {
+        keepAlive_ = keepAlive && (answer.status == 200 || answer.status == 304);
+        const std::string body = answer.status == 200 ? std::string() : errorBodyFor(answer.status);
+        writing_ = responseHead(answer, keepAlive_, body);
+        fileLeft_ = 0;
+        if (answer.status == 200 && !headOnly) {
+            file_ = ::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file_ < 0) return finish();
+            fileLeft_ = answer.size;
+            fileAt_ = 0;
+        } else if (!headOnly) {
+            writing_ += body;
+        }
+        writeHttp();
+    }
+
+    /// Sends writing_, then the file in pieces: a piece is read only when the one before
+    /// has left, so a big file neither blocks the loop nor sits in memory whole.
+    void writeHttp() {
+        // The head, when still here, shares the first piece.
+        if (fileLeft_ > 0 && writing_.size() < kFileChunk) {
+            const size_t had = writing_.size();
+            const size_t piece = size_t(std::min<uint64_t>(fileLeft_, kFileChunk - had));
+            writing_.resize(had + piece);
+            const ssize_t n = ::pread(file_, writing_.data() + had, piece, off_t(fileAt_));
+            if (n <= 0) return finish();  // the file shrank under us: the length cannot be kept
+            writing_.resize(had + size_t(n));
+            fileAt_ += uint64_t(n);
+            fileLeft_ -= uint64_t(n);
+        }
+        if (writing_.empty()) return answered();
+        // A piece on its way counts as unsent data, as a WebSocket frame does.
+        if (!budget_.queueFits(queued_, writing_.size())) return finish();
+        queue(writing_.size());
+        writeActive_ = true;
+        writeStartedAt_ = Clock::now();
+        net::async_write(ws_.next_layer(), net::buffer(writing_),
+                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                             self->writeActive_ = false;
+                             self->unqueue(self->writing_.size());
+                             self->writing_.clear();
+                             if (ec) return self->finish();
+                             self->writeHttp();
+                         });
+    }
+
+    void answered() {
+        if (file_ >= 0) ::close(file_);
+        file_ = -1;
+        fileAt_ = 0;
+        if (writing_.capacity() > kFileChunk * 2) writing_.shrink_to_fit();
+        if (!keepAlive_) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_send, ignored);
+            return finish();
+        }
+        // The next request has the same time as the first one had.
+        deadline_ = Clock::now() + std::chrono::milliseconds(options_.helloTimeoutMs);
+        readRequest();
+    }
+
     void onAccept(beast::error_code ec) {
         if (ec) return finish();
         accepted_ = true;
@@ -374,7 +504,7 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
         beast::get_lowest_layer(ws_).close(ignored);
     }
 
-    websocket::stream<Socket> ws_;
+    websocket::stream<Stream> ws_;
     std::shared_ptr<Hub> hubRef_;
     Hub& hub_;
     const ServerOptions& options_;
@@ -399,6 +529,11 @@ class Connection final : public Peer, public std::enable_shared_from_this<Connec
     std::string closeReason_;
     std::string head_;  ///< upgrade bytes read before this connection took the socket
     std::string addressKey_;
+    // A file being sent over HTTP.
+    int file_ = -1;
+    uint64_t fileAt_ = 0;
+    uint64_t fileLeft_ = 0;
+    bool keepAlive_ = false;
 };
 
 void Hub::addDirty(std::shared_ptr<Connection> c) {
@@ -447,8 +582,9 @@ void Hub::sweep() {
 
 class TcpListener final : public Listener, public std::enable_shared_from_this<TcpListener> {
   public:
-    TcpListener(net::io_context& io, RelayService& service, const ServerOptions& options)
-        : acceptor_(io), hub_(std::make_shared<Hub>(io, service, options)), backoff_(io) {}
+    TcpListener(net::io_context& io, RelayService& service, const ServerOptions& options,
+                const PortServing& serving)
+        : acceptor_(io), hub_(std::make_shared<Hub>(io, service, options, serving)), backoff_(io) {}
     ~TcpListener() override {
         if (reserve_ >= 0) ::close(reserve_);
     }
@@ -508,7 +644,11 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
             return;  // the socket closes as it goes out of scope
         }
         if (!served) ++turnedAway_;
-        std::make_shared<Connection>(std::move(socket), hub_, !served, std::move(key))->start();
+        auto* tls = hub_->serving.tls;
+        std::make_shared<Connection>(
+            tls ? Stream(std::move(socket), *tls) : Stream(std::move(socket)), hub_, !served,
+            std::move(key))
+            ->start();
     }
 
     /// No descriptor left for a new socket: the reserve one lets us take a waiting client
@@ -545,8 +685,9 @@ class TcpListener final : public Listener, public std::enable_shared_from_this<T
 
 class SocketAdopter final : public Adopter {
   public:
-    SocketAdopter(net::io_context& io, RelayService& service, const ServerOptions& options)
-        : hub_(std::make_shared<Hub>(io, service, options)) {
+    SocketAdopter(net::io_context& io, RelayService& service, const ServerOptions& options,
+                  const PortServing& serving)
+        : hub_(std::make_shared<Hub>(io, service, options, serving)) {
         hub_->startSweeping();
     }
     ~SocketAdopter() override { hub_->stopSweeping(); }
@@ -566,7 +707,7 @@ class SocketAdopter final : public Adopter {
         bool dropped = false;
         const bool served = hub_->admits(remoteOf(socket), key, dropped);
         if (dropped) return;
-        std::make_shared<Connection>(std::move(socket), hub_, !served, std::move(key),
+        std::make_shared<Connection>(Stream(std::move(socket)), hub_, !served, std::move(key),
                                      std::move(head))
             ->start();
     }
@@ -579,13 +720,14 @@ class SocketAdopter final : public Adopter {
 }  // namespace
 
 std::shared_ptr<Adopter> Adopter::create(net::io_context& io, RelayService& service,
-                                         const ServerOptions& options) {
-    return std::make_shared<SocketAdopter>(io, service, options);
+                                         const ServerOptions& options, const PortServing& serving) {
+    return std::make_shared<SocketAdopter>(io, service, options, serving);
 }
 
 std::shared_ptr<Listener> Listener::start(net::io_context& io, RelayService& service,
-                                          const ServerOptions& options, std::string& error) {
-    auto listener = std::make_shared<TcpListener>(io, service, options);
+                                          const ServerOptions& options, const PortServing& serving,
+                                          std::string& error) {
+    auto listener = std::make_shared<TcpListener>(io, service, options, serving);
     if (!listener->bind(error)) return nullptr;
     listener->accept();
     return listener;

@@ -9,8 +9,10 @@
 #include <boost/asio/detail/concurrency_hint.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "relay/server/cluster.h"
@@ -19,6 +21,8 @@
 #include "relay/server/metrics.h"
 #include "relay/server/relay_service.h"
 #include "relay/server/shared_directory.h"
+#include "relay/server/tls_context.h"
+#include "relay/server/web_root.h"
 
 namespace gw::relay {
 
@@ -38,6 +42,15 @@ size_t raiseDescriptorLimit() {
 size_t connectionsForDescriptors(size_t limit) {
     constexpr size_t kKept = 64;
     return limit > 2 * kKept ? limit - kKept : limit / 2;
+}
+
+std::string checkServing(const ServerOptions& options) {
+    std::string error;
+    if (!options.webRoot.empty() && !WebRoot::open(options.webRoot, error)) return error;
+    if (!options.tlsCertFile.empty() &&
+        !makeTlsContext(options.tlsCertFile, options.tlsKeyFile, error))
+        return error;
+    return {};
 }
 
 namespace {
@@ -205,6 +218,9 @@ struct RelayServer::Impl {
     std::unique_ptr<SharedDirectory> directory;
     std::unique_ptr<Cluster> cluster;
     std::unique_ptr<MetricsServer> metrics;
+    std::optional<WebRoot> webRoot;
+    std::unique_ptr<net::ssl::context> tls;
+    PortServing serving;
     std::string error;
     uint16_t port = 0;
     bool listening = false;
@@ -232,6 +248,21 @@ RelayServer::~RelayServer() {
 uint16_t RelayServer::listen() {
     Impl& m = *impl_;
     if (m.listening) return m.port;
+    if (!m.options.webRoot.empty()) {
+        m.webRoot = WebRoot::open(m.options.webRoot, m.error);
+        if (!m.webRoot) return 0;
+        m.serving.webRoot = &*m.webRoot;
+    }
+    if (!m.options.tlsCertFile.empty()) {
+        // Plain sockets move between loops; a TLS session would not.
+        if (m.loops.size() > 1) {
+            m.error = "--threads: TLS runs one event loop";
+            return 0;
+        }
+        m.tls = makeTlsContext(m.options.tlsCertFile, m.options.tlsKeyFile, m.error);
+        if (!m.tls) return 0;
+        m.serving.tls = m.tls.get();
+    }
     if (m.shared()) {
         m.directory = std::make_unique<SharedDirectory>(int(m.loops.size()));
         for (size_t i = 0; i < m.loops.size(); ++i) {
@@ -243,13 +274,14 @@ uint16_t RelayServer::listen() {
     }
     if (m.loops.size() == 1) {
         Loop& loop = *m.loops[0];
-        loop.listener = Listener::start(loop.io, loop.service, m.options, m.error);
+        loop.listener = Listener::start(loop.io, loop.service, m.options, m.serving, m.error);
         if (!loop.listener) return 0;
         m.port = loop.listener->port();
     } else {
         LoopTargets targets;
         for (auto& loop : m.loops) {
-            loop->adopter = Adopter::create(loop->io, loop->service, loop->service.options());
+            loop->adopter =
+                Adopter::create(loop->io, loop->service, loop->service.options(), m.serving);
             targets.loops.push_back(&loop->io);
             targets.adopters.push_back(loop->adopter);
         }

@@ -18,6 +18,10 @@ size_t raiseDescriptorLimit();
 /// files, the reserve and clients being turned away.
 size_t connectionsForDescriptors(size_t limit);
 
+/// Empty when the web root and the TLS files of `options` can be used; otherwise names the
+/// option and why ("--tls-key: ..."), like validate().
+std::string checkServing(const ServerOptions& options);
+
 class RelayServer {
   public:
     explicit RelayServer(ServerOptions options);

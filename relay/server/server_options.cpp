@@ -91,6 +91,12 @@ std::string validate(const ServerOptions& o) {
     if (o.nodeTtlMs < 100 || o.nodeTtlMs > 3600000) return "--node-ttl-ms: must be 100 to 3600000";
     if (o.metricsPort < -1 || o.metricsPort > 65535) return "--metrics-port: must be 0 to 65535";
     if (!isAddress(o.metricsHost)) return "--metrics-host: an IPv4 or IPv6 address expected";
+    if (o.tlsCertFile.empty() != o.tlsKeyFile.empty())
+        return o.tlsCertFile.empty() ? "--tls-key: needs --tls-cert"
+                                     : "--tls-cert: needs --tls-key";
+    // A TLS session cannot move to another event loop the way a plain socket does.
+    if (!o.tlsCertFile.empty() && o.threads > 1)
+        return "--threads: TLS runs one event loop (for more, end TLS in a reverse proxy)";
     return {};
 }
 

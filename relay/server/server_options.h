@@ -58,6 +58,11 @@ struct ServerOptions {
     int idleExitMs = 0;
     int metricsPort = -1;                   ///< the Prometheus page's port; -1: off, 0: a free one
     std::string metricsHost = "127.0.0.1";  ///< kept local unless an operator opens it
+
+    // ---- Hosting the page ----
+    std::string webRoot;      ///< set: the main port answers plain HTTP GET with this folder
+    std::string tlsCertFile;  ///< PEM certificate chain; with tlsKeyFile the port speaks TLS
+    std::string tlsKeyFile;   ///< PEM private key (unencrypted); its name is logged, never it
 };
 
 /// Empty when the options can run a server; otherwise names the first bad option and why,

@@ -26,11 +26,12 @@ uint16_t freeUdpPort() {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) ADD_FAILURE() << "no free UDP port on 127.0.0.1";
+    return ok ? ntohs(sa.sin_port) : 0;
 }
 
 // Whether anything takes TCP connections on 127.0.0.1:port.

@@ -2,9 +2,12 @@
 // driver, against a real gallowind-relay on 127.0.0.1 with a free port.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../relay/relay_fixture.h"
 #include "online_device.h"
@@ -24,6 +27,17 @@ class OnlineDevices : public ::testing::Test {
     }
     static std::string code(const std::string& room) { return room.substr(room.rfind(' ') + 1); }
 };
+
+/// Steps every device in turn until `done` holds: what one device sends, the others take in
+/// only as they step.
+bool stepAllUntil(const std::vector<Device*>& devices, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kNetworkWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        for (Device* d : devices) d->cmd("advance 0.05");
+    }
+    return true;
+}
 
 TEST_F(OnlineDevices, TwoDevicesPressingRandomMatchMeetAndTheMasterStartsAtOnce) {
     auto a = device("a"), b = device("b");
@@ -70,20 +84,23 @@ TEST_F(OnlineDevices, GuestsJoiningByTypedCodeSeeTheHostsLobby) {
     for (Device* d : {host.get(), g1.get(), g2.get()})
         ASSERT_TRUE(d->waitFor([&](const std::string& n) { return arrayOf(n, "slots") == want; }))
             << d->net();
-    // Same names everywhere, numbered where equal (every device is called "Player 1").
-    auto names = [](Device& d) { return arrayOf(d.net(), "names"); };
-    ASSERT_TRUE(g2->waitFor([&](const std::string& n) {
-        return arrayOf(n, "names") == names(*host);
-    })) << g2->net()
-        << "\n"
+    // Same names and pictures everywhere once each device has taken in the others' calls;
+    // names are numbered where equal (every device is called "Player 1").
+    auto alike = [&](const char* key) {
+        const std::string h = arrayOf(host->net(), key);
+        return arrayOf(g1->net(), key) == h && arrayOf(g2->net(), key) == h;
+    };
+    ASSERT_TRUE(stepAllUntil({host.get(), g1.get(), g2.get()},
+                             [&] { return alike("names") && alike("avatars"); }))
+        << host->net() << "\n"
+        << g1->net() << "\n"
+        << g2->net();
+    EXPECT_TRUE(contains(arrayOf(host->net(), "names"), R"(["player 1","player 2",)"))
         << host->net();
-    EXPECT_EQ(names(*g1), names(*host));
-    EXPECT_TRUE(contains(names(*host), R"(["player 1","player 2",)")) << names(*host);
     for (Device* d : {g1.get(), g2.get()}) {
         const std::string n = d->net();
         EXPECT_EQ(number(n, "gameSize"), number(host->net(), "gameSize")) << n;
         EXPECT_EQ(number(n, "memoPack"), number(host->net(), "memoPack")) << n;
-        EXPECT_EQ(arrayOf(n, "avatars"), arrayOf(host->net(), "avatars")) << n;
         EXPECT_FALSE(flag(n, "master"));
         EXPECT_FALSE(flag(n, "playable"));
     }

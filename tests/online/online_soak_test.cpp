@@ -195,7 +195,8 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
     }
     if (agree && !completed.empty()) ++tally.agreed;
     std::cout << "[soak] " << what.str() << ": " << completed.size() << " finished"
-              << (agree ? ", agreeing" : ", DISAGREEING") << std::endl;
+              << (agree ? ", agreeing" : ", DISAGREEING") << '\n'
+              << std::flush;  // progress of a long run, seen as it goes
 }
 
 TEST(OnlineSoak, SeededMatchesUnderFaultsEndAgreeingAndNothingHangs) {

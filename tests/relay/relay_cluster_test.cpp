@@ -57,6 +57,21 @@ bool callReaches(TestClient& from, TestClient& to, int value) {
     });
 }
 
+/// True once `c`'s node answers that its directory is unavailable: it hears Redis go a moment
+/// after the others, and until then still sends joiners to the rooms it knows of. Asks for a
+/// random room that nothing matches, again after each "no match"; bounded.
+bool directoryRefuses(TestClient& c) {
+    const auto until = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < until) {
+        const int before = c.count<event::JoinFailed>();
+        if (!c.client.joinRandomRoom({{"probe", Value(std::string("none"))}}, 0) ||
+            !pumpUntil({&c}, [&] { return c.count<event::JoinFailed>() > before; }))
+            return false;
+        if (c.last<event::JoinFailed>()->code == ErrorCode::DirectoryUnavailable) return true;
+    }
+    return false;
+}
+
 TEST(RelayCluster, PlayersOnDifferentNodesMeetThroughRandomMatching) {
     ClusterOf3 cluster;
     ASSERT_TRUE(cluster.ready());
@@ -199,8 +214,10 @@ TEST(RelayCluster, RoomsPlayOnWhileRedisIsAwayAndJoinsWorkAgainWhenItReturns) {
     EXPECT_TRUE(callReaches(host, guest, 6));
     EXPECT_TRUE(callReaches(guest, host, 7));
     // A room on another node cannot be looked up: a clear error, not a wrong "missing".
+    ASSERT_TRUE(directoryRefuses(late));
+    const int failed = late.count<event::JoinFailed>();
     ASSERT_TRUE(late.client.joinRoom("Friends R"));
-    ASSERT_TRUE(pumpUntil({&late}, [&] { return late.count<event::JoinFailed>() == 1; }));
+    ASSERT_TRUE(pumpUntil({&late}, [&] { return late.count<event::JoinFailed>() == failed + 1; }));
     EXPECT_EQ(late.last<event::JoinFailed>()->code, ErrorCode::DirectoryUnavailable);
 
     cluster.redis.start();

@@ -26,7 +26,7 @@ RoomOptions friendsRoom(int ttlMs = 0) {
 
 /// Creates `name` with `a` and lets each of `others` join it.
 void fillRoom(const std::string& name, const RoomOptions& options, TestClient& a,
-              std::vector<TestClient*> others) {
+              const std::vector<TestClient*>& others) {
     ASSERT_TRUE(a.client.createRoom(name, options));
     ASSERT_TRUE(pumpUntil({&a}, [&] { return a.client.inRoom(); }));
     for (auto* o : others) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "relay/protocol/codec.h"
@@ -92,7 +93,7 @@ struct Relay {
     }
     Client createRoom(const std::string& user, const std::string& room, RoomOptions o = {}) {
         Client c = connect(user);
-        send(c, {CreateRoom{room, o}});
+        send(c, {CreateRoom{room, std::move(o)}});
         return c;
     }
 
