@@ -656,7 +656,9 @@ GameResult runGameLoad(const std::string& relayExe, const GameOptions& o) {
     }
     // Between two matches its players rest a moment; the rest are expected to play.
     const double expected = o.matches * o.matchSeconds / (o.matchSeconds + o.restSeconds);
-    r.ok = latency.total > 0 && r.playing >= 0.95 * expected;
+    // Matches given up over and over (a relay out of descriptors, say) do not count as held.
+    r.ok =
+        latency.total > 0 && r.playing >= 0.95 * expected && r.failed * 100 <= uint64_t(o.matches);
     area->~SharedArea();
     munmap(memory, sizeof(SharedArea));
     return r;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "engine/paint/paint_canvas.h"
 
@@ -74,7 +73,7 @@ void SdlPainter::ensureShapes() {
 
 void SdlPainter::clip(const SDL_FRect* r) {
     // Drawing a part of the frame: every clip stays inside that part.
-    SDL_FRect inFrame;
+    SDL_FRect inFrame{};
     if (frameClip_) {
         inFrame = r ? intersect(*r, *frameClip_) : *frameClip_;
         r = &inFrame;
