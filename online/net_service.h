@@ -189,7 +189,7 @@ class NetService {
 
 /// Where the relay is and how the game presents itself to it.
 struct RelayNetSettings {
-    std::string address;  ///< ws://HOST:PORT
+    std::string address;  ///< ws://HOST:PORT or wss://HOST:PORT
     std::string appId = "gallowind";
     std::string appVersion;
     std::string userId;  ///< the device id

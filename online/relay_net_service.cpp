@@ -45,8 +45,9 @@ NetPlayer toNet(const relay::PlayerInfo& p) { return {p.actor, p.nickname, p.act
 class RelayNetService final : public NetService {
   public:
     explicit RelayNetService(const RelayNetSettings& s) : settings_(s) {
-        if (!relay::parseServerAddress(s.address, host_, port_))
-            spdlog::error("online: '{}' is not a relay address (ws://HOST:PORT)", s.address);
+        if (!relay::parseServerAddress(s.address, host_, port_, secure_))
+            spdlog::error("online: '{}' is not a relay address (ws:// or wss://HOST:PORT)",
+                          s.address);
         else if (!isLoopback(host_))
             route_ = std::make_unique<RouteWatch>(host_, port_);
     }
@@ -55,6 +56,7 @@ class RelayNetService final : public NetService {
         relay::ClientSettings cs;
         cs.host = host_;
         cs.port = port_;
+        cs.secure = secure_;  // wss://: the relay's certificate is checked against the system's
         cs.appId = settings_.appId;
         cs.appVersion = settings_.appVersion;
         cs.userId = settings_.userId.empty() ? "device" : settings_.userId;
@@ -243,6 +245,7 @@ class RelayNetService final : public NetService {
     RelayNetSettings settings_;
     std::string host_;
     uint16_t port_ = 0;
+    bool secure_ = false;
     bool forcedOffline_ = false;
     std::unique_ptr<RouteWatch> route_;  ///< null for a relay on this machine
     relay::RelayClient client_;

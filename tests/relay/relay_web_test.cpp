@@ -475,12 +475,45 @@ TEST(RelayTls, ServesHttpsAndWssOnOnePortWithTheCertificateChecked) {
     ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return !a.calls().empty(); }));
     EXPECT_EQ(a.calls().front().name, "GameSizeChanged");
 
+    // Without a web root the port is a secure WebSocket only.
+    RelayProcess bare({"--tls-cert", tls.cert, "--tls-key", tls.key});
+    TestClient c;
+    connectSecure(c, bare.port(), "u-c", tls.cert);
+    ASSERT_TRUE(pumpUntil({&c}, [&] { return c.client.isReady(); }));
+    EXPECT_EQ(httpsExchange(bare.port(), tls.cert, request("GET", "/")).find("Gallowind"),
+              std::string::npos);
+
     // A client that does not trust the certificate does not get in.
     TestClient stranger;
-    connectSecure(stranger, relay.port(), "u-c", "");
+    connectSecure(stranger, relay.port(), "u-d", "");
     ASSERT_TRUE(pumpUntil({&stranger}, [&] { return stranger.count<event::Disconnected>() > 0; }));
     EXPECT_EQ(stranger.last<event::Disconnected>()->cause, DisconnectCause::ConnectFailed);
     EXPECT_FALSE(stranger.client.isReady());
+}
+
+TEST(RelayTls, AServerAddressSaysWhetherItIsSecure) {
+    struct Address {
+        std::string text;
+        bool ok, secure;
+        std::string host;
+    };
+    const std::vector<Address> addresses = {
+        {"ws://relay.example:8080", true, false, "relay.example"},
+        {"127.0.0.1:7350/", true, false, "127.0.0.1"},
+        {"wss://relay.example:443/", true, true, "relay.example"},
+        {"wss://relay.example", false, true, ""},
+    };
+    for (const auto& a : addresses) {
+        std::string host;
+        uint16_t port = 0;
+        bool secure = false;
+        EXPECT_EQ(parseServerAddress(a.text, host, port, secure), a.ok) << a.text;
+        if (!a.ok) continue;
+        EXPECT_EQ(secure, a.secure) << a.text;
+        EXPECT_EQ(host, a.host) << a.text;
+        // The form without the flag never takes a secure address for a plain one.
+        EXPECT_EQ(parseServerAddress(a.text, host, port), !a.secure) << a.text;
+    }
 }
 
 struct RelayRun {
