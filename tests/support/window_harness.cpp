@@ -240,7 +240,11 @@ VirtualScreen::VirtualScreen(const std::string& size) {
 
 std::vector<std::string> VirtualScreen::gameEnvironment(
     const std::vector<std::string>& extra) const {
-    std::vector<std::string> set{"DISPLAY=" + display_, childAsan};
+    // No session bus here, and none to start: without an address libdbus, which SDL asks for
+    // one as it starts, forks dbus-launch from a game whose other threads may hold the
+    // sanitizer's allocator lock just then, and the child hangs the game for good.
+    std::vector<std::string> set{"DISPLAY=" + display_, childAsan,
+                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus"};
     set.insert(set.end(), extra.begin(), extra.end());
     return environmentWith(set, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
 }
