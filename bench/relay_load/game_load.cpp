@@ -17,6 +17,7 @@
 #include <random>
 
 #include "bench/relay_load/load_processes.h"
+#include "bench/relay_load/load_socket.h"
 #include "relay/protocol/codec.h"
 
 namespace gw::relay::load {
@@ -103,13 +104,13 @@ class Link : public std::enable_shared_from_this<Link> {
     void open(const tcp::endpoint& to, const std::string& path, const net::ip::address& from,
               std::string first);
     void send(const ClientMessage& m) {
-        encode(m, pending_);
+        encode(m, out_.pending);
         write();
     }
     /// Closes once everything queued is written.
     void finish() {
         finishing_ = true;
-        if (!writeActive_ && (pending_.empty() || !open_)) close();
+        if (!out_.active && (out_.pending.empty() || !open_)) close();
     }
     void close() {
         if (closed_) return;
@@ -130,9 +131,9 @@ class Link : public std::enable_shared_from_this<Link> {
     int seat_;
     tcp::endpoint target_;
     std::string path_;
-    std::string pending_, writing_;
+    Outbox out_;
     beast::flat_buffer buffer_;
-    bool open_ = false, writeActive_ = false, finishing_ = false, closed_ = false;
+    bool open_ = false, finishing_ = false, closed_ = false;
 };
 
 /// Where a load process's rooms report.
@@ -229,7 +230,7 @@ void Link::open(const tcp::endpoint& to, const std::string& path, const net::ip:
                 std::string first) {
     target_ = to;
     path_ = path;
-    pending_ = std::move(first);
+    out_.pending = std::move(first);
     auto& socket = beast::get_lowest_layer(ws_);
     beast::error_code ec;
     socket.open(tcp::v4(), ec);
@@ -257,30 +258,21 @@ void Link::open(const tcp::endpoint& to, const std::string& path, const net::ip:
 }
 
 void Link::write() {
-    if (!open_ || writeActive_ || closed_) return;
-    if (pending_.empty()) {
+    if (!open_ || out_.active || closed_) return;
+    if (out_.pending.empty()) {
         if (finishing_) close();
         return;
     }
-    writing_.swap(pending_);
-    pending_.clear();
-    writeActive_ = true;
-    ws_.async_write(net::buffer(writing_),
-                    [self = shared_from_this()](beast::error_code ec, size_t) {
-                        self->writeActive_ = false;
-                        if (ec) return self->lost();
-                        self->writing_.clear();
-                        self->write();
-                    });
+    out_.write(ws_, [self = shared_from_this()](beast::error_code ec) {
+        if (ec) return self->lost();
+        self->write();
+    });
 }
 
 void Link::read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t n) {
         if (ec) return self->lost();
-        const auto data = self->buffer_.cdata();
-        auto decoded =
-            decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
-        self->buffer_.consume(self->buffer_.size());
+        const auto decoded = takeFrame(self->buffer_, n);
         for (const auto& m : decoded.messages) {
             if (self->closed_) return;
             self->room_.onMessage(self->seat_, *self, m);

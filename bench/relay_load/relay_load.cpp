@@ -36,6 +36,7 @@
 
 #include "bench/relay_load/game_load.h"
 #include "bench/relay_load/load_processes.h"
+#include "bench/relay_load/load_socket.h"
 #include "relay/client/relay_client.h"
 #include "relay/protocol/codec.h"
 
@@ -138,31 +139,22 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     }
 
     void send(const ClientMessage& m) {
-        encode(m, pending_);
+        encode(m, out_.pending);
         write();
     }
 
     void write() {
-        if (writeActive_ || pending_.empty() || stopped_) return;
-        writing_.swap(pending_);
-        pending_.clear();
-        writeActive_ = true;
-        ws_.async_write(net::buffer(writing_),
-                        [self = shared_from_this()](beast::error_code ec, size_t) {
-                            self->writeActive_ = false;
-                            if (ec) return self->fail("write: " + ec.message());
-                            self->writing_.clear();
-                            self->write();
-                        });
+        if (out_.active || out_.pending.empty() || stopped_) return;
+        out_.write(ws_, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->fail("write: " + ec.message());
+            self->write();
+        });
     }
 
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t n) {
             if (ec) return self->fail("read: " + ec.message());
-            const auto data = self->buffer_.cdata();
-            auto decoded =
-                decodeServerFrame(std::string_view(static_cast<const char*>(data.data()), n));
-            self->buffer_.consume(self->buffer_.size());
+            const auto decoded = takeFrame(self->buffer_, n);
             for (const auto& m : decoded.messages) self->onMessage(m);
             self->read();
         });
@@ -206,8 +198,7 @@ class LoadClient : public std::enable_shared_from_this<LoadClient> {
     int actor_ = 0;
     int sent_ = 0;
     bool stopped_ = false;
-    bool writeActive_ = false;
-    std::string pending_, writing_;
+    Outbox out_;
     beast::flat_buffer buffer_;
     std::vector<uint32_t> latencies_;
     std::string path_ = "/";

@@ -1,20 +1,16 @@
 // What the game opens at start: the saved data in its folder, as the player left it.
 #include "app/game_context.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "../support/free_port.h"
 #include "../support/relay_processes.h"
 #include "app/background_relay.h"
 #include "platform/data_directory.h"
@@ -52,20 +48,6 @@ TEST(GameContext, AReplacedDeviceIdentifierKeepsTheProfileUnlocked) {
     fs::remove_all(dir);
 }
 
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) ADD_FAILURE() << "no free TCP port on 127.0.0.1: " << std::strerror(err);
-    return ok ? ntohs(a.sin_port) : 0;
-}
-
 /// The parent process of `pid`, from /proc; -1 when it is gone.
 pid_t parentOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -96,7 +78,7 @@ TEST(BackgroundRelay, StartsOnceIsNobodysChildAndStopsWhenIdle) {
     fs::create_directories(dir);
     BackgroundRelayOptions o;
     o.program = GW_RELAY_EXE;
-    o.port = static_cast<uint16_t>(freePort());
+    o.port = static_cast<uint16_t>(test::freeTcpPort());
     o.appId = "gallowind";
     o.idleExitSeconds = 1;
     o.logFile = dir / "relay.log";
@@ -119,7 +101,7 @@ TEST(BackgroundRelay, StartsOnceIsNobodysChildAndStopsWhenIdle) {
 
 TEST(BackgroundRelay, AMissingOrBrokenProgramIsReportedNotWaitedFor) {
     BackgroundRelayOptions o;
-    o.port = static_cast<uint16_t>(freePort());
+    o.port = static_cast<uint16_t>(test::freeTcpPort());
     o.appId = "gallowind";
     struct Case {
         const char* what;
@@ -147,7 +129,7 @@ TEST(GameContext, OnlinePlayWithoutAServerStartsTheBackgroundRelay) {
     AppOptions remote;
     remote.dataDir = dir.string();
     remote.server = "ws://127.0.0.1:1";
-    remote.relayPort = freePort();
+    remote.relayPort = test::freeTcpPort();
     const auto other = GameContext::create(remote);
     other->relayProgram = GW_RELAY_EXE;
     EXPECT_EQ(other->relayForOnlinePlay(), "ws://127.0.0.1:1");
@@ -155,7 +137,7 @@ TEST(GameContext, OnlinePlayWithoutAServerStartsTheBackgroundRelay) {
 
     AppOptions options;
     options.dataDir = dir.string();
-    options.relayPort = freePort();
+    options.relayPort = test::freeTcpPort();
     const auto port = static_cast<uint16_t>(options.relayPort);
     const auto ctx = GameContext::create(options);
     ctx->relayProgram = GW_RELAY_EXE;

@@ -27,9 +27,7 @@ TEST(RelayLobby, ALongRoomListReachesAClientNearItsOutboundLimitInPagesWhileRoom
     ServerOptions o = Relay::defaults();
     o.maxRooms = 100000;
     Relay r(o);
-    RoomOptions listed;
-    listed.properties = {{"title", std::string(900, 't')}};
-    listed.lobbyProperties = {"title"};
+    const RoomOptions listed = listedWithLongTitle();
     constexpr int kRooms = 4500;  // about 4.2 MB of list, more than the 4 MiB limit
     std::vector<Relay::Client> hosts;
     for (int i = 0; i < kRooms; ++i)

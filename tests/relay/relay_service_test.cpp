@@ -232,9 +232,7 @@ TEST(RelayService, RoomListComesInPagesWithinTheFrameLimitAndLobbyPropertiesAreC
     ServerOptions o = Relay::defaults();
     o.maxRooms = 100000;
     Relay r(o);
-    RoomOptions listed;
-    listed.properties = {{"title", std::string(900, 't')}};
-    listed.lobbyProperties = {"title"};
+    const RoomOptions listed = listedWithLongTitle();
     constexpr int kRooms = 300;  // about 280 KB of list
     for (int i = 0; i < kRooms; ++i) {
         auto c = r.createRoom("u-" + std::to_string(i), "Friends " + std::to_string(i), listed);

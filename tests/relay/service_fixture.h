@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,15 @@
 namespace gw::relay::test {
 
 inline constexpr const char* kApp = "gallowind-test";
+
+/// A room shown in the lobby with a title of 900 bytes, so that a few hundred of them make
+/// a room list larger than one frame.
+inline RoomOptions listedWithLongTitle() {
+    RoomOptions listed;
+    listed.properties = {{"title", std::string(900, 't')}};
+    listed.lobbyProperties = {"title"};
+    return listed;
+}
 
 /// A connection that decodes what the service queues for it.
 struct FakePeer final : Peer {

@@ -109,10 +109,33 @@ class RendererTest : public ::testing::Test {
         return img;
     }
 
+    // A virtual game controller, attached and opened. The hidden test window never has the
+    // focus, which would drop the controller's events.
+    void attachPad() {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "test pad";
+        padIndex_ = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(padIndex_, 0) << SDL_GetError();
+        pad_ = SDL_JoystickOpen(padIndex_);
+        ASSERT_NE(pad_, nullptr) << SDL_GetError();
+    }
+    void detachPad() {
+        SDL_JoystickClose(pad_);
+        SDL_JoystickDetachVirtual(padIndex_);
+    }
+
     Engine engine_;
     SdlBackend backend_;
     std::filesystem::path dir_;
     SurfacePtr shot_;
+    SDL_Joystick* pad_ = nullptr;
+    int padIndex_ = -1;
 };
 
 constexpr Rgb blue{0x33, 0x66, 0x99}, red{255, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0};
@@ -556,19 +579,7 @@ TEST_F(RendererTest, NavigationKeysAndAGameControllerBecomeKeys) {
     engine_.step(1.0f / 60);
 
     // A controller, attached as a virtual one: the pad, the stick pushed once, A and B.
-    // The hidden test window never has the focus, which would drop the controller's events.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* joy = SDL_JoystickOpen(index);
-    ASSERT_NE(joy, nullptr) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(attachPad());
     ASSERT_TRUE(backend_.pollEvents(engine_));  // the controller comes and is opened
     engine_.step(1.0f / 60);
     auto frame = [&] {
@@ -581,9 +592,9 @@ TEST_F(RendererTest, NavigationKeysAndAGameControllerBecomeKeys) {
         return keys;
     };
     auto button = [&](SDL_GameControllerButton b) {
-        SDL_JoystickSetVirtualButton(joy, b, 1);
+        SDL_JoystickSetVirtualButton(pad_, b, 1);
         auto keys = frame();
-        SDL_JoystickSetVirtualButton(joy, b, 0);
+        SDL_JoystickSetVirtualButton(pad_, b, 0);
         frame();
         return keys;
     };
@@ -592,16 +603,15 @@ TEST_F(RendererTest, NavigationKeysAndAGameControllerBecomeKeys) {
     EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), (std::vector<Key>{Key::tab}));
     EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_B), (std::vector<Key>{Key::digit0}));
     // The stick steps once per push, not once per movement.
-    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 20000);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 20000);
     EXPECT_EQ(frame(), (std::vector<Key>{Key::right}));
-    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 30000);
     EXPECT_TRUE(frame().empty());
-    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 0);
     EXPECT_TRUE(frame().empty());
-    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 20000);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 20000);
     EXPECT_EQ(frame(), (std::vector<Key>{Key::right}));
-    SDL_JoystickClose(joy);
-    SDL_JoystickDetachVirtual(index);
+    detachPad();
     frame();  // the controller goes
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
@@ -632,27 +642,15 @@ TEST_F(RendererTest, AHeldArrowRepeatsOnTheGamesBeat) {
     EXPECT_EQ(hold(30), 0);
 
     // A stick held to the right repeats the same way, until it comes back to the middle.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* joy = SDL_JoystickOpen(index);
-    ASSERT_NE(joy, nullptr) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(attachPad());
     (void)hold(6);  // the controller comes and is opened
-    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 30000);
     SDL_JoystickUpdate();
     EXPECT_EQ(hold(40), 4) << "the push, then at 0.4, 0.5 and 0.6 seconds";
-    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX, 0);
     SDL_JoystickUpdate();
     EXPECT_EQ(hold(30), 0);
-    SDL_JoystickClose(joy);
-    SDL_JoystickDetachVirtual(index);
+    detachPad();
     (void)hold(6);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }

@@ -1,16 +1,12 @@
 #include "window_harness.h"
 
 #include <SDL2/SDL_image.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,21 +28,6 @@ std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point until)
 }
 
 }  // namespace
-
-int freeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    // Port 0 would let the game's relay pick one the test does not know.
-    if (!ok) ADD_FAILURE() << "no free TCP port on 127.0.0.1: " << std::strerror(err);
-    return ok ? ntohs(a.sin_port) : 0;
-}
 
 // ---- processes -------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/answer_fields.h"
+#include "support/free_port.h"
 
 namespace gw::test {
 
@@ -28,9 +29,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra,
 /// The game's own leaks are found by the in-process tests; the GL and D-Bus libraries keep
 /// allocations until exit, which would turn every child's exit code into a failure.
 inline const std::string childAsan = "ASAN_OPTIONS=detect_leaks=0";
-
-/// A TCP port on 127.0.0.1 that nobody listens on right now (for a game's embedded relay).
-int freeTcpPort();
 
 /// A child process, with pipes to its stdin and from its stdout when asked. Every wait is
 /// bounded; the destructor stops the process (SIGTERM, then SIGKILL after 2 s).
