@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,21 +99,19 @@ inline bool advanceAllUntil(const std::vector<GameDevice*>& devices,
     return false;
 }
 
-/// The host opens a friends' room on the easy board, the guests join by its code, and the
-/// host starts; every device plays its turns by itself from then on. `joinOthers` brings
-/// players that are no device of the test into the room (it returns how many) before the
-/// start. False when a step failed.
-inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& guests,
-                              const std::function<int(const std::string& room)>& joinOthers = {}) {
+/// Every device opens its lobby, the host opens a friends' room and the guests join it by
+/// its code. The room's name, or nothing when a step failed.
+inline std::optional<std::string> JoinFriendsRoom(GameDevice& host,
+                                                  const std::vector<GameDevice*>& guests) {
     std::vector<GameDevice*> all{&host};
     all.insert(all.end(), guests.begin(), guests.end());
     for (GameDevice* d : all) {
         d->cmd("tap onlineButton");
-        if (!d->waitState("inLobby")) return false;
+        if (!d->waitState("inLobby")) return std::nullopt;
         d->cmd("advance 1.5");
     }
     host.cmd("tap hostFriendsRoomButton");
-    if (!host.waitState("inRoom")) return false;
+    if (!host.waitState("inRoom")) return std::nullopt;
     const std::string room = host.room();
     const std::string code = room.substr(room.rfind(' ') + 1);
     for (GameDevice* g : guests) {
@@ -122,8 +121,22 @@ inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& 
         for (int i = 0; i < 12; ++i) g->cmd("backspace");
         g->cmd("type " + code);
         g->cmd("tap joinRoomButton");
-        if (!g->waitState("inRoom")) return false;
+        if (!g->waitState("inRoom")) return std::nullopt;
     }
+    return room;
+}
+
+/// The host opens a friends' room on the easy board, the guests join by its code, and the
+/// host starts; every device plays its turns by itself from then on. `joinOthers` brings
+/// players that are no device of the test into the room (it returns how many) before the
+/// start. False when a step failed.
+inline bool StartFriendsMatch(GameDevice& host, const std::vector<GameDevice*>& guests,
+                              const std::function<int(const std::string& room)>& joinOthers = {}) {
+    std::vector<GameDevice*> all{&host};
+    all.insert(all.end(), guests.begin(), guests.end());
+    const auto joined = JoinFriendsRoom(host, guests);
+    if (!joined) return false;
+    const std::string& room = *joined;
     const size_t want = all.size() + (joinOthers ? static_cast<size_t>(joinOthers(room)) : 0);
     if (!host.waitFor("net", [&](const std::string& n) {
             const std::string p = arrayField(n, "players");

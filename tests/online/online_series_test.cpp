@@ -122,21 +122,7 @@ TEST_F(OnlineSeries, ACallTheFullRoomBufferRefusesIsToldAndTheMatchStillEndsAlik
 
 // The host's room with the guest in its lobby, both lobbies open.
 bool FriendsLobby(GameDevice& host, GameDevice& guest) {
-    for (GameDevice* d : {&host, &guest}) {
-        d->cmd("tap onlineButton");
-        if (!d->waitState("inLobby")) return false;
-        d->cmd("advance 1.5");
-    }
-    host.cmd("tap hostFriendsRoomButton");
-    if (!host.waitState("inRoom")) return false;
-    const std::string room = host.room();
-    guest.cmd("tap joinFriendsRoomButton");
-    guest.cmd("advance 0.5");
-    guest.cmd("tap inputFriendsRoom");
-    for (int i = 0; i < 12; ++i) guest.cmd("backspace");
-    guest.cmd("type " + room.substr(room.rfind(' ') + 1));
-    guest.cmd("tap joinRoomButton");
-    if (!guest.waitState("inRoom")) return false;
+    if (!JoinFriendsRoom(host, {&guest})) return false;
     advanceAll({&host, &guest}, 1.5);
     return true;
 }
