@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "relay/protocol/codec.h"
+#include "tests/relay/codec_samples.h"
 
 namespace gw::relay {
 namespace {
@@ -292,15 +293,7 @@ TEST(RelayCodecFuzz, AFrameCutAnywhereKeepsOnlyTheWholeMessages) {
                       "DeckeAufMemory",
                       {int32_t(-70000), true, std::string("5,12,")}},
             JoinRandomOrCreate{{{{"gameMode", int32_t(0)}}, 2}, {"Random QKWBE", options}}});
-    const RoomState room{"Friends HTLAX",
-                         false,
-                         true,
-                         4,
-                         20000,
-                         options.properties,
-                         {"gameMode"},
-                         2,
-                         {{1, "anna", false}, {2, "ben", true}}};
+    const RoomState room = test::sampleRoom(options.properties);
     expectCutsRefused(
         decodeServer,
         std::vector<ServerMessage>{

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/relay/codec_samples.h"
+
 namespace gw::relay {
 namespace {
 
@@ -55,15 +57,7 @@ TEST(RelayCodec, EveryMessageSurvivesARoundTrip) {
         EXPECT_EQ(decoded.messages[i].index(), requests[i].index());
     }
 
-    RoomState room{"Friends HTLAX",
-                   false,
-                   true,
-                   4,
-                   20000,
-                   options.properties,
-                   {"gameMode"},
-                   2,
-                   {{1, "anna", false}, {2, "ben", true}}};
+    const RoomState room = test::sampleRoom(options.properties);
     const std::vector<ServerMessage> events = {
         Welcome{1, 5000, 12, 3},
         Bye{DisconnectCause::ServerTimeout, "no message received in time"},
