@@ -112,7 +112,7 @@ inline std::optional<std::string> JoinFriendsRoom(GameDevice& host,
     }
     host.cmd("tap hostFriendsRoomButton");
     if (!host.waitState("inRoom")) return std::nullopt;
-    const std::string room = host.room();
+    std::string room = host.room();
     const std::string code = room.substr(room.rfind(' ') + 1);
     for (GameDevice* g : guests) {
         g->cmd("tap joinFriendsRoomButton");
