@@ -6,7 +6,6 @@
 #include "engine/scene.h"
 #include "match/settings.h"
 #include "online/multiplayer_manager.h"
-#include "online/resync.h"
 #include "profile/profile_data.h"
 #include "text/translator.h"
 
@@ -592,16 +591,19 @@ void LaunchManager::onMasterSwitched(const net::MasterSwitched& e) {
     lobby.RefreshMemoPreviews(lobby.memoPack());
 }
 
-// A call the room could not keep reached no one: the player is told, the master makes room,
-// and a guest takes the master's state again.
+// A call the room could not keep reached no one, and the answer does not say which: the
+// player is told and the master makes room. During a match a guest takes the master's state
+// again (a request alone would leave it half in step); after it, a rematch request this
+// device made goes again, since nothing else would bring it to the others.
 void LaunchManager::onRoomBufferFull() {
     ++refusedCalls;
     links.screens->ShowMessage(links.translator->GetMeldeTranslation(kRoomBufferFullNotice), true);
-    if (IsMasterClient()) {
-        service->clearRoomBuffer();
-    } else if (Resync* r = Resync::of(scene())) {
-        r->StartSynchronisation();
-    }
+    const bool master = IsMasterClient();
+    if (master) service->clearRoomBuffer();
+    if (links.match->isMatchFinished())
+        links.result->AskForRematchAgain();
+    else if (!master)
+        links.match->StartReconnecting();
 }
 
 void LaunchManager::onDisconnected(const net::Disconnected& e) {

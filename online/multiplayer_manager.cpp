@@ -740,8 +740,9 @@ bool MultiplayerManager::GetSyncData(Scene& s, const SyncData& d) {
                     d.sPlayerTimeOut, d.sMemosAufgedeckt, I(d.timerCount), I(d.requestedPlayer),
                     I(d.requestedTime), d.queMemo, d.queMemo_ID, d.queMemo_PTurn, d.turnTimer});
 }
-bool MultiplayerManager::PlayerWantsRematch(Scene& s, int player, int gameCounter) {
-    return SendVia(s, T::ToAllBuffered, "PlayerWantsRematch", {I(player), I(gameCounter)});
+bool MultiplayerManager::PlayerWantsRematch(Scene& s, int player, int gameCounter, bool kept) {
+    return SendVia(s, kept ? T::ToAllBuffered : T::ToOthers, "PlayerWantsRematch",
+                   {I(player), I(gameCounter)});
 }
 bool MultiplayerManager::Rematch(Scene& s, int gameCounter) {
     return SendVia(s, T::ToOthersBuffered, "Rematch", {I(gameCounter)});

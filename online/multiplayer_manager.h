@@ -77,7 +77,9 @@ class MultiplayerManager : public ComponentOf<MultiplayerManager> {
     static bool SendChat(Scene& s, int p, int productNr, int chatNr);
     static bool RequestedSyncData(Scene& s, int requestedPlayer, int requestedTime, int gameCount);
     static bool GetSyncData(Scene& s, const struct SyncData& d);
-    static bool PlayerWantsRematch(Scene& s, int player, int gameCounter);
+    /// Kept by the room for a player who rejoins; `kept` false: only to the others present
+    /// now (a request again, after the full buffer may have refused it).
+    static bool PlayerWantsRematch(Scene& s, int player, int gameCounter, bool kept = true);
     static bool Rematch(Scene& s, int gameCounter);
     static bool PlayerExitedGame(Scene& s, int p);
     /// The master: the grace time of a departed slot ran out (every device removes it when

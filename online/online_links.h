@@ -171,6 +171,9 @@ class OnlineResult {
     virtual void PlayerExitedGame(int /*slot*/) {}
     /// Refuses the rematch (and leaves the room once the match is over).
     virtual void NotAbleToRematch() {}
+    /// A call of this device may have been lost after the match: a rematch request it made,
+    /// and that nothing has followed yet, goes to the others again.
+    virtual void AskForRematchAgain() {}
 };
 
 /// The quick chat. `actor` is the sender as the relay stamped it; the numbers are in range.

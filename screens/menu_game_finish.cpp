@@ -611,6 +611,18 @@ void MenuGameFinish::RematchJustStarted() {
     if (hooks_->online->IsInRoom()) hooks_->online->LeaveRoom();
 }
 
+void MenuGameFinish::AskForRematchAgain() {
+    if (!isOnline() || !isFinished() || rematchHasAlreadyStarted || isNotAbleToRematch) return;
+    const int me = myOnlineTurn();
+    // Not asked, or already followed: the start is on its way or here.
+    if (!playersIsRematching[me] || isRematching || isInvoking(kStartRematch) ||
+        Settings::erwartetNeueKarten)
+        return;
+    // A copy that did arrive marks the slot again, and an older count is dropped.
+    spdlog::info("online: the rematch request of slot {} goes again", me);
+    hooks_->online->ResendPlayerWantsRematch(me, Settings::gameCount);
+}
+
 void MenuGameFinish::showPauseIcon(bool paused) {
     GameObject* icon = pauseButton ? pauseButton->child("pauseIcon") : nullptr;
     if (auto* img = icon ? icon->getComponent<Image>() : nullptr)

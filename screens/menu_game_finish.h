@@ -85,6 +85,9 @@ class MenuGameFinish : public ComponentOf<MenuGameFinish> {
     void NotAbleToRematch();
     /// The slot-0 device started without the local player.
     void RematchJustStarted();
+    /// The room may have refused the local player's request: while nothing has followed it,
+    /// it goes to the others again, past the room's buffer.
+    void AskForRematchAgain();
     void SetRematchingFalse();
     /// Destroys the cards and the computer opponents.
     void ClearAll();

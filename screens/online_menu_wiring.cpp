@@ -205,6 +205,9 @@ struct MenuOnlineHooks final : OnlineHooks {
     void SendPlayerWantsRematch(int slot, int gameCount) override {
         MultiplayerManager::PlayerWantsRematch(scene, slot, gameCount);
     }
+    void ResendPlayerWantsRematch(int slot, int gameCount) override {
+        MultiplayerManager::PlayerWantsRematch(scene, slot, gameCount, false);
+    }
     void SendRematch(int gameCount) override { MultiplayerManager::Rematch(scene, gameCount); }
     void SendPlayerExitedGame(int slot) override {
         MultiplayerManager::PlayerExitedGame(scene, slot);
@@ -258,6 +261,9 @@ struct MenuOnlineResult final : OnlineResult {
     }
     void NotAbleToRematch() override {
         if (MenuGameFinish* f = finish()) f->NotAbleToRematch();
+    }
+    void AskForRematchAgain() override {
+        if (MenuGameFinish* f = finish()) f->AskForRematchAgain();
     }
 };
 

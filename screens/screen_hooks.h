@@ -50,6 +50,9 @@ class OnlineHooks {
     virtual bool HasMultiplayerManager() { return false; }
     virtual bool IsInRoom() { return false; }
     virtual void SendPlayerWantsRematch(int /*slot*/, int /*gameCount*/) {}
+    /// The same request straight to those in the room, past its buffer: for a request the
+    /// full buffer may have refused.
+    virtual void ResendPlayerWantsRematch(int /*slot*/, int /*gameCount*/) {}
     virtual void SendRematch(int /*gameCount*/) {}
     virtual void SendPlayerExitedGame(int /*slot*/) {}
     /// The slot-0 device asks the service to put a player out of the room.

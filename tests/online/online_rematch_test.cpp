@@ -38,6 +38,11 @@ struct RecordingRoom : StubNetService {
         kicked.push_back(actor);
         return true;
     }
+    int clears = 0;
+    bool clearRoomBuffer() override {
+        ++clears;
+        return true;
+    }
 
     /// How often a message went out (with these int arguments, when given).
     int count(const std::string& name, std::vector<int> args = {}) const {
@@ -109,6 +114,11 @@ class OnlineRematchTest : public MenuFixture {
         Animator* a = find("playerRematchPanels_" + std::to_string(slot))->getComponent<Animator>();
         return a->currentStateName() == "Restart_Panel_01_Opend" ||
                a->currentStateName() == "Restart_Panel_01_Open";
+    }
+    /// The room refused a call of this device because its buffer was full.
+    void refused() {
+        room->events.emplace_back(net::Error{"operation 15 failed with code 13", true});
+        advance(0.1);
     }
     std::string mark(int slot) { return text("playerRematchTxts_" + std::to_string(slot)); }
     bool rematchUsable() { return find("rematchButton")->getComponent<Button>()->interactable; }
@@ -282,6 +292,38 @@ TEST_F(OnlineRematchTest, LeavingForTheMenusTellsTheOthersTheMatchSlot) {
     EXPECT_EQ(room->sent.back().target, NetTarget::ToOthersBuffered);
     EXPECT_EQ(room->leaves, 1);
     EXPECT_EQ(saved->GetInt("Rematch", -1), 0);
+}
+
+// A refusal does not say which call it was: a request of this result screen goes again,
+// past the buffer, until the start follows it.
+TEST_F(OnlineRematchTest, ARequestTheFullRoomMayHaveRefusedGoesAgainUntilTheStartFollows) {
+    finishOnline(1, "hh");
+    refused();
+    EXPECT_EQ(room->count("PlayerWantsRematch"), 0) << "nothing asked yet";
+    tap("rematchButton");
+    refused();
+    ASSERT_EQ(room->count("PlayerWantsRematch", {1, 0}), 2);
+    EXPECT_EQ(room->sent.back().target, NetTarget::ToOthers);
+    EXPECT_EQ(room->clears, 0) << "only the master makes room";
+    ASSERT_TRUE(from(0, "Rematch", {I(1)}));
+    refused();
+    EXPECT_EQ(room->count("PlayerWantsRematch"), 2) << "the start has come";
+    ASSERT_TRUE(from(0, "GetMemories", {std::string("0,1,2,3,4,5,6,7,8,"), I(0)}));
+    advance(2.0);
+    EXPECT_TRUE(playingAgain());
+}
+
+TEST_F(OnlineRematchTest, TheMasterMakesRoomAndItsRequestGoesAgain) {
+    room->events.emplace_back(net::MasterSwitched{1});
+    finishOnline(0, "hh");
+    tap("rematchButton");
+    refused();
+    EXPECT_EQ(room->clears, 1);
+    EXPECT_EQ(room->count("PlayerWantsRematch", {0, 0}), 2) << "the guest sees it asked";
+    ASSERT_TRUE(from(1, "PlayerWantsRematch", {I(1), I(0)}));
+    EXPECT_EQ(room->count("Rematch", {1}), 1);
+    refused();
+    EXPECT_EQ(room->count("PlayerWantsRematch"), 2) << "decided: nothing to ask again";
 }
 
 TEST_F(OnlineRematchTest, ARandomRoomRefusesTheRematchAndLeavesTheRoom) {

@@ -96,14 +96,19 @@ TEST_F(OnlineSeries, SixRematchesFitARoomBufferOfOneHundredAndFiftyCalls) {
 }
 
 // A match of two sends about twenty buffered calls: some fill this room's buffer, some not.
+// The series goes on for one match after the first refusal told.
 TEST_F(OnlineSeries, ACallTheFullRoomBufferRefusesIsToldAndTheMatchStillEndsAlike) {
     RelayProcess relay({"--max-buffered-calls", "18"});
     auto host = device("host", relay.port()), guest = device("guest", relay.port());
     const std::vector<GameDevice*> both{host.get(), guest.get()};
     ASSERT_TRUE(StartFriendsMatch(*host, {guest.get()}));
     bool told = false;
-    for (int match = 1; match <= 8 && !told; ++match) {
-        if (match > 1) ASSERT_TRUE(Rematch(both)) << host->match() << "\n" << guest->match();
+    int toldIn = 0;
+    for (int match = 1; (toldIn == 0 && match <= 8) || match == toldIn + 1; ++match) {
+        if (match > 1)
+            ASSERT_TRUE(Rematch(both)) << "match " << match << "\n"
+                                       << host->match() << "\n"
+                                       << guest->match();
         ASSERT_TRUE(advanceAllUntil(
             both,
             [&](GameDevice& d) {
@@ -115,6 +120,7 @@ TEST_F(OnlineSeries, ACallTheFullRoomBufferRefusesIsToldAndTheMatchStillEndsAlik
             << host->match() << "\n"
             << guest->match();
         ExpectAllAgree(both);
+        if (told && toldIn == 0) toldIn = match;
     }
     EXPECT_TRUE(told);
     EXPECT_GE(number(host->net(), "refusedCalls") + number(guest->net(), "refusedCalls"), 1);

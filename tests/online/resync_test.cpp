@@ -50,6 +50,11 @@ struct FakeNet : StubNetService {
     std::string roomName() const override { return inRoom() ? "Friends ABCDE" : ""; }
     std::vector<NetPlayer> players() const override { return {{1, "me"}, {2, "you"}}; }
     bool isMaster() const override { return master; }
+    int clears = 0;
+    bool clearRoomBuffer() override {
+        ++clears;
+        return true;
+    }
 };
 
 struct SlotZeroOnline : MatchOnline {};
@@ -470,6 +475,36 @@ TEST(Resync, AFinishedBoardInTheAnswerEndsTheMatch) {
     d.r().ReceiveSyncData(a);
     EXPECT_TRUE(d.gc().isGameFinished);
     EXPECT_EQ(Settings::timeOutReason, 2);
+}
+
+// Which call the full room refused is not known. A guest takes the state again the whole way
+// (the answer is taken and it plays on), the master makes room and plays on.
+TEST(Resync, ACallTheFullRoomRefusedBringsAGuestBackInStepAndTheMasterMakesRoom) {
+    for (const bool master : {false, true}) {
+        SCOPED_TRACE(master ? "master" : "guest");
+        Device d;
+        LaunchManager& lm = launchOf(d);
+        lm.links.match = std::make_shared<MatchOnlineLink>(d.w.scene());
+        if (master) d.net->events.emplace_back(net::MasterSwitched{1});
+        d.w.advance(0.05);
+        ASSERT_EQ(lm.IsMasterClient(), master);
+
+        d.net->events.emplace_back(net::Error{"operation 15 failed with code 13", true});
+        d.w.advance(0.05);
+        EXPECT_EQ(lm.refusedCalls, 1);
+        EXPECT_EQ(d.net->clears, master ? 1 : 0);
+        EXPECT_EQ(d.r().isReconnecting, !master);
+        if (master) {
+            EXPECT_FALSE(d.r().isSynchronising);
+            continue;
+        }
+        d.w.advance(0.2);
+        ASSERT_EQ(d.lastRequest(), (std::vector<int>{0, 10, 2}));
+        d.r().ReceiveSyncData(d.answer());
+        EXPECT_FALSE(d.r().isReconnecting);
+        EXPECT_FALSE(d.r().isSynchronising) << "back in step, not left asking";
+        EXPECT_TRUE(d.gc().isMemoryTouchable);
+    }
 }
 
 TEST(Resync, AnswersOthersWithTheSlotThatComesNext) {
