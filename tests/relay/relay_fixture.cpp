@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -326,6 +327,23 @@ bool RawSocket::closedByPeer(std::chrono::milliseconds limit) {
         if (r <= 0) return true;
     }
     return false;
+}
+
+// ---- The relay's command line ----
+
+RelayRun runRelay(const std::vector<std::string>& args) {
+    std::string command = std::string(GW_RELAY_EXE);
+    if (std::find(args.begin(), args.end(), "--port") == args.end()) command += " --port 0";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " 2>&1";
+    RelayRun run;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return run;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) run.output += buf;
+    const int status = pclose(p);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 }  // namespace gw::relay::test

@@ -117,4 +117,14 @@ class RawSocket {
 /// Encodes client messages into one frame.
 std::string frameOf(std::initializer_list<ClientMessage> messages);
 
+/// How a gallowind-relay run by runRelay ended, and what it printed.
+struct RelayRun {
+    int exitCode = -1;  ///< -1 when it could not be run or did not exit by itself
+    std::string output;
+};
+
+/// Runs gallowind-relay with `args` to its end (it must refuse them and stop), on port 0
+/// unless `args` name a port.
+RelayRun runRelay(const std::vector<std::string>& args);
+
 }  // namespace gw::relay::test

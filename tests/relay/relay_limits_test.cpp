@@ -1,8 +1,6 @@
 // The relay's limits against a real gallowind-relay: refused options, the descriptor limit,
 // frame sizes on the wire and the client's cutting of texts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,27 +12,6 @@
 
 namespace gw::relay::test {
 namespace {
-
-struct RelayRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-/// Runs gallowind-relay with `args` to its end (it must refuse them and stop).
-RelayRun runRelay(const std::vector<std::string>& args) {
-    std::string command = std::string(GW_RELAY_EXE);
-    if (std::find(args.begin(), args.end(), "--port") == args.end()) command += " --port 0";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    RelayRun run;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return run;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) run.output += buf;
-    const int status = pclose(p);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 TEST(RelayLimits, BadOptionsAreRefusedWithTheirNameAndExitCodeTwo) {
     struct Case {

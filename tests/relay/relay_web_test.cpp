@@ -10,11 +10,9 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -516,25 +514,6 @@ TEST(RelayTls, AServerAddressSaysWhetherItIsSecure) {
     }
 }
 
-struct RelayRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-RelayRun runRelay(const std::vector<std::string>& args) {
-    std::string command = std::string(GW_RELAY_EXE) + " --port 0 --app-id a";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    RelayRun run;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return run;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) run.output += buf;
-    const int status = pclose(p);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 TEST(RelayTls, UnusableFilesExitTwoNamingTheOptionAndNeverShowTheKey) {
     Site site;
     const Certificate tls(site.base);
@@ -559,7 +538,9 @@ TEST(RelayTls, UnusableFilesExitTwoNamingTheOptionAndNeverShowTheKey) {
     std::getline(keyFile, keyLine);  // the PEM banner
     std::getline(keyFile, keyLine);  // the key's first bytes
     for (const auto& r : refused) {
-        const RelayRun run = runRelay(r.args);
+        std::vector<std::string> args = {"--app-id", "a"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const RelayRun run = runRelay(args);
         EXPECT_EQ(run.exitCode, 2) << r.named << ": " << run.output;
         EXPECT_NE(run.output.find(r.named), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find(keyLine), std::string::npos) << run.output;
