@@ -504,6 +504,12 @@ void GameController::SetPlayerTo(int p) {
     if (p < 0 || p > 3) return;
     MatchHooks& h = hooks();
     cancelInvoke(kNextPlayer);
+    // A turn passed early (its slot removed while the turn was being ended) still has its
+    // covering due: done now, or it would fall into this turn and take its cards with it.
+    if (isInvoking(kHideEverything)) {
+        cancelInvoke(kHideEverything);
+        HideEverything();
+    }
     h.online->DeactivateLoadingPanel();
     CleanSendingRequestsMemosAufgedeckt();
     resetZuege();

@@ -5,6 +5,8 @@
 // swapped in while it runs.)
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../match/match_world.h"
 #include "match/match_names.h"
 #include "online/match_link.h"
@@ -65,15 +67,18 @@ struct Peer {
     std::unique_ptr<MatchWorld> world;
     SharedState state;
 
-    explicit Peer(int me) {
-        world = std::make_unique<MatchWorld>("easy human,human,human", 1, std::vector<int>{0},
-                                             [this, me](MatchHooks& h) {
-                                                 online->listPosition = me;
-                                                 online->master = me == 0;
-                                                 h.online = online;
-                                                 h.prepareMenu->isOnlineGame = true;
-                                                 Settings::actorNumbers = {11, 12, 13, 0};
-                                             });
+    /// `dealer`: the slot-0 device whose deal this one receives (the same board).
+    explicit Peer(int me, const Peer* dealer = nullptr) {
+        world = std::make_unique<MatchWorld>(
+            "easy human,human,human", 1, std::vector<int>{0}, [this, me, dealer](MatchHooks& h) {
+                online->listPosition = me;
+                online->master = me == 0;
+                h.online = online;
+                h.prepareMenu->isOnlineGame = true;
+                Settings::actorNumbers = {11, 12, 13, 0};
+                if (dealer)
+                    Receive(dealer->online->sent, h.gameObject().getComponent<GameController>());
+            });
         Settings::gameMode = Settings::friends;
         world->settle();
         online->relayed.clear();
@@ -89,6 +94,17 @@ struct Peer {
     void advance(double seconds) {
         run([&] { world->advance(seconds); });
     }
+    /// Takes the dealer's draws ("GetRCount", "GetMemories": numbers, each with a comma).
+    static void Receive(const std::vector<std::pair<std::string, std::string>>& draws,
+                        GameController* gc) {
+        for (const auto& [rpc, text] : draws) {
+            auto& into = rpc == "GetRCount" ? gc->onlineRCounts : gc->onlineMemorieIndexers;
+            std::istringstream in(text);
+            std::string number;
+            for (std::size_t k = 0; k < into.size() && std::getline(in, number, ','); ++k)
+                into[k] = std::stoi(number);
+        }
+    }
     GameController& gc() { return world->gc(); }
     PlayerTurnManager& timer() { return *world->gc().turnManager(); }
     /// One message as the relay hands it on.
@@ -98,6 +114,7 @@ struct Peer {
             const auto& [name, a] = m;
             if (name == "SkipPlayer") link.SkipPlayer(a[0], a[1], a[2], a[3]);
             if (name == "RemovePlayerAfterTime") link.RemovePlayerAfterTime(a[0]);
+            if (name == "DeckeAufMemory") link.DeckeAufMemory(a[0], a[1], a[2], a[3]);
         });
     }
 };
@@ -214,6 +231,44 @@ TEST(OnlineDecisions, TheRemovalAfterTheGraceTimeMeetsTheSkipInTheRelaysOrderOnB
             EXPECT_EQ(p->online->messages,
                       std::vector<std::string>{"Player \"player 3\" left room!"});
         }
+    }
+}
+
+TEST(OnlineDecisions, ARemovalDuringASkipLeavesTheNextTurnsCardsToThatTurn) {
+    Peer host(0), guest(1, &host);
+    for (Peer* p : {&host, &guest}) p->run([&] { p->gc().SetPlayerTo(2); });
+    host.advance(5.1);  // slot 2's turn expires; the master decides the skip
+    auto order = Collect(host, guest);
+    ASSERT_EQ(order.size(), 1u);
+    for (Peer* p : {&host, &guest}) p->apply(order.front());
+    // Its grace time runs out while the skipped turn is still being ended: slot 0 plays next.
+    for (Peer* p : {&host, &guest}) {
+        p->advance(0.2);
+        p->apply({"RemovePlayerAfterTime", {2}});
+        ASSERT_EQ(p->gc().players_Turn_Zaehler, 0);
+    }
+    // Slot 0 turns a triple, its second and third card either side of the moment the skipped
+    // turn's cards are due to be covered (1 s after the skip); each card turn reaches both
+    // devices as it is made.
+    const std::vector<MemoryCard*> triple = host.world->cardsOfSet(2);
+    ASSERT_EQ(triple.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        host.run([&] { host.world->tap(triple[k]->id); });
+        for (const auto& m : host.online->relayed) {
+            if (m.first != "DeckeAufMemory") continue;
+            host.apply(m);
+            guest.apply(m);
+        }
+        host.online->relayed.clear();
+        for (Peer* p : {&host, &guest}) p->advance(k == 1 ? 0.7 : 0.3);
+    }
+    for (Peer* p : {&host, &guest}) p->advance(1.5);
+    for (Peer* p : {&host, &guest}) {
+        SCOPED_TRACE(p == &host ? "the host, who turned them" : "the guest");
+        for (int id : {triple[0]->id, triple[1]->id, triple[2]->id})
+            EXPECT_TRUE(p->world->card(id)->isRight) << "card " << id;
+        EXPECT_EQ(p->state.scores, (std::array<int, 4>{300, 0, 0, 0}));
+        EXPECT_EQ(p->gc().players_Turn_Zaehler, 0) << "a find keeps the turn";
     }
 }
 
