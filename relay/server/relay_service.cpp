@@ -410,11 +410,19 @@ void RelayService::onJoinRandomOrCreate(Client& c, const JoinRandomOrCreate& ask
     whenAnswered<RandomOutcome>(
         c,
         [&](Later<RandomOutcome> later) { return shared_->findOrClaim(request, std::move(later)); },
-        [this, create = m.create, refusal](Client* who, const RandomOutcome& out) {
+        [this, match = m.match, create = m.create, refusal](Client* who, const RandomOutcome& out) {
             using Kind = RandomOutcome::Kind;
             if (!who) {
                 if (out.kind == Kind::Created) shared_->release(create.name);
                 return;
+            }
+            // A client sent here by another node may have come before the room it was sent
+            // to: claimed on this loop, its answer not yet handled, so the directory passed
+            // over it. The answers come back in the order they were asked, so by now it is
+            // made: join it rather than make a second room.
+            if (Room* room = findRandomHere(*who, match)) {
+                if (out.kind == Kind::Created) shared_->release(create.name);
+                return enterRoom(*who, *room, false);
             }
             switch (out.kind) {
                 case Kind::Found:
