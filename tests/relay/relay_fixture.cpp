@@ -329,7 +329,40 @@ bool RawSocket::closedByPeer(std::chrono::milliseconds limit) {
     return false;
 }
 
-// ---- The relay's command line ----
+// ---- Plain HTTP and the relay's command line ----
+
+int connectTo(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string httpExchange(uint16_t port, const std::string& request) {
+    const int fd = connectTo(port);
+    if (fd < 0) return {};
+    std::string reply;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        const auto deadline = SteadyClock::now() + kWait;
+        char chunk[16384];
+        while (SteadyClock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) break;
+            reply.append(chunk, size_t(n));
+        }
+    }
+    ::close(fd);
+    return reply;
+}
 
 RelayRun runRelay(const std::vector<std::string>& args) {
     std::string command = std::string(GW_RELAY_EXE);

@@ -117,6 +117,13 @@ class RawSocket {
 /// Encodes client messages into one frame.
 std::string frameOf(std::initializer_list<ClientMessage> messages);
 
+/// A TCP socket connected to 127.0.0.1:`port`; -1 when that fails. The caller closes it.
+int connectTo(uint16_t port);
+
+/// Sends `request` to 127.0.0.1:`port` and reads until the server closes (or kWait is up);
+/// "" when it cannot connect.
+std::string httpExchange(uint16_t port, const std::string& request);
+
 /// How a gallowind-relay run by runRelay ended, and what it printed.
 struct RelayRun {
     int exitCode = -1;  ///< -1 when it could not be run or did not exit by itself

@@ -1,11 +1,6 @@
 // The relay's metrics page against a real gallowind-relay with two event loops: a small load
 // of rooms and calls and one flooder, then the page's counts and its text format.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -18,31 +13,6 @@
 
 namespace gw::relay::test {
 namespace {
-
-/// Sends `request` to 127.0.0.1:`port` and reads until the server closes; "" on failure.
-std::string httpExchange(uint16_t port, const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return {};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        char chunk[4096];
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
-            reply.append(chunk, size_t(n));
-        }
-    }
-    ::close(fd);
-    return reply;
-}
 
 std::string get(uint16_t port, const std::string& path) {
     return httpExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");

@@ -1,14 +1,11 @@
 // The relay hosting the page against a real gallowind-relay: the folder of --web-root over
 // HTTP beside the WebSocket on one port (paths, types, precompressed files, caching), and
 // --tls-cert/--tls-key making that port HTTPS and WSS, with a certificate the test makes.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,39 +106,6 @@ std::vector<Reply> parseReplies(std::string text, bool head = false) {
         text.erase(0, end + 4 + r.body.size());
         replies.push_back(std::move(r));
     }
-}
-
-int connectTo(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-/// Sends `request` and reads until the relay closes (or the time is up).
-std::string httpExchange(uint16_t port, const std::string& request) {
-    const int fd = connectTo(port);
-    if (fd < 0) return {};
-    std::string reply;
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-        const auto deadline = SteadyClock::now() + kWait;
-        char chunk[16384];
-        while (SteadyClock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
-            reply.append(chunk, size_t(n));
-        }
-    }
-    ::close(fd);
-    return reply;
 }
 
 std::string request(const std::string& method, const std::string& target,
