@@ -119,9 +119,8 @@ void RelayProcess::crash() {
 
 // ---- TestClient ----
 
-void TestClient::connect(uint16_t port, const std::string& user, const std::string& nickname,
-                         const std::string& appId) {
-    userId = user;
+ClientSettings clientSettings(uint16_t port, const std::string& user, const std::string& nickname,
+                              const std::string& appId) {
     ClientSettings s;
     s.port = port;
     s.appId = appId;
@@ -129,10 +128,15 @@ void TestClient::connect(uint16_t port, const std::string& user, const std::stri
     s.userId = user;
     s.nickname = nickname;
     s.heartbeatMs = 200;
-    // A relay starved for a few seconds on a busy machine is slow, not gone.
     s.timeoutMs = 8000;
     s.connectTimeoutMs = 10000;
-    client.connect(s);
+    return s;
+}
+
+void TestClient::connect(uint16_t port, const std::string& user, const std::string& nickname,
+                         const std::string& appId) {
+    userId = user;
+    client.connect(clientSettings(port, user, nickname, appId));
 }
 
 void TestClient::pump() {

@@ -48,6 +48,11 @@ class RelayProcess {
     std::string logPath_;
 };
 
+/// What a test's client connects with: a short heartbeat, and time-outs long enough that a
+/// relay starved for a few seconds on a busy machine is slow, not gone.
+ClientSettings clientSettings(uint16_t port, const std::string& user, const std::string& nickname,
+                              const std::string& appId = kAppId);
+
 /// A RelayClient that keeps every event it was given.
 struct TestClient {
     RelayClient client;

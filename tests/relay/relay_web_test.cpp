@@ -392,15 +392,7 @@ std::string httpsExchange(uint16_t port, const std::string& caFile, const std::s
 
 void connectSecure(TestClient& c, uint16_t port, const std::string& user, std::string caFile) {
     c.userId = user;
-    ClientSettings s;
-    s.port = port;
-    s.appId = kAppId;
-    s.appVersion = "test";
-    s.userId = user;
-    s.nickname = user;
-    s.heartbeatMs = 200;
-    s.timeoutMs = 8000;
-    s.connectTimeoutMs = 10000;
+    ClientSettings s = clientSettings(port, user, user);
     s.secure = true;
     s.caFile = std::move(caFile);
     c.client.connect(s);
