@@ -105,10 +105,11 @@ TEST_F(OnlineSeries, ACallTheFullRoomBufferRefusesIsToldAndTheMatchStillEndsAlik
     bool told = false;
     int toldIn = 0;
     for (int match = 1; (toldIn == 0 && match <= 8) || match == toldIn + 1; ++match) {
-        if (match > 1)
+        if (match > 1) {
             ASSERT_TRUE(Rematch(both)) << "match " << match << "\n"
                                        << host->match() << "\n"
                                        << guest->match();
+        }
         ASSERT_TRUE(advanceAllUntil(
             both,
             [&](GameDevice& d) {
