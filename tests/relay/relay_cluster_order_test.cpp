@@ -93,13 +93,7 @@ TEST(RelayClusterOrder, AJoinOrCreateMovedToANodeBeforeItsRoomIsMadeThereJoinsIt
         return first.cluster.available() && second.cluster.available() &&
                redis.strings({"SMEMBERS", "gw:nodes"}).size() == 2;
     }));
-    RoomOptions random;
-    random.maxPlayers = 2;
-    random.properties = {{"gameMode", int32_t(0)}};
-    random.lobbyProperties = {"gameMode"};
-    const auto ask = [&](const std::string& name) {
-        return JoinRandomOrCreate{{{{"gameMode", int32_t(0)}}, 2}, {name, random}};
-    };
+    const auto ask = randomOfTwo;
 
     // Redis records a's room; the answer waits on a's loop, so the room is not made yet.
     auto a = first.relay.connect("u-a");
@@ -122,14 +116,8 @@ TEST(RelayClusterOrder, AJoinOrCreateMovedToANodeBeforeItsRoomIsMadeThereJoinsIt
     ASSERT_TRUE(first.posts.waitFor(2));
     first.posts.runAll();
 
-    const RoomJoined* made = a.peer->last<RoomJoined>();
-    const RoomJoined* joined = moved.peer->last<RoomJoined>();
-    ASSERT_NE(made, nullptr);
-    ASSERT_NE(joined, nullptr);
-    EXPECT_TRUE(made->created);
-    EXPECT_FALSE(joined->created);
-    EXPECT_EQ(joined->room.name, "Random AAAAA");
-    EXPECT_EQ(joined->room.players.size(), 2u);
+    expectRoomOfTwo(a, moved);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(first.relay.service.roomCount(), 1u);
     // The name Redis recorded for b's own room is given back, so nobody is sent to it.
     EXPECT_TRUE(eventually([&] {

@@ -337,24 +337,7 @@ TEST(RelayService, FourPlayersPlayThirtyMinutesOfMatchesWithoutTheBufferCuttingA
 }
 
 TEST(RelayService, TwoJoinOrCreatesAtOnceEndInOneRoomOfTwoOnOneLoopAndAcrossLoops) {
-    RoomOptions random;
-    random.maxPlayers = 2;
-    random.properties = {{"gameMode", int32_t(0)}};
-    random.lobbyProperties = {"gameMode"};
-    const auto ask = [&](const std::string& name) {
-        return JoinRandomOrCreate{{{{"gameMode", int32_t(0)}}, 2}, {name, random}};
-    };
-    const auto expectRoomOfTwo = [](const Relay::Client& creator, const Relay::Client& joiner) {
-        const RoomJoined* made = creator.peer->last<RoomJoined>();
-        const RoomJoined* joined = joiner.peer->last<RoomJoined>();
-        ASSERT_NE(made, nullptr);
-        ASSERT_NE(joined, nullptr);
-        EXPECT_TRUE(made->created);
-        EXPECT_FALSE(joined->created);
-        EXPECT_EQ(joined->room.name, "Random AAAAA");
-        EXPECT_EQ(joined->room.players.size(), 2u);
-        EXPECT_EQ(creator.peer->all<PlayerEntered>().size(), 1u);
-    };
+    const auto ask = randomOfTwo;
 
     // One loop handles one message at a time: the second finds the room of the first.
     Relay one;
@@ -393,7 +376,7 @@ TEST(RelayService, TwoJoinOrCreatesAtOnceEndInOneRoomOfTwoOnOneLoopAndAcrossLoop
     EXPECT_EQ(f.peer->last<JoinFailed>()->code, ErrorCode::RoomExists);
     loop1.send(f, {JoinRandomRoom{{{"gameMode", int32_t(0)}}, 2}});
     EXPECT_EQ(f.peer->last<JoinFailed>()->code, ErrorCode::NoMatchFound);
-    loop1.send(f, {CreateRoom{"Random CCCCC", random}});
+    loop1.send(f, {CreateRoom{"Random CCCCC", randomOfTwo("").create.options}});
     ASSERT_NE(f.peer->last<RoomJoined>(), nullptr);
     EXPECT_TRUE(f.peer->last<RoomJoined>()->created);
 }

@@ -112,4 +112,26 @@ struct Relay {
     std::vector<std::unique_ptr<FakePeer>> peers;
 };
 
+/// A random match of two players of game mode 0, made as `name` when no room is open.
+inline JoinRandomOrCreate randomOfTwo(const std::string& name) {
+    RoomOptions random;
+    random.maxPlayers = 2;
+    random.properties = {{"gameMode", int32_t(0)}};
+    random.lobbyProperties = {"gameMode"};
+    return JoinRandomOrCreate{{{{"gameMode", int32_t(0)}}, 2}, {name, random}};
+}
+
+/// `creator` made "Random AAAAA" and `joiner` joined it: one room of the two.
+inline void expectRoomOfTwo(const Relay::Client& creator, const Relay::Client& joiner) {
+    const RoomJoined* made = creator.peer->last<RoomJoined>();
+    const RoomJoined* joined = joiner.peer->last<RoomJoined>();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_TRUE(made->created);
+    EXPECT_FALSE(joined->created);
+    EXPECT_EQ(joined->room.name, "Random AAAAA");
+    EXPECT_EQ(joined->room.players.size(), 2u);
+    EXPECT_EQ(creator.peer->all<PlayerEntered>().size(), 1u);
+}
+
 }  // namespace gw::relay::test
