@@ -76,7 +76,8 @@ void InputFrame::pressPad(PadButton b) {
 // ---- Canvas --------------------------------------------------------------------------
 
 float Canvas::scaleFactor(Vec2 screen) const {
-    return std::min(screen.x / referenceSize.x, screen.y / referenceSize.y);
+    const Vec2 ref = isPortrait(screen) ? portraitReferenceSize : referenceSize;
+    return std::min(screen.x / ref.x, screen.y / ref.y);
 }
 
 Rect Canvas::canvasRect(Vec2 screen) const {
@@ -101,6 +102,18 @@ RectTransform& RectTransform::place(Vec2 anchor, Vec2 size, Vec2 offset) {
     return *this;
 }
 
+RectTransform& RectTransform::placeInPortrait(Vec2 anchor, Vec2 size, Vec2 offset) {
+    portrait_ = Anchoring{anchor, anchor, offset - size * 0.5f, offset + size * 0.5f};
+    return *this;
+}
+
+RectTransform& RectTransform::anchorInPortrait(Vec2 min, Vec2 max, Vec2 offMin, Vec2 offMax) {
+    portrait_ = Anchoring{min, max, offMin, offMax};
+    return *this;
+}
+
+bool RectTransform::inPortrait() const { return Canvas::isPortrait(engine().screenSize()); }
+
 Canvas* RectTransform::canvas() const { return gameObject().getComponentInParent<Canvas>(); }
 
 RectTransform::Layout RectTransform::layout() const {
@@ -120,10 +133,13 @@ RectTransform::Layout RectTransform::layout() const {
     if (obj.getComponent<Canvas>()) return parent;
     const Rect& p = parent.local;
     Layout me;
-    const float x0 = p.x + anchorMin.x * p.w + offsetMin.x + obj.transform.position.x;
-    const float y0 = p.y + anchorMin.y * p.h + offsetMin.y + obj.transform.position.y;
-    const float x1 = p.x + anchorMax.x * p.w + offsetMax.x + obj.transform.position.x;
-    const float y1 = p.y + anchorMax.y * p.h + offsetMax.y + obj.transform.position.y;
+    const Anchoring a = portrait_ && inPortrait()
+                            ? *portrait_
+                            : Anchoring{anchorMin, anchorMax, offsetMin, offsetMax};
+    const float x0 = p.x + a.anchorMin.x * p.w + a.offsetMin.x + obj.transform.position.x;
+    const float y0 = p.y + a.anchorMin.y * p.h + a.offsetMin.y + obj.transform.position.y;
+    const float x1 = p.x + a.anchorMax.x * p.w + a.offsetMax.x + obj.transform.position.x;
+    const float y1 = p.y + a.anchorMax.y * p.h + a.offsetMax.y + obj.transform.position.y;
     me.local = {x0, y0, x1 - x0, y1 - y0};
     // Own scale about the centre, then the parents' map.
     const Vec2 c = me.local.center();
