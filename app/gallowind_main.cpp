@@ -29,8 +29,8 @@ namespace {
 
 int runHeadless(gw::Engine& engine, gw::GameContext& ctx) {
     const gw::AppOptions& opt = ctx.options;
-    gw::HeadlessBackend backend(engine, {static_cast<float>(opt.windowWidth),
-                                         static_cast<float>(opt.windowHeight)});
+    gw::HeadlessBackend backend(
+        engine, {static_cast<float>(opt.windowWidth), static_cast<float>(opt.windowHeight)});
     engine.loadScene(gw::firstScene(opt));
     if (opt.drive) {
         gw::Driver driver(

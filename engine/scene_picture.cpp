@@ -308,11 +308,10 @@ void ScenePicture::drawText(const Text& text, const RectTransform& rt, const Obj
     const int align = text.align == TextAlign::left ? 0 : text.align == TextAlign::center ? 1 : 2;
     const Vec2 laid{r.w / std::max(1e-4f, std::abs(ls.x)), r.h / k};
     const int wrap = text.wrap ? static_cast<int>(std::lround(laid.x)) : 0;
-    const int px =
-        fittedTextSize(text,
-                       static_cast<int>(std::lround(
-                           text.shownFontSize(Canvas::isPortrait(screen)) * o.scale)),
-                       wrap, laid);
+    const int px = fittedTextSize(
+        text,
+        static_cast<int>(std::lround(text.shownFontSize(Canvas::isPortrait(screen)) * o.scale)),
+        wrap, laid);
     const TextRun run{text.text, px, text.bold, wrap, align, text.color};
     const Vec2 size = p_->textSize(run);
     if (size.x <= 0) return;

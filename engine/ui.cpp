@@ -116,6 +116,39 @@ bool RectTransform::inPortrait() const { return Canvas::isPortrait(engine().scre
 
 Canvas* RectTransform::canvas() const { return gameObject().getComponentInParent<Canvas>(); }
 
+namespace {
+
+bool isScrollContent(const GameObject& obj) {
+    const GameObject* p = obj.parent();
+    const ScrollView* view = p ? p->getComponent<ScrollView>() : nullptr;
+    return view && view->content == &obj;
+}
+
+/// A screen laid out for 1280 units across shows on 720 upright: a fixed-size rectangle
+/// wider than its parent is narrowed to it, and a large one that runs past its parent's
+/// sides moves back inside (small ones, like a badge on a corner, may stick out).
+void keepInsideAcross(float& left, float& right, const Rect& parent) {
+    const float margin = std::min(12.0f, parent.w * 0.02f);
+    const float room = parent.w - 2 * margin;
+    float w = right - left;
+    if (w > parent.w) {
+        const float mid = (left + right) / 2;
+        w = room;
+        left = mid - w / 2;
+        right = mid + w / 2;
+    }
+    if (w < parent.w * 0.5f) return;
+    if (left < parent.x + margin) {
+        right += parent.x + margin - left;
+        left = parent.x + margin;
+    } else if (right > parent.x + parent.w - margin) {
+        left -= right - (parent.x + parent.w - margin);
+        right = parent.x + parent.w - margin;
+    }
+}
+
+}  // namespace
+
 RectTransform::Layout RectTransform::layout() const {
     const GameObject& obj = gameObject();
     Layout parent;
@@ -136,9 +169,13 @@ RectTransform::Layout RectTransform::layout() const {
     const Anchoring a = portrait_ && inPortrait()
                             ? *portrait_
                             : Anchoring{anchorMin, anchorMax, offsetMin, offsetMax};
-    const float x0 = p.x + a.anchorMin.x * p.w + a.offsetMin.x + obj.transform.position.x;
+    float left = p.x + a.anchorMin.x * p.w + a.offsetMin.x;
+    float right = p.x + a.anchorMax.x * p.w + a.offsetMax.x;
+    if (!portrait_ && a.anchorMin.x == a.anchorMax.x && inPortrait() && !isScrollContent(obj))
+        keepInsideAcross(left, right, p);
+    const float x0 = left + obj.transform.position.x;
     const float y0 = p.y + a.anchorMin.y * p.h + a.offsetMin.y + obj.transform.position.y;
-    const float x1 = p.x + a.anchorMax.x * p.w + a.offsetMax.x + obj.transform.position.x;
+    const float x1 = right + obj.transform.position.x;
     const float y1 = p.y + a.anchorMax.y * p.h + a.offsetMax.y + obj.transform.position.y;
     me.local = {x0, y0, x1 - x0, y1 - y0};
     // Own scale about the centre, then the parents' map.

@@ -227,7 +227,8 @@ Vec2 GameController::FitTable(int players) {
     const float wide = std::min(area.x, area.y * kTableAspect);
     const float tall = std::min(area.y, area.x * kTableAspect);
     tableUpright = tall > wide;
-    const Vec2 size = tableUpright ? Vec2{tall / kTableAspect, tall} : Vec2{wide, wide / kTableAspect};
+    const Vec2 size =
+        tableUpright ? Vec2{tall / kTableAspect, tall} : Vec2{wide, wide / kTableAspect};
     if (table) {
         table->transform.position = {(xL + xEnd) / 2.0f, (yT + yB) / 2.0f};
         if (auto* felt = table->getComponent<SpriteRenderer>()) {

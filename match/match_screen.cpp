@@ -148,11 +148,12 @@ void wireBoardArea(Scene& scene, GameObject& canvas, GameController& gc) {
         return &m;
     };
     // Upright, the board takes the whole width; the score cards are above it, not beside.
-    gc.leftSide = upright(marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0}), {0, 0.5f}, {12, 0});
+    gc.leftSide =
+        upright(marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0}), {0, 0.5f}, {12, 0});
     gc.rightSide = upright(marker(scene, canvas, "rightSide", {1, 0.5f}, {kPanelsLeft, 0}),
                            {1, 0.5f}, {-12, 0});
-    gc.rightScreenSide = upright(marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0}),
-                                 {1, 0.5f}, {-12, 0});
+    gc.rightScreenSide =
+        upright(marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0}), {1, 0.5f}, {-12, 0});
     gc.topSide = upright(marker(scene, canvas, "topSide", {0.5f, 0}, {0, 100}), {0.5f, 0},
                          {0, kPortraitBarHeight + 8});
     gc.scoresTopSide = upright(marker(scene, canvas, "scoresTopSide", {0.5f, 0}, {0, 100}),
@@ -178,8 +179,8 @@ void wireSinglePlayerItems(Scene& scene, GameObject& top, GameController& gc,
     };
     gc.singlePlayer_Items.clear();
     // Upright: three columns of 200 units left of the pause button.
-    auto item = [&](const std::string& name, const char* captionKey, float anchorX,
-                    float uprightX, const std::string& start) -> Text* {
+    auto item = [&](const std::string& name, const char* captionKey, float anchorX, float uprightX,
+                    const std::string& start) -> Text* {
         GameObject& o = uiChild(scene, name, top);
         o.getComponent<RectTransform>()
             ->place({anchorX, 0.5f}, {220, 84})
