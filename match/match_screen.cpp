@@ -189,8 +189,9 @@ void wireSinglePlayerItems(Scene& scene, GameObject& top, GameController& gc,
         cap.getComponent<RectTransform>()
             ->place({0.5f, 0}, {220, 26}, {0, 18})
             .placeInPortrait({0.5f, 0}, {200, 36}, {0, 20});
-        addText(cap, caption(captionKey), look::textTiny, look::inkOnDark).portraitFontSize =
-            kPortraitTextLeast;
+        Text& captionText = addText(cap, caption(captionKey), look::textTiny, look::inkOnDark);
+        captionText.portraitFontSize = kPortraitTextLeast;
+        captionText.minFontScale = 1;  // one short word: it never needs to shrink
         GameObject& value = uiChild(scene, name + "_Txt", o);
         value.getComponent<RectTransform>()
             ->place({0.5f, 0}, {220, 44}, {0, 54})
@@ -216,6 +217,7 @@ void wireTurnTimer(Scene& scene, GameObject& top, GameController& gc) {
     GameObject& seconds = uiChild(scene, "roundTimer_Txt", turnTimer);
     seconds.getComponent<RectTransform>()->stretch(0);
     Text& text = addText(seconds, "5", look::textHeading, Color::black(), true);
+    text.minFontScale = kPortraitTextLeast / look::textHeading;
     turnTimer.setActive(false);
     if (PlayerTurnManager* ptm = gc.turnManager()) {
         ptm->turn_Timer = &turnTimer;

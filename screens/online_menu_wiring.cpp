@@ -418,10 +418,10 @@ void buildJoinDialog(Scene& scene, GameObject& over, OnlineMenu& om, const Onlin
                            look::quietButton);
     om.getClipboard = deps.getClipboard;
     onClick(paste, om, [&om] { om.PasteRoomName(); });
-    Button& jb = button(scene, jcard, "joinRoomButton", "Join", at(0.5f, 1, 200, 64, 120, -50));
+    Button& jb = button(scene, jcard, "joinRoomButton", "Join", at(0.5f, 1, 220, 64, 125, -50));
     onClick(jb, om, [&om] { om.JoinFriendsRoom(); });
     Button& jc = button(scene, jcard, "cancelJoinRoomButton", "Cancel",
-                        at(0.5f, 1, 200, 64, -120, -50), look::quietButton);
+                        at(0.5f, 1, 220, 64, -125, -50), look::quietButton);
     onClick(jc, om, [&om] { om.CancelJoiningRoom(); });
     join.setActive(false);
 }
@@ -571,7 +571,7 @@ void buildKickPanel(Scene& scene, GameObject* canvas, PrepareMenu* pm,
                              at(0.5f, 1, 200, 64, 120, -50), look::dangerButton);
         onClick(yes, *pm, [lobby] { lobby->KickPlayer(); });
         Button& no = button(scene, kcard, "cancelKickPlayerButton", "No",
-                            at(0.5f, 1, 200, 64, -120, -50), look::quietButton);
+                            at(0.5f, 1, 220, 64, -125, -50), look::quietButton);
         onClick(no, *pm, [lobby] { lobby->CancelKickingPlayer(); });
     }
 }

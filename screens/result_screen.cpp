@@ -93,9 +93,9 @@ void buildMultiplayerTable(Scene& scene, GameObject& card, MenuGameFinish& f, Sc
     const float mX[] = {340, 540, 680};
     const float mW[] = {260, 140, 140};
     const float markX = 835;
-    const float uX[] = {220, 405, 520};
-    const float uW[] = {200, 120, 100};
-    const float uMarkX = 628;
+    const float uX[] = {190, 365, 495};
+    const float uW[] = {200, 140, 110};
+    const float uMarkX = 622;
     for (int k = 0; k < 3; ++k) {
         Text& t = label(scene, mp, "multiplayerDescriptions_" + std::to_string(k), mHead[k],
                         at(0, 0, mW[k], 44, mX[k], 130), look::textSmall, look::inkMuted);

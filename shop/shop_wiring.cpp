@@ -436,6 +436,7 @@ PickerParts picker(Scene& scene, const std::string& name, GameObject& parent,
     rt->anchorMax = {1, 1};
     rt->offsetMin = {40, 96};
     rt->offsetMax = {-40, -96};
+    rt->anchorInPortrait({0, 0}, {1, 1}, {12, 96}, {-12, -96});  // the narrow card's width
     Image::addPanel(view, Color::clear(), 0);
     auto& scroll = view.addComponent<ScrollView>();
     p.container = &stretched(scene, "products_Panel", view);
@@ -486,7 +487,7 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
     GameObject& area = placed(scene, "products_Image", e, {0.5f, 0}, {110, 110}, {0, 64});
     picture(stretched(scene, std::string(AvatarObj::kImage), area));
     GameObject& t =
-        placed(scene, std::string(AvatarObj::kTitleTxt), e, {0.5f, 0}, {140, 28}, {0, 134});
+        placed(scene, std::string(AvatarObj::kTitleTxt), e, {0.5f, 0}, {148, 28}, {0, 134});
     label(t, "", look::textTiny, look::ink, true).wrap = false;
     markPanel(scene, e, AvatarObj::kInUsePanel, AvatarObj::kInUseTxt, -24);
     notAvailable(scene, e, true);
