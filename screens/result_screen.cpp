@@ -54,8 +54,8 @@ void buildHighscoreTable(Scene& scene, GameObject& card, MenuGameFinish& f, Scre
     const char* sHead[] = {"Rank", "Name", "Score", "Fails", "Time"};
     const float colX[] = {110, 330, 560, 710, 860};
     const float colW[] = {120, 300, 140, 140, 160};
-    const float uprightX[] = {70, 232, 400, 512, 628};
-    const float uprightW[] = {100, 200, 120, 100, 120};
+    const float uprightX[] = {61, 205, 369, 503, 627};
+    const float uprightW[] = {90, 190, 130, 130, 110};
     for (int k = 0; k < 5; ++k) {
         Text& t = label(scene, sp, "singlePlayerDescriptions_" + std::to_string(k), sHead[k],
                         at(0, 0, colW[k], 44, colX[k], 130), look::textSmall, look::inkMuted);
