@@ -414,6 +414,51 @@ GameObject& wireKiTemplate(Scene& scene, GameObject& controller) {
     return ki;
 }
 
+/// Fits the table when the screen is wired, and the table and a dealt board again whenever
+/// the screen changes its size: a phone turned during a match gets the other layout.
+class BoardFit : public ComponentOf<BoardFit> {
+  public:
+    std::string_view typeName() const override { return "BoardFit"; }
+    void awake() override {
+        FitMatchTable(scene());
+        screen_ = engine().screenSize();
+    }
+    void update(float /*dt*/) override {
+        const Vec2 screen = engine().screenSize();
+        if (screen.x == screen_.x && screen.y == screen_.y) return;
+        screen_ = screen;
+        GameController* gc = GameController::of(scene());
+        if (!gc) return;
+        const std::vector<MemoryCard*> cards = gc->BoardCards();
+        if (cards.empty()) {
+            FitMatchTable(scene());
+            return;
+        }
+        // The deal's own layout anew; the sets on the board stay as they were drawn.
+        const float before = gc->screenSizePercentageX;
+        const int chosen = gc->chooseCount;
+        gc->SelectDifficulty();
+        gc->chooseCount = chosen;
+        const float S = gc->screenSizePercentageX;
+        const float grow = before > 0 ? S / before : 1.0f;
+        const int columns = std::max(1, gc->anzahlX);
+        for (MemoryCard* card : cards) {
+            GameObject& o = card->gameObject();
+            const Vec2 place{gc->startPos.x + 2.0f * S * static_cast<float>(card->id % columns),
+                             gc->startPos.y - 2.0f * S * static_cast<float>(card->id / columns)};
+            if (auto* move = o.getComponent<MemoryCardMovement>()) move->pos = place;
+            // A card still flying (or waiting for the tutorial) lands on its new place.
+            if (!card->isMoving) o.transform.position = place;
+            o.transform.localScale = o.transform.localScale * grow;
+            if (auto* shrink = o.getComponent<MemoryCardScale>())
+                shrink->rightChosenScale = shrink->rightChosenScale * grow;
+        }
+    }
+
+  private:
+    Vec2 screen_;
+};
+
 }  // namespace
 
 void WireMatchScreen(Scene& scene, GameObject& controller) {
@@ -436,11 +481,7 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     gc->KI = &wireKiTemplate(scene, controller);
 
     // The table covers the board area; placed once the markers can be mapped (after wiring).
-    struct TableFit : ComponentOf<TableFit> {
-        std::string_view typeName() const override { return "TableFit"; }
-        void awake() override { FitMatchTable(scene()); }
-    };
-    gc->table->addComponent<TableFit>();
+    gc->table->addComponent<BoardFit>();
 }
 
 }  // namespace gw

@@ -388,5 +388,54 @@ TEST_F(MenuMatch, PhonesUprightAndLyingShowEveryCardWholeAndTheScoresAboveTheBoa
     }
 }
 
+TEST_F(MenuMatch, APhoneTurnedDuringAMatchLaysTheBoardOutAgain) {
+    const Vec2 upright{1170, 2532}, lying{2532, 1170};
+    Settings::ResetProcessState();
+    Engine engine;
+    HeadlessBackend backend(engine, lying);
+    MatchSetup setup;
+    setup.difficulty = 3;
+    setup.seats.resize(3, MatchSetup::Seat{false, 2});
+    setup.seats[0].human = true;
+    engine.registerScene("Match", [&](Scene& s) {
+        MatchSceneOptions opt;
+        opt.seed = 5;
+        WireMatchScene(s, setup, opt);
+    });
+    engine.loadScene("Match");
+    backend.advance(0.5);  // turned while the cards still fly, then again once they lie
+    for (Vec2 screen : {upright, lying, upright}) {
+        backend.setScreenSize(screen);
+        backend.advance(3.0);
+        const BoardPicture p = pictureOf(engine.scene(), *GameController::of(engine.scene()));
+        SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+        ASSERT_EQ(p.cardBoxes.size(), 36u);
+        ASSERT_EQ(p.scoreCards.size(), 3u);
+        for (std::size_t i = 0; i < p.cardBoxes.size(); ++i) {
+            const Box& b = p.cardBoxes[i];
+            EXPECT_TRUE(b.x0 >= p.table.x0 && b.y0 >= p.table.y0 && b.x1 <= p.table.x1 &&
+                        b.y1 <= p.table.y1)
+                << "card " << i << " " << describe(b) << " off " << describe(p.table);
+            for (std::size_t j = i + 1; j < p.cardBoxes.size(); ++j)
+                EXPECT_FALSE(b.overlaps(p.cardBoxes[j])) << "cards " << i << " and " << j;
+        }
+        for (const Box& s : p.scoreCards) EXPECT_FALSE(s.overlaps(p.table)) << describe(s);
+        EXPECT_GE(p.table.y0, p.topBar.y1);
+        EXPECT_GE(p.table.x0, 0);
+        EXPECT_LE(p.table.x1, p.screen.x);
+        EXPECT_LE(p.table.y1, p.screen.y);
+        // As large as the new screen allows, not the old one's size.
+        float right = p.screen.x, top = p.topBar.y1;
+        for (const Box& s : p.scoreCards) {
+            if (s.y1 <= p.table.y0)
+                top = std::max(top, s.y1);  // a row above the board
+            else
+                right = std::min(right, s.x0);  // a column beside it
+        }
+        EXPECT_TRUE(p.table.w() > 0.9f * right || p.table.h() > 0.9f * (p.screen.y - top))
+            << describe(p.table);
+    }
+}
+
 }  // namespace
 }  // namespace gw::test
