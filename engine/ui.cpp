@@ -125,25 +125,22 @@ bool isScrollContent(const GameObject& obj) {
 }
 
 /// A screen laid out for 1280 units across shows on 720 upright: a fixed-size rectangle
-/// wider than its parent is narrowed to it, and a large one that runs past its parent's
-/// sides moves back inside (small ones, like a badge on a corner, may stick out).
-void keepInsideAcross(float& left, float& right, const Rect& parent) {
+/// wider than its parent is narrowed to it, and one that runs past the canvas's sides moves
+/// back inside. What sticks out of its parent by design (a badge on a corner) stays.
+void keepInsideAcross(float& left, float& right, const Rect& parent, const Rect& canvas) {
     const float margin = std::min(12.0f, parent.w * 0.02f);
-    const float room = parent.w - 2 * margin;
-    float w = right - left;
-    if (w > parent.w) {
-        const float mid = (left + right) / 2;
-        w = room;
-        left = mid - w / 2;
-        right = mid + w / 2;
+    if (right - left > parent.w) {
+        const float mid = (left + right) / 2, half = parent.w / 2 - margin;
+        left = mid - half;
+        right = mid + half;
     }
-    if (w < parent.w * 0.5f) return;
-    if (left < parent.x + margin) {
-        right += parent.x + margin - left;
-        left = parent.x + margin;
-    } else if (right > parent.x + parent.w - margin) {
-        left -= right - (parent.x + parent.w - margin);
-        right = parent.x + parent.w - margin;
+    const float edge = 12;
+    if (left < canvas.x + edge) {
+        right += canvas.x + edge - left;
+        left = canvas.x + edge;
+    } else if (right > canvas.x + canvas.w - edge) {
+        left -= right - (canvas.x + canvas.w - edge);
+        right = canvas.x + canvas.w - edge;
     }
 }
 
@@ -172,7 +169,8 @@ RectTransform::Layout RectTransform::layout() const {
     float left = p.x + a.anchorMin.x * p.w + a.offsetMin.x;
     float right = p.x + a.anchorMax.x * p.w + a.offsetMax.x;
     if (!portrait_ && a.anchorMin.x == a.anchorMax.x && inPortrait() && !isScrollContent(obj))
-        keepInsideAcross(left, right, p);
+        if (const Canvas* c = canvas())
+            keepInsideAcross(left, right, p, c->canvasRect(engine().screenSize()));
     const float x0 = left + obj.transform.position.x;
     const float y0 = p.y + a.anchorMin.y * p.h + a.offsetMin.y + obj.transform.position.y;
     const float x1 = right + obj.transform.position.x;

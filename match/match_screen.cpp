@@ -260,12 +260,14 @@ void wireTopBar(Scene& scene, GameObject& canvas, GameController& gc, MatchHooks
     turnAvatar.addComponent<Image>().raycastTarget = false;
     gc.players_TurnAvatar = &turnAvatar;
     GameObject& turnText = uiChild(scene, "players_Turn", top);
-    // Upright: between the avatar and the turn timer.
+    // Upright: between the avatar and the quick-chat button an online match puts left of the
+    // turn timer.
     turnText.getComponent<RectTransform>()
         ->place({0.5f, 0.5f}, {760, 60})
-        .placeInPortrait({0, 0.5f}, {452, 60}, {318, 0});
-    addText(turnText, "", look::textHeading, look::inkOnDark, true).minFontScale =
-        kPortraitTextLeast / look::textHeading;
+        .placeInPortrait({0, 0.5f}, {316, 60}, {248, 0});
+    Text& turn = addText(turnText, "", look::textHeading, look::inkOnDark, true);
+    turn.portraitFontSize = 32;  // a name and "'s turn" in the room left of the chat button
+    turn.minFontScale = kPortraitTextLeast / turn.portraitFontSize;
     gc.players_Turn = &turnText;
 
     wireSinglePlayerItems(scene, top, gc, hooks.translator.get());
