@@ -17,6 +17,7 @@
 #include "engine/driver.h"
 #include "engine/headless/headless_backend.h"
 #include "match/match_scene.h"
+#include "online/room_link.h"
 
 #ifdef GW_HAVE_SDL
 #include <SDL.h>
@@ -72,6 +73,12 @@ std::string runSeconds(const std::string& value) {
     return {};
 }
 
+std::string webUrl(const std::string& value) {
+    return gw::room_link::WebBase(value).empty()
+               ? "needs an http or https address with a host, not '" + value + "'"
+               : std::string();
+}
+
 std::string logLevel(const std::string& value) {
     for (const char* known : {"trace", "debug", "info", "warn", "error", "off"}) {
         if (value == known) return {};
@@ -113,6 +120,11 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
     app.add_option("--lan-announce", opt.lanAnnounce,
                    "Where a hosted room is announced, ADDRESS:PORT (default: broadcast)");
     app.add_option("--privacy-url", opt.privacyUrl, "Web address of the privacy policy");
+    app.add_option("--web-url", opt.webOrigin,
+                   "Where other phones open the game's page (https://HOST), for room links")
+        ->check(webUrl);
+    app.add_option("--join", opt.join, "Join the friends' room with this code once the title shows")
+        ->check(notEmpty);
     app.add_option("--export-sounds", opt.exportSounds,
                    "Write every sound clip as a WAV file into DIR and exit")
         ->check(notEmpty);
