@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <utility>
+
 #include "engine/look.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -24,6 +26,7 @@ constexpr const char* kNoLinkText =
     "Other phones cannot reach this game's server, so there is no link to share. Give your "
     "friends the room code:";
 constexpr const char* kModulesName = "shareQrModules";
+constexpr Vec2 kButtonSize{190, 64};
 
 }  // namespace
 
@@ -53,7 +56,14 @@ void SharePanel::OpenSharePanel() {
     setText(shareLinkTxt, roomLink);
     setActive(shareLinkTxt, !roomLink.empty());
     setText(shareCodeTxt, code);
-    setActive(shareSheetButton, deps.shareSheet != nullptr && !roomLink.empty());
+    const bool sheet = deps.shareSheet != nullptr && !roomLink.empty();
+    setActive(shareSheetButton, sheet);
+    // The buttons stay centred in their row, two or three of them.
+    const float gap = sheet ? 210.0f : 110.0f;
+    for (auto [button, x] : {std::pair{copyRoomLinkButton, -gap}, {closeSharePanelButton, gap}}) {
+        if (auto* rt = button ? button->getComponent<RectTransform>() : nullptr)
+            rt->place({0.5f, 1}, kButtonSize, {x, -50});
+    }
     setActive(sharePanel, true);
 }
 
@@ -149,6 +159,7 @@ SharePanel& buildSharePanel(Scene& scene, GameObject& over, GameObject& controll
     Button& copy = button(scene, *card, "copyRoomLinkButton", "Copy",
                           at(0.5f, 1, 190, 64, -210, -50), look::secondaryButton);
     onClick(copy, sp, [&sp] { sp.CopyRoomLink(); });
+    sp.copyRoomLinkButton = &copy.gameObject();
     Button& sheet = button(scene, *card, "shareRoomLinkButton", "Share",
                            at(0.5f, 1, 190, 64, 0, -50), look::primaryButton);
     onClick(sheet, sp, [&sp] { sp.ShareRoomLink(); });
@@ -156,6 +167,7 @@ SharePanel& buildSharePanel(Scene& scene, GameObject& over, GameObject& controll
     Button& close = button(scene, *card, "closeSharePanelButton", "Close",
                            at(0.5f, 1, 190, 64, 210, -50), look::quietButton);
     onClick(close, sp, [&sp] { sp.CloseSharePanel(); });
+    sp.closeSharePanelButton = &close.gameObject();
     return sp;
 }
 

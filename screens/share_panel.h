@@ -45,6 +45,8 @@ class SharePanel : public ComponentOf<SharePanel> {
     GameObject* shareNoLinkPanel = nullptr;  ///< shown in the QR code's place without a link
     GameObject* shareCodeTxt = nullptr;
     GameObject* shareSheetButton = nullptr;
+    GameObject* copyRoomLinkButton = nullptr;
+    GameObject* closeSharePanelButton = nullptr;
     ShareDeps deps;
 
     /// The link shown last; empty when the panel said there is none.
