@@ -43,7 +43,7 @@ std::string FriendsRoomName(std::string_view typed) {
 }
 
 std::optional<std::string> FriendsRoomForCode(std::string_view code) {
-    const std::string room = FriendsRoomName(code);
+    std::string room = FriendsRoomName(code);
     const std::string_view letters = std::string_view(room).substr(8);
     if (letters.empty() || letters.size() > kMaxCode) return std::nullopt;
     for (char c : letters)
