@@ -48,6 +48,12 @@ std::string notEmpty(const std::string& value) {
     return value.empty() ? "needs a value, not the empty text" : std::string();
 }
 
+std::string webUrl(const std::string& value) {
+    return gw::room_link::WebBase(value).empty()
+               ? "needs an http or https address with a host, not '" + value + "'"
+               : std::string();
+}
+
 std::string matchSetup(const std::string& value) {
     std::string why;
     if (value.empty()) return "needs SIZE SEATS, e.g. \"hard human,ki3,ki1\"";
@@ -71,12 +77,6 @@ std::string runSeconds(const std::string& value) {
     if (value.empty() || *end != '\0' || !std::isfinite(s) || s < 0 || s > kMaxRunSeconds)
         return "needs SECONDS from 0 to 86400, not '" + value + "'";
     return {};
-}
-
-std::string webUrl(const std::string& value) {
-    return gw::room_link::WebBase(value).empty()
-               ? "needs an http or https address with a host, not '" + value + "'"
-               : std::string();
 }
 
 std::string logLevel(const std::string& value) {
