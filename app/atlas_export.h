@@ -4,8 +4,9 @@
 //
 // Files (all in the output folder):
 //   atlas-index.json             the index below
-//   atlas-<group>-<page>.png     the pages of a group, <page> counting from 0; a group has
-//                                more than one page only when it passes 2048 x 2048 pixels
+//   atlas-<group>-<page>.png     the pages of a group, <page> counting from 0: emoji and
+//                                painted pictures on pages of their own (each compresses
+//                                best its own way), a new page where one passes 2048 x 2048
 //
 // Groups, in the order the index lists them (the page loads the first before the title):
 //   "first"          what the title and the first match need: the default memo pack
@@ -32,24 +33,28 @@
 //       {"name": "look-1", "pages": ["atlas-look-1-0.png"]}, ...
 //     ],
 //     "sprites": {
-//       "🐻‍❄️":  {"group": "first", "page": "atlas-first-0.png",
+//       "\U0001F43B\u200D\u2744\uFE0F": {"group": "first", "page": "atlas-first-0.png",
 //                 "x": 0, "y": 0, "w": 136, "h": 128, "size": 109, "kind": "emoji"},
-//       "@coin": {"group": "first", "page": "atlas-first-0.png",
+//       "@coin": {"group": "first", "page": "atlas-first-1.png",
 //                 "x": 140, "y": 0, "w": 128, "h": 128, "size": 128, "kind": "painted"}, ...
 //     }
 //   }
+//   (The key above is shown escaped; the index holds the UTF-8 text itself.)
 //   x, y, w, h: the sprite's rectangle in its page, in pixels (top-left origin). w, h is the
 //   picture at the size it was rendered at, margins included, exactly what the native game
 //   scales into a sprite's rectangle (so fitting by w:h keeps the same aspect).
 //   "size": emoji: the font pixel size (emojiPixelSize); painted: the larger side of the
 //   canvas the painter paints it on. Pixels are straight (not premultiplied) RGBA.
+//   Emoji cells are the font's own bitmaps as they come (136 x 128 for most pictures, no
+//   rescaling); painted pictures keep the painter's sizes (cards 256, backgrounds 960 x 540).
 //
 // Keys: a sprite key is the sprite string exactly as the game holds it (UTF-8 bytes,
-// variation selectors and joiners included). A combined emoji (🐻 + ❄️ → 🐻‍❄️), a flag or a
-// keycap is one key and one picture, never its parts side by side. Emoji inside a text are
-// split into clusters the way the native text layout splits them (a picture codepoint with
-// its joiners, selectors, skin tones and the codepoint after a ZWJ; two regional
-// indicators), and each cluster is looked up as a key.
+// variation selectors and joiners included). A combined emoji (the polar bear, U+1F43B
+// U+200D U+2744 U+FE0F, made of the bear and the snowflake), a flag or a keycap is one key
+// and one picture, never its parts side by side. Emoji inside a text are split into
+// clusters the way the native text layout splits them (a picture codepoint with its
+// joiners, selectors, skin tones and the codepoint after a ZWJ; two regional indicators),
+// and each cluster is looked up as a key.
 //
 // Painted "@" pictures are keyed by their name alone ("@back/3"), at the one size the
 // painter paints them (w x h); a draw at any other size scales that picture, as the native
@@ -57,12 +62,59 @@
 // its middle 256/288 (an inset of 16/288 of the shadow's size on every side).
 #pragma once
 
-#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gw {
 
 class Resources;
+
+// ---- What goes into the atlases ----
+
+/// File name of the index in the output folder.
+inline constexpr const char* kAtlasIndexName = "atlas-index.json";
+/// Largest side of one atlas page, in pixels.
+inline constexpr int kAtlasPageSize = 2048;
+/// Transparent pixels round every sprite, so filtering never borrows a neighbour's colour.
+inline constexpr int kAtlasPadding = 2;
+
+/// One group of sprites, loaded together by the page.
+struct AtlasGroup {
+    std::string name;                  ///< "first", "pack-<name>", "look-<i>"
+    std::string pack;                  ///< the memo pack's resource name, for "pack-" groups
+    std::vector<std::string> sprites;  ///< sprite keys, in the order they are packed
+};
+
+/// The emoji clusters of a text, each once, in the order they first appear, split as the
+/// native text layout splits them.
+std::vector<std::string> emojiClusters(std::string_view text);
+
+/// The emoji clusters inside the string literals of a C++ source (escapes such as \x..
+/// decoded; comments skipped), as the exporter learns the code's own pictures.
+std::vector<std::string> codeSpriteStrings(std::string_view source);
+
+/// The emoji clusters of the game's code, gathered from its sources when it was built.
+const std::vector<std::string>& builtInCodeSprites();
+
+/// Every sprite the game can show, grouped for loading: packs, avatars, flags, the code's
+/// pictures, emoji in the translation and chat texts, and the painted pictures. Each
+/// sprite appears in exactly one group.
+std::vector<AtlasGroup> planAtlases(const Resources& resources,
+                                    const std::vector<std::string>& codeSprites);
+
+// ---- Export ----
+
+struct AtlasExportResult {
+    bool ok = false;
+    std::string error;                 ///< why nothing (or not everything) was written
+    std::vector<std::string> written;  ///< the files written, the index last
+    int sprites = 0;                   ///< entries in the index
+};
+
+/// Renders every sprite of planAtlases(resources, codeSprites) and writes the pages and the
+/// index into dir (created when missing). Needs the fonts, not a display.
+AtlasExportResult exportAtlases(const std::string& dir, const Resources& resources,
+                                const std::vector<std::string>& codeSprites);
 
 }  // namespace gw

@@ -1,0 +1,14 @@
+// The emoji in the game's own code, gathered from its sources by the build (see
+// atlas_sprite_scan.cpp), so a picture added to a screen reaches the atlases by itself.
+#include "app/atlas_export.h"
+
+namespace gw {
+
+const std::vector<std::string>& builtInCodeSprites() {
+    static const std::vector<std::string> sprites{
+#include "atlas_code_sprites.inc"
+    };
+    return sprites;
+}
+
+}  // namespace gw
