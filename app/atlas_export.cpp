@@ -218,13 +218,25 @@ std::vector<AtlasGroup> planAtlases(const Resources& resources,
             add(g, name);
         }
     }
-    groups.push_back(std::move(first));
-
+    // A picture that two other packs share goes to the first group, so that every pack
+    // needs no group but its own and the first.
+    std::vector<AtlasGroup> packs;
+    std::map<std::string, int> packsUsing;
     for (std::size_t k = 1; k < pictures::packNames.size(); ++k) {
         AtlasGroup g{std::string("pack-") + pictures::packNames[k], pictures::packNames[k], {}};
-        for (const std::string& p : pictures::flatPack(pictures::loadPack(resources, g.pack)))
-            add(g, p);
-        groups.push_back(std::move(g));
+        g.sprites = pictures::flatPack(pictures::loadPack(resources, g.pack));
+        for (const std::string& p : std::set<std::string>(g.sprites.begin(), g.sprites.end()))
+            ++packsUsing[p];
+        packs.push_back(std::move(g));
+    }
+    for (const AtlasGroup& g : packs)
+        for (const std::string& p : g.sprites)
+            if (packsUsing[p] > 1) add(first, p);
+    groups.push_back(std::move(first));
+    for (AtlasGroup& g : packs) {
+        AtlasGroup own{g.name, g.pack, {}};
+        for (const std::string& p : g.sprites) add(own, p);
+        groups.push_back(std::move(own));
     }
     for (auto& [look, g] : looks) groups.push_back(std::move(g));
     return groups;
@@ -282,21 +294,18 @@ struct Page {
     int w = 0, h = 0;
 };
 
-// Shelves of sprites sorted by height, tallest first; a page ends where the next shelf
-// would pass kAtlasPageSize. Emoji and painted pictures get pages of their own: flat emoji
-// compress best unfiltered, painted gradients with filters, and a PNG has one choice.
-// Returns the pages' used sizes.
-std::vector<Page> pack(std::vector<Sprite*> sprites) {
-    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
-        return a->painted != b->painted ? !a->painted : a->h > b->h;
-    });
+// Shelves of sprites sorted by height, tallest first, in pages `width` wide; a page ends
+// where the next shelf would pass kAtlasPageSize. Emoji and painted pictures get pages of
+// their own: flat emoji compress best unfiltered, painted gradients with filters, and a PNG
+// has one choice. Returns the pages' used sizes.
+std::vector<Page> packShelves(const std::vector<Sprite*>& sprites, int width) {
     std::vector<Page> pages;
     int x = 0, y = 0, shelf = 0;
     constexpr int pad = kAtlasPadding;
     for (std::size_t i = 0; i < sprites.size(); ++i) {
         Sprite* s = sprites[i];
         const int cw = s->w + 2 * pad, ch = s->h + 2 * pad;
-        if (x > 0 && x + cw > kAtlasPageSize) {
+        if (x > 0 && x + cw > width) {
             y += shelf;
             x = 0;
             shelf = 0;
@@ -316,6 +325,28 @@ std::vector<Page> pack(std::vector<Sprite*> sprites) {
         p.h = std::max(p.h, y + shelf);
     }
     return pages;
+}
+
+// The page width that needs the fewest pages, then the fewest pixels (a phone holds every
+// page in memory).
+std::vector<Page> pack(std::vector<Sprite*> sprites) {
+    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
+        return a->painted != b->painted ? !a->painted : a->h > b->h;
+    });
+    int widest = 1;
+    for (const Sprite* s : sprites) widest = std::max(widest, s->w + 2 * kAtlasPadding);
+    int bestWidth = kAtlasPageSize;
+    std::pair<std::size_t, long long> best{0, -1};  // fewest pages first, then fewest pixels
+    for (int width = widest; width <= kAtlasPageSize; width += 16) {
+        const std::vector<Page> pages = packShelves(sprites, width);
+        std::pair<std::size_t, long long> cost{pages.size(), 0};
+        for (const Page& p : pages) cost.second += static_cast<long long>(p.w) * p.h;
+        if (best.second < 0 || cost < best) {
+            best = cost;
+            bestWidth = width;
+        }
+    }
+    return packShelves(sprites, bestWidth);
 }
 
 void putU32(std::string& out, std::uint32_t v) {
@@ -405,10 +436,11 @@ std::string deflate(const std::vector<std::uint8_t>& raw, int strategy) {
 }
 
 // An RGBA PNG at zlib's best compression: of a few filter and deflate choices, the smallest.
+// Flat emoji and card tiles pack best unfiltered, gradients with per-row filters.
 bool writePng(const fs::path& file, const std::vector<std::uint32_t>& argb, int w, int h,
               std::string& error) {
     std::string packed;
-    for (const int filter : {-1, 0, 2}) {
+    for (const int filter : {0, -1}) {
         const std::vector<std::uint8_t> raw = filtered(argb, w, h, filter);
         for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED}) {
             std::string trial = deflate(raw, strategy);

@@ -20,7 +20,8 @@
 //                    "cartoon2"): the pictures of that pack not already in "first"
 //   "look-<i>"       one per other background product i (1, 2): "@background/<i>",
 //                    "@table/<i>", "@tableObjects/<i>" (large; loaded when chosen or shown)
-// A picture is stored once, in the first group above that needs it.
+// A picture is stored once: in "first" when the first group or two other groups need it,
+// else in the one group that does. So every group needs only itself and "first".
 //
 // Index layout (UTF-8 JSON object):
 //   {
