@@ -5,8 +5,12 @@
 namespace gw {
 
 const std::vector<std::string>& builtInCodeSprites() {
-    static const std::vector<std::string> sprites{
+    static const std::vector<std::string> sprites {
+// The build makes the list before it compiles this file; only a tree that is configured
+// for checking and never built (clang-tidy's) lacks it.
+#if __has_include("atlas_code_sprites.inc")
 #include "atlas_code_sprites.inc"
+#endif
     };
     return sprites;
 }
