@@ -65,6 +65,9 @@ TEST_F(CommandLine, RefusedValuesEndWithExitCodeTwoAndNameTheOption) {
         {"--window 390x844x3", "--window"},
         {"--window 99999x390", "--window"},
         {"--window -390x844", "--window"},
+        {"--web-url play.example.org", "--web-url"},
+        {"--web-url 'ftp://play.example.org'", "--web-url"},
+        {"--join ''", "--join"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(std::string("--headless ") + c.args);
