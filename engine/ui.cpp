@@ -153,24 +153,26 @@ RectTransform::Layout RectTransform::layout() const {
         parent.local = c->canvasRect(engine().screenSize());
         parent.scale = {1, 1};
         parent.translate = {0, 0};
+        parent.canvas = parent.local;
     } else if (GameObject* p = obj.parent(); p && p->getComponent<RectTransform>()) {
         parent = p->getComponent<RectTransform>()->layout();
     } else if (obj.parent() && obj.parent()->getComponentInParent<RectTransform>()) {
         parent = obj.parent()->getComponentInParent<RectTransform>()->layout();
     } else {
         parent.local = {0, 0, 1280, 720};
+        parent.canvas = parent.local;
     }
     if (obj.getComponent<Canvas>()) return parent;
     const Rect& p = parent.local;
     Layout me;
+    me.canvas = parent.canvas;
     const Anchoring a = portrait_ && inPortrait()
                             ? *portrait_
                             : Anchoring{anchorMin, anchorMax, offsetMin, offsetMax};
     float left = p.x + a.anchorMin.x * p.w + a.offsetMin.x;
     float right = p.x + a.anchorMax.x * p.w + a.offsetMax.x;
     if (!portrait_ && a.anchorMin.x == a.anchorMax.x && inPortrait() && !isScrollContent(obj))
-        if (const Canvas* c = canvas())
-            keepInsideAcross(left, right, p, c->canvasRect(engine().screenSize()));
+        keepInsideAcross(left, right, p, parent.canvas);
     const float x0 = left + obj.transform.position.x;
     const float y0 = p.y + a.anchorMin.y * p.h + a.offsetMin.y + obj.transform.position.y;
     const float x1 = right + obj.transform.position.x;

@@ -114,6 +114,7 @@ class RectTransform : public ComponentOf<RectTransform> {
         Rect local;  // unscaled layout rectangle
         Vec2 scale{1, 1};
         Vec2 translate;  // screen-space map: p * scale + translate
+        Rect canvas;     // the canvas's own rectangle, carried down from the root
     };
     Layout layout() const;
 
