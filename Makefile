@@ -74,7 +74,7 @@ web:
 	@scripts/bootstrap web
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
-	@node --no-warnings cmake/web/smoke.mjs build/web/site/gallowind.wasm resources
+	@node --no-warnings cmake/web/smoke.mjs build/web/site/gallowind.wasm
 	@echo "web: build/web/site/gallowind.wasm, $$(gzip -9 -c build/web/site/gallowind.wasm | wc -c) bytes gzipped"
 
 bench: release

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -15,6 +14,7 @@
 #include "online/lan_session.h"
 #include "online/net_service.h"
 #include "platform/advertising_service.h"
+#include "platform/background_work.h"
 #include "platform/data_directory.h"
 #include "platform/web_page.h"
 #include "profile/anti_cheat_system.h"
@@ -73,8 +73,10 @@ struct GameContext {
     StoreResult startFreshProfile();
 
   private:
+    /// gallowind-relay beside the game, else the installation's.
+    static std::filesystem::path relayProgramOfThisInstallation();
     // Synthesis runs while the window opens and the splash shows.
-    std::future<SoundBank> pendingSounds_;
+    Pending<SoundBank> pendingSounds_;
     std::optional<SoundBank> sounds_;
     std::string relayTold_;  ///< the last thing logged about the background relay
 };
