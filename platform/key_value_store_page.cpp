@@ -236,9 +236,8 @@ StoreResult KeyValueStore::failure(StoreStatus status, std::string_view what) co
     return {status, std::move(message)};
 }
 
-// Hands the whole store to the page once nothing is left open.
-static StoreResult flush(const KeyValueStore& store, const KeyValueStore::Values& values,
-                         int depth) {
+// Hands the whole store to the page once nothing is left open. Callers log what failed.
+static StoreResult flush(const KeyValueStore::Values& values, int depth) {
     using page_storage::State;
     if (depth > 0) return {};
     switch (page_storage::write(encode(values))) {
@@ -251,16 +250,13 @@ static StoreResult flush(const KeyValueStore& store, const KeyValueStore::Values
         case State::cleared:
             break;
     }
-    (void)store;
     return {StoreStatus::writeFailed, "The browser does not let the game save its progress."};
 }
 
 StoreResult KeyValueStore::set(std::string_view key, const Value& value) {
     if (writesHeld_) return heldResult();
     memory_->values.insert_or_assign(std::string(key), value);
-    StoreResult r = flush(*this, memory_->values, depth_);
-    if (!r) spdlog::error("{}", r.message);
-    return r;
+    return flush(memory_->values, depth_);
 }
 
 StoreResult KeyValueStore::setInt(std::string_view key, int value) { return set(key, value); }
@@ -272,25 +268,19 @@ StoreResult KeyValueStore::setString(std::string_view key, std::string_view valu
 StoreResult KeyValueStore::write(std::span<const Entry> entries) {
     if (writesHeld_) return heldResult();
     for (const Entry& e : entries) memory_->values.insert_or_assign(e.key, e.value);
-    StoreResult r = flush(*this, memory_->values, depth_);
-    if (!r) spdlog::error("{}", r.message);
-    return r;
+    return flush(memory_->values, depth_);
 }
 
 StoreResult KeyValueStore::deleteKey(std::string_view key) {
     if (writesHeld_) return heldResult();
     memory_->values.erase(std::string(key));
-    StoreResult r = flush(*this, memory_->values, depth_);
-    if (!r) spdlog::error("{}", r.message);
-    return r;
+    return flush(memory_->values, depth_);
 }
 
 StoreResult KeyValueStore::deleteAll() {
     if (writesHeld_) return heldResult();
     memory_->values.clear();
-    StoreResult r = flush(*this, memory_->values, depth_);
-    if (!r) spdlog::error("{}", r.message);
-    return r;
+    return flush(memory_->values, depth_);
 }
 
 // ---- Transactions ---------------------------------------------------------------------------
@@ -326,9 +316,7 @@ StoreResult KeyValueStore::Transaction::commit() {
     Memory& m = *store_->memory_;
     m.saved.pop_back();
     --store_->depth_;
-    StoreResult r = flush(*store_, m.values, store_->depth_);
-    if (!r) spdlog::error("{}", r.message);
-    return r;
+    return flush(m.values, store_->depth_);
 }
 
 void KeyValueStore::Transaction::rollback() {

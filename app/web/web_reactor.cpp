@@ -37,7 +37,7 @@
 namespace {
 
 // What the player is told when the browser does not hand over the clipboard.
-constexpr std::string_view kPasteRefused = "The browser did not allow pasting.";
+constexpr std::string_view kPasteRefused = "Paste was not allowed!";
 
 struct Module {
     gw::AppOptions options;
@@ -207,11 +207,16 @@ GW_EXPORT(gw_init) int gw_init(int len, float cssWidth, float cssHeight, float d
         module.reset();
     }
     const std::string& level = options->logLevel;
-    spdlog::set_level(level == "trace"                        ? spdlog::level::trace
-                      : level == "debug"                      ? spdlog::level::debug
-                      : level == "warn" || level == "warning" ? spdlog::level::warn
-                      : level == "error"                      ? spdlog::level::err
-                                                              : spdlog::level::info);
+    using spdlog::level::level_enum;
+    static constexpr std::pair<std::string_view, level_enum> kLevels[] = {
+        {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
+        {"warn", spdlog::level::warn},   {"warning", spdlog::level::warn},
+        {"error", spdlog::level::err},   {"off", spdlog::level::off}};
+    level_enum chosen = spdlog::level::info;
+    for (const auto& [name, l] : kLevels) {
+        if (level == name) chosen = l;
+    }
+    spdlog::set_level(chosen);
     gw::Settings::ResetProcessState();
     gw::page_storage::setWriter([](std::string_view text) {
         const int state = gw_page_store_write(text.data(), static_cast<int>(text.size()));
@@ -327,7 +332,7 @@ GW_EXPORT(gw_clipboard) void gw_clipboard(int ok, int len) {
         if (asked && s) {
             if (gw::MessagePanel* p = gw::MessagePanel::of(*s))
                 p->ShowWarningMeldePanel(
-                    gw::ScreenHooks::of(*s).translator->GetMeldeTranslation(kPasteRefused));
+                    gw::ScreenHooks::of(*s).translator->TranslateMelde(kPasteRefused));
         }
         return;
     }
