@@ -47,7 +47,19 @@ async function firstVisitToAMatch() {
   game.exports.gw_touch(0, x + w / 2, y + h / 2);
   game.drive('advance 0.05');
   game.exports.gw_touch(3, x + w / 2, y + h / 2);
-  expect(until(game, () => tapped(game, 'playButtonPanel'), 5), 'the touch on Play did not open the setup');
+  // A name field gets the page's real text field over it; what the player types there is the
+  // game's, and leaving it hides the field.
+  expect(until(game, () => tapped(game, 'inputField_Names_0'), 5), 'the touch on Play did not open the setup');
+  game.frame();
+  const field = game.page.field;
+  if (expect(field && field.kind === 0 && field.w > 0, `no text field: ${JSON.stringify(field)}`)) {
+    game.exports.gw_text_field(0, game.put('Ann'));
+    expect(game.drive('find inputField_Names_0').text === 'Ann', 'the typed name did not reach the game');
+    game.exports.gw_text_field(2, game.put('Ann'));
+    game.frame();
+    expect(game.page.field === null, 'the text field stayed after the player left it');
+  }
+  expect(until(game, () => tapped(game, 'playButtonPanel'), 5), 'the setup did not start a match');
   expect(until(game, () => game.drive('match').cards === 9, 5), 'no board of 9 cards');
   const before = game.page.frames;
   game.frame();
