@@ -64,6 +64,8 @@ struct GameContext {
     /// The system clipboard (SDL's in a window); headless runs keep it in memory.
     std::function<std::string()> getClipboard;
     std::function<void(const std::string&)> setClipboard;
+    /// The page's browser answers a clipboard read later: true while it has not yet.
+    std::function<bool()> clipboardPending;
 
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.

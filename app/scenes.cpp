@@ -100,7 +100,8 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.privacyUrl = ctx.options.privacyUrl;
         wireMainScene(s, deps);
         wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
-                                          [&ctx] { ctx.relayForOnlinePlay(); }, ctx.lanDeps()});
+                                          [&ctx] { ctx.relayForOnlinePlay(); }, ctx.lanDeps(),
+                                          ctx.clipboardPending});
         wireQuickChat(s, ctx.chat.get());
         wireReconnecting(s);
     });

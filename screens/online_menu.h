@@ -50,6 +50,9 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     bool memoPacksAreSoldOut = false;
     /// Reads the system clipboard; empty: nothing to paste.
     std::function<std::string()> getClipboard;
+    /// True while the clipboard's text is still on its way (a browser answers later): the
+    /// paste then waits and is called again once it is in. Unset: the text is there at once.
+    std::function<bool()> clipboardPending;
     /// The clipboard text seen at the last automatic paste.
     std::string prePaste;
 
@@ -145,6 +148,7 @@ struct OnlineDeps {
     std::function<void()> prepareRelay;
     /// Hosting and joining rooms on this network; without a state, no such buttons.
     LanDeps lan;
+    std::function<bool()> clipboardPending;  ///< see OnlineMenu::clipboardPending
 };
 
 /// Adds the LaunchManager, the online menu's controls, the join dialog, the connecting

@@ -154,6 +154,7 @@ std::string readClipboard() {
 void setUpModule(Module& m, gw::Vec2 screen) {
     m.ctx = gw::GameContext::create(m.options);
     m.ctx->getClipboard = readClipboard;
+    m.ctx->clipboardPending = [&m] { return m.pasteAsked; };
     m.ctx->setClipboard = [](const std::string& s) {
         gw_page_clipboard_write(s.data(), static_cast<int>(s.size()));
     };

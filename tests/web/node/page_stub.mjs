@@ -20,10 +20,12 @@ export async function startGame(modulePath, setup = {}) {
     clips: 0,
     plays: 0,
     sockets: [],
+    sent: 0,
     field: null,
     clipboardAsked: 0,
   };
   let m;
+  const sockets = new Map();
   const bytes = (ptr, len) => new Uint8Array(m.memory.buffer, ptr, len);
   const text = (ptr, len) => new TextDecoder().decode(bytes(ptr, len));
   const readStream = (ptr, len) => {
@@ -66,9 +68,38 @@ export async function startGame(modulePath, setup = {}) {
       if (page.storeAnswer === 0) page.stored = text(ptr, len);
       return page.storeAnswer;
     },
-    ws_open(id, ptr, len) { page.sockets.push({ id, url: text(ptr, len) }); },
-    ws_send() {},
-    ws_close() {},
+    // With setup.webSocket (a WebSocket class) the sockets are real, as the page's.
+    ws_open(id, ptr, len) {
+      const url = text(ptr, len);
+      page.sockets.push({ id, url });
+      if (!setup.webSocket) return;
+      const ws = new setup.webSocket(url);
+      ws.binaryType = 'arraybuffer';
+      sockets.set(id, ws);
+      ws.onopen = () => m.gw_ws_opened(id);
+      ws.onmessage = (e) => {
+        if (typeof e.data === 'string') return;
+        const b = new Uint8Array(e.data);
+        new Uint8Array(m.memory.buffer, m.gw_buffer(b.length), b.length).set(b);
+        m.gw_ws_message(id, b.length);
+      };
+      ws.onerror = () => m.gw_ws_error(id);
+      ws.onclose = (e) => {
+        sockets.delete(id);
+        const b = new TextEncoder().encode(e.reason ?? '');
+        new Uint8Array(m.memory.buffer, m.gw_buffer(b.length), b.length).set(b);
+        m.gw_ws_closed(id, e.code, b.length);
+      };
+    },
+    ws_send(id, ptr, len) {
+      page.sent++;
+      const ws = sockets.get(id);
+      if (ws && ws.readyState === 1) ws.send(bytes(ptr, len).slice());
+    },
+    ws_close(id) {
+      const ws = sockets.get(id);
+      if (ws) ws.close(1000);
+    },
     audio_clip() { page.clips++; },
     audio_play() { page.plays++; },
     audio_stop_music() {},
