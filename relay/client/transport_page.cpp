@@ -37,6 +37,7 @@ struct PageSocket {
     TransportSettings settings;
     bool opened = false;
     bool closing = false;  // we closed it
+    SteadyClock::time_point closeAsked;
     std::optional<Bye> bye;
     std::vector<std::string> waiting;  // sent before the socket opened
     std::vector<Inbound> inbound;
@@ -114,11 +115,15 @@ void Transport::close() {
         return;
     }
     s.closing = true;
+    s.closeAsked = SteadyClock::now();
     gw_page_ws_close(s.socket);  // TransportClosed follows with the page's close event
 }
 
 std::vector<Inbound> Transport::take() {
     PageSocket& s = *impl_;
+    // A page that never reports the close still ends the connection for the client.
+    if (s.socket != 0 && s.closing && msSince(s.closeAsked) > s.settings.connectTimeoutMs)
+        s.finish(DisconnectCause::None, "");
     if (s.socket != 0 && !s.closing) {
         const long long connecting = s.opened ? 0 : msSince(s.lastSent);
         if (!s.opened && connecting > s.settings.connectTimeoutMs) {
