@@ -37,6 +37,7 @@ class Pending {
     /// The value, once: waits for it (or makes it now).
     T get() {
         handle_.wait();
+        // NOLINTNEXTLINE(bugprone-unchecked-optional-access): wait() returned, so the work set it
         T out = std::move(**result_);
         result_.reset();
         handle_ = {};
