@@ -167,8 +167,6 @@ bool CanvasPainter::ensurePicture(const std::string& name) {
             }
             gw_page_picture_pixels(name.data(), static_cast<int>(name.size()), canvas->width(),
                                    canvas->height(), rgba.data());
-            aspects_[name] = static_cast<float>(canvas->width()) /
-                             static_cast<float>(std::max(1, canvas->height()));
             drawable = true;
         }
     }
@@ -180,12 +178,7 @@ bool CanvasPainter::ensurePicture(const std::string& name) {
 
 float CanvasPainter::aspectOf(const std::string& name) {
     if (name.empty() || name[0] != '@' || fillsItsRect(name)) return 1;
-    if (const auto it = aspects_.find(name); it != aspects_.end()) return it->second;
-    float a = 1;
-    if (const std::optional<PaintCanvas> canvas = painted::paint(name))
-        a = static_cast<float>(canvas->width()) / static_cast<float>(std::max(1, canvas->height()));
-    aspects_[name] = a;
-    return a;
+    return painted::aspect(name);
 }
 
 void CanvasPainter::drawPicture(const std::string& name, Rect r, Color c, float angle,

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/painter.h"
@@ -65,7 +64,6 @@ class CanvasPainter final : public Painter {
     float dpr_ = 1;
     std::unordered_map<std::string, float> widths_;   // "px|bold|text"
     std::unordered_map<std::string, bool> pictures_;  // can the page draw it
-    std::unordered_map<std::string, float> aspects_;
 };
 
 }  // namespace gw

@@ -60,6 +60,7 @@ struct Module {
     std::string clipboard;
     bool pasteAsked = false;
     bool clipboardFresh = false;
+    int framesAsked = 0;
 };
 
 std::unique_ptr<Module> module;
@@ -239,6 +240,9 @@ GW_EXPORT(gw_frame) void gw_frame(double seconds) {
     if (!m.options.drive && seconds > 0 && seconds < 1) m.backend->advance(seconds);
     syncTextField(m);
     present(m);
+    // The sounds are made at once (no threads here) in the frame after the first screen was
+    // handed over, so that it shows meanwhile, rather than in the frame opening the main scene.
+    if (m.framesAsked++ == 1) (void)m.ctx->sounds();
 }
 
 GW_EXPORT(gw_resize) void gw_resize(float cssWidth, float cssHeight, float dpr) {
