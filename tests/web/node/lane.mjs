@@ -73,18 +73,14 @@ async function firstVisitToAMatch() {
   return game.page.stored;
 }
 
-// The next visit reads what the page kept: no tutorial again, the title at once.
+// The next visit reads what the page kept: no tutorial again, the title at once. Then the
+// storage fills up during play: the game's own notice shows and the match goes on.
 async function nextVisit(stored) {
   current = 'next visit';
   const game = await start({ stored });
   expect(until(game, () => game.drive('find gameTitle').active, 6), 'the title did not show');
   expect(!game.drive('tutorial').isTutorial, 'the tutorial ran again');
-}
-
-// Storage that fills up during play: the game's own notice shows and the match goes on.
-async function storageFull(stored) {
   current = 'storage full';
-  const game = await start({ stored });
   expect(until(game, () => tapped(game, 'playOfflineButton'), 6), 'Play could not be tapped');
   game.page.storeAnswer = 1;
   expect(until(game, () => tapped(game, 'playButtonPanel'), 5), 'the setup did not start a match');
@@ -129,7 +125,6 @@ const t0 = performance.now();
 const stored = await firstVisitToAMatch();
 if (stored) {
   await nextVisit(stored);
-  await storageFull(stored);
 }
 await unusableStorage();
 await computerMatch();
