@@ -14,7 +14,7 @@ endfunction()
 
 set(gw_web_src "")
 gw_web_sources(gw_web_src engine
-  animator.cpp check.cpp component.cpp driver.cpp engine.cpp game_object.cpp json.cpp
+  animator.cpp check.cpp component.cpp driver.cpp engine.cpp game_object.cpp json.cpp text_atoms.cpp
   resources.cpp key_focus.cpp scene.cpp scene_picture.cpp scheduler.cpp ui.cpp utf8.cpp world.cpp
   headless/headless_backend.cpp paint/paint_canvas.cpp paint/painted_pictures.cpp
   visual/fire_animation.cpp visual/ui_squared_rect.cpp visual/rotate.cpp

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/paint/painted_pictures.h"
+#include "engine/utf8.h"
 #include "platform/page_imports.h"
 
 namespace gw {
@@ -213,31 +214,28 @@ float CanvasPainter::width(const std::string& utf8, int px, bool bold) {
     return w;
 }
 
-// Lines break at line breaks, and before a word that would pass `wrap` pixels (0: never).
+// Lines break at line breaks, and before a word that would pass `wrap` pixels (0: never),
+// as the window's layout breaks them; emoji are pictures 6/5 of the text size wide.
 std::vector<CanvasPainter::Line> CanvasPainter::layout(const std::string& utf8In, int px, bool bold,
                                                        int wrap) {
-    std::string all = utf8In;
-    for (std::size_t at; (at = all.find("\xE2\x80\x8B")) != std::string::npos;) all.erase(at, 3);
+    std::u32string all = utf8::decode(utf8In);
+    std::erase(all, U'\u200B');
+    const int emojiSize = px * 6 / 5;
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start <= all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        const std::string para = all.substr(start, end - start);
-        Line line{{}, 0};
-        std::size_t w0 = 0;
-        while (w0 < para.size()) {
-            std::size_t w1 = para.find(' ', w0);
-            w1 = w1 == std::string::npos ? para.size() : w1 + 1;  // the space stays with its word
-            const std::string word = para.substr(w0, w1 - w0);
-            const float ww = width(word, px, bold);
-            if (wrap > 0 && !line.utf8.empty() && line.width + ww > static_cast<float>(wrap)) {
+        std::size_t end = all.find(U'\n', start);
+        if (end == std::u32string::npos) end = all.size();
+        Line line;
+        for (TextAtom& a : atomize(all.substr(start, end - start))) {
+            const float w = a.emoji ? static_cast<float>(emojiSize) : width(a.utf8, px, bold);
+            if (wrap > 0 && !line.atoms.empty() && line.width + w > static_cast<float>(wrap)) {
                 lines.push_back(std::move(line));
-                line = Line{{}, 0};
+                line = Line{};
             }
-            line.utf8 += word;
-            line.width += ww;
-            w0 = w1;
+            a.width = static_cast<int>(std::lround(w));
+            line.width += w;
+            line.atoms.push_back(std::move(a));
         }
         lines.push_back(std::move(line));
         start = end + 1;
@@ -268,20 +266,46 @@ void CanvasPainter::text(const TextRun& run, Rect dst, float alpha) {
     if (size.x <= 0 || size.y <= 0) return;
     const float sx = dst.w / size.x, sy = dst.h / size.y;
     const float lh = lineHeight(run.px, run.bold);
+    const float px = static_cast<float>(run.px);
     const Color c = run.color.withAlpha(run.color.a * alpha);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        if (l.utf8.empty()) continue;
         const float free = size.x - l.width;
-        const float offset = run.align == 1 ? free * 0.5f : run.align == 2 ? free : 0.0f;
-        op(kText);
-        f32(dst.x + offset * sx);
-        f32(dst.y + (static_cast<float>(i) * lh + kBaseline * static_cast<float>(run.px)) * sy);
-        f32(static_cast<float>(run.px) * sy);
-        u32(run.bold ? 1 : 0);
-        f32(std::max(1.0f, l.width * sx));
-        color(c);
-        str(l.utf8);
+        float x = run.align == 1 ? free * 0.5f : run.align == 2 ? free : 0.0f;
+        const float top = static_cast<float>(i) * lh;
+        // Neighbouring words go out as one run, so the page's font keeps its kerning.
+        std::string words;
+        float wordsWidth = 0;
+        auto flush = [&] {
+            if (words.empty()) return;
+            op(kText);
+            f32(dst.x + x * sx);
+            f32(dst.y + (top + kBaseline * px) * sy);
+            f32(px * sy);
+            u32(run.bold ? 1 : 0);
+            f32(std::max(1.0f, wordsWidth * sx));
+            color(c);
+            str(words);
+            x += wordsWidth;
+            words.clear();
+            wordsWidth = 0;
+        };
+        for (const TextAtom& a : l.atoms) {
+            if (!a.emoji) {
+                words += a.utf8;
+                wordsWidth += width(a.utf8, run.px, run.bold);
+                continue;
+            }
+            flush();
+            const float side = std::min(px * 6 / 5, lh);
+            const float aw = static_cast<float>(a.width);
+            drawPicture(a.utf8,
+                        {dst.x + (x + (aw - side) * 0.5f) * sx,
+                         dst.y + (top + (lh - side) * 0.5f) * sy, side * sx, side * sy},
+                        Color::white().withAlpha(c.a), 0, 0);
+            x += aw;
+        }
+        flush();
     }
 }
 

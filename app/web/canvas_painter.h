@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/painter.h"
+#include "engine/text_atoms.h"
 
 namespace gw {
 
@@ -41,8 +42,8 @@ class CanvasPainter final : public Painter {
 
   private:
     struct Line {
-        std::string utf8;
-        float width;
+        std::vector<TextAtom> atoms;  // widths in pixels
+        float width = 0;
     };
     std::vector<Line> layout(const std::string& utf8, int px, bool bold, int wrap);
     float width(const std::string& utf8, int px, bool bold);
