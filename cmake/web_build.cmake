@@ -22,7 +22,7 @@ gw_web_sources(gw_web_src engine
 # The page's own side of the platform: the saved data in the browser's storage, work without
 # threads, the browser as the web page, the WebSocket as the relay's transport.
 gw_web_sources(gw_web_src platform device_language.cpp advertising_service.cpp web_page.cpp
-  web_page_page.cpp key_value_store_page.cpp background_work_inline.cpp)
+  web_page_page.cpp key_value_store_page.cpp background_work_inline.cpp qr_code_page.cpp)
 gw_web_sources(gw_web_src text
   chat.cpp language.cpp name_filter.cpp name_rules.cpp resource_text.cpp translator.cpp
   unicode_text.cpp)
@@ -46,7 +46,7 @@ gw_web_sources(gw_web_src shop
 gw_web_sources(gw_web_src online
   lan_announcement.cpp lan_net_service.cpp lan_session.cpp launch_manager.cpp
   call_senders.cpp match_link.cpp multiplayer_manager.cpp relay_net_service.cpp
-  route_watch_page.cpp lan_udp_page.cpp resync.cpp)
+  route_watch_page.cpp lan_udp_page.cpp resync.cpp join_at_start.cpp room_link.cpp)
 gw_web_sources(gw_web_src screens
   back_button_handler.cpp main_scene.cpp menu.cpp menu_game_finish.cpp message_panel.cpp
   missed_chances.cpp news.cpp online_lobby.cpp online_menu.cpp online_menu_screen.cpp
@@ -54,7 +54,7 @@ gw_web_sources(gw_web_src screens
   quick_chat_wiring.cpp result_screen.cpp screen_hooks.cpp screenshot_controller.cpp
   settings_menu.cpp setup_screen.cpp shop_link.cpp stats.cpp switch.cpp title_logo.cpp
   title_screen.cpp tutorial/speech_bubble.cpp tutorial/tutorial.cpp tutorial/tutorial_wiring.cpp
-  ui_kit.cpp vs_panel.cpp)
+  ui_kit.cpp vs_panel.cpp share_panel.cpp)
 gw_web_sources(gw_web_src relay client/relay_client.cpp client/transport_page.cpp)
 gw_web_sources(gw_web_src app scenes.cpp match_commands.cpp game_context.cpp sound_page.cpp
   gallery.cpp web/game_context_page.cpp web/canvas_painter.cpp web/launch_options.cpp

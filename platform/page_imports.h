@@ -36,3 +36,5 @@ GW_PAGE_IMPORT(text_field_hide) void gw_page_text_field_hide();
 GW_PAGE_IMPORT(clipboard_read) void gw_page_clipboard_read();
 GW_PAGE_IMPORT(clipboard_write) void gw_page_clipboard_write(const char* text, int len);
 GW_PAGE_IMPORT(open_url) void gw_page_open_url(const char* url, int len);
+GW_PAGE_IMPORT(share)
+void gw_page_share(const char* title, int titleLen, const char* url, int urlLen);

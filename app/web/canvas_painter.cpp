@@ -178,8 +178,12 @@ bool CanvasPainter::ensurePicture(const std::string& name) {
 }
 
 float CanvasPainter::aspectOf(const std::string& name) {
-    if (name.empty() || name[0] != '@' || fillsItsRect(name)) return 1;
-    return painted::aspect(name);
+    // The emoji font's pictures are a little wider than high (136 x 128 for most), as the
+    // atlases keep them; the window fits them by the same proportions.
+    constexpr float kEmoji = 136.0f / 128.0f;
+    if (name.empty()) return 1;
+    if (name[0] != '@') return kEmoji;
+    return fillsItsRect(name) ? 1 : painted::aspect(name);
 }
 
 void CanvasPainter::drawPicture(const std::string& name, Rect r, Color c, float angle,

@@ -156,6 +156,10 @@ void setUpModule(Module& m, gw::Vec2 screen) {
     m.ctx = gw::GameContext::create(m.options);
     m.ctx->getClipboard = readClipboard;
     m.ctx->clipboardPending = [&m] { return m.pasteAsked; };
+    m.ctx->shareSheet = [](const std::string& title, const std::string& url) {
+        gw_page_share(title.data(), static_cast<int>(title.size()), url.data(),
+                      static_cast<int>(url.size()));
+    };
     m.ctx->setClipboard = [](const std::string& s) {
         gw_page_clipboard_write(s.data(), static_cast<int>(s.size()));
     };

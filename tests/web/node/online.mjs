@@ -43,7 +43,7 @@ try {
   for (let i = 0; i < 40 && !first.drive('tutorial').isTutorial; i++) first.drive('advance 0.25');
   first.drive('tutorial finish');
   const game = await startGame(modulePath, {
-    options: ['drive', 'log=off', `server=ws://127.0.0.1:${port}/`],
+    options: ['drive', 'log=off', `server=ws://127.0.0.1:${port}/`, 'origin=https://phones.example'],
     stored: first.page.stored,
     webSocket: WebSocket,
   });
@@ -86,6 +86,27 @@ try {
   game.drive('tap hostFriendsRoomButton');
   expect(await until(() => net().state === 'inRoom'), `no room: ${JSON.stringify(net())}`);
   expect(/^Friends /.test(net().room), `not a friends' room: ${net().room}`);
+
+  // Share in the lobby hands the room's link, made from the page's origin, to the browser.
+  await until(() => game.drive('tap shareRoomButton').hit === 'shareRoomButton', 5);
+  game.drive('advance 0.5');
+  game.drive('tap shareRoomLinkButton');
+  const shared = game.page.shared.at(-1)?.url ?? '';
+  expect(shared.startsWith('https://phones.example/') && shared.includes('#join='),
+    `the shared link: ${JSON.stringify(game.page.shared)}`);
+
+  // Another phone opens the link: its page starts with the code and joins this room.
+  const code = shared.split('#join=')[1] ?? '';
+  const guest = spawn(process.execPath, ['--no-warnings', '--experimental-websocket',
+    new URL('./join_device.mjs', import.meta.url).pathname, modulePath, String(port), code],
+  { stdio: ['ignore', 'pipe', 'inherit'] });
+  let guestSaid = '';
+  guest.stdout.on('data', (d) => { guestSaid += d; });
+  const guestDone = new Promise((resolve) => guest.on('exit', resolve));
+  expect(await until(() => net().players.length === 2, 25), `the guest never came: ${JSON.stringify(net())}`);
+  const guestCode = await guestDone;
+  expect(guestCode === 0 && guestSaid.includes(JSON.stringify(net().room).slice(1, -1)),
+    `the guest's page did not join by the link: ${guestSaid}`);
 
   // A malformed frame from the server is dropped with the connection, never the page.
   const junk = game.put('\xc1\xc1\xc1');

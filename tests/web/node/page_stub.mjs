@@ -23,6 +23,7 @@ export async function startGame(modulePath, setup = {}) {
     sent: 0,
     field: null,
     clipboardAsked: 0,
+    shared: [],
   };
   let m;
   const sockets = new Map();
@@ -109,6 +110,7 @@ export async function startGame(modulePath, setup = {}) {
     clipboard_read() { page.clipboardAsked++; },
     clipboard_write() {},
     open_url() {},
+    share(tp, tl, up, ul) { page.shared.push({ title: text(tp, tl), url: text(up, ul) }); },
   };
   const instance = await WebAssembly.instantiate(compiled.get(modulePath), { gw, wasi_snapshot_preview1: wasi.wasiImport });
   wasi.initialize(instance);
