@@ -8,6 +8,7 @@ struct RouteWatch::State {};
 
 std::vector<sockaddr_storage> RouteWatch::systemResolve(const std::string&, uint16_t) { return {}; }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature the native watch needs
 RouteWatch::RouteWatch(std::string, uint16_t, Resolve, std::chrono::milliseconds)
     : state_(std::make_shared<State>()) {}
 
