@@ -66,6 +66,12 @@ async function firstVisitToAMatch() {
   expect(game.page.frames === before + 1 && game.page.pictures.has('@back/0'), 'the board was not painted');
   game.frame();
   expect(game.page.frames === before + 1, 'a still screen was painted again');
+  // Turned to landscape: the next frame is painted whole at the new size.
+  game.exports.gw_resize(844, 390, 3);
+  game.frame();
+  expect(game.page.frames === before + 2 && game.page.lastBegin?.join() === '844,390,0',
+    `no whole frame after the resize: ${game.page.lastBegin}`);
+  game.exports.gw_resize(390, 844, 3);
   game.drive('advance 2');  // the cards are dealt
   expect(tapped(game, '0(Clone)'), 'the card could not be tapped');
   expect(until(game, () => game.drive('match').currentChosen === 1, 2), 'the tapped card did not turn');

@@ -42,6 +42,7 @@ export async function startGame(modulePath, setup = {}) {
     while (at < len) {
       const op = v.getUint32(at, true);
       at += 4;
+      if (op === 1) page.lastBegin = [v.getFloat32(at, true), v.getFloat32(at + 4, true), v.getUint32(at + 8, true)];
       if (op === 8) {
         at += 4 * 7;
         page.pictures.add(str());
