@@ -429,6 +429,7 @@ void buildJoinDialog(Scene& scene, GameObject& over, OnlineMenu& om, const Onlin
     Button& paste = button(scene, jcard, "pasteRoomButton", "Paste", at(0.5f, 0, 180, 56, 0, 215),
                            look::quietButton);
     om.getClipboard = deps.getClipboard;
+    om.clipboardPending = deps.clipboardPending;
     onClick(paste, om, [&om] { om.PasteRoomName(); });
     Button& jb = button(scene, jcard, "joinRoomButton", "Join", at(0.5f, 1, 220, 64, 125, -50));
     onClick(jb, om, [&om] { om.JoinFriendsRoom(); });

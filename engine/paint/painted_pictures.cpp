@@ -394,6 +394,16 @@ std::optional<PaintCanvas> paint(std::string_view name) {
     return std::nullopt;
 }
 
+float aspect(std::string_view name) {
+    int i = 0;
+    if (parseIndex(name, "@background/", backgroundCount, i)) return 960.0f / 540.0f;
+    if (parseIndex(name, "@table/", backgroundCount, i) ||
+        parseIndex(name, "@tableObjects/", backgroundCount, i))
+        return 1024.0f / 576.0f;
+    if (parseIndex(name, "@fire/", fireFrameCount, i)) return 128.0f / 160.0f;
+    return 1.0f;
+}
+
 std::vector<std::string> allNames() {
     std::vector<std::string> out;
     for (int i = 0; i < cardBackCount; ++i) out.push_back("@back/" + std::to_string(i));
