@@ -18,6 +18,70 @@ const OP = Object.freeze({
 
 const decoder = new TextDecoder();
 
+// The line's figures the module lays out with (in units of the text's pixel size), and the
+// room the native layout gives an emoji inside a text.
+const BASELINE = 0.9;
+const LINE_SKIP = 1.25;
+const EMOJI_WIDTH = 1.2;
+
+const isEmoji = (cp) =>
+  (cp >= 0x1f000 && cp <= 0x1faff) ||
+  (cp >= 0x2600 && cp <= 0x27bf) ||
+  (cp >= 0x2300 && cp <= 0x23ff) ||
+  (cp >= 0x2b00 && cp <= 0x2bff) ||
+  cp === 0x3030 ||
+  cp === 0x303d ||
+  cp === 0x3297 ||
+  cp === 0x3299;
+const isJoiner = (cp) =>
+  cp === 0x200d ||
+  cp === 0xfe0f ||
+  cp === 0xfe0e ||
+  cp === 0x20e3 ||
+  (cp >= 0x1f3fb && cp <= 0x1f3ff) ||
+  (cp >= 0xe0020 && cp <= 0xe007f);
+const isRegional = (cp) => cp >= 0x1f1e6 && cp <= 0x1f1ff;
+
+const splits = new Map();
+
+/// A line cut into text runs and emoji clusters, as the native text layout cuts it: a
+/// picture codepoint (or a keycap's base) with its joiners, selectors and skin tones and the
+/// codepoint after each zero-width joiner; two regional indicators make one flag.
+export function splitEmoji(text) {
+  let parts = splits.get(text);
+  if (parts) return parts;
+  parts = [];
+  const cps = Array.from(text, (c) => c.codePointAt(0));
+  let run = '';
+  for (let i = 0; i < cps.length; i++) {
+    const cp = cps[i];
+    const keycap = cps[i + 1] === 0x20e3 || (cps[i + 1] === 0xfe0f && cps[i + 2] === 0x20e3);
+    if (!isEmoji(cp) && !keycap) {
+      run += String.fromCodePoint(cp);
+      continue;
+    }
+    if (run) parts.push({ emoji: false, text: run });
+    run = '';
+    let cluster = String.fromCodePoint(cp);
+    let j = i + 1;
+    if (isRegional(cp) && j < cps.length && isRegional(cps[j])) cluster += String.fromCodePoint(cps[j++]);
+    while (j < cps.length) {
+      if (cps[j] === 0x200d && j + 1 < cps.length) {
+        cluster += String.fromCodePoint(cps[j], cps[j + 1]);
+        j += 2;
+      } else if (isJoiner(cps[j])) {
+        cluster += String.fromCodePoint(cps[j++]);
+      } else break;
+    }
+    parts.push({ emoji: true, text: cluster });
+    i = j - 1;
+  }
+  if (run || !parts.length) parts.push({ emoji: false, text: run });
+  if (splits.size > 4000) splits.clear();
+  splits.set(text, parts);
+  return parts;
+}
+
 export function fontOf(px, bold) {
   return `${bold ? 700 : 400} ${px}px Comfortaa, sans-serif`;
 }
@@ -34,7 +98,8 @@ export class Painter {
   }
 
   /// Width in CSS px of one line in the game's font; kept, since menus ask for the same
-  /// texts again after every layout.
+  /// texts again after every layout. Emoji in a text are pictures from the atlases, as wide
+  /// as the native layout makes them, never the phone's own emoji font.
   textWidth(text, px, bold) {
     const font = fontOf(px, bold);
     let widths = this.widths.get(font);
@@ -43,10 +108,48 @@ export class Painter {
     if (w === undefined) {
       if (widths.size > 2000) widths.clear();
       this.measure.font = font;
-      w = this.measure.measureText(text).width;
+      w = 0;
+      for (const part of splitEmoji(text))
+        w += part.emoji ? px * EMOJI_WIDTH : this.measure.measureText(part.text).width;
       widths.set(text, w);
     }
     return w;
+  }
+
+  // One line at baseline y; emoji clusters drawn as pictures centred in their place.
+  #line(text, x, y, px, bold, maxWidth, colour) {
+    const ctx = this.ctx;
+    const parts = splitEmoji(text);
+    if (parts.length === 1 && !parts[0].emoji) {
+      if (maxWidth > 0) ctx.fillText(text, x, y, maxWidth);
+      else ctx.fillText(text, x, y);
+      return;
+    }
+    const total = this.textWidth(text, px, bold);
+    const squeeze = maxWidth > 0 && total > maxWidth ? maxWidth / total : 1;
+    ctx.save();
+    ctx.translate(x, y);
+    if (squeeze < 1) ctx.scale(squeeze, 1);
+    let at = 0;
+    const h = px * Math.min(EMOJI_WIDTH, LINE_SKIP);
+    const top = -BASELINE * px + (LINE_SKIP * px - h) / 2;
+    for (const part of parts) {
+      if (!part.emoji) {
+        ctx.fillText(part.text, at, 0);
+        at += this.measure.measureText(part.text).width;
+        continue;
+      }
+      const box = px * EMOJI_WIDTH;
+      const size = this.pictures.size(part.text);
+      if (size) {
+        const w = (size[0] * h) / Math.max(1, size[1]);
+        ctx.globalAlpha = colour[3] / 255; // the text's own alpha is in its fillStyle
+        this.pictures.draw(ctx, part.text, at + (box - w) / 2, top, w, h, colour);
+        ctx.globalAlpha = 1;
+      }
+      at += box;
+    }
+    ctx.restore();
   }
 
   /// Executes one frame's commands from `bytes` (a copy or a view of the module's memory).
@@ -210,12 +313,14 @@ export class Painter {
             const maxWidth = f32();
             const c = rgba();
             const text = str();
-            ctx.font = fontOf(px, bold);
+            const font = fontOf(px, bold);
+            ctx.font = font;
+            this.measure.font = font;
             ctx.textBaseline = 'alphabetic';
             ctx.textAlign = 'left';
             ctx.fillStyle = css(c);
-            if (maxWidth > 0) ctx.fillText(text, x, y, maxWidth);
-            else ctx.fillText(text, x, y);
+            // Emoji keep their own colours; only the text's alpha reaches them.
+            this.#line(text, x, y, px, bold, maxWidth, [255, 255, 255, c[3]]);
             break;
           }
           default:

@@ -74,6 +74,12 @@ export class Pictures {
     return false;
   }
 
+  /// [w, h] of a picture's pixels, or null when the atlases do not hold it.
+  size(key) {
+    const e = this.own.get(key) ?? this.sprites.get(key);
+    return e ? [e.w, e.h] : null;
+  }
+
   /// Pixels the module painted: straight RGBA, rows top to bottom.
   addPixels(key, width, height, rgba) {
     if (width <= 0 || height <= 0 || rgba.length < width * height * 4) return;
