@@ -75,7 +75,7 @@ web:
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 	@node --no-warnings cmake/web/smoke.mjs build/web/site/gallowind.wasm resources
-	@scripts/web-site build/web/site
+	@JOBS=$(JOBS) scripts/web-site build/web/site
 	@echo "web: build/web/site/gallowind.wasm, $$(gzip -9 -c build/web/site/gallowind.wasm | wc -c) bytes gzipped"
 
 bench: release

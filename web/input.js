@@ -88,7 +88,7 @@ export class Input {
 
   #keys() {
     const handle = (down) => (event) => {
-      if (this.fieldShown && event.target === this.field) return;
+      if (this.fieldShown) return; // typing belongs to the field
       if (event.ctrlKey || event.metaKey || event.altKey) return;
       const code = keyCode(event);
       if (code < 0) return;

@@ -10,8 +10,9 @@ self.addEventListener('install', (event) => {
   event.waitUntil(
     (async () => {
       const cache = await caches.open(CACHE);
-      // Fresh from the server, never from the browser's HTTP cache of an older version.
-      await cache.addAll(['./', ...FILES].map((f) => new Request(f, { cache: 'reload' })));
+      // Checked with the server, so nothing of an older version is kept, while what the
+      // page has just loaded is not downloaded a second time.
+      await cache.addAll(['./', ...FILES].map((f) => new Request(f, { cache: 'no-cache' })));
       await self.skipWaiting();
     })(),
   );
