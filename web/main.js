@@ -38,7 +38,8 @@ const booted = boot();
 // The test hook exists only with ?drive in the address: no page of a player has it.
 if (driving) {
   window.gallowind = Object.freeze({
-    /// The module's JSON answer to one driver command (find rectangles in CSS pixels).
+    /// The module's JSON answer to one driver command, as the text native --drive prints
+    /// (find rectangles in CSS pixels).
     async drive(command) {
       await booted;
       if (stopped) throw new Error(stopped);
@@ -47,7 +48,7 @@ if (driving) {
         const mem = new Uint8Array(exports.memory.buffer);
         let end = ptr;
         while (end < mem.length && mem[end]) end++;
-        return JSON.parse(decoder.decode(mem.subarray(ptr, end)));
+        return decoder.decode(mem.subarray(ptr, end));
       });
     },
     get frames() {
