@@ -33,7 +33,7 @@ const loadingText = document.getElementById('loading-text');
 let exports = null;
 let stopped = null; // why the game stopped, once it has
 let frames = 0;
-const booted = boot();
+let booted = null; // the start, once it runs (at the end of this file)
 
 // The test hook exists only with ?drive in the address: no page of a player has it.
 if (driving) {
@@ -131,15 +131,21 @@ async function compile() {
 }
 
 async function boot() {
+  try {
+    await start();
+  } catch (error) {
+    stop(error instanceof ModuleStopped ? error.message : `the game could not start: ${error.message}`);
+    throw error;
+  }
+}
+
+async function start() {
   const size = measure();
   // A page of pictures that arrives late is painted by repainting the whole screen.
   const pictures = new Pictures('atlases/', () => {
     call(() => exports.gw_resize(...size.css, size.dpr));
   });
-  const [module] = await Promise.all([compile(), loadFonts(), pictures.loadFirst()]).catch((error) => {
-    stop(error.message);
-    throw error;
-  });
+  const [module] = await Promise.all([compile(), loadFonts(), pictures.loadFirst()]);
 
   const painter = new Painter(canvas, pictures);
   const sound = new Sound();
@@ -180,9 +186,7 @@ async function boot() {
       queueMicrotask(() => call(() => exports.gw_ws_closed(id, 1000, put(''))));
     },
     audio_clip(id, samples, count, rate) {
-      const copy = new Float32Array(count);
-      copy.set(new Float32Array(exports.memory.buffer.slice(samples, samples + count * 4)));
-      sound.addClip(id, copy, rate);
+      sound.addClip(id, new Float32Array(exports.memory.buffer.slice(samples, samples + count * 4)), rate);
     },
     audio_play: (id, music) => (music ? sound.playMusic(id) : sound.playEffect(id)),
     audio_stop_music: () => sound.stopMusic(),
@@ -237,10 +241,7 @@ async function boot() {
   const store = saved.load();
   call(() => exports.gw_store_load(store.state, put(store.text)));
   const started = call(() => exports.gw_init(put(launchOptions(location, navigator)), ...size.css, size.dpr));
-  if (started !== 1) {
-    stop('the game did not start (see the console)');
-    return;
-  }
+  if (started !== 1) throw new Error('the module refused to start (see the console)');
 
   // ---- Life of the page ----
   const resized = () => {
@@ -317,3 +318,6 @@ function safeLink(value) {
     return null;
   }
 }
+
+booted = boot();
+if (!driving) booted.catch(() => {}); // already shown on the page by stop()

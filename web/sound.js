@@ -7,6 +7,7 @@ export class Sound {
   constructor() {
     this.context = null;
     this.clips = new Map(); // id -> AudioBuffer
+    this.waiting = new Map(); // id -> { samples, rate } handed over before the first touch
     this.effects = new Set(); // sources still sounding
     this.music = null;
     this.wantedMusic = null; // { id, since } of the music the game wants to hear
@@ -36,6 +37,8 @@ export class Sound {
     this.musicGain.gain.value = this.gains.music;
     this.effectsGain.connect(this.context.destination);
     this.musicGain.connect(this.context.destination);
+    for (const [id, clip] of this.waiting) this.addClip(id, clip.samples, clip.rate);
+    this.waiting.clear();
     return this.context;
   }
 
@@ -70,11 +73,15 @@ export class Sound {
     };
   }
 
-  /// Keeps a mono clip of float samples at `rate` Hz.
+  /// Keeps a mono clip of float samples at `rate` Hz. Until the first touch the samples
+  /// wait as they are: a context made before it would only be refused by the browser.
   addClip(id, samples, rate) {
-    const context = this.#ensure();
-    if (!context || samples.length < 1 || rate < 3000 || rate > 384000) return;
-    const buffer = context.createBuffer(1, samples.length, rate);
+    if (samples.length < 1 || rate < 3000 || rate > 384000) return;
+    if (!this.context) {
+      this.waiting.set(id, { samples, rate });
+      return;
+    }
+    const buffer = this.context.createBuffer(1, samples.length, rate);
     buffer.copyToChannel(samples, 0);
     this.clips.set(id, buffer);
   }
