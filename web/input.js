@@ -122,7 +122,10 @@ export class Input {
     s.top = `${y}px`;
     s.width = `${w}px`;
     s.height = `${h}px`;
-    s.fontSize = `${Math.max(16, Math.round(h * 0.45))}px`; // under 16 px a phone zooms in
+    // The game's own size for its field; the page's viewport forbids the zoom a phone would
+    // otherwise make for a small font.
+    s.fontSize = `${Math.min(40, Math.max(9, h * 0.62)).toFixed(1)}px`;
+    s.borderWidth = `${Math.max(1, Math.round(h * 0.07))}px`;
     if (maxChars > 0) f.maxLength = maxChars;
     else f.removeAttribute('maxlength');
     f.autocapitalize = kind === 1 ? 'characters' : 'none';
