@@ -169,7 +169,10 @@ async function start() {
     draw(ptr, len) {
       painter.run(bytes(ptr, len));
       frames++;
-      if (frames === 1) loading.classList.add('gone');
+      if (frames === 1) {
+        loading.classList.add('gone');
+        performance.mark('gallowind-first-frame'); // for the benchmarks: the game is on screen
+      }
     },
     text_width: (ptr, len, px, bold) => painter.textWidth(text(ptr, len), px, bold),
     has_picture: (ptr, len) => (pictures.has(text(ptr, len)) ? 1 : 0),
