@@ -289,6 +289,7 @@ async function start() {
   // offline play once the game runs.
   setTimeout(() => {
     pictures.loadRest();
+    // ?nosw leaves the offline copy out, for trying a freshly built site.
     if ('serviceWorker' in navigator && !params.has('nosw'))
       navigator.serviceWorker.register('sw.js').catch((error) => {
         console.warn(`gallowind: no offline copy (${error.message})`);
