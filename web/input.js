@@ -148,11 +148,13 @@ export class Input {
   }
 
   // The browser's Back (a phone's back button) is the game's back key: one entry of history
-  // of our own is kept on top, and going back from it presses back instead of leaving.
+  // of our own is kept on top, and going back from it presses back instead of leaving. Its
+  // address has no #join=, so a reload after leaving a shared room does not join it again.
   #back() {
-    if (!history.state?.gallowind) history.pushState({ gallowind: true }, '');
+    const here = () => location.pathname + location.search;
+    if (!history.state?.gallowind) history.pushState({ gallowind: true }, '', here());
     window.addEventListener('popstate', () => {
-      history.pushState({ gallowind: true }, '');
+      history.pushState({ gallowind: true }, '', here());
       this.game.key(BACK, 1);
       this.game.key(BACK, 0);
     });

@@ -140,6 +140,8 @@ async function boot() {
 }
 
 async function start() {
+  // Read before the page's own history entry replaces the address (see Input).
+  const options = launchOptions(location, navigator);
   const size = measure();
   // A page of pictures that arrives late is painted by repainting the whole screen.
   const pictures = new Pictures('atlases/', () => {
@@ -243,7 +245,7 @@ async function start() {
   call(() => exports._initialize?.());
   const store = saved.load();
   call(() => exports.gw_store_load(store.state, put(store.text)));
-  const started = call(() => exports.gw_init(put(launchOptions(location, navigator)), ...size.css, size.dpr));
+  const started = call(() => exports.gw_init(put(options), ...size.css, size.dpr));
   if (started !== 1) throw new Error('the module refused to start (see the console)');
 
   // ---- Life of the page ----
