@@ -256,6 +256,8 @@ async function start() {
     applySize(size);
     painter.dpr = size.dpr;
     call(() => exports.gw_resize(...size.css, size.dpr));
+    // A resized canvas is blank: paint it now rather than show that until the next frame.
+    call(() => exports.gw_frame(0));
   };
   window.addEventListener('resize', resized);
   new ResizeObserver(resized).observe(canvas);
