@@ -1,7 +1,7 @@
 // The launch options the page gives the game, read from its address: the relay (the origin
 // that served the page unless ?server= names another), a room to join from a shared link
-// (#join=CODE), the test hook (?drive), the device's language and, for tests, a match to
-// start at once (?match=) and the log level (?log=).
+// (#join=CODE), the test hook (?drive), the page's own origin (for room links), the device's
+// language and, for tests, a match to start at once (?match=) and the log level (?log=).
 
 // One entry per line, so no value may hold a line break or any other control character.
 const PLAIN = /^[^\u0000-\u001f\u007f]*$/;
@@ -37,6 +37,8 @@ export function launchOptions(location, navigator) {
   const join = joinCode(location.hash);
   if (join) lines.push(`join=${join}`);
   if (params.has('drive')) lines.push('drive');
+  // The base of the room links Share gives: where this page is served.
+  if (location.protocol === 'http:' || location.protocol === 'https:') lines.push(`origin=${location.origin}`);
   const lang = (navigator.language || '').slice(0, 2).toLowerCase();
   if (/^[a-z]{2}$/.test(lang)) lines.push(`lang=${lang}`);
   const match = params.get('match');

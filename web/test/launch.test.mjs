@@ -22,14 +22,16 @@ test('the relay defaults to the origin that served the page, by its scheme', () 
 });
 
 test('a shared link joins its room, and other options follow the address', () => {
-  assert.deepEqual(options('http://h/?drive#join=ABC12', 'fr-CA'), [
-    'server=ws://h/',
+  assert.deepEqual(options('https://h:8443/?drive#join=ABC12', 'fr-CA'), [
+    'server=wss://h:8443/',
     'join=ABC12',
     'drive',
+    'origin=https://h:8443',
     'lang=fr',
   ]);
   assert.deepEqual(options('http://h/?match=easy%20human&log=debug', ''), [
     'server=ws://h/',
+    'origin=http://h',
     'match=easy human',
     'log=debug',
   ]);
