@@ -49,7 +49,7 @@ play: game
 	./build/release/app/gallowind $(ARGS)
 
 # The page's module first: the Node and browser lanes run it.
-test: web debug
+test: debug web
 	@ctest --preset debug -j $(TEST_JOBS)
 
 test-fast: debug
@@ -76,6 +76,7 @@ web:
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 	@node --no-warnings cmake/web/smoke.mjs build/web/site/gallowind.wasm
+	@JOBS=$(JOBS) scripts/web-site build/web/site
 	@echo "web: build/web/site/gallowind.wasm, $$(gzip -9 -c build/web/site/gallowind.wasm | wc -c) bytes gzipped"
 
 bench: release
