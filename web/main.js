@@ -220,6 +220,20 @@ async function start() {
         console.warn(`gallowind: the clipboard was refused (${error.message})`);
       });
     },
+    share(titlePtr, titleLen, urlPtr, urlLen) {
+      const title = text(titlePtr, titleLen);
+      const url = safeLink(text(urlPtr, urlLen));
+      if (!url) return;
+      if (navigator.share) {
+        navigator.share({ title, url }).catch((error) => {
+          console.warn(`gallowind: the link was not shared (${error.message})`);
+        });
+        return;
+      }
+      navigator.clipboard?.writeText(url).catch((error) => {
+        console.warn(`gallowind: the clipboard was refused (${error.message})`);
+      });
+    },
     open_url(ptr, len) {
       const url = safeLink(text(ptr, len));
       if (url) window.open(url, '_blank', 'noopener');
