@@ -131,6 +131,12 @@ class GameController : public ComponentOf<GameController> {
     void SendRequestCardAufgedeckt();
     /// A card request as the server relayed it, on every device (the sender included).
     void DeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount);
+    /// Whether a card turn of slot `p` belongs to the match now: the slot in turn, or the one
+    /// that follows once the turn in play has its three cards.
+    bool MayTurnCardNow(int p) const;
+    /// The turn in play has its three cards or its skip, in the relay's order (some may still
+    /// wait in the reveal queue), and they are no triple.
+    bool TurnInPlayIsOver() const;
     /// Another device applied more card turns than this one says for slot `p`.
     void PleaseSynchronise(int p, int memosAufgedeckt);
     /// The driver's own request came back: one confirmation.

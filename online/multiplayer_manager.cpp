@@ -152,11 +152,26 @@ bool drop(const NetCall& call, std::string_view why) {
     return false;
 }
 
+// A call that says this device has missed messages starts a reconnection. Whether it did
+// shows in the state taken; a sender whose word once proved nothing is not taken at its word
+// again in this room (a guest could stop the match once a turn).
+bool distrusted(Context& c, const Args& a) {
+    if (!c.mm.doubtedSenders.contains(a.call.senderActor)) return false;
+    return !drop(a.call, "says messages were missed; its last such call proved nothing");
+}
+void noteEvidence(Context& c, const Args& a, bool wasReconnecting) {
+    if (!wasReconnecting && c.links.match->isReconnecting())
+        c.mm.reconnectedFor = a.call.senderActor;
+}
+
 // A carried clock ahead of this device's: the sign of missed messages when the device that
 // drives the turn in play sent it. From anyone else it proves nothing, and is dropped.
 bool aheadOfTheClock(Context& c, const Args& a, int slot) {
     if (slot == c.room.inTurn && MaySend(Sender::DriverOfSlot, c.room, a.call.senderActor, slot)) {
+        if (distrusted(c, a)) return false;
+        const bool was = c.links.match->isReconnecting();
         c.links.match->StartReconnecting();
+        noteEvidence(c, a, was);
         return drop(a.call, "ahead of the clock: reconnecting");
     }
     return drop(a.call, "ahead of the clock, not from the turn in play");
@@ -330,10 +345,14 @@ void addTurns(Table& t) {
                    if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
                    if (!isCardTurnCount(seq)) return drop(a.call, "not a card turn of this match");
                    if (!isClock(a.i(3))) return drop(a.call, "not a clock of this match");
-                   if (mc::IsAhead(seq, Settings::memosAufgedeckt, mc::kCardTurnsAhead) &&
-                       p != c.room.inTurn)
+                   const bool ahead =
+                       mc::IsAhead(seq, Settings::memosAufgedeckt, mc::kCardTurnsAhead);
+                   if (ahead && p != c.room.inTurn)
                        return drop(a.call, "card turns ahead, not from the turn in play");
+                   if (ahead && distrusted(c, a)) return false;
+                   const bool was = c.links.match->isReconnecting();
                    c.links.match->DeckeAufMemory(id, p, seq, a.i(3));
+                   if (ahead) noteEvidence(c, a, was);
                    return true;
                }}});
     t.insert({"PleaseSynchronise", {"ii", Sender::Anyone, -1, [](Context& c, const Args& a) {
@@ -341,7 +360,11 @@ void addTurns(Table& t) {
                                             return drop(a.call, "slot out of range");
                                         if (!isCardTurnCount(a.i(1)))
                                             return drop(a.call, "not a card turn of this match");
+                                        const bool ahead = a.i(1) > Settings::memosAufgedeckt;
+                                        if (ahead && distrusted(c, a)) return false;
+                                        const bool was = c.links.match->isReconnecting();
                                         c.links.match->PleaseSynchronise(a.i(0), a.i(1));
+                                        if (ahead) noteEvidence(c, a, was);
                                         return true;
                                     }}});
     t.insert({"ReduceTimer", {"ii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
@@ -450,7 +473,7 @@ void addSync(Table& t) {
                                         return true;
                                     }}});
     t.insert({"GetSyncData",
-              {"iiiiissssiiisss?s", Sender::Anyone, -1, [](Context& c, const Args& a) {
+              {"iiiiissssiiisss?s", Sender::StateAnswerer, 10, [](Context& c, const Args& a) {
                    if (!c.links.match->isSynchronising()) return drop(a.call, "not synchronising");
                    if (!isMatchSlot(a.i(0)) || !isMatchSlot(a.i(10)))
                        return drop(a.call, "slot out of range");
@@ -480,7 +503,19 @@ void addSync(Table& t) {
                               a.i(4),  a.s(5),  a.s(6),  a.s(7),
                               a.s(8),  a.i(9),  a.i(10), a.i(11),
                               a.s(12), a.s(13), a.s(14), withTurnTimer ? a.s(15) : std::string()};
+                   const int turnsHere = Settings::memosAufgedeckt,
+                             clockHere = Settings::timerCountGame;
                    c.links.match->ReceiveSyncData(d);
+                   if (!c.links.match->isReconnecting() && c.mm.reconnectedFor > 0) {
+                       // Taken: did this device miss anything the call that sent it here said?
+                       if (d.memosAufgedeckt <= turnsHere &&
+                           !mc::IsAhead(d.timerCount, clockHere, mc::kTickAhead)) {
+                           spdlog::warn("online: actor {} said messages were missed; none were",
+                                        c.mm.reconnectedFor);
+                           c.mm.doubtedSenders.insert(c.mm.reconnectedFor);
+                       }
+                       c.mm.reconnectedFor = 0;
+                   }
                    return true;
                }}});
 }

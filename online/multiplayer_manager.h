@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class MultiplayerManager : public ComponentOf<MultiplayerManager> {
 
     std::array<int, 63> memoriePicsIndexer{};
     std::array<int, 63> rCounts{};
+    /// The actor whose call (a clock or count ahead) started the running reconnection; 0 for
+    /// none. Actors whose such call proved nothing once are not followed again.
+    int reconnectedFor = 0;
+    std::set<int> doubtedSenders;
 
     /// Handles one call; false when it was dropped (unknown, malformed, stale).
     bool Receive(const NetCall& call);

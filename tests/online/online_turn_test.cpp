@@ -265,7 +265,7 @@ TEST(OnlineTurnTimer, ALateCardOfASkippedTurnNeverTakesTheTurnBack) {
         o.w.advance(3.0);
         EXPECT_EQ(o.gc().players_Turn_Zaehler, 2);
         EXPECT_FALSE(o.w.card(late)->isChosen);
-        EXPECT_EQ(Settings::memosAufgedeckt, 1) << "counted alike on every device";
+        EXPECT_EQ(Settings::memosAufgedeckt, 0) << "no card of the match, on every device";
         EXPECT_EQ(o.w.mc().nextTimePlayer, -1);
     }
 }
