@@ -336,25 +336,27 @@ void addStart(Table& t) {
 // ---- Turns: card turns, ticks, skips, the chat ----
 
 void addTurns(Table& t) {
-    t.insert({"DeckeAufMemory",
-              {"iiii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
-                   const int id = a.i(0), p = a.i(1), seq = a.i(2);
-                   const int cards = c.links.match->cardCount();
-                   if (id < 0 || id >= (cards > 0 ? cards : kMaxCards))
-                       return drop(a.call, "card out of range");
-                   if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
-                   if (!isCardTurnCount(seq)) return drop(a.call, "not a card turn of this match");
-                   if (!isClock(a.i(3))) return drop(a.call, "not a clock of this match");
-                   const bool ahead =
-                       mc::IsAhead(seq, Settings::memosAufgedeckt, mc::kCardTurnsAhead);
-                   if (ahead && p != c.room.inTurn)
-                       return drop(a.call, "card turns ahead, not from the turn in play");
-                   if (ahead && distrusted(c, a)) return false;
-                   const bool was = c.links.match->isReconnecting();
-                   c.links.match->DeckeAufMemory(id, p, seq, a.i(3));
-                   if (ahead) noteEvidence(c, a, was);
-                   return true;
-               }}});
+    t.insert({"DeckeAufMemory", {"iiii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
+                                     const int id = a.i(0), p = a.i(1), seq = a.i(2);
+                                     const int cards = c.links.match->cardCount();
+                                     if (id < 0 || id >= (cards > 0 ? cards : kMaxCards))
+                                         return drop(a.call, "card out of range");
+                                     if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
+                                     if (!isCardTurnCount(seq))
+                                         return drop(a.call, "not a card turn of this match");
+                                     if (!isClock(a.i(3)))
+                                         return drop(a.call, "not a clock of this match");
+                                     const bool ahead = mc::IsAhead(seq, Settings::memosAufgedeckt,
+                                                                    mc::kCardTurnsAhead);
+                                     if (ahead && p != c.room.inTurn)
+                                         return drop(a.call,
+                                                     "card turns ahead, not from the turn in play");
+                                     if (ahead && distrusted(c, a)) return false;
+                                     const bool was = c.links.match->isReconnecting();
+                                     c.links.match->DeckeAufMemory(id, p, seq, a.i(3));
+                                     if (ahead) noteEvidence(c, a, was);
+                                     return true;
+                                 }}});
     t.insert({"PleaseSynchronise", {"ii", Sender::Anyone, -1, [](Context& c, const Args& a) {
                                         if (!isMatchSlot(a.i(0)))
                                             return drop(a.call, "slot out of range");
