@@ -105,8 +105,8 @@ bool GameController::TurnInPlayIsOver() const {
     // the turn; three that do not (or a skip's mark) end it.
     std::vector<int> cards;
     for (int id : zuege[static_cast<std::size_t>(current)])
-        if (id != -1 && std::find(waitingCofirmationIDs.begin(), waitingCofirmationIDs.end(),
-                                  id) == waitingCofirmationIDs.end())
+        if (id != -1 && std::find(waitingCofirmationIDs.begin(), waitingCofirmationIDs.end(), id) ==
+                            waitingCofirmationIDs.end())
             cards.push_back(id);
     if (const MemoController* mc = memoController())
         for (std::size_t k = 0; k < mc->que_Memo.size(); ++k)
