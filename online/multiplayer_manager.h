@@ -9,6 +9,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/component.h"
@@ -36,10 +37,12 @@ class MultiplayerManager : public ComponentOf<MultiplayerManager> {
 
     std::array<int, 63> memoriePicsIndexer{};
     std::array<int, 63> rCounts{};
-    /// The actor whose call (a clock or count ahead) started the running reconnection; 0 for
-    /// none. Actors whose such call proved nothing once are not followed again.
-    int reconnectedFor = 0;
-    std::set<int> doubtedSenders;
+    /// What a call that starts a reconnection says this device missed.
+    enum class Evidence { clock, cardTurns };
+    /// The senders of such calls during the running reconnection, and on what; per kind, the
+    /// actors whose such call proved nothing once: not followed again.
+    std::vector<std::pair<int, Evidence>> evidence;
+    std::array<std::set<int>, 2> doubted;
 
     /// Handles one call; false when it was dropped (unknown, malformed, stale).
     bool Receive(const NetCall& call);
