@@ -126,6 +126,12 @@ try {
   await until(() => game.drive('tap shareRoomButton').hit === 'shareRoomButton', 5);
   game.drive('advance 0.5');
   expect(sameQrAsTheLibrary(game), 'the Share panel\'s QR code');
+  // A copy the browser refuses: its notice takes the place of "Copied!".
+  game.drive('tap copyRoomLinkButton');
+  expect(net().message === 'Copied!', `no notice of the copy: ${net().message}`);
+  game.exports.gw_clipboard_refused();
+  game.drive('advance 0.05');
+  expect(net().message === 'Copy was not allowed!', `no notice of the refused copy: ${net().message}`);
   game.drive('tap shareRoomLinkButton');
   const shared = game.page.shared.at(-1)?.url ?? '';
   expect(shared.startsWith('https://phones.example/') && shared.includes('#join='),
