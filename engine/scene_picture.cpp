@@ -31,7 +31,13 @@ void ScenePicture::noteDrawn(const Rect& r, const Rect& box, Vec2 screen) {
 }
 
 namespace {
-std::size_t mix(std::size_t h, std::size_t v) { return (h ^ v) * 1099511628211ull; }
+// FNV-1a's figures for the width of size_t (the page's module is 32-bit).
+constexpr bool kWide = sizeof(std::size_t) == 8;
+constexpr std::size_t kHashSeed =
+    kWide ? static_cast<std::size_t>(1469598103934665603ull) : std::size_t{2166136261u};
+constexpr std::size_t kHashPrime =
+    kWide ? static_cast<std::size_t>(1099511628211ull) : std::size_t{16777619u};
+std::size_t mix(std::size_t h, std::size_t v) { return (h ^ v) * kHashPrime; }
 std::size_t mixf(std::size_t h, float f) { return mix(h, std::hash<float>{}(f)); }
 std::size_t mixRect(std::size_t h, const Rect& r) {
     return mixf(mixf(mixf(mixf(h, r.x), r.y), r.w), r.h);
@@ -78,7 +84,7 @@ std::vector<WorldSprite> ScenePicture::worldSprites(Engine& engine,
 
 ScenePicture::Shape ScenePicture::shape(Engine& engine, Vec2 screen) {
     Shape out;
-    std::size_t g = mixf(mixf(1469598103934665603ull, screen.x), screen.y);
+    std::size_t g = mixf(mixf(kHashSeed, screen.x), screen.y);
     Camera* cam = Camera::main(engine.scene());
     out.globals = mix(mixColor(g, cam ? cam->background : look::backgroundBottom), cam != nullptr);
 
@@ -101,7 +107,7 @@ ScenePicture::Shape ScenePicture::shape(Engine& engine, Vec2 screen) {
     const double time = engine.unscaledTime();
     const float margin = partMargin * screen.y / 720.0f;
     for (const UiItem& item : engine.ui().visibleItems(engine.scene())) {
-        std::size_t h = mixRect(1469598103934665603ull, item.rect);
+        std::size_t h = mixRect(kHashSeed, item.rect);
         if (item.clipped) h = mixRect(h, item.clip);
         // Shadows and a pressed button's offset reach past the rectangle.
         Rect b = grow(item.rect, margin);

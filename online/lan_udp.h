@@ -31,7 +31,7 @@ class LanBeacon {
   private:
     int fd_ = -1;
     std::vector<std::pair<uint32_t, uint16_t>> to_;  ///< network byte order
-    bool warned_ = false;
+    [[maybe_unused]] bool warned_ = false;           // the page's stand-in never sends
 };
 
 /// Receives datagrams on one UDP port of every interface. Several games on one machine may

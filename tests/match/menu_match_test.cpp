@@ -375,7 +375,9 @@ TEST_F(MenuMatch, PhonesUprightAndLyingShowEveryCardWholeAndTheScoresAboveTheBoa
             EXPECT_LE(card.y1, p.cards.y0) << "score card " << s << " over the board";
             EXPECT_GE(card.x0, 0);
             EXPECT_LE(card.x1, p.screen.x);
-            if (s > 0) EXPECT_GE(card.x0, p.scoreCards[s - 1].x1) << "score card " << s;
+            if (s > 0) {
+                EXPECT_GE(card.x0, p.scoreCards[s - 1].x1) << "score card " << s;
+            }
         }
         // The table as wide as the screen, or as tall as the room below the scores, allows;
         // the cards fill its felt across or from top to bottom.

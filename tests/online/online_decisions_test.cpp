@@ -212,8 +212,9 @@ TEST(OnlineDecisions, TheRemovalAfterTheGraceTimeMeetsTheSkipInTheRelaysOrderOnB
         int removals = 0;
         for (const auto& m : order) {
             if (m.first == "RemovePlayerAfterTime") ++removals;
-            if (m.first == "SkipPlayer")
+            if (m.first == "SkipPlayer") {
                 EXPECT_EQ(m.second[1], order.front().second[1]) << "the same skip each time";
+            }
         }
         EXPECT_EQ(removals, 1);
         // The master takes them at once; the guest's frames fall between them.
