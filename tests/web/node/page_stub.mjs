@@ -4,7 +4,7 @@
 import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { WASI } from 'node:wasi';
 
 import { qrMatrixImport } from '../../../web/qr.js';
@@ -13,7 +13,7 @@ import { qrMatrixImport } from '../../../web/qr.js';
 /// GW_QRCODE_JS names; null when neither is there.
 export function qrLibrary(modulePath) {
   const file = [join(dirname(modulePath), 'qrcode.js'), process.env.GW_QRCODE_JS].find((f) => f && existsSync(f));
-  return file ? createRequire(import.meta.url)(file) : null;
+  return file ? createRequire(import.meta.url)(resolve(file)) : null;
 }
 
 const compiled = new Map();
