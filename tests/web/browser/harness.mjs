@@ -1,7 +1,7 @@
 // What the browser lane and the web benchmarks share: Debian's chromium through playwright-core
 // (never a browser of Playwright's own), a relay that serves the site on a free port of
 // 127.0.0.1, the game's page opened with its test hook, and native headless devices.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
@@ -167,12 +167,18 @@ export class GamePage {
   }
 
   /// A real touch (CDP touch events, as a finger gives them) at the centre of what `find`
-  /// reports for `name`; the rectangle it aimed at.
-  async touch(name) {
+  /// reports for `name`, held for `holdSeconds` of game time as a finger is; the point it
+  /// aimed at and the `find` answer.
+  async touch(name, holdSeconds = 0.1) {
     const f = await this.drive(`find ${name}`);
     if (!f.ok || !f.active) throw new Error(`cannot touch ${name}: ${JSON.stringify(f)}`);
     const [x, y] = f.rect ? [f.rect[0] + f.rect[2] / 2, f.rect[1] + f.rect[3] / 2] : f.screen;
-    await this.page.touchscreen.tap(x, y);
+    this.cdp ??= await this.context.newCDPSession(this.page);
+    await this.cdp.send('Input.dispatchTouchEvent', {
+      type: 'touchStart', touchPoints: [{ x, y, id: 1, radiusX: 8, radiusY: 8, force: 1 }],
+    });
+    await this.drive(`advance ${holdSeconds}`);
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     return { x, y, answer: f };
   }
 
@@ -272,10 +278,3 @@ export function prerequisites() {
   if (!findSite()) return { ok: false, skip: true, why: 'no assembled site (run make web)' };
   return { ok: true };
 }
-
-/// Whether a program answers --version (the toolchain check of the benchmark runner).
-export function runs(cmd, args = ['--version']) {
-  return spawnSync(cmd, args, { stdio: 'ignore' }).status === 0;
-}
-
-export { mkdtempSync, rmSync };

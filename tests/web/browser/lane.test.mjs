@@ -4,7 +4,7 @@
 // Every check reads the page's driver answers (window.gallowind.drive), except one look at
 // the screen's pixels.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 
 import { kMalformedFrames, startFakeRelay } from './fake_relay.mjs';
 import {
@@ -35,8 +35,14 @@ before(async () => {
   browser = await launchBrowser();
 });
 
+// Each test's pages go when it ends (two cores hold few renderers), and none may have thrown.
+afterEach(async () => {
+  const open = pages.splice(0);
+  for (const p of open) await p.close();
+  for (const p of open) assert.equal(errorsOf(p), '', `uncaught errors on ${p.url}`);
+});
+
 after(async () => {
-  for (const p of pages) assert.equal(errorsOf(p), '', `uncaught errors on ${p.url}`);
   await browser?.close();
   await relay?.stop();
 });
@@ -77,7 +83,6 @@ describe('a phone', () => {
       // The one look at pixels: the canvas shows a picture, not one flat colour.
       const colours = await distinctColours(p.page, await p.page.screenshot());
       assert.ok(colours > 16, `the screen has ${colours} colours`);
-      assert.equal(errorsOf(p), '');
     });
   }
 });
