@@ -81,8 +81,13 @@ async function firstVisit(browser, origin, network) {
   await page.waitForFunction(() => typeof window.gallowind?.drive === 'function', null, {
     polling: 'raf', timeout: 60000,
   });
+  // The hook answers once the module runs; the next animation frame paints its first screen.
   // Measured in the page: performance.now() counts from the navigation's start.
-  const elapsed = await page.evaluate(() => performance.now());
+  const elapsed = await page.evaluate(async () => {
+    await window.gallowind.drive('time');
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    return performance.now();
+  });
   const counted = bytes;
   await context.close();
   return { elapsed, bytes: counted, files: files.size };
