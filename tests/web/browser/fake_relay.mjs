@@ -6,15 +6,18 @@ import { createServer } from 'node:http';
 
 const kGuid = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11';
 
-/// Malformed MessagePack payloads, one frame each, sent in this order across connections.
+/// Malformed MessagePack payloads, one frame each, sent in this order.
 export const kMalformedFrames = [
   // A reserved byte where a message code belongs.
   { why: 'reserved byte', bytes: [0x92, 0xc1, 0x00] },
-  // A text that claims 4 GiB in a frame of a few bytes.
-  { why: 'length past the frame', bytes: [0x92, 0x0f, 0xdb, 0xff, 0xff, 0xff, 0xff, 0x41] },
+  // A Bye whose reason claims 4 GiB in a frame of a few bytes.
+  { why: 'length past the frame', bytes: [0x93, 0x65, 0x00, 0xdb, 0xff, 0xff, 0xff, 0xff, 0x41] },
   // An array of fifteen that ends after one element.
   { why: 'cut short', bytes: [0x9f, 0x01] },
 ];
+
+// A socket still speaking this long after a malformed frame was kept by the client.
+const kKeptMs = 300;
 
 function binaryFrame(payload) {
   const body = Buffer.from(payload);
@@ -40,15 +43,14 @@ export async function startFakeRelay() {
         `Sec-WebSocket-Accept: ${accept}\r\n\r\n`,
     );
     state.connections++;
-    // The client speaks first (its hello); the answer is the next malformed frame, then the
-    // rest of them a little apart, for a client that drops a frame and keeps the socket.
-    socket.once('data', () => {
-      const sendNext = () => {
-        if (state.sent >= kMalformedFrames.length || socket.destroyed) return;
-        socket.write(binaryFrame(kMalformedFrames[state.sent++].bytes));
-        setTimeout(sendNext, 100);
-      };
-      sendNext();
+    // The client's first frame (its hello) is answered with the next malformed frame, one per
+    // socket: a client that ends the connection over it gets the next on its next socket. A
+    // client that keeps the socket gets the next one when it speaks again a while later.
+    let last = 0;
+    socket.on('data', () => {
+      if (state.sent >= kMalformedFrames.length || (last && Date.now() - last < kKeptMs)) return;
+      last = Date.now();
+      socket.write(binaryFrame(kMalformedFrames[state.sent++].bytes));
     });
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));

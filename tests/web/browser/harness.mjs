@@ -156,7 +156,10 @@ export class GamePage {
 
   /// One driver command; its JSON answer.
   async drive(command) {
-    return this.page.evaluate((c) => window.gallowind.drive(c).then(JSON.parse), command);
+    return this.page.evaluate(async (c) => {
+      const answer = await window.gallowind.drive(c);
+      return typeof answer === 'string' ? JSON.parse(answer) : answer;
+    }, command);
   }
 
   /// Past the splash and the first start's tutorial to the title screen.

@@ -117,51 +117,51 @@ async function enterRandomRoom(d) {
 
 const playing = (m) => m.online && m.started && m.timerShown;
 
-/// Two devices (pages or native) meet in a random room and play one turn: whoever is in turn
-/// turns three cards, and both show the same match afterwards.
-async function playOneOnlineTurn(a, b) {
+/// Two devices (pages or native) meet in a random room and play a whole match: the first turn
+/// by taps on the cards, the rest by the driver's auto player. Both end with the same match.
+async function playOnlineMatch(a, b) {
   await enterRandomRoom(a);
   await enterRandomRoom(b);
   assert.equal((await a.drive('net')).room, (await b.drive('net')).room);
-  const bothPlaying = async () => playing(await a.drive('match')) && playing(await b.drive('match'));
-  assert.ok(await stepUntil([a, b], bothPlaying),
-    `${JSON.stringify(await a.drive('match'))}\n${JSON.stringify(await b.drive('match'))}`);
-  for (let i = 0; i < 60; i++) for (const d of [a, b]) await d.drive('advance 0.05');
+  const both = async (what) => what(await a.drive('match')) && what(await b.drive('match'));
+  const show = async () => `${JSON.stringify(await a.drive('match'))}\n${JSON.stringify(await b.drive('match'))}`;
+  assert.ok(await stepUntil([a, b], () => both(playing)), await show());
+  for (let i = 0; i < 30; i++) for (const d of [a, b]) await d.drive('advance 0.1');
 
   const ma = await a.drive('match');
-  const mb = await b.drive('match');
-  assert.notEqual(ma.mySlot, mb.mySlot);
+  assert.notEqual(ma.mySlot, (await b.drive('match')).mySlot);
   const inTurn = ma.turn === ma.mySlot ? a : b;
   for (const id of [0, 1, 2]) {
     const hit = await inTurn.drive(`tap ${id}(Clone)`);
     assert.equal(hit.hit, `${id}(Clone)`, 'nothing lies over the board');
     await inTurn.drive('advance 0.3');
   }
-  const turnSeen = (m) => m.memosAufgedeckt === 3 && m.versuche === 1;
-  assert.ok(await stepUntil([a, b], async () =>
-    turnSeen(await a.drive('match')) && turnSeen(await b.drive('match'))),
-  `${JSON.stringify(await a.drive('match'))}\n${JSON.stringify(await b.drive('match'))}`);
+  await a.drive('match auto on');
+  await b.drive('match auto on');
+  assert.ok(await stepUntil([a, b], () => both((m) => m.finished), { step: 0.1, ms: 60000 }),
+    await show());
   const [ea, eb] = [await a.drive('match'), await b.drive('match')];
-  for (const key of ['found', 'scores', 'turned', 'cards', 'players'])
+  assert.ok(ea.found.split('|').length > ea.cards, `not every card was found: ${ea.found}`);
+  for (const key of ['found', 'scores', 'winner', 'versuche', 'cards', 'players'])
     assert.deepEqual(ea[key], eb[key], `${key}\n${JSON.stringify(ea)}\n${JSON.stringify(eb)}`);
 }
 
 describe('online through the relay that serves the page', () => {
-  test('two pages play one match', async () => {
+  test('two pages play a match to its end', async () => {
     const a = await openPage();
     const b = await openPage();
     await a.toTitle();
     await b.toTitle();
-    await playOneOnlineTurn(a, b);
+    await playOnlineMatch(a, b);
   });
 
-  test('a page and a native headless device play one match', async () => {
+  test('a page and a native headless device play a match to its end', async () => {
     const p = await openPage();
     const d = new NativeDevice('native', relay.port);
     try {
       await p.toTitle();
       await d.toTitle();
-      await playOneOnlineTurn(p, d);
+      await playOnlineMatch(p, d);
     } finally {
       await d.stop();
     }
@@ -176,9 +176,10 @@ test('a malformed frame from the relay is logged and the page plays on', async (
     await p.drive('tap onlineButton');
     assert.ok(await stepUntil([p], () => fake.sent === kMalformedFrames.length),
       `the page took ${fake.sent} of the frames`);
-    await p.drive('advance 0.5');
-    assert.ok(p.console.some((line) => /bad frame|malformed/i.test(line)),
-      `no log line names the frame:\n${p.console.join('\n')}`);
+    // Each one is dropped with a line in the log, however the page goes on from there.
+    const logged = () => p.console.filter((line) => /bad frame|malformed/i.test(line)).length;
+    assert.ok(await stepUntil([p], () => logged() >= kMalformedFrames.length),
+      `${logged()} of ${kMalformedFrames.length} frames logged:\n${p.console.join('\n')}`);
     assert.equal(errorsOf(p), '');
     // And the game goes on: back to the title, into an offline match.
     await p.drive('key back');
