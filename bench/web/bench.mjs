@@ -8,7 +8,7 @@
 //     `advance`) plus the page's animation-frame callback that paints it, p50 and p99;
 //   - the page's memory: JS heap and the module's linear memory.
 // Environment: GW_WEB_SITE, GW_RELAY_EXE, GW_CHROMIUM as for the browser lane;
-// BENCH_VISITS (default 5) visits per load figure, BENCH_FRAMES (default 600) frames.
+// BENCH_VISITS (default 5) visits per load figure, BENCH_FRAMES (default 1200) frames.
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
@@ -16,7 +16,7 @@ import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { findSite, launchBrowser, prerequisites, startRelay } from '../../tests/web/browser/harness.mjs';
 
 const visits = Number(process.env.BENCH_VISITS ?? 5);
-const frames = Number(process.env.BENCH_FRAMES ?? 600);
+const frames = Number(process.env.BENCH_FRAMES ?? 1200);
 const kViewport = { width: 390, height: 844 };
 
 const ready = prerequisites();
@@ -154,7 +154,7 @@ async function runningMatch(browser, origin) {
   const end = await drive('match');
   await context.close();
   return { sample, heap: heap.usedSize, moduleMemory, cards: match.cards, players: match.players,
-    found: end.found };
+    attempts: end.versuche };
 }
 
 const relay = await startRelay({ webRoot: site });
@@ -185,7 +185,7 @@ try {
       ms(median(loopback.map((v) => v.elapsed))), '< 1 s', median(loopback.map((v) => v.elapsed)) < 1000],
     [`first screen takes touches, 4 Mbit/s 20 ms (median of ${emulated.length})`,
       ms(median(emulated.map((v) => v.elapsed))), '< 5 s', median(emulated.map((v) => v.elapsed)) < 5000],
-    [`frame work p50, ${match.players} players, ${match.cards} cards, 390x844 @3x`, ms(percentile(match.sample, 50)), '', null],
+    [`frame work p50, ${match.players} players, ${match.cards} cards, ${match.attempts} turns, 390x844 @3x`, ms(percentile(match.sample, 50)), '', null],
     [`frame work p99 (${match.sample.length} frames)`, ms(percentile(match.sample, 99)), '< 8 ms',
       percentile(match.sample, 99) < 8],
     ['JS heap used, in the match', mb(match.heap), '', null],
