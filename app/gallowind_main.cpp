@@ -16,11 +16,14 @@
 #include "audio/sound_export.h"
 #include "engine/driver.h"
 #include "engine/headless/headless_backend.h"
+#include "engine/resources.h"
 #include "match/match_scene.h"
+#include "online/room_link.h"
 
 #ifdef GW_HAVE_SDL
 #include <SDL.h>
 
+#include "app/atlas_export.h"
 #include "app/icon_export.h"
 #include "engine/sdl/sdl_app.h"
 #endif
@@ -45,6 +48,12 @@ int runHeadless(gw::Engine& engine, gw::GameContext& ctx) {
 // Checks for option values: each returns "" or why the value is refused.
 std::string notEmpty(const std::string& value) {
     return value.empty() ? "needs a value, not the empty text" : std::string();
+}
+
+std::string webUrl(const std::string& value) {
+    return gw::room_link::WebBase(value).empty()
+               ? "needs an http or https address with a host, not '" + value + "'"
+               : std::string();
 }
 
 std::string matchSetup(const std::string& value) {
@@ -113,11 +122,20 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
     app.add_option("--lan-announce", opt.lanAnnounce,
                    "Where a hosted room is announced, ADDRESS:PORT (default: broadcast)");
     app.add_option("--privacy-url", opt.privacyUrl, "Web address of the privacy policy");
+    app.add_option("--web-url", opt.webOrigin,
+                   "Where other phones open the game's page (https://HOST), for room links")
+        ->check(webUrl);
+    app.add_option("--join", opt.join, "Join the friends' room with this code once the title shows")
+        ->check(notEmpty);
     app.add_option("--export-sounds", opt.exportSounds,
                    "Write every sound clip as a WAV file into DIR and exit")
         ->check(notEmpty);
     app.add_option("--export-icon", opt.exportIcon,
                    "Write the desktop icon at every size into DIR (hicolor/NxN/apps) and exit")
+        ->check(notEmpty);
+    app.add_option("--export-atlases", opt.exportAtlases,
+                   "Write every picture of the game into PNG atlases with a JSON index in DIR "
+                   "(for the browser build) and exit")
         ->check(notEmpty);
     app.add_flag("--gallery", opt.gallery, "Show every picture and sound of the game");
     app.add_flag("--screenshots", opt.screenshots,
@@ -178,6 +196,25 @@ int run(int argc, char** argv) {
     }
     spdlog::debug("resources from {}",
                   opt.resourceDir.empty() ? "the source tree" : opt.resourceDir);
+
+    if (!opt.exportAtlases.empty()) {
+#ifdef GW_HAVE_SDL
+        const gw::Resources resources =
+            opt.resourceDir.empty() ? gw::Resources() : gw::Resources(opt.resourceDir);
+        const gw::AtlasExportResult r =
+            gw::exportAtlases(opt.exportAtlases, resources, gw::builtInCodeSprites());
+        if (!r.ok) {
+            std::cerr << "gallowind: could not export the atlases: " << r.error << "\n";
+            return 1;
+        }
+        std::cout << "wrote " << r.sprites << " pictures in " << r.written.size() - 1
+                  << " atlases into " << opt.exportAtlases << "\n";
+        return 0;
+#else
+        std::cerr << "gallowind: this build has no picture renderer for the atlases\n";
+        return 2;
+#endif
+    }
 
     // The context outlives the engine: scenes hold its store and audio device to the end.
     auto ctx = gw::GameContext::create(opt);

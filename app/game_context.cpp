@@ -8,6 +8,7 @@
 #include "app/installed_data.h"
 #include "audio/sdl_mixer_backend.h"
 #include "online/lan_net_service.h"
+#include "online/room_link.h"
 #include "text/resource_text.h"
 
 namespace gw {
@@ -48,6 +49,9 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->relayAddress = options.server.empty()
                             ? "ws://127.0.0.1:" + std::to_string(options.relayPort)
                             : options.server;
+    ctx->linkBase = options.webOrigin.empty() ? room_link::WebBaseForRelay(ctx->relayAddress)
+                                              : room_link::WebBase(options.webOrigin);
+    if (!options.join.empty()) ctx->joinAtStart = std::make_shared<std::string>(options.join);
     ctx->relayProgram = relayProgramBeside(runningProgram(nullptr));
     RelayNetSettings net;
     net.address = ctx->relayAddress;

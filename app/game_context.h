@@ -61,6 +61,11 @@ struct GameContext {
     void stopLanRelay();
     /// What the main scene's LanSession is given.
     LanDeps lanDeps();
+    /// The base of room links: --web-url (the page's origin), else the relay's address when
+    /// other devices can reach it; empty: none.
+    std::string linkBase;
+    /// The room code to join at start (--join), emptied once it is used.
+    std::shared_ptr<std::string> joinAtStart;
     /// The system clipboard (SDL's in a window); headless runs keep it in memory.
     std::function<std::string()> getClipboard;
     std::function<void(const std::string&)> setClipboard;

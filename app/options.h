@@ -23,11 +23,17 @@ struct AppOptions {
     int lanPort = 47811;
     std::vector<std::string> lanAnnounce;
     std::string privacyUrl = "https://gallowind.example.org/privacy";
-    std::string exportSounds;  ///< write every sound clip as WAV into this folder and exit
-    std::string exportIcon;    ///< write the desktop icon at every size into this folder and exit
-    bool gallery = false;      ///< show every picture (and sound) of the game
-    bool screenshots = false;  ///< the store screenshot mode with captions
-    double runSeconds = 0;     ///< headless without --drive: run this long, then exit
+    /// Where the page is served for other phones (the base of room links); empty: the
+    /// relay's address when another device can reach it. The page sets its own origin.
+    std::string webOrigin;
+    /// A friends' room code to join once the title screen shows (a link's #join=CODE).
+    std::string join;
+    std::string exportSounds;   ///< write every sound clip as WAV into this folder and exit
+    std::string exportIcon;     ///< write the desktop icon at every size into this folder and exit
+    std::string exportAtlases;  ///< write the page's picture atlases into this folder and exit
+    bool gallery = false;       ///< show every picture (and sound) of the game
+    bool screenshots = false;   ///< the store screenshot mode with captions
+    double runSeconds = 0;      ///< headless without --drive: run this long, then exit
     std::string logLevel = "info";
 };
 

@@ -99,8 +99,15 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         deps.webPage = ctx.webPage;
         deps.privacyUrl = ctx.options.privacyUrl;
         wireMainScene(s, deps);
-        wireOnlineIntoMenus(s, OnlineDeps{ctx.net, ctx.getClipboard, ctx.setClipboard, true,
-                                          [&ctx] { ctx.relayForOnlinePlay(); }, ctx.lanDeps()});
+        OnlineDeps online;
+        online.net = ctx.net;
+        online.getClipboard = ctx.getClipboard;
+        online.setClipboard = ctx.setClipboard;
+        online.prepareRelay = [&ctx] { ctx.relayForOnlinePlay(); };
+        online.lan = ctx.lanDeps();
+        online.linkBase = ctx.linkBase;
+        online.joinAtStart = ctx.joinAtStart;
+        wireOnlineIntoMenus(s, online);
         wireQuickChat(s, ctx.chat.get());
         wireReconnecting(s);
     });

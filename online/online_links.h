@@ -46,6 +46,11 @@ class OnlineScreens {
     virtual void AfterAppWasPausesPasteRoomName() {}
     /// The screens are in online mode (the online menu or lobby, or on the way there).
     virtual bool isOnlineScreens() { return false; }
+    // ---- Joining at start ----
+    /// The title screen shows and takes touches: the splash and the tutorial are over.
+    virtual bool isTitleScreenReady() { return false; }
+    /// The online menu shows, with no switch under way.
+    virtual bool isOnlineMenuReady() { return false; }
     // ---- Loading spinner (over the screens and the match) ----
     virtual void ActivateLoadingPanel() {}
     virtual void DeactivateLoadingPanel() {}

@@ -12,6 +12,7 @@
 #include "screens/screen_hooks.h"
 #include "screens/screen_names.h"
 #include "screens/settings_menu.h"
+#include "screens/share_panel.h"
 #include "screens/stats.h"
 #include "screens/ui_kit.h"
 
@@ -70,6 +71,12 @@ void BackButtonHandler::BackButtonWasPressed() {
     // 3. The quick-chat panel lies over the lobby and the match: it closes first.
     if (hooks_->chats && hooks_->chats->IsChatsPanelOpen()) {
         hooks_->chats->CloseChatsPanel();
+        playBack();
+        return;
+    }
+    // The share panel lies over the lobby: it closes before the lobby is left.
+    if (SharePanel* share = getComponent<SharePanel>(); share && share->IsSharePanelOpen()) {
+        share->CloseSharePanel();
         playBack();
         return;
     }

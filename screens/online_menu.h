@@ -140,11 +140,18 @@ struct OnlineDeps {
     std::shared_ptr<NetService> net;  ///< lives as long as the process; null: no online play
     std::function<std::string()> getClipboard;
     std::function<void(const std::string&)> setClipboard;
-    bool shareIsCopy = true;  ///< desktop: sharing copies and says so
     /// Called when the player first opens online play: starts the embedded relay when needed.
     std::function<void()> prepareRelay;
     /// Hosting and joining rooms on this network; without a state, no such buttons.
     LanDeps lan;
+    /// The base of room links ("https://host"): where the page is served for other phones;
+    /// empty: there is none, and Share gives the room code only.
+    std::string linkBase;
+    /// The platform's share sheet (a title and a text); none on the desktop.
+    std::function<void(const std::string&, const std::string&)> shareSheet;
+    /// A friends' room code to join once the title shows (what the game was opened with);
+    /// shared with the process so that it is used once.
+    std::shared_ptr<std::string> joinAtStart;
 };
 
 /// Adds the LaunchManager, the online menu's controls, the join dialog, the connecting

@@ -14,6 +14,7 @@
 #include "match/game_controller.h"
 #include "match/picture_lists.h"
 #include "match/settings.h"
+#include "online/join_at_start.h"
 #include "online/launch_manager.h"
 #include "online/match_link.h"
 #include "online/multiplayer_manager.h"
@@ -26,6 +27,7 @@
 #include "screens/online_menu.h"
 #include "screens/prepare_menu.h"
 #include "screens/screen_hooks.h"
+#include "screens/share_panel.h"
 #include "screens/ui_kit.h"
 #include "text/name_filter.h"
 #include "text/name_rules.h"
@@ -130,6 +132,16 @@ struct MenuOnlineScreens final : OnlineScreens {
         Menu* m = menu();
         return m && m->isOnline;
     }
+    // A screen is ready when it is current, no switch is under way and nothing blocks it.
+    bool isScreenReady(GameObject*(Menu::*screen)) {
+        Menu* m = menu();
+        return m && m->currentScreen == m->*screen && m->upComingOpenScreen == m->*screen &&
+               !isShown(m->dontTouchPanel) && !isConnectingPanelShown();
+    }
+    bool isTitleScreenReady() override {
+        return !Settings::isTutorial && isScreenReady(&Menu::title_Screen_Panel);
+    }
+    bool isOnlineMenuReady() override { return isScreenReady(&Menu::online_Menu_Panel); }
     void ActivateLoadingPanel() override {
         if (OnlineMenu* om = onController<OnlineMenu>(scene)) om->ActivateLoadingPanel();
     }
@@ -577,27 +589,28 @@ void buildLobbyCoins(Scene& scene, PrepareMenu* pm,
     }
 }
 
-void buildShareCopy(Scene& scene, PrepareMenu* pm, const OnlineDeps& deps) {
+void buildShareCopy(Scene& scene, PrepareMenu* pm, const OnlineDeps& deps, GameObject& over,
+                    GameObject& controller) {
     if (pm->shareCopyPanel) {
         auto setClip = deps.setClipboard;
-        const bool shareIsCopy = deps.shareIsCopy;
         Button& copy = button(scene, *pm->shareCopyPanel, "copyRoomButton", "Copy",
                               at(0.25f, 0.5f, 130, 50), look::quietButton);
         Button& share = button(scene, *pm->shareCopyPanel, "shareRoomButton", "Share",
                                at(0.75f, 0.5f, 130, 50), look::quietButton);
-        auto copyCode = [&scene, setClip](bool sharing, bool shareIsCopyNow) {
+        onClick(copy, *pm, [&scene, setClip] {
             LaunchManager* l = LaunchManager::of(scene);
             if (!l || !setClip) return;
             const std::string& room = l->isInRoom;
             const size_t at = room.rfind(' ');
             setClip(at == std::string::npos ? room : room.substr(at + 1));
-            ScreenHooks& h = ScreenHooks::of(scene);
             if (MessagePanel* p = MessagePanel::of(scene))
-                p->ShowMeldePanel(h.translator->GetMeldeTranslation(
-                    sharing && !shareIsCopyNow ? "Shared Successfully!" : "Copied!"));
-        };
-        onClick(copy, *pm, [copyCode, shareIsCopy] { copyCode(false, shareIsCopy); });
-        onClick(share, *pm, [copyCode, shareIsCopy] { copyCode(true, shareIsCopy); });
+                p->ShowMeldePanel(
+                    ScreenHooks::of(scene).translator->GetMeldeTranslation("Copied!"));
+        });
+        SharePanel& panel = buildSharePanel(
+            scene, over, controller,
+            ShareDeps{deps.linkBase, deps.setClipboard, deps.shareSheet, deps.lan.state});
+        onClick(share, *pm, [&panel] { panel.OpenSharePanel(); });
     }
 }
 
@@ -641,6 +654,7 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     buildJoinDialog(scene, over, om, deps, hooks);
     buildConnectingWindow(scene, over, *controller);
     buildLoadingSpinner(scene, over, om);
+    buildShareCopy(scene, pm, deps, over, *controller);
     // Notices stay above every window built here.
     if (MessagePanel* mp = MessagePanel::of(scene)) {
         if (mp->meldungPlate) mp->meldungPlate->setAsLastSibling();
@@ -654,7 +668,11 @@ void wireOnlineIntoMenus(Scene& scene, const OnlineDeps& deps) {
     wireLobbyStart(pm, lobby);
     buildKickPanel(scene, canvas, pm, lobby);
     buildLobbyCoins(scene, pm, lobby);
-    buildShareCopy(scene, pm, deps);
+    if (deps.joinAtStart) {
+        auto& join = lmObj.addComponent<JoinAtStart>();
+        join.pendingCode = deps.joinAtStart;
+        join.prepareRelay = deps.prepareRelay;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -60,6 +60,9 @@ TEST_F(CommandLine, RefusedValuesEndWithExitCodeTwoAndNameTheOption) {
         {"--run-seconds nan", "--run-seconds"},
         {"--run-seconds -1", "--run-seconds"},
         {"--log-level loud", "--log-level"},
+        {"--web-url play.example.org", "--web-url"},
+        {"--web-url 'ftp://play.example.org'", "--web-url"},
+        {"--join ''", "--join"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(std::string("--headless ") + c.args);
