@@ -12,6 +12,7 @@ import {
   NativeDevice,
   distinctColours,
   findSite,
+  kWaitMs,
   launchBrowser,
   startRelay,
   stepUntil,
@@ -102,6 +103,24 @@ test('a reload keeps the profile', async () => {
   assert.equal((await p.drive('find title_Screen_Panel')).active, true);
   assert.notEqual((await p.drive('find tutorialPanel')).active, true);
   for (const k of keys) assert.deepEqual(await p.drive(`store ${k}`), before[k]);
+});
+
+test('a page opened without ?drive runs the game and has no test hook', async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  try {
+    await page.goto(relay.origin + '/');
+    // The module's own log lines say it runs.
+    const deadline = Date.now() + kWaitMs;
+    while (!lines.some((l) => l.startsWith('[info]')) && Date.now() < deadline)
+      await page.waitForTimeout(50);
+    assert.ok(lines.some((l) => l.startsWith('[info]')), lines.join('\n'));
+    assert.equal(await page.evaluate(() => typeof window.gallowind), 'undefined');
+  } finally {
+    await context.close();
+  }
 });
 
 /// Taps Online and then Random Match, and waits until the device sits in a room.
