@@ -59,9 +59,9 @@ const percentile = (xs, p) => {
 const mb = (bytes) => `${(bytes / 1e6).toFixed(2)} MB`;
 const ms = (t) => `${t.toFixed(t < 10 ? 2 : 0)} ms`;
 
-/// One first visit in a fresh context: milliseconds from navigation until the page's hook is
-/// up (the module has started and paints its first screen, which takes touches), and the
-/// bytes the page fetched until then. The service worker is kept out: its caching of the site
+/// One first visit in a fresh context: milliseconds from navigation until the game's first
+/// frame is on the screen (it takes touches from then on), and the bytes the page fetched
+/// until then. The service worker is kept out: its caching of the site
 /// for later visits is not what the first screen waits for.
 async function firstVisit(browser, origin, network) {
   const context = await browser.newContext({
@@ -77,16 +77,16 @@ async function firstVisit(browser, origin, network) {
   const files = new Map();
   cdp.on('Network.responseReceived', (e) => files.set(e.requestId, e.response.url));
   cdp.on('Network.loadingFinished', (e) => (bytes += e.encodedDataLength));
-  await page.goto(`${origin}/?drive`, { waitUntil: 'commit' });
-  await page.waitForFunction(() => typeof window.gallowind?.drive === 'function', null, {
-    polling: 'raf', timeout: 60000,
-  });
-  // The hook answers once the module runs; the next animation frame paints its first screen.
-  // Measured in the page: performance.now() counts from the navigation's start.
+  // A player's page (no test hook): the page marks the frame that first puts the game on the
+  // screen, from which on it takes touches. performance.now() counts from the navigation.
+  await page.goto(`${origin}/`, { waitUntil: 'commit' });
   const elapsed = await page.evaluate(async () => {
-    await window.gallowind.drive('time');
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    return performance.now();
+    while (performance.now() < 60000) {
+      const [mark] = performance.getEntriesByName('gallowind-first-frame');
+      if (mark) return mark.startTime;
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    throw new Error('the game never reached the screen');
   });
   const counted = bytes;
   await context.close();
