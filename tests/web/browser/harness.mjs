@@ -112,11 +112,14 @@ export async function startRelay({ webRoot, appId = 'gallowind', extraArgs = [] 
     port: Number(port),
     origin: `http://127.0.0.1:${port}`,
     output: out.log,
+    /// Ends it; whether it was still running and then stopped cleanly (exit code 0).
     async stop() {
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      const running = child.exitCode === null && child.signalCode === null;
+      if (running) child.kill('SIGTERM');
       const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
       await exited;
       clearTimeout(timer);
+      return running && child.exitCode === 0;
     },
   };
 }

@@ -45,7 +45,8 @@ afterEach(async () => {
 
 after(async () => {
   await browser?.close();
-  await relay?.stop();
+  // A relay that ended on its own (a sanitizer's report, a crash) fails the lane.
+  if (relay) assert.ok(await relay.stop(), `the relay did not stop cleanly:\n${relay.output()}`);
 });
 
 const inside = (rect, { width, height }) =>
