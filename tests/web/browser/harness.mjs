@@ -238,14 +238,17 @@ export class NativeDevice {
     await this.drive('advance 1');
   }
 
+  /// Quits the game and removes its data; whether it was still running and quit cleanly.
   async stop() {
-    if (this.child.exitCode === null) {
+    const running = this.child.exitCode === null && this.child.signalCode === null;
+    if (running) {
       this.child.stdin.end('quit\n');
       const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
       await this.exited;
       clearTimeout(timer);
     }
     rmSync(this.dir, { recursive: true, force: true });
+    return running && this.child.exitCode === 0;
   }
 }
 

@@ -178,13 +178,15 @@ describe('online through the relay that serves the page', () => {
   test('a page and a native headless device play a match to its end', async () => {
     const p = await openPage();
     const d = new NativeDevice('native', relay.port);
+    let stopped = false;
     try {
       await p.toTitle();
       await d.toTitle();
       await playOnlineMatch(p, d);
     } finally {
-      await d.stop();
+      stopped = await d.stop();
     }
+    assert.ok(stopped, `the native game did not quit cleanly:\n${d.stderr}`);
   });
 });
 
