@@ -48,7 +48,8 @@ package-test: package
 play: game
 	./build/release/app/gallowind $(ARGS)
 
-test: debug
+# The page's module first: the Node and browser lanes run it.
+test: debug web
 	@ctest --preset debug -j $(TEST_JOBS)
 
 test-fast: debug
@@ -69,12 +70,13 @@ check-tidy: bootstrap
 	@scripts/check-tidy
 
 # The page's module (build/web/site/gallowind.wasm) for wasm32-wasi, then its first check
-# under node. Not part of `make test`: its toolchain is installed only when asked for.
+# under node. `make test` builds it too.
 web:
-	@scripts/bootstrap web
+	@scripts/bootstrap
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
-	@node --no-warnings cmake/web/smoke.mjs build/web/site/gallowind.wasm resources
+	@node --no-warnings cmake/web/smoke.mjs build/web/site/gallowind.wasm
+	@JOBS=$(JOBS) scripts/web-site build/web/site
 	@echo "web: build/web/site/gallowind.wasm, $$(gzip -9 -c build/web/site/gallowind.wasm | wc -c) bytes gzipped"
 
 bench: release

@@ -166,7 +166,7 @@ namespace {
 // The painted pictures of a background product other than the default one: their index,
 // or 0 for every picture that belongs to the first group.
 int lookOf(const std::string& name) {
-    for (const char* prefix : {"@background/", "@table/", "@tableObjects/"}) {
+    for (const char* prefix : {"@background/", "@table/", "@tableUpright/", "@tableObjects/"}) {
         const std::string_view p(prefix);
         if (name.rfind(p, 0) == 0) return std::atoi(name.c_str() + p.size());
     }

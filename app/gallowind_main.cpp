@@ -32,7 +32,8 @@ namespace {
 
 int runHeadless(gw::Engine& engine, gw::GameContext& ctx) {
     const gw::AppOptions& opt = ctx.options;
-    gw::HeadlessBackend backend(engine);
+    gw::HeadlessBackend backend(
+        engine, {static_cast<float>(opt.windowWidth), static_cast<float>(opt.windowHeight)});
     engine.loadScene(gw::firstScene(opt));
     if (opt.drive) {
         gw::Driver driver(
@@ -78,6 +79,30 @@ std::string runSeconds(const std::string& value) {
     const double s = std::strtod(value.c_str(), &end);
     if (value.empty() || *end != '\0' || !std::isfinite(s) || s < 0 || s > kMaxRunSeconds)
         return "needs SECONDS from 0 to 86400, not '" + value + "'";
+    return {};
+}
+
+// A phone's screen is at least 320 wide; past 8K a frame would not fit in memory comfortably.
+constexpr int kLeastWindowSide = 200, kMostWindowSide = 8192;
+
+/// "WIDTHxHEIGHT" in pixels, e.g. "390x844" for a phone held upright.
+bool parseWindowSize(const std::string& value, int& w, int& h) {
+    const auto x = value.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= value.size()) return false;
+    const std::string a = value.substr(0, x), b = value.substr(x + 1);
+    if (a.find_first_not_of("0123456789") != std::string::npos ||
+        b.find_first_not_of("0123456789") != std::string::npos || a.size() > 5 || b.size() > 5)
+        return false;
+    w = std::stoi(a);
+    h = std::stoi(b);
+    return w >= kLeastWindowSide && h >= kLeastWindowSide && w <= kMostWindowSide &&
+           h <= kMostWindowSide;
+}
+
+std::string windowSize(const std::string& value) {
+    int w = 0, h = 0;
+    if (!parseWindowSize(value, w, h))
+        return "needs WIDTHxHEIGHT from 200 to 8192 pixels, e.g. 390x844, not '" + value + "'";
     return {};
 }
 
@@ -143,6 +168,11 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
     app.add_option("--run-seconds", opt.runSeconds,
                    "Headless without --drive: run this many seconds, then exit")
         ->check(runSeconds);
+    std::string window;
+    app.add_option("--window", window,
+                   "Window size WIDTHxHEIGHT in pixels (default 1280x720); taller than wide "
+                   "lays the screens out upright, as on a phone")
+        ->check(windowSize);
     app.add_option("--log-level", opt.logLevel, "trace, debug, info, warn, error or off")
         ->check(logLevel);
     try {
@@ -152,6 +182,7 @@ int parseCommandLine(int argc, char** argv, gw::AppOptions& opt) {
         std::cerr << "gallowind: " << e.what() << "\nRun gallowind --help for the options.\n";
         return 2;
     }
+    if (!window.empty()) parseWindowSize(window, opt.windowWidth, opt.windowHeight);
     return -1;
 }
 
@@ -243,6 +274,8 @@ int run(int argc, char** argv) {
     window.drive = opt.drive;
     window.screenshot = opt.screenshot;
     window.runSeconds = opt.runSeconds;
+    window.width = opt.windowWidth;
+    window.height = opt.windowHeight;
     window.addDriverCommands = [&ctx, &engine](gw::Driver& driver) {
         gw::addGameCommands(driver, engine, *ctx);
     };

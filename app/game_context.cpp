@@ -2,10 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <ctime>
-
-#include "app/background_relay.h"
-#include "app/installed_data.h"
 #include "audio/sdl_mixer_backend.h"
 #include "online/lan_net_service.h"
 #include "online/room_link.h"
@@ -37,7 +33,7 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
         // Without a store the profile lives as long as the process, across scene loads.
         ctx->savedData = std::make_shared<MemoryProfileData>();
     }
-    ctx->pendingSounds_ = std::async(std::launch::async, [] { return SoundBank::synthesize(); });
+    ctx->pendingSounds_ = Pending<SoundBank>([] { return SoundBank::synthesize(); });
     const std::filesystem::path resources = options.resourceDir.empty()
                                                 ? defaultResourceRoot()
                                                 : std::filesystem::path(options.resourceDir);
@@ -52,7 +48,7 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->linkBase = options.webOrigin.empty() ? room_link::WebBaseForRelay(ctx->relayAddress)
                                               : room_link::WebBase(options.webOrigin);
     if (!options.join.empty()) ctx->joinAtStart = std::make_shared<std::string>(options.join);
-    ctx->relayProgram = relayProgramBeside(runningProgram(nullptr));
+    ctx->relayProgram = relayProgramOfThisInstallation();
     RelayNetSettings net;
     net.address = ctx->relayAddress;
     net.appId = options.appId;
@@ -71,107 +67,6 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     ctx->vibration = options.headless ? std::make_shared<RecordingVibration>()
                                       : std::shared_ptr<Vibration>(createVibration());
     return ctx;
-}
-
-StoreResult GameContext::startFreshProfile() {
-    namespace fs = std::filesystem;
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    const fs::path old = dataDir / kProfileFileName;
-    const std::string kept =
-        (dataDir / ("profile-unreadable-" + std::string(stamp) + ".db")).string();
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::error_code ec;
-        const fs::path from = old.string() + suffix;
-        if (!fs::exists(from, ec)) continue;
-        fs::rename(from, kept + suffix, ec);
-        if (ec) {
-            return {StoreStatus::cannotOpen, "The old file " + from.string() +
-                                                 " could not be put aside (" + ec.message() + ")."};
-        }
-    }
-    spdlog::info("the unreadable profile was kept as {}", kept);
-    SavedData fresh = openSavedData(dataDir);
-    if (!fresh.result) return fresh.result;
-    saved = std::move(fresh);
-    antiCheat = std::make_unique<AntiCheatSystem>();
-    antiCheat->attach(*saved.store, saved.device.identifier);
-    savedData = std::make_shared<StoreProfileData>(*saved.store, *antiCheat);
-    return {};
-}
-
-const std::string& GameContext::relayForOnlinePlay() {
-    if (!options.server.empty()) return relayAddress;
-    BackgroundRelayOptions o;
-    o.program = relayProgram;
-    o.port = static_cast<uint16_t>(options.relayPort);  // 1-65535, checked on the command line
-    o.appId = options.appId;
-    o.logFile = dataDir / "relay.log";
-    const BackgroundRelay r = ensureBackgroundRelay(o, std::chrono::seconds(2));
-    // Each opening of online play looks again: say only what changed.
-    std::string told;
-    switch (r.status) {
-        case BackgroundRelay::Status::AlreadyListening:
-            told = fmt::format("the relay at {} is running", relayAddress);
-            break;
-        case BackgroundRelay::Status::Started:
-            told =
-                fmt::format("started the background relay at {} (process {})", relayAddress, r.pid);
-            break;
-        case BackgroundRelay::Status::Failed:
-            told = fmt::format("no relay at {}: {}", relayAddress, r.error);
-            break;
-    }
-    if (told != relayTold_) {
-        if (r.status == BackgroundRelay::Status::Failed)
-            spdlog::warn("{}", told);
-        else
-            spdlog::info("{}", told);
-        relayTold_ = told;
-    }
-    return relayAddress;
-}
-
-uint16_t GameContext::startLanRelay(const std::string& createKey) {
-    stopLanRelay();
-    relay::ServerOptions ro;
-    ro.host = options.lanHost;
-    ro.port = 0;  // a free one: it is announced, nobody types it
-    ro.appId = options.appId;
-    ro.createKey = createKey;
-    ro.maxConnections = lan::kRelayPlaces;
-    ro.maxConnectionsPerAddress = lan::kRelayPlacesPerAddress;
-    ro.maxRooms = 1;
-    lanRelay = std::make_unique<relay::RelayServer>(ro);
-    const uint16_t port = lanRelay->start();
-    if (port == 0) {
-        spdlog::warn("the relay for this network cannot listen on {}", options.lanHost);
-        lanRelay.reset();
-        return 0;
-    }
-    spdlog::info("relay for this network listening on {}:{}", options.lanHost, port);
-    return port;
-}
-
-void GameContext::stopLanRelay() {
-    if (!lanRelay) return;
-    lanRelay->stop();
-    lanRelay.reset();
-}
-
-LanDeps GameContext::lanDeps() {
-    LanDeps d;
-    d.state = lanState;
-    d.net = lanNet;
-    d.startRelay = [this](const std::string& key) { return startLanRelay(key); };
-    d.stopRelay = [this] { stopLanRelay(); };
-    d.appId = options.appId;
-    d.listenPort = static_cast<uint16_t>(options.lanPort);
-    d.announceTo = options.lanAnnounce;
-    return d;
 }
 
 const SoundBank* GameContext::sounds() {

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -15,6 +14,7 @@
 #include "online/lan_session.h"
 #include "online/net_service.h"
 #include "platform/advertising_service.h"
+#include "platform/background_work.h"
 #include "platform/data_directory.h"
 #include "platform/web_page.h"
 #include "profile/anti_cheat_system.h"
@@ -69,6 +69,10 @@ struct GameContext {
     /// The system clipboard (SDL's in a window); headless runs keep it in memory.
     std::function<std::string()> getClipboard;
     std::function<void(const std::string&)> setClipboard;
+    /// The platform's share sheet (a title and a link); none on the desktop.
+    std::function<void(const std::string&, const std::string&)> shareSheet;
+    /// The page's browser answers a clipboard read later: true while it has not yet.
+    std::function<bool()> clipboardPending;
 
     /// Opens the saved data, synthesises the sounds and opens the audio device (silent when
     /// headless or when there is none). Never fails: problems are kept for the splash.
@@ -78,8 +82,10 @@ struct GameContext {
     StoreResult startFreshProfile();
 
   private:
+    /// gallowind-relay beside the game, else the installation's.
+    static std::filesystem::path relayProgramOfThisInstallation();
     // Synthesis runs while the window opens and the splash shows.
-    std::future<SoundBank> pendingSounds_;
+    Pending<SoundBank> pendingSounds_;
     std::optional<SoundBank> sounds_;
     std::string relayTold_;  ///< the last thing logged about the background relay
 };

@@ -8,8 +8,9 @@ namespace gw {
 
 struct AppOptions {
     bool headless = false;  ///< no window: manual clock (with --drive) or a bounded run
-    bool drive = false;     ///< read driver commands on stdin, answer JSON on stdout
-    std::string dataDir;    ///< saved profile; empty: $XDG_DATA_HOME/gallowind
+    int windowWidth = 1280, windowHeight = 720;  ///< the window's (or headless screen's) pixels
+    bool drive = false;   ///< read driver commands on stdin, answer JSON on stdout
+    std::string dataDir;  ///< saved profile; empty: $XDG_DATA_HOME/gallowind
     std::string
         resourceDir;  ///< text resources; empty: installed beside the game, else the source tree
     std::string screenshot;           ///< write one frame to this PNG and exit

@@ -107,6 +107,8 @@ void registerScenes(Engine& engine, GameContext& ctx) {
         online.lan = ctx.lanDeps();
         online.linkBase = ctx.linkBase;
         online.joinAtStart = ctx.joinAtStart;
+        online.clipboardPending = ctx.clipboardPending;
+        online.shareSheet = ctx.shareSheet;
         wireOnlineIntoMenus(s, online);
         wireQuickChat(s, ctx.chat.get());
         wireReconnecting(s);

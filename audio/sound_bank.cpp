@@ -6,20 +6,17 @@
 #include <array>
 #include <chrono>
 #include <functional>
-#include <future>
 
 #include "audio/music_player.h"
 #include "audio/sound_controller.h"
 #include "audio/synth.h"
+#include "platform/background_work.h"
 
 namespace gw {
 
 namespace {
 
 using namespace synth;
-
-// A worker thread where the system gives one, else the work runs when it is collected.
-constexpr auto kWorker = std::launch::async | std::launch::deferred;
 
 // Loudness targets (peak): clicks sit under the finds, music under the effects.
 constexpr float kSoftPeak = 0.45f;
@@ -663,9 +660,9 @@ SoundBank SoundBank::synthesize() {
     std::vector<Recipe> all = recipes();
     // The clips are independent: each is made on a worker thread (a piece of music splits
     // further by part), so start-up waits for roughly the longest piece only.
-    std::vector<std::future<Mix>> pending;
+    std::vector<Pending<Mix>> pending;
     pending.reserve(all.size());
-    for (const Recipe& r : all) pending.push_back(std::async(kWorker, r.make));
+    for (const Recipe& r : all) pending.emplace_back(r.make);
     SoundBank bank;
     for (std::size_t i = 0; i < all.size(); ++i) {
         bank.add(pending[i].get().toClip(all[i].name), all[i].description, all[i].isMusic,

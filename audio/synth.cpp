@@ -6,17 +6,15 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <future>
 #include <numbers>
+
+#include "platform/background_work.h"
 
 namespace gw::synth {
 
 namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-
-// A worker thread where the system gives one, else the work runs when it is collected.
-constexpr auto kWorker = std::launch::async | std::launch::deferred;
 
 // A table sine with linear interpolation: far cheaper than std::sin over millions of
 // samples and well below anything audible.
@@ -187,16 +185,30 @@ int noteFromName(char letter) {
     }
 }
 
+// Note texts hold plain decimals ("2", "0.5", ".25"); read by hand, since not every C++
+// library this game builds with reads floats with from_chars.
 float parseFloat(std::string_view s) {
-    std::string text(s);
-    if (!text.empty() && text[0] == '.') text.insert(text.begin(), '0');
-    float value = 0.0f;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    assert(ec == std::errc() && end == text.data() + text.size() &&
-           "malformed number in note text");
-    (void)end;
-    (void)ec;
-    return value;
+    // Digits as one integer divided once by a power of ten: the same nearest float as
+    // from_chars for the short numbers notes hold.
+    double mantissa = 0, divisor = 1;
+    bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    bool fraction = false, digits = false;
+    for (const char c : s) {
+        if (c == '.' && !fraction) {
+            fraction = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            mantissa = mantissa * 10 + (c - '0');
+            if (fraction) divisor *= 10;
+        } else {
+            assert(false && "malformed number in note text");
+        }
+    }
+    assert(digits && "malformed number in note text");
+    (void)digits;
+    const float value = static_cast<float>(mantissa / divisor);
+    return negative ? -value : value;
 }
 
 // "C#5" -> 73
@@ -528,15 +540,15 @@ Mix Sequencer::render(float tail) const {
     // Samples, not seconds, so a looping piece is exactly its number of beats long.
     const float spb = secondsPerBeat();
     const float length = seconds() + tail;
-    std::vector<std::future<Mix>> parts;
+    std::vector<Pending<Mix>> parts;
     parts.reserve(parts_.size());
     for (const Part& part : parts_) {
-        parts.push_back(std::async(kWorker, [&part, spb, length] {
+        parts.emplace_back([&part, spb, length] {
             Mix m(length);
             for (const Note& n : part.notes)
                 part.instrument(m, n.beat * spb, n.beats * spb, midiToHz(n.midi), n.velocity);
             return m;
-        }));
+        });
     }
     Mix mix(length);
     for (const Hits& hits : hits_) {

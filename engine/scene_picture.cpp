@@ -118,7 +118,7 @@ ScenePicture::Shape ScenePicture::shape(Engine& engine, Vec2 screen) {
                 if (std::abs(angle) > 0.01f) b = grow(turned(item.rect), margin);
             } else if (auto* text = dynamic_cast<Text*>(comp.get())) {
                 h = mix(h, std::hash<std::string>{}(text->text));
-                h = mixColor(mixf(h, text->fontSize), text->color);
+                h = mixColor(mixf(mixf(h, text->fontSize), text->portraitFontSize), text->color);
                 h = mix(mix(mix(h, static_cast<std::size_t>(text->align)), text->bold), text->wrap);
             } else if (auto* field = dynamic_cast<InputField*>(comp.get())) {
                 h = mix(h, std::hash<std::string>{}(field->text()));
@@ -308,8 +308,10 @@ void ScenePicture::drawText(const Text& text, const RectTransform& rt, const Obj
     const int align = text.align == TextAlign::left ? 0 : text.align == TextAlign::center ? 1 : 2;
     const Vec2 laid{r.w / std::max(1e-4f, std::abs(ls.x)), r.h / k};
     const int wrap = text.wrap ? static_cast<int>(std::lround(laid.x)) : 0;
-    const int px =
-        fittedTextSize(text, static_cast<int>(std::lround(text.fontSize * o.scale)), wrap, laid);
+    const int px = fittedTextSize(
+        text,
+        static_cast<int>(std::lround(text.shownFontSize(Canvas::isPortrait(screen)) * o.scale)),
+        wrap, laid);
     const TextRun run{text.text, px, text.bold, wrap, align, text.color};
     const Vec2 size = p_->textSize(run);
     if (size.x <= 0) return;

@@ -76,7 +76,8 @@ void InputFrame::pressPad(PadButton b) {
 // ---- Canvas --------------------------------------------------------------------------
 
 float Canvas::scaleFactor(Vec2 screen) const {
-    return std::min(screen.x / referenceSize.x, screen.y / referenceSize.y);
+    const Vec2 ref = isPortrait(screen) ? portraitReferenceSize : referenceSize;
+    return std::min(screen.x / ref.x, screen.y / ref.y);
 }
 
 Rect Canvas::canvasRect(Vec2 screen) const {
@@ -101,7 +102,49 @@ RectTransform& RectTransform::place(Vec2 anchor, Vec2 size, Vec2 offset) {
     return *this;
 }
 
+RectTransform& RectTransform::placeInPortrait(Vec2 anchor, Vec2 size, Vec2 offset) {
+    portrait_ = Anchoring{anchor, anchor, offset - size * 0.5f, offset + size * 0.5f};
+    return *this;
+}
+
+RectTransform& RectTransform::anchorInPortrait(Vec2 min, Vec2 max, Vec2 offMin, Vec2 offMax) {
+    portrait_ = Anchoring{min, max, offMin, offMax};
+    return *this;
+}
+
+bool RectTransform::inPortrait() const { return Canvas::isPortrait(engine().screenSize()); }
+
 Canvas* RectTransform::canvas() const { return gameObject().getComponentInParent<Canvas>(); }
+
+namespace {
+
+bool isScrollContent(const GameObject& obj) {
+    const GameObject* p = obj.parent();
+    const ScrollView* view = p ? p->getComponent<ScrollView>() : nullptr;
+    return view && view->content == &obj;
+}
+
+/// A screen laid out for 1280 units across shows on 720 upright: a fixed-size rectangle
+/// wider than its parent is narrowed to it, and one that runs past the canvas's sides moves
+/// back inside. What sticks out of its parent by design (a badge on a corner) stays.
+void keepInsideAcross(float& left, float& right, const Rect& parent, const Rect& canvas) {
+    const float margin = std::min(12.0f, parent.w * 0.02f);
+    if (right - left > parent.w) {
+        const float mid = (left + right) / 2, half = parent.w / 2 - margin;
+        left = mid - half;
+        right = mid + half;
+    }
+    const float edge = 12;
+    if (left < canvas.x + edge) {
+        right += canvas.x + edge - left;
+        left = canvas.x + edge;
+    } else if (right > canvas.x + canvas.w - edge) {
+        left -= right - (canvas.x + canvas.w - edge);
+        right = canvas.x + canvas.w - edge;
+    }
+}
+
+}  // namespace
 
 RectTransform::Layout RectTransform::layout() const {
     const GameObject& obj = gameObject();
@@ -110,20 +153,30 @@ RectTransform::Layout RectTransform::layout() const {
         parent.local = c->canvasRect(engine().screenSize());
         parent.scale = {1, 1};
         parent.translate = {0, 0};
+        parent.canvas = parent.local;
     } else if (GameObject* p = obj.parent(); p && p->getComponent<RectTransform>()) {
         parent = p->getComponent<RectTransform>()->layout();
     } else if (obj.parent() && obj.parent()->getComponentInParent<RectTransform>()) {
         parent = obj.parent()->getComponentInParent<RectTransform>()->layout();
     } else {
         parent.local = {0, 0, 1280, 720};
+        parent.canvas = parent.local;
     }
     if (obj.getComponent<Canvas>()) return parent;
     const Rect& p = parent.local;
     Layout me;
-    const float x0 = p.x + anchorMin.x * p.w + offsetMin.x + obj.transform.position.x;
-    const float y0 = p.y + anchorMin.y * p.h + offsetMin.y + obj.transform.position.y;
-    const float x1 = p.x + anchorMax.x * p.w + offsetMax.x + obj.transform.position.x;
-    const float y1 = p.y + anchorMax.y * p.h + offsetMax.y + obj.transform.position.y;
+    me.canvas = parent.canvas;
+    const Anchoring a = portrait_ && inPortrait()
+                            ? *portrait_
+                            : Anchoring{anchorMin, anchorMax, offsetMin, offsetMax};
+    float left = p.x + a.anchorMin.x * p.w + a.offsetMin.x;
+    float right = p.x + a.anchorMax.x * p.w + a.offsetMax.x;
+    if (!portrait_ && a.anchorMin.x == a.anchorMax.x && inPortrait() && !isScrollContent(obj))
+        keepInsideAcross(left, right, p, parent.canvas);
+    const float x0 = left + obj.transform.position.x;
+    const float y0 = p.y + a.anchorMin.y * p.h + a.offsetMin.y + obj.transform.position.y;
+    const float x1 = right + obj.transform.position.x;
+    const float y1 = p.y + a.anchorMax.y * p.h + a.offsetMax.y + obj.transform.position.y;
     me.local = {x0, y0, x1 - x0, y1 - y0};
     // Own scale about the centre, then the parents' map.
     const Vec2 c = me.local.center();

@@ -1,10 +1,12 @@
 // The UI: rectangles anchored in their parent, images, texts, buttons, toggles, input
 // fields, sliders and scroll views, and the event system that sends touches to the topmost
-// active raycast target. Canvas units: origin top-left, y down, 720 units high at 1280x720.
+// active raycast target. Canvas units: origin top-left, y down, 720 units high at 1280x720;
+// a screen taller than wide (a phone held upright) lays out on a canvas 720 units wide.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,7 +63,13 @@ class Canvas : public ComponentOf<Canvas> {
   public:
     std::string_view typeName() const override { return "Canvas"; }
     Vec2 referenceSize{1280, 720};
+    /// The reference of an upright screen: a phone's width holds 720 units, so a body text
+    /// stays readable there.
+    Vec2 portraitReferenceSize{720, 1280};
     int sortingOrder = 0;  ///< higher canvases draw over lower ones
+    /// Whether a screen lays out upright. Decided from its proportions alone, so the same
+    /// phone gets the same layout at any pixel ratio and a turn of the phone switches it.
+    static bool isPortrait(Vec2 screen) { return screen.y > screen.x; }
     /// Canvas units to pixels for the current screen.
     float scaleFactor(Vec2 screen) const;
     /// The canvas rectangle in canvas units.
@@ -85,6 +93,15 @@ class RectTransform : public ComponentOf<RectTransform> {
     /// A fixed size placed at an anchor point of the parent (0.5,0.5 = centre), moved by offset.
     RectTransform& place(Vec2 anchor, Vec2 size, Vec2 offset = {});
     Vec2 size() const { return offsetMax - offsetMin; }  ///< for point anchors
+    /// Another placement used while the screen is upright (Canvas::isPortrait); the object
+    /// keeps its landscape anchors and offsets for the other screens.
+    RectTransform& placeInPortrait(Vec2 anchor, Vec2 size, Vec2 offset = {});
+    /// The same with stretching anchors: the corners anchored at min and max, moved by the
+    /// offsets.
+    RectTransform& anchorInPortrait(Vec2 min, Vec2 max, Vec2 offMin, Vec2 offMax);
+    bool hasPortraitPlacement() const { return portrait_.has_value(); }
+    /// Whether this object's canvas lays out upright now.
+    bool inPortrait() const;
 
     // ---- Results ----
     /// Rectangle in canvas units after layout and the scales of this object and its parents.
@@ -97,8 +114,15 @@ class RectTransform : public ComponentOf<RectTransform> {
         Rect local;  // unscaled layout rectangle
         Vec2 scale{1, 1};
         Vec2 translate;  // screen-space map: p * scale + translate
+        Rect canvas;     // the canvas's own rectangle, carried down from the root
     };
     Layout layout() const;
+
+  private:
+    struct Anchoring {
+        Vec2 anchorMin, anchorMax, offsetMin, offsetMax;
+    };
+    std::optional<Anchoring> portrait_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -143,6 +167,12 @@ class Text : public Graphic {
     std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
     std::string text;
     float fontSize = 28;  ///< canvas units
+    /// The size on an upright screen, where a canvas unit is smaller; 0: fontSize.
+    float portraitFontSize = 0;
+    /// The size the text asks for on its canvas now (canvas units).
+    float shownFontSize(bool portrait) const {
+        return portrait && portraitFontSize > 0 ? portraitFontSize : fontSize;
+    }
     TextAlign align = TextAlign::center;
     bool bold = false;
     bool wrap = true;

@@ -196,10 +196,17 @@ void GameController::SelectDifficulty() {
     // The cards fill the table's felt as far as it allows: from the first card's edge to the
     // last one's, a board is 2S per card less the gap at its ends.
     const Vec2 tableSize = FitTable(Settings::players);
-    const Vec2 felt = tableSize.mul(Vec2{1, 1} - kFeltInset * 2.0f);
+    const Vec2 inset = tableUpright ? Vec2{kFeltInset.y, kFeltInset.x} : kFeltInset;
+    const Vec2 felt = tableSize.mul(Vec2{1, 1} - inset * 2.0f);
+    auto unit = [&](int columns, int rows) {
+        const float cx = static_cast<float>(columns), cy = static_cast<float>(rows);
+        const Vec2 board{2 * cx - (2 - kCardSize.x), 2 * cy - (2 - kCardSize.y)};  // in S
+        return std::max(0.0f, std::min(felt.x / board.x, felt.y / board.y));
+    };
+    // An upright table takes the grid turned: the cards as large as the felt allows.
+    if (unit(anzahlY, anzahlX) > unit(anzahlX, anzahlY)) std::swap(anzahlX, anzahlY);
     const float nx = static_cast<float>(anzahlX), ny = static_cast<float>(anzahlY);
-    const Vec2 board{2 * nx - (2 - kCardSize.x), 2 * ny - (2 - kCardSize.y)};  // in S
-    const float S = std::max(0.0f, std::min(felt.x / board.x, felt.y / board.y));
+    const float S = unit(anzahlX, anzahlY);
     screenSizePercentageX = S;
     const Vec2 c = table ? table->transform.position : Vec2{};
     startPos = {c.x - (nx - 1) * S, c.y + (ny - 1) * S};
@@ -212,15 +219,22 @@ Vec2 GameController::FitTable(int players) {
     // else to the right edge of the screen, between the top bar and the bottom marker.
     const float xL = MarkerWorld(leftSide).x;
     const float xEnd = players > 1 ? MarkerWorld(rightSide).x : MarkerWorld(rightScreenSide).x;
-    const float yT = MarkerWorld(topSide).y;
+    const float yT = MarkerWorld(players > 1 && scoresTopSide ? scoresTopSide : topSide).y;
     const float yB = MarkerWorld(bottomSide).y;
     const Vec2 area{std::max(0.0f, xEnd - xL), std::max(0.0f, yT - yB)};
-    // The table picture keeps its shape, so the largest table of that shape fits the area.
-    const float width = std::min(area.x, area.y * kTableAspect);
-    const Vec2 size{width, width / kTableAspect};
+    // The table picture keeps its shape, so the largest table of that shape fits the area;
+    // on an upright screen the upright table covers more of it.
+    const float wide = std::min(area.x, area.y * kTableAspect);
+    const float tall = std::min(area.y, area.x * kTableAspect);
+    tableUpright = tall > wide;
+    const Vec2 size =
+        tableUpright ? Vec2{tall / kTableAspect, tall} : Vec2{wide, wide / kTableAspect};
     if (table) {
         table->transform.position = {(xL + xEnd) / 2.0f, (yT + yB) / 2.0f};
-        if (auto* felt = table->getComponent<SpriteRenderer>()) felt->size = size;
+        if (auto* felt = table->getComponent<SpriteRenderer>()) {
+            felt->size = size;
+            felt->sprite = std::string(tableUpright ? kTableUprightPicture : kTablePicture);
+        }
     }
     return size;
 }

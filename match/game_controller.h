@@ -34,6 +34,7 @@ class GameController : public ComponentOf<GameController> {
     GameObject* rightSide = nullptr;
     GameObject* rightScreenSide = nullptr;
     GameObject* topSide = nullptr;
+    GameObject* scoresTopSide = nullptr;  ///< the board's top when score cards are shown above it
     GameObject* bottomSide = nullptr;
     std::array<std::string, 63> allMemos{};
     Vec2 startPos;
@@ -46,6 +47,8 @@ class GameController : public ComponentOf<GameController> {
     /// Per side, the part of the table's width and height that its wooden rim takes, with
     /// a little room: the cards stay on the felt inside it.
     static constexpr Vec2 kFeltInset{0.06f, 0.11f};
+    /// Whether the table was last placed upright (an upright screen), with its rim swapped.
+    bool tableUpright = false;
     int anzahlX = 0, anzahlY = 0;
     int chooseCount = 12;
     GameObject* KI = nullptr;  ///< computer-opponent template (inactive)
@@ -96,7 +99,7 @@ class GameController : public ComponentOf<GameController> {
     void StartGame();
     void SelectDifficulty();
     /// Places `table` as large as the board area for this many players allows, centred in
-    /// it; its size in world units.
+    /// it, lying or upright, whichever shape covers more of the area; its size in world units.
     Vec2 FitTable(int players);
     void SetMemosPack();
     void ChooseRandomMemos();

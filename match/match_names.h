@@ -10,6 +10,11 @@ inline constexpr std::string_view kTagGameController = "GameController";
 inline constexpr std::string_view kTagMemo = "Memo_Obj";
 inline constexpr std::string_view kTagKI = "KI";
 
+// ---- Pictures ----
+/// The table under the board, lying for a wide screen, upright for a phone held upright.
+inline constexpr std::string_view kTablePicture = "@table/0";
+inline constexpr std::string_view kTableUprightPicture = "@tableUpright/0";
+
 // ---- Card animation ----
 inline constexpr std::string_view kTriggerAufdecken = "isAufdecken";
 inline constexpr std::string_view kTriggerZudecken = "isZudecken";

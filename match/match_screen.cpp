@@ -1,5 +1,7 @@
 #include "match/match_screen.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -30,6 +32,15 @@ constexpr float kTurnHalf = look::cardTurnSeconds / 2;
 // The score cards' width leaves "COMPUTER 1" room at full size beside the avatar.
 constexpr float kScoreCardWidth = 280;
 constexpr float kPanelsLeft = -(kScoreCardWidth + 32);  // the board's right limit, from the right
+
+// Upright (a phone held upright, 720 canvas units across): the top bar is taller, its texts
+// at least 28 units (14 CSS px on a 360 px wide phone), and the score cards sit in one row
+// between it and the board.
+constexpr float kPortraitBarHeight = 104;
+constexpr float kPortraitTextLeast = 28;
+constexpr float kPortraitRowTop = kPortraitBarHeight + 12;
+constexpr float kPortraitRowHeight = 132;
+constexpr float kPortraitBoardTop = kPortraitRowTop + kPortraitRowHeight + 12;
 
 void flipPose(GameObject& card, float t) {
     if (auto* c = card.getComponent<MemoryCard>()) c->SetFlip(std::fabs(1.0f - t / kTurnHalf));
@@ -132,16 +143,27 @@ void wireWorld(Scene& scene) {
 // ---- The board area: layout markers (canvas units, 1280x720) and the felt between them ----
 
 void wireBoardArea(Scene& scene, GameObject& canvas, GameController& gc) {
-    gc.leftSide = &marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0});
-    gc.rightSide = &marker(scene, canvas, "rightSide", {1, 0.5f}, {kPanelsLeft, 0});
-    gc.rightScreenSide = &marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0});
-    gc.topSide = &marker(scene, canvas, "topSide", {0.5f, 0}, {0, 100});
+    auto upright = [](GameObject& m, Vec2 anchor, Vec2 offset) {
+        m.getComponent<RectTransform>()->placeInPortrait(anchor, {2, 2}, offset);
+        return &m;
+    };
+    // Upright, the board takes the whole width; the score cards are above it, not beside.
+    gc.leftSide =
+        upright(marker(scene, canvas, "leftSide", {0, 0.5f}, {20, 0}), {0, 0.5f}, {12, 0});
+    gc.rightSide = upright(marker(scene, canvas, "rightSide", {1, 0.5f}, {kPanelsLeft, 0}),
+                           {1, 0.5f}, {-12, 0});
+    gc.rightScreenSide =
+        upright(marker(scene, canvas, "rightScreenSide", {1, 0.5f}, {-20, 0}), {1, 0.5f}, {-12, 0});
+    gc.topSide = upright(marker(scene, canvas, "topSide", {0.5f, 0}, {0, 100}), {0.5f, 0},
+                         {0, kPortraitBarHeight + 8});
+    gc.scoresTopSide = upright(marker(scene, canvas, "scoresTopSide", {0.5f, 0}, {0, 100}),
+                               {0.5f, 0}, {0, kPortraitBoardTop});
     gc.bottomSide = &marker(scene, canvas, "bottomSide", {0.5f, 1}, {0, -16});
 
     // Spans the markers' world positions once they can be mapped (FitMatchTable).
     GameObject& table = scene.create("table");
     auto& felt = table.addComponent<SpriteRenderer>();
-    felt.sprite = "@table/0";
+    felt.sprite = std::string(kTablePicture);
     felt.sortingOrder = -100;
     gc.table = &table;
 }
@@ -156,21 +178,32 @@ void wireSinglePlayerItems(Scene& scene, GameObject& top, GameController& gc,
         return translator ? translator->Translate(key) : std::string(key);
     };
     gc.singlePlayer_Items.clear();
-    auto item = [&](const std::string& name, const char* captionKey, float anchorX,
+    // Upright: three columns of 200 units left of the pause button.
+    auto item = [&](const std::string& name, const char* captionKey, float anchorX, float uprightX,
                     const std::string& start) -> Text* {
         GameObject& o = uiChild(scene, name, top);
-        o.getComponent<RectTransform>()->place({anchorX, 0.5f}, {220, 84});
+        o.getComponent<RectTransform>()
+            ->place({anchorX, 0.5f}, {220, 84})
+            .placeInPortrait({0, 0.5f}, {200, 96}, {uprightX, 0});
         GameObject& cap = uiChild(scene, name + "_Caption", o);
-        cap.getComponent<RectTransform>()->place({0.5f, 0}, {220, 26}, {0, 18});
-        addText(cap, caption(captionKey), look::textTiny, look::inkOnDark);
+        cap.getComponent<RectTransform>()
+            ->place({0.5f, 0}, {220, 26}, {0, 18})
+            .placeInPortrait({0.5f, 0}, {200, 36}, {0, 20});
+        Text& captionText = addText(cap, caption(captionKey), look::textTiny, look::inkOnDark);
+        captionText.portraitFontSize = kPortraitTextLeast;
+        captionText.minFontScale = 1;  // one short word: it never needs to shrink
         GameObject& value = uiChild(scene, name + "_Txt", o);
-        value.getComponent<RectTransform>()->place({0.5f, 0}, {220, 44}, {0, 54});
+        value.getComponent<RectTransform>()
+            ->place({0.5f, 0}, {220, 44}, {0, 54})
+            .placeInPortrait({0.5f, 0}, {200, 50}, {0, 64});
         gc.singlePlayer_Items.push_back(&o);
-        return &addText(value, start, look::textHeading, look::inkOnDark, true);
+        Text& t = addText(value, start, look::textHeading, look::inkOnDark, true);
+        t.minFontScale = kPortraitTextLeast / look::textHeading;
+        return &t;
     };
-    gc.points_Txt = item("points", "Points", 0.22f, "0");
-    gc.versuche_Txt = item("versuche", "Attempts", 0.46f, "0");
-    gc.timer_Txt = item("timer", "Time", 0.70f, "0:00:00");
+    gc.points_Txt = item("points", "Points", 0.22f, 110, "0");
+    gc.versuche_Txt = item("versuche", "Attempts", 0.46f, 316, "0");
+    gc.timer_Txt = item("timer", "Time", 0.70f, 522, "0:00:00");
 }
 
 // The online turn timer: a white disc with the seconds left, beside the pause button.
@@ -184,6 +217,7 @@ void wireTurnTimer(Scene& scene, GameObject& top, GameController& gc) {
     GameObject& seconds = uiChild(scene, "roundTimer_Txt", turnTimer);
     seconds.getComponent<RectTransform>()->stretch(0);
     Text& text = addText(seconds, "5", look::textHeading, Color::black(), true);
+    text.minFontScale = kPortraitTextLeast / look::textHeading;
     turnTimer.setActive(false);
     if (PlayerTurnManager* ptm = gc.turnManager()) {
         ptm->turn_Timer = &turnTimer;
@@ -214,6 +248,7 @@ void wireTopBar(Scene& scene, GameObject& canvas, GameController& gc, MatchHooks
     rt->anchorMax = {1, 0};
     rt->offsetMin = {0, 0};
     rt->offsetMax = {0, 88};
+    rt->anchorInPortrait({0, 0}, {1, 0}, {0, 0}, {0, kPortraitBarHeight});
     auto& bar = top.addComponent<Image>();
     bar.color = look::accent;
     bar.shadow = true;
@@ -225,8 +260,14 @@ void wireTopBar(Scene& scene, GameObject& canvas, GameController& gc, MatchHooks
     turnAvatar.addComponent<Image>().raycastTarget = false;
     gc.players_TurnAvatar = &turnAvatar;
     GameObject& turnText = uiChild(scene, "players_Turn", top);
-    turnText.getComponent<RectTransform>()->place({0.5f, 0.5f}, {760, 60});
-    addText(turnText, "", look::textHeading, look::inkOnDark, true);
+    // Upright: between the avatar and the quick-chat button an online match puts left of the
+    // turn timer.
+    turnText.getComponent<RectTransform>()
+        ->place({0.5f, 0.5f}, {760, 60})
+        .placeInPortrait({0, 0.5f}, {316, 60}, {248, 0});
+    Text& turn = addText(turnText, "", look::textHeading, look::inkOnDark, true);
+    turn.portraitFontSize = 32;  // a name and "'s turn" in the room left of the chat button
+    turn.minFontScale = kPortraitTextLeast / turn.portraitFontSize;
     gc.players_Turn = &turnText;
 
     wireSinglePlayerItems(scene, top, gc, hooks.translator.get());
@@ -248,20 +289,30 @@ void wirePlayerPanel(Scene& scene, GameObject& column, std::size_t s, GameContro
     img.outline = look::playerColors[s];
     img.shadow = true;
     img.raycastTarget = false;
+    // Upright the card is a cell of the row (ScoreCardRow places it): the avatar and the
+    // score side by side, the name across below them.
     GameObject& stripe = uiChild(scene, "player_Stripe_" + n, panel);
-    stripe.getComponent<RectTransform>()->place({0, 0.5f}, {10, 104}, {12, 0});
+    stripe.getComponent<RectTransform>()
+        ->place({0, 0.5f}, {10, 104}, {12, 0})
+        .placeInPortrait({0, 0.5f}, {8, 108}, {10, 0});
     auto& st = stripe.addComponent<Image>();
     st.color = look::playerColors[s];
     st.cornerRadius = look::radiusSmall;
     st.raycastTarget = false;
     GameObject& avatar = uiChild(scene, "player_Avatar_" + n, panel);
-    avatar.getComponent<RectTransform>()->place({0, 0.5f}, {64, 64}, {56, 0});
+    avatar.getComponent<RectTransform>()
+        ->place({0, 0.5f}, {64, 64}, {56, 0})
+        .placeInPortrait({0, 0.5f}, {56, 56}, {50, -28});
     avatar.addComponent<Image>().raycastTarget = false;
     GameObject& name = uiChild(scene, "player_NameTxt_" + n, panel);
-    name.getComponent<RectTransform>()->place({0, 0.5f}, {180, 36}, {186, -22});
-    addText(name, "", look::textSmall, look::ink, true);
+    name.getComponent<RectTransform>()
+        ->place({0, 0.5f}, {180, 36}, {186, -22})
+        .anchorInPortrait({0, 0.5f}, {1, 0.5f}, {22, 12}, {-8, 50});
+    addText(name, "", look::textSmall, look::ink, true).portraitFontSize = 26;
     GameObject& score = uiChild(scene, "player_Score_" + n, panel);
-    score.getComponent<RectTransform>()->place({0, 0.5f}, {180, 44}, {186, 20});
+    score.getComponent<RectTransform>()
+        ->place({0, 0.5f}, {180, 44}, {186, 20})
+        .anchorInPortrait({0, 0.5f}, {1, 0.5f}, {84, -54}, {-8, -2});
     addText(score, "0", look::textHeading, look::playerColors[s], true);
 
     gc.player_Panels[s] = &panel;
@@ -271,6 +322,33 @@ void wirePlayerPanel(Scene& scene, GameObject& column, std::size_t s, GameContro
     gc.player_Colors[s] = look::playerColors[s];
 }
 
+/// Upright, the score cards of the match's players share one row in slot order, each cell
+/// as wide as the players' count allows.
+class ScoreCardRow : public ComponentOf<ScoreCardRow> {
+  public:
+    std::string_view typeName() const override { return "ScoreCardRow"; }
+    std::array<GameObject*, 4> cards{};
+    void update(float /*dt*/) override { place(); }
+    void place() {
+        const int n = std::clamp(Settings::players, 2, 4);
+        if (n == placedFor_) return;
+        placedFor_ = n;
+        constexpr float kGap = 8;
+        for (int s = 0; s < 4; ++s) {
+            auto* rt = cards[static_cast<std::size_t>(s)]
+                           ? cards[static_cast<std::size_t>(s)]->getComponent<RectTransform>()
+                           : nullptr;
+            if (!rt) continue;
+            const float a = static_cast<float>(std::min(s, n - 1)) / static_cast<float>(n);
+            const float b = a + 1.0f / static_cast<float>(n);
+            rt->anchorInPortrait({a, 0}, {b, 1}, {kGap / 2, 0}, {-kGap / 2, 0});
+        }
+    }
+
+  private:
+    int placedFor_ = 0;
+};
+
 void wirePlayerPanels(Scene& scene, GameObject& canvas, GameController& gc) {
     GameObject& column = uiChild(scene, "multiplayer_Panel", canvas);
     auto* rt = column.getComponent<RectTransform>();
@@ -278,8 +356,15 @@ void wirePlayerPanels(Scene& scene, GameObject& canvas, GameController& gc) {
     rt->anchorMax = {1, 1};
     rt->offsetMin = {-(kScoreCardWidth + 16), 104};
     rt->offsetMax = {-16, -16};
+    rt->anchorInPortrait({0, 0}, {1, 0}, {8, kPortraitRowTop},
+                         {-8, kPortraitRowTop + kPortraitRowHeight});
     column.setActive(false);
-    for (std::size_t s = 0; s < 4; ++s) wirePlayerPanel(scene, column, s, gc);
+    auto& row = column.addComponent<ScoreCardRow>();
+    for (std::size_t s = 0; s < 4; ++s) {
+        wirePlayerPanel(scene, column, s, gc);
+        row.cards[s] = gc.player_Panels[s];
+    }
+    row.place();
     gc.multiplayer_Panel = &column;
 }
 
@@ -331,6 +416,51 @@ GameObject& wireKiTemplate(Scene& scene, GameObject& controller) {
     return ki;
 }
 
+/// Fits the table when the screen is wired, and the table and a dealt board again whenever
+/// the screen changes its size: a phone turned during a match gets the other layout.
+class BoardFit : public ComponentOf<BoardFit> {
+  public:
+    std::string_view typeName() const override { return "BoardFit"; }
+    void awake() override {
+        FitMatchTable(scene());
+        screen_ = engine().screenSize();
+    }
+    void update(float /*dt*/) override {
+        const Vec2 screen = engine().screenSize();
+        if (screen.x == screen_.x && screen.y == screen_.y) return;
+        screen_ = screen;
+        GameController* gc = GameController::of(scene());
+        if (!gc) return;
+        const std::vector<MemoryCard*> cards = gc->BoardCards();
+        if (cards.empty()) {
+            FitMatchTable(scene());
+            return;
+        }
+        // The deal's own layout anew; the sets on the board stay as they were drawn.
+        const float before = gc->screenSizePercentageX;
+        const int chosen = gc->chooseCount;
+        gc->SelectDifficulty();
+        gc->chooseCount = chosen;
+        const float S = gc->screenSizePercentageX;
+        const float grow = before > 0 ? S / before : 1.0f;
+        const int columns = std::max(1, gc->anzahlX);
+        for (MemoryCard* card : cards) {
+            GameObject& o = card->gameObject();
+            const Vec2 place{gc->startPos.x + 2.0f * S * static_cast<float>(card->id % columns),
+                             gc->startPos.y - 2.0f * S * static_cast<float>(card->id / columns)};
+            if (auto* move = o.getComponent<MemoryCardMovement>()) move->pos = place;
+            // A card still flying (or waiting for the tutorial) lands on its new place.
+            if (!card->isMoving) o.transform.position = place;
+            o.transform.localScale = o.transform.localScale * grow;
+            if (auto* shrink = o.getComponent<MemoryCardScale>())
+                shrink->rightChosenScale = shrink->rightChosenScale * grow;
+        }
+    }
+
+  private:
+    Vec2 screen_;
+};
+
 }  // namespace
 
 void WireMatchScreen(Scene& scene, GameObject& controller) {
@@ -353,11 +483,7 @@ void WireMatchScreen(Scene& scene, GameObject& controller) {
     gc->KI = &wireKiTemplate(scene, controller);
 
     // The table covers the board area; placed once the markers can be mapped (after wiring).
-    struct TableFit : ComponentOf<TableFit> {
-        std::string_view typeName() const override { return "TableFit"; }
-        void awake() override { FitMatchTable(scene()); }
-    };
-    gc->table->addComponent<TableFit>();
+    gc->table->addComponent<BoardFit>();
 }
 
 }  // namespace gw

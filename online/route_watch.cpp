@@ -3,10 +3,24 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace gw {
+
+struct RouteWatch::State {
+    std::atomic<bool> routed{true};
+    std::atomic<int> looks{0};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+};
+
+bool RouteWatch::routed() const { return state_->routed.load(std::memory_order_relaxed); }
+int RouteWatch::looks() const { return state_->looks.load(std::memory_order_relaxed); }
 
 namespace {
 

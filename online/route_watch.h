@@ -6,13 +6,10 @@
 
 #include <sys/socket.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,18 +33,12 @@ class RouteWatch {
     RouteWatch& operator=(const RouteWatch&) = delete;
 
     /// Any thread; never blocks.
-    bool routed() const { return state_->routed.load(std::memory_order_relaxed); }
+    bool routed() const;
     /// How often the route has been looked at (for tests).
-    int looks() const { return state_->looks.load(std::memory_order_relaxed); }
+    int looks() const;
 
   private:
-    struct State {
-        std::atomic<bool> routed{true};
-        std::atomic<int> looks{0};
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool stopping = false;
-    };
+    struct State;  // the watch's thread shares it (none in the page's module)
     static void run(State& s, const std::string& host, uint16_t port, const Resolve& resolve,
                     std::chrono::milliseconds every);
 

@@ -151,6 +151,8 @@ class KeyValueStore {
     sqlite3_stmt* rollback_ = nullptr;
     int depth_ = 0;  // open Transactions
     bool writesHeld_ = false;
+    struct Memory;  // the page's store keeps its values here instead of a database
+    Memory* memory_ = nullptr;
 };
 
 }  // namespace gw

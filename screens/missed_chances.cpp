@@ -81,8 +81,11 @@ void MissedChancesReplay::buildBoard() {
     const int n = static_cast<int>(record_.sets.size());
     const int cols = columnsFor(n);
     const int rows = std::max(1, (n + cols - 1) / cols);
-    const float cellW = kBoardSize.x / static_cast<float>(cols);
-    const float cellH = kBoardSize.y / static_cast<float>(rows);
+    // The board as the screen lays it out now (narrower and taller upright).
+    const Rect area = replayBoard->getComponent<RectTransform>()->layout().local;
+    const Vec2 board = area.w > 0 && area.h > 0 ? Vec2{area.w, area.h} : kBoardSize;
+    const float cellW = board.x / static_cast<float>(cols);
+    const float cellH = board.y / static_cast<float>(rows);
     const float w = std::min(cellW * 0.86f, cellH * 0.86f / kCardAspect);
     const float h = w * kCardAspect;
     for (int id = 0; id < n; ++id) {
@@ -186,19 +189,26 @@ void MissedChancesReplay::describe(FieldWriter& out) const {
 void buildMissedChances(Scene& scene, GameObject& canvas, MissedChancesReplay& replay) {
     GameObject& panel = ui_kit::blocker(scene, canvas, "missedChancesPanel", look::dim);
     replay.missedChancesPanel = &panel;
-    GameObject& card = ui_kit::panel(scene, panel, "missedChancesCard", at(0.5f, 0.5f, 1240, 700));
+    // Upright everything goes in one column: the board, the caption, the set, the buttons.
+    using ui_kit::upright;
+    GameObject& card =
+        upright(ui_kit::panel(scene, panel, "missedChancesCard", at(0.5f, 0.5f, 1240, 700)),
+                at(0.5f, 0.5f, 696, 1180));
     ui_kit::label(scene, card, "missedChancesTitle", "Missed chances", at(0.5f, 0, 1000, 56, 0, 40),
                   look::textHeading, look::ink, true)
         .bold = true;
-    replay.replayBoard =
-        &ui_kit::panel(scene, card, "replayBoard", at(0, 0, kBoardSize.x, kBoardSize.y, 410, 380),
-                       look::panelHeader, look::radiusSmall);
-    Text& cap = ui_kit::label(scene, card, "replayCaption", "", at(0, 0, 400, 200, 1020, 190),
-                              look::textBody);
+    replay.replayBoard = &upright(
+        ui_kit::panel(scene, card, "replayBoard", at(0, 0, kBoardSize.x, kBoardSize.y, 410, 380),
+                      look::panelHeader, look::radiusSmall),
+        at(0.5f, 0, 656, 620, 0, 410));
+    Text& cap = upright(ui_kit::label(scene, card, "replayCaption", "",
+                                      at(0, 0, 400, 200, 1020, 190), look::textBody),
+                        at(0.5f, 0, 640, 160, 0, 810));
     replay.replayCaption = &cap.gameObject();
     for (int k = 0; k < 3; ++k) {
         Image& big = ui_kit::picture(scene, card, "chanceCard_" + std::to_string(k), "@card/face",
                                      at(0, 0, 110, 123, 900 + 120.0f * k, 400));
+        upright(big, at(0.5f, 0, 110, 123, -130 + 130.0f * static_cast<float>(k), 962));
         big.preserveAspect = false;
         ui_kit::picture(scene, big.gameObject(), "chanceCardPic_" + std::to_string(k), "",
                         at(0.5f, 0.5f, 88, 88));
@@ -207,11 +217,13 @@ void buildMissedChances(Scene& scene, GameObject& canvas, MissedChancesReplay& r
     }
     Button& cont = ui_kit::button(scene, card, "replayContinueButton", "Continue",
                                   at(0, 1, 190, 64, 915, -50), look::confirmButton);
+    upright(cont, at(0.5f, 1, 240, 64, -130, -50));
     cont.onClick.addListener(replay, [&replay] { replay.Continue(); });
     replay.replayContinueButton = &cont.gameObject();
     cont.gameObject().setActive(false);
     Button& close = ui_kit::button(scene, card, "replayCloseButton", "Close",
                                    at(0, 1, 190, 64, 1125, -50), look::primaryButton);
+    upright(close, at(0.5f, 1, 240, 64, 130, -50));
     close.onClick.addListener(replay, [&replay] { replay.Close(); });
     panel.setActive(false);
 }

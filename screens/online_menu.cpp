@@ -262,6 +262,7 @@ void OnlineMenu::JoinLanRoom(int index) {
 
 void OnlineMenu::PasteRoomName() {
     const std::string clip = getClipboard ? getClipboard() : std::string();
+    if (clipboardPending && clipboardPending()) return;
     const bool fits = characterCount(clip) <= kMaxPastedCode;
     if (auto* f = inputFriendsRoom ? inputFriendsRoom->getComponent<InputField>() : nullptr)
         f->setText(fits ? clip : std::string("Error"));

@@ -50,6 +50,9 @@ class OnlineMenu : public ComponentOf<OnlineMenu> {
     bool memoPacksAreSoldOut = false;
     /// Reads the system clipboard; empty: nothing to paste.
     std::function<std::string()> getClipboard;
+    /// True while the clipboard's text is still on its way (a browser answers later): the
+    /// paste then waits and is called again once it is in. Unset: the text is there at once.
+    std::function<bool()> clipboardPending;
     /// The clipboard text seen at the last automatic paste.
     std::string prePaste;
 
@@ -152,6 +155,7 @@ struct OnlineDeps {
     /// A friends' room code to join once the title shows (what the game was opened with);
     /// shared with the process so that it is used once.
     std::shared_ptr<std::string> joinAtStart;
+    std::function<bool()> clipboardPending;  ///< see OnlineMenu::clipboardPending
 };
 
 /// Adds the LaunchManager, the online menu's controls, the join dialog, the connecting

@@ -90,28 +90,36 @@ void buildOnlineMenu(Scene& scene, GameObject& menuPanel, Menu& menu, Stats& sta
     menu.online_Menu_Panel = &screen;
     GameObject& c = contentOf(screen);
     ScreenHooks& hooks = ScreenHooks::of(scene);
-    label(scene, c, "onlineMenuTitle", "Online Multiplayer", at(0.5f, 0.12f, 900, 80),
-          look::textTitle, look::ink, true)
+    // Upright: the title, the profile card, the buttons in one column, the memo packs below.
+    upright(label(scene, c, "onlineMenuTitle", "Online Multiplayer", at(0.5f, 0.12f, 900, 80),
+                  look::textTitle, look::ink, true),
+            at(0.5f, 0, 680, 80, 0, 90))
         .bold = true;
     Button& random = button(scene, c, "randomMatchButton", "Random Match",
                             at(0.5f, 0.3375f, 560, kOnlineButtonHeight, -75, 0));
+    upright(random, at(0.5f, 0, 560, kOnlineButtonHeight, 0, 360));
     onClick(random, menu, [h = &hooks] { h->online->StartRandomGame(); });
     Button& host =
         button(scene, c, "hostFriendsRoomButton", "Host Friends Room",
                at(0.5f, 0.454f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
+    upright(host, at(0.5f, 0, 560, kOnlineButtonHeight, 0, 470));
     onClick(host, menu, [h = &hooks] { h->online->HostFriendsRoom(); });
     Button& join =
         button(scene, c, "joinFriendsRoomButton", "Join Friends Room",
                at(0.5f, 0.571f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
+    upright(join, at(0.5f, 0, 560, kOnlineButtonHeight, 0, 580));
     onClick(join, menu, [h = &hooks] { h->online->OpenJoinRoomPanel(); });
     // Its action comes with the online wiring (hosting on this network needs our relay).
-    button(scene, c, "hostLanRoomButton", "Host on this network",
-           at(0.5f, 0.6875f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton);
+    upright(button(scene, c, "hostLanRoomButton", "Host on this network",
+                   at(0.5f, 0.6875f, 560, kOnlineButtonHeight, -75, 0), look::secondaryButton),
+            at(0.5f, 0, 560, kOnlineButtonHeight, 0, 690));
     Button& st =
         button(scene, c, "statsButton", "Statistics", at(0.35f, 0.82f, 300, 72), look::quietButton);
+    upright(st, at(0.5f, 0, 320, 72, -170, 1160));
     onClick(st, stats, [&stats] { stats.CallStatsPanel(); });
     Button& nw =
         button(scene, c, "newsButton", "News", at(0.65f, 0.82f, 300, 72), look::quietButton);
+    upright(nw, at(0.5f, 0, 320, 72, 170, 1160));
     onClick(nw, news, [&news] { news.OpenNewsPanel(0); });
     Button& back = button(scene, c, "onlineBackButton", "Back", at(0, 1, 200, 64, 130, -50),
                           look::quietButton);

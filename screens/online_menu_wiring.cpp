@@ -305,23 +305,30 @@ LaunchManager& wireLaunchManager(Scene& scene, const OnlineDeps& deps, ScreenHoo
 
 // Name, avatar, level, coins and the players online, over the buttons.
 void buildProfileCard(Scene& scene, GameObject& content, OnlineMenu& om, PrepareMenu* pm) {
+    // Upright: two rows, the players online below the rest.
     GameObject& card = panel(scene, content, "onlineProfilePanel", at(0.5f, 0, 960, 70, 0, 163),
                              look::panelHeader, look::radiusLarge);
+    upright(card, at(0.5f, 0, 696, 130, 0, 215));
     om.playerAvatarImage =
-        &picture(scene, card, "playerAvatarImage", "🦊", at(0, 0.5f, 56, 56, 45, 0)).gameObject();
+        &upright(picture(scene, card, "playerAvatarImage", "🦊", at(0, 0.5f, 56, 56, 45, 0)),
+                 at(0, 0.5f, 56, 56, 45, -30))
+             .gameObject();
     InputField& nameField =
-        inputField(scene, card, "inputFieldUserName", at(0, 0.5f, 260, 52, 220, 0));
+        upright(inputField(scene, card, "inputFieldUserName", at(0, 0.5f, 260, 52, 220, 0)),
+                at(0, 0.5f, 260, 52, 220, -30));
     om.inputFieldUserName = &nameField.gameObject();
     pm->onlineNameField = &nameField.gameObject();
     nameField.onValueChanged.addListener(
         *pm, [pm](const std::string&) { pm->CheckEditOnlineNameForLetterAndNumbers(-1); });
     nameField.onEndEdit.addListener(*pm,
                                     [pm](const std::string&) { pm->EditPlayersOnlineNamen(); });
-    om.levelTxt =
-        &label(scene, card, "levelTxt", "Level 1", at(0, 0.5f, 150, 36, 440, -11), look::textSmall)
-             .gameObject();
-    GameObject& barBack = panel(scene, card, "levelBarBack", at(0, 0.5f, 130, 12, 440, 20),
-                                look::ink.withAlpha(0.18f), look::radiusPill);
+    om.levelTxt = &upright(label(scene, card, "levelTxt", "Level 1", at(0, 0.5f, 150, 36, 440, -11),
+                                 look::textSmall),
+                           at(0, 0.5f, 150, 36, 440, -41))
+                       .gameObject();
+    GameObject& barBack = upright(panel(scene, card, "levelBarBack", at(0, 0.5f, 130, 12, 440, 20),
+                                        look::ink.withAlpha(0.18f), look::radiusPill),
+                                  at(0, 0.5f, 130, 12, 440, -10));
     barBack.getComponent<Image>()->raycastTarget = false;
     barBack.getComponent<Image>()->shadow = false;
     Image& bar = picture(scene, barBack, "levelBar", "", at(0.5f, 0.5f, 130, 12));
@@ -330,19 +337,26 @@ void buildProfileCard(Scene& scene, GameObject& content, OnlineMenu& om, Prepare
     bar.fillAmount = 0;
     bar.raycastTarget = false;
     om.levelBar = &bar.gameObject();
-    om.moneyTxt = &label(scene, card, "moneyTxt", "0", at(0, 0.5f, 90, 50, 560, 0)).gameObject();
-    label(scene, card, "coinIcon", "🪙", at(0, 0.5f, 44, 44, 625, 0));
-    label(scene, card, "playerCountTitle", "Players Online", at(1, 0.5f, 210, 50, -165, 0),
-          look::textSmall, look::ink, true);
+    om.moneyTxt = &upright(label(scene, card, "moneyTxt", "0", at(0, 0.5f, 90, 50, 560, 0)),
+                           at(0, 0.5f, 90, 50, 560, -30))
+                       .gameObject();
+    upright(label(scene, card, "coinIcon", "🪙", at(0, 0.5f, 44, 44, 625, 0)),
+            at(0, 0.5f, 44, 44, 625, -30));
+    upright(label(scene, card, "playerCountTitle", "Players Online", at(1, 0.5f, 210, 50, -165, 0),
+                  look::textSmall, look::ink, true),
+            at(1, 0.5f, 300, 50, -210, 32));
     om.playerCountTxt =
-        &label(scene, card, "playerCountTxt", "?", at(1, 0.5f, 60, 50, -35, 0)).gameObject();
+        &upright(label(scene, card, "playerCountTxt", "?", at(1, 0.5f, 60, 50, -35, 0)),
+                 at(1, 0.5f, 60, 50, -35, 32))
+             .gameObject();
 }
 
 void buildMemoPackArea(Scene& scene, GameObject& content, OnlineMenu& om) {
     for (const char* name : pictures::packNames) om.memoPackNames.emplace_back(name);
     GameObject& memoArea =
-        panel(scene, content, "memoPreviewsPanel", at(0.5f, 0, 230, 300, 345, 360),
-              look::panelHeader, look::radiusLarge);
+        upright(panel(scene, content, "memoPreviewsPanel", at(0.5f, 0, 230, 300, 345, 360),
+                      look::panelHeader, look::radiusLarge),
+                at(0.5f, 0, 230, 300, 0, 910));
     memoArea.getComponent<Image>()->raycastTarget = false;
     Text& memoTitle = label(scene, memoArea, "memoPreviewsTitle", "", at(0.5f, 0, 210, 104, 0, 60),
                             look::textSmall, look::ink, false);
@@ -374,8 +388,9 @@ void buildLanRooms(Scene& scene, GameObject& content, OnlineMenu& om, GameObject
         lan.deps = deps.lan;
         lan.onRoomsChanged = [&om] { om.RefreshLanRooms(); };
         GameObject& lanArea =
-            panel(scene, content, "lanRoomsPanel", at(0.5f, 0, 230, 300, 345, 360),
-                  look::panelHeader, look::radiusLarge);
+            upright(panel(scene, content, "lanRoomsPanel", at(0.5f, 0, 230, 300, 345, 360),
+                          look::panelHeader, look::radiusLarge),
+                    at(0.5f, 0, 230, 300, 0, 910));
         lanArea.getComponent<Image>()->raycastTarget = false;
         Text& lanTitle = label(scene, lanArea, "lanRoomsTitle", "On this network",
                                at(0.5f, 0, 210, 60, 0, 40), look::textSmall, look::ink, true);
@@ -414,11 +429,12 @@ void buildJoinDialog(Scene& scene, GameObject& over, OnlineMenu& om, const Onlin
     Button& paste = button(scene, jcard, "pasteRoomButton", "Paste", at(0.5f, 0, 180, 56, 0, 215),
                            look::quietButton);
     om.getClipboard = deps.getClipboard;
+    om.clipboardPending = deps.clipboardPending;
     onClick(paste, om, [&om] { om.PasteRoomName(); });
-    Button& jb = button(scene, jcard, "joinRoomButton", "Join", at(0.5f, 1, 200, 64, 120, -50));
+    Button& jb = button(scene, jcard, "joinRoomButton", "Join", at(0.5f, 1, 220, 64, 125, -50));
     onClick(jb, om, [&om] { om.JoinFriendsRoom(); });
     Button& jc = button(scene, jcard, "cancelJoinRoomButton", "Cancel",
-                        at(0.5f, 1, 200, 64, -120, -50), look::quietButton);
+                        at(0.5f, 1, 220, 64, -125, -50), look::quietButton);
     onClick(jc, om, [&om] { om.CancelJoiningRoom(); });
     join.setActive(false);
 }
@@ -568,7 +584,7 @@ void buildKickPanel(Scene& scene, GameObject* canvas, PrepareMenu* pm,
                              at(0.5f, 1, 200, 64, 120, -50), look::dangerButton);
         onClick(yes, *pm, [lobby] { lobby->KickPlayer(); });
         Button& no = button(scene, kcard, "cancelKickPlayerButton", "No",
-                            at(0.5f, 1, 200, 64, -120, -50), look::quietButton);
+                            at(0.5f, 1, 220, 64, -125, -50), look::quietButton);
         onClick(no, *pm, [lobby] { lobby->CancelKickingPlayer(); });
     }
 }

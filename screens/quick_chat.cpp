@@ -106,9 +106,13 @@ void ChatsPanel::LoadProductsPanel(int count) {
         GameObject& entry = scene().instantiate(*product, {}, products_Panel);
         entry.setName("chatObj_" + std::to_string(k));
         entry.setTag(kChatObjTag);
-        entry.getComponent<RectTransform>()->place({0, 0}, cell,
-                                                   {cell.x * (static_cast<float>(column) + 0.5f),
-                                                    cell.y * (static_cast<float>(row) + 0.5f)});
+        // Each phrase takes half the view's width, however wide the screen made it.
+        auto* rt = entry.getComponent<RectTransform>();
+        const float left = 0.5f * static_cast<float>(column);
+        rt->anchorMin = {left, 0};
+        rt->anchorMax = {left + 0.5f, 0};
+        rt->offsetMin = {0, cell.y * static_cast<float>(row)};
+        rt->offsetMax = {0, cell.y * static_cast<float>(row + 1)};
         if (auto* img = entry.getComponent<Image>())
             img->color = row % 2 == 0 ? Color::white() : ui_kit::rgba(200, 200, 200);
         auto* obj = entry.getComponent<ChatsObj>();

@@ -17,6 +17,8 @@ void buildSlot(Scene& scene, GameObject& c, PrepareMenu& pm, ScreenHooks& hooks,
     const std::string i = slotSuffix(n);
     const float x = 170.0f + 313.0f * static_cast<float>(n);
     GameObject& slot = panel(scene, c, "slotPanel" + i, at(0, 0, 290, 300, x, 250));
+    // Upright: two rows of two slots.
+    upright(slot, at(0, 0, 334, 300, n % 2 == 0 ? 185.0f : 535.0f, n < 2 ? 250.0f : 566.0f));
     slot.addComponent<FocusGroup>();  // Tab goes through a player's slot, then the next
     // Empty slot: what can be added.
     GameObject& add = group(scene, slot, "addPanels" + i);
@@ -89,49 +91,62 @@ void buildSlot(Scene& scene, GameObject& c, PrepareMenu& pm, ScreenHooks& hooks,
 
 void buildBoardOptions(Scene& scene, GameObject& c, PrepareMenu& pm, ScreenHooks& hooks) {
     // Between the slots (down to 400) and the start button (from 614).
-    panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 200, 0, 510),
-          look::panel.withAlpha(0.94f));
-    label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 448), look::textBody,
-          look::ink, true);
+    // Upright the card is below the slots, a row for each of its parts.
+    upright(panel(scene, c, "setupOptionsPanel", at(0.5f, 0, 1250, 200, 0, 510),
+                  look::panel.withAlpha(0.94f)),
+            at(0.5f, 0, 696, 380, 0, 920));
+    upright(label(scene, c, "gameSizeTitle", "Board Size", at(0, 0, 260, 50, 170, 448),
+                  look::textBody, look::ink, true),
+            at(0.5f, 0, 660, 50, 0, 768));
     const char* sizes[] = {"Easy", "Medium", "Hard", "Expert"};
     for (int s = 0; s < 4; ++s) {
         Button& b = button(scene, c, "gameSizeButtons_" + std::to_string(s), sizes[s],
                            at(0, 0, 200, 60, 420.0f + 215.0f * static_cast<float>(s), 448),
                            look::quietButton);
+        upright(b, at(0, 0, 162, 60, 102.0f + 172.0f * static_cast<float>(s), 834));
         pm.gameSizeButtons[s] = &b.gameObject();
         onClick(b, pm, [&pm, s] { pm.ChangeGameSize(s + 1); });
     }
 
     // ---- Memo pack ----
-    Text& packTitle = label(scene, c, "memoPackTitle", "Memo Pack: ", at(0, 0, 460, 50, 270, 512),
-                            look::textBody);
+    Text& packTitle = upright(label(scene, c, "memoPackTitle",
+                                    "Memo Pack: ", at(0, 0, 460, 50, 270, 512), look::textBody),
+                              at(0, 0, 640, 50, 360, 910));
     packTitle.align = TextAlign::left;
     pm.memoPackTitle = &packTitle.gameObject();
     for (int k = 0; k < 6; ++k) {
         Image& img = picture(
             scene, c, "memoPreviews_" + std::to_string(k), "",
             at(0, 0, 64, 64, 80.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 572));
+        upright(img, at(0, 0, 64, 64,
+                        160.0f + 72.0f * static_cast<float>(k) + (k >= 3 ? 24.0f : 0.0f), 978));
         pm.memoPreviews[k] = &img.gameObject();
     }
-    Button& change = button(scene, c, "memoPackChangeButton", "Change", at(0, 0, 200, 56, 610, 568),
-                            look::secondaryButton);
+    Button& change = upright(button(scene, c, "memoPackChangeButton", "Change",
+                                    at(0, 0, 200, 56, 610, 568), look::secondaryButton),
+                             at(0, 0, 240, 56, 220, 1058));
     pm.memoPackChangeButton = &change.gameObject();
     onClick(change, pm, [h = &hooks] { h->shop->OpenMemoPackPanel(); });
-    Button& rnd = button(scene, c, "randomMemosButton", "Random", at(0, 0, 240, 56, 845, 568),
-                         look::quietButton);
+    Button& rnd = upright(button(scene, c, "randomMemosButton", "Random",
+                                 at(0, 0, 240, 56, 845, 568), look::quietButton),
+                          at(0, 0, 240, 56, 500, 1058));
     pm.randomMemosButton = &rnd.gameObject();
     onClick(rnd, pm, [&pm] { pm.ChangeToRandomMode(true); });
-    Button& fixed = button(scene, c, "nornmalMemosButton", "Memo Pack", at(0, 0, 240, 56, 845, 568),
-                           look::quietButton);
+    Button& fixed = upright(button(scene, c, "nornmalMemosButton", "Memo Pack",
+                                   at(0, 0, 240, 56, 845, 568), look::quietButton),
+                            at(0, 0, 240, 56, 500, 1058));
     pm.nornmalMemosButton = &fixed.gameObject();
     onClick(fixed, pm, [&pm] { pm.ChangeToRandomMode(false); });
 }
 
 void buildLobbyPanels(Scene& scene, GameObject& c, PrepareMenu& pm) {
+    // Upright the title takes the top row: these sit below the board options.
     pm.panelEXPCash =
-        &panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader);
+        &upright(panel(scene, c, "panelEXPCash", at(1, 0, 220, 60, -130, 46), look::panelHeader),
+                 at(1, 0, 220, 60, -130, 1160));
     pm.shareCopyPanel =
-        &panel(scene, c, "shareCopyPanel", at(0, 0, 280, 60, 160, 46), look::panelHeader);
+        &upright(panel(scene, c, "shareCopyPanel", at(0, 0, 280, 60, 160, 46), look::panelHeader),
+                 at(0, 0, 280, 60, 160, 1160));
     pm.kickPlayerPanel = &modal(scene, c, "kickPlayerPanel", {600, 300});
     pm.panelEXPCash->setActive(false);
     pm.shareCopyPanel->setActive(false);

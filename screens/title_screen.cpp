@@ -52,8 +52,11 @@ void buildSettingsPanel(Scene& scene, GameObject& c, SettingsMenu& settings) {
                                look::quietButton);
     picture(scene, kiMemory->gameObject(), "kiMemoryButtonIcon", "🧠",
             at(0, 0.5f, 56, 56, 44, 0));
-    label(scene, kiMemory->gameObject(), "kiMemoryButtonTxt", "Show what computers remember",
-          at(0.5f, 0.5f, 380, 80, 30, 0), look::textBody, look::ink, true);
+    // Upright a pixel is a larger share of a canvas unit: the label takes the button's width.
+    upright(
+        label(scene, kiMemory->gameObject(), "kiMemoryButtonTxt", "Show what computers remember",
+              at(0.5f, 0.5f, 380, 80, 30, 0), look::textBody, look::ink, true),
+        at(0.5f, 0.5f, 420, 84, 36, 0));
     settings.kiMemoryButton = &kiMemory->gameObject();
     settings.kiMemoryOffObj =
         &picture(scene, kiMemory->gameObject(), "kiMemoryOffObj", "❌", at(0, 0.5f, 40, 40, 44, 0))
@@ -106,10 +109,13 @@ void buildTitle(Scene& scene, GameObject& menuPanel, Menu& menu, SettingsMenu& s
     GameObject& screen = screenRoot(scene, menuPanel, "title_Screen_Panel", true);
     menu.title_Screen_Panel = &screen;
     GameObject& c = contentOf(screen);
-    buildTitleLogo(scene, c, at(0.5f, 0.1f, kTitleLogoSize.x, kTitleLogoSize.y, 0, -6),
-                   logoPicturesFrom(scene.engine().resources()));
-    GameObject& sub = panel(scene, c, "gameSubtitlePanel", at(0.5f, 0.3f, 760, 64),
-                            look::panel.withAlpha(0.9f), look::radiusPill);
+    // Upright: Settings alone in the top row, the logo and the subtitle below it.
+    upright(buildTitleLogo(scene, c, at(0.5f, 0.1f, kTitleLogoSize.x, kTitleLogoSize.y, 0, -6),
+                           logoPicturesFrom(scene.engine().resources())),
+            at(0.5f, 0, kTitleLogoSize.x, kTitleLogoSize.y, 0, 172));
+    GameObject& sub = upright(panel(scene, c, "gameSubtitlePanel", at(0.5f, 0.3f, 760, 64),
+                                    look::panel.withAlpha(0.9f), look::radiusPill),
+                              at(0.5f, 0, 690, 64, 0, 290));
     label(scene, sub, "gameSubtitle", "Find 3 memos that belong together!", at(0.5f, 0.5f, 740, 60),
           look::textBody, look::ink, true);
     Button& play =

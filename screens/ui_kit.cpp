@@ -15,6 +15,12 @@ RectTransform& placeRect(GameObject& obj, const Place& p) {
 
 }  // namespace
 
+GameObject& upright(GameObject& obj, const Place& p) {
+    if (auto* rt = obj.getComponent<RectTransform>())
+        rt->placeInPortrait(p.anchor, p.size, p.offset);
+    return obj;
+}
+
 GameObject& group(Scene& scene, GameObject& parent, const std::string& name) {
     GameObject& obj = scene.create(name, &parent);
     obj.addComponent<RectTransform>().stretch();

@@ -28,6 +28,14 @@ struct Place {
 inline Place at(float ax, float ay, float w, float h, float ox = 0, float oy = 0) {
     return {{ax, ay}, {w, h}, {ox, oy}};
 }
+/// Gives obj another placement for an upright screen (a phone held upright, 720 units
+/// across); without one, a rectangle too wide is narrowed to its parent there.
+GameObject& upright(GameObject& obj, const Place& p);
+template <class C>
+C& upright(C& c, const Place& p) {
+    upright(c.gameObject(), p);
+    return c;
+}
 
 // ---- Objects ----
 /// A full-rect object under parent (no picture): groups and screen roots.

@@ -62,22 +62,53 @@ std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, 
     in.pictureSize = pictureSize;
     in.factor = factor;
     in.count = count;
-    const GridLayout grid = LayoutGrid(in);
-    containerRt->offsetMax.y = grid.lengthening;
+    GridFit* fit = container.getComponent<GridFit>();
+    if (!fit) fit = &container.addComponent<GridFit>();
+    fit->input = in;
+    fit->entries.clear();
     for (int k = 0; k < count; ++k) {
         GameObject& entry = scene.instantiate(tmpl, {}, &container);
         if (auto* rt = entry.getComponent<RectTransform>()) {
             rt->anchorMin = rt->anchorMax = {0, 0};
-            // A thin gap keeps neighbouring entries apart.
-            const Vec2 gap{kGridEntryGap / 2, kGridEntryGap / 2};
-            rt->offsetMin = grid.cellOffsets[k] + gap;
-            rt->offsetMax = grid.cellOffsets[k] + grid.cellSize - gap;
+            fit->entries.emplace_back(rt);
         }
         entry.transform.localScale = {1, 1};
         entry.transform.rotation = 0;
         made.push_back(&entry);
     }
+    fit->place();
     return made;
+}
+
+void GridFit::update(float /*dt*/) {
+    if (LayoutSize(&gameObject()).x != laidOutWidth) place();
+}
+
+void GridFit::place() {
+    auto* containerRt = getComponent<RectTransform>();
+    if (!containerRt) return;
+    // The container's own height is its view's; the lengthening below comes on top.
+    containerRt->offsetMax.y = 0;
+    const Vec2 panel = LayoutSize(&gameObject());
+    laidOutWidth = panel.x;
+    GridLayoutInput in = input;
+    in.panelWidth = panel.x;
+    in.panelHeight = panel.y;
+    in.count = static_cast<int>(entries.size());
+    const GridLayout grid = LayoutGrid(in);
+    containerRt->offsetMax.y = grid.lengthening;
+    // A thin gap keeps neighbouring entries apart.
+    const Vec2 gap{kGridEntryGap / 2, kGridEntryGap / 2};
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        RectTransform* rt = entries[k].get();
+        if (!rt) continue;
+        rt->offsetMin = grid.cellOffsets[k] + gap;
+        rt->offsetMax = grid.cellOffsets[k] + grid.cellSize - gap;
+    }
+    // A shorter grid than before must not stay scrolled past its end.
+    if (GameObject* view = gameObject().parent()) {
+        if (auto* scroll = view->getComponent<ScrollView>()) scroll->clampContent();
+    }
 }
 
 }  // namespace gw

@@ -39,6 +39,11 @@ GridLayout LayoutGrid(const GridLayoutInput& in);
 
 }  // namespace gw
 
+#include <string_view>
+
+#include "engine/component.h"
+#include "engine/ui.h"
+
 namespace gw {
 
 class GameObject;
@@ -52,5 +57,19 @@ std::vector<GameObject*> BuildGridEntries(Scene& scene, const GameObject& tmpl, 
 
 /// The unscaled layout size of a UI object (zero without a RectTransform).
 Vec2 LayoutSize(const GameObject* obj);
+
+/// Lays built entries out again whenever their container's width changes (a phone turned
+/// while a grid is open): the same entries in the same order, as many columns as fit now.
+/// BuildGridEntries puts one on the container.
+class GridFit : public ComponentOf<GridFit> {
+  public:
+    std::string_view typeName() const override { return "GridFit"; }
+    GridLayoutInput input;  ///< as the grid was built; the panel's size is read anew
+    std::vector<Ref<RectTransform>> entries;
+    float laidOutWidth = 0;
+    void update(float dt) override;
+    /// Places the entries by LayoutGrid for the container's size now.
+    void place();
+};
 
 }  // namespace gw

@@ -285,7 +285,10 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     GameObject& root = stretched(scene, "shopScreen", parent);
 
     // Coins, the pop-up label under them and the rewarded-advert button beside them.
+    // Upright (720 units across) the title takes the top row: coins and advert go below it,
+    // the tabs in two rows.
     GameObject& coinsPanel = placed(scene, "coinsPanel", root, {1, 0}, {220, 64}, {-150, 56});
+    coinsPanel.getComponent<RectTransform>()->placeInPortrait({1, 0}, {220, 64}, {-130, 126});
     Image::addPanel(coinsPanel, look::quietButton.normal, look::radiusPill, true).raycastTarget =
         false;
     picture(placed(scene, "coinImage", coinsPanel, {0, 0.5f}, {44, 44}, {36, 0}), "@coin");
@@ -296,6 +299,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
     // What the button does, over the amount it pays.
     GameObject& adsButton = button(scene, "rewardedAdsButton", root, {0, 0}, {270, 72}, {160, 52},
                                    look::confirmButton, "");
+    adsButton.getComponent<RectTransform>()->placeInPortrait({0, 0}, {270, 72}, {155, 126});
     GameObject& adsCaption =
         spanned(scene, "rewardedAdsCaptionTxt", adsButton, {0.05f, 0.06f}, {0.8f, 0.44f});
     label(adsCaption, "", look::textTiny, look::inkOnDark);
@@ -316,6 +320,10 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         GameObject& tab =
             button(scene, "shopTab_" + std::to_string(c), root, {0, 0}, {224, 56},
                    {48 + 112 + 240.0f * c, 132}, look::quietButton, "", look::textSmall);
+        const bool firstRow = c < 3;
+        tab.getComponent<RectTransform>()->placeInPortrait(
+            {0, 0}, {224, 56},
+            {firstRow ? 120 + 240.0f * c : 240 + 240.0f * (c - 3), firstRow ? 202.0f : 266.0f});
         translated(scene, tab, kTabWords[c]);
         shop.shopTabs[c] = &tab;
         tab.getComponent<Button>()->onClick.addListener(shop,
@@ -327,6 +335,7 @@ GameObject& wireShopScreen(Scene& scene, GameObject& parent) {
         rt->anchorMax = {1, 1};
         rt->offsetMin = {48, 172};
         rt->offsetMax = {-48, -104};  // clear of the host's back button
+        rt->anchorInPortrait({0, 0}, {1, 1}, {16, 306}, {-16, -104});
         Image::addPanel(view, Color::clear(), 0);
         auto& scroll = view.addComponent<ScrollView>();
         GameObject& content = stretched(scene, "productsPanel_" + std::to_string(c), view);
@@ -427,6 +436,7 @@ PickerParts picker(Scene& scene, const std::string& name, GameObject& parent,
     rt->anchorMax = {1, 1};
     rt->offsetMin = {40, 96};
     rt->offsetMax = {-40, -96};
+    rt->anchorInPortrait({0, 0}, {1, 1}, {12, 96}, {-12, -96});  // the narrow card's width
     Image::addPanel(view, Color::clear(), 0);
     auto& scroll = view.addComponent<ScrollView>();
     p.container = &stretched(scene, "products_Panel", view);
@@ -477,7 +487,7 @@ GameObject& wireAvatarsPanel(Scene& scene, GameObject& parent) {
     GameObject& area = placed(scene, "products_Image", e, {0.5f, 0}, {110, 110}, {0, 64});
     picture(stretched(scene, std::string(AvatarObj::kImage), area));
     GameObject& t =
-        placed(scene, std::string(AvatarObj::kTitleTxt), e, {0.5f, 0}, {140, 28}, {0, 134});
+        placed(scene, std::string(AvatarObj::kTitleTxt), e, {0.5f, 0}, {148, 28}, {0, 134});
     label(t, "", look::textTiny, look::ink, true).wrap = false;
     markPanel(scene, e, AvatarObj::kInUsePanel, AvatarObj::kInUseTxt, -24);
     notAvailable(scene, e, true);

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/headless/headless_backend.h"
+#include "engine/ui.h"
 #include "match/settings.h"
 #include "profile/profile_data.h"
 #include "screens/main_scene.h"
@@ -44,6 +45,25 @@ void BM_TitleScreenFrame(benchmark::State& state) {
     for (auto _ : state) f.backend.stepFrame();
 }
 BENCHMARK(BM_TitleScreenFrame)->Unit(benchmark::kMicrosecond);
+
+// Every shown UI rectangle of the title screen laid out, as drawing and the hit test take
+// them each frame: on a desktop window and on a phone held upright, where rectangles laid out
+// for a wider screen are kept inside it.
+void BM_TitleScreenLayout(benchmark::State& state) {
+    Fixture f;
+    const bool upright = state.range(0) != 0;
+    f.backend.setScreenSize(upright ? Vec2{1170, 2532} : Vec2{1280, 720});
+    f.backend.stepFrame();
+    std::size_t items = 0;
+    for (auto _ : state) {
+        const auto shown = f.engine.ui().visibleItems(f.engine.scene());
+        items = shown.size();
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.counters["items"] = static_cast<double>(items);
+    state.SetLabel(upright ? "upright 1170x2532" : "lying 1280x720");
+}
+BENCHMARK(BM_TitleScreenLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LanguageSwitch(benchmark::State& state) {
     Fixture f;

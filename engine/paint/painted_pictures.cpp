@@ -209,8 +209,8 @@ PaintCanvas background(int index) {
     return cv;
 }
 
-PaintCanvas table(int index) {
-    const int w = 1024, h = 576;
+PaintCanvas table(int index, bool upright) {
+    const int w = upright ? 576 : 1024, h = upright ? 1024 : 576;
     PaintCanvas cv(w, h);
     struct Scheme {
         Color feltA, feltB, rimA, rimB;
@@ -383,7 +383,8 @@ std::optional<PaintCanvas> paint(std::string_view name) {
     if (name == "@card/face") return cardFace();
     if (name == "@card/focus") return cardFocus();
     if (parseIndex(name, "@background/", backgroundCount, i)) return background(i);
-    if (parseIndex(name, "@table/", backgroundCount, i)) return table(i);
+    if (parseIndex(name, "@table/", backgroundCount, i)) return table(i, false);
+    if (parseIndex(name, "@tableUpright/", backgroundCount, i)) return table(i, true);
     if (parseIndex(name, "@tableObjects/", backgroundCount, i)) return tableObjects(i);
     if (name == "@coin") return coin();
     if (name == "@star") return star();
@@ -393,6 +394,16 @@ std::optional<PaintCanvas> paint(std::string_view name) {
     return std::nullopt;
 }
 
+float aspect(std::string_view name) {
+    int i = 0;
+    if (parseIndex(name, "@background/", backgroundCount, i)) return 960.0f / 540.0f;
+    if (parseIndex(name, "@table/", backgroundCount, i) ||
+        parseIndex(name, "@tableObjects/", backgroundCount, i))
+        return 1024.0f / 576.0f;
+    if (parseIndex(name, "@fire/", fireFrameCount, i)) return 128.0f / 160.0f;
+    return 1.0f;
+}
+
 std::vector<std::string> allNames() {
     std::vector<std::string> out;
     for (int i = 0; i < cardBackCount; ++i) out.push_back("@back/" + std::to_string(i));
@@ -400,6 +411,7 @@ std::vector<std::string> allNames() {
     out.push_back("@card/focus");
     for (int i = 0; i < backgroundCount; ++i) out.push_back("@background/" + std::to_string(i));
     for (int i = 0; i < backgroundCount; ++i) out.push_back("@table/" + std::to_string(i));
+    for (int i = 0; i < backgroundCount; ++i) out.push_back("@tableUpright/" + std::to_string(i));
     for (int i = 0; i < backgroundCount; ++i) out.push_back("@tableObjects/" + std::to_string(i));
     out.push_back("@coin");
     out.push_back("@star");

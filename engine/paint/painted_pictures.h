@@ -19,6 +19,9 @@ namespace gw::painted {
 /// Paints the named picture, or nothing when the name is not one of ours.
 std::optional<PaintCanvas> paint(std::string_view name);
 
+/// Width / height of the named picture as paint() makes it, without painting it (a painter
+/// that fits pictures to their proportions asks often); 1 for a name that is not ours.
+float aspect(std::string_view name);
 /// Every painted picture name, for the gallery and tests.
 std::vector<std::string> allNames();
 

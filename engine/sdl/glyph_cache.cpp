@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/paint/painted_pictures.h"
+#include "engine/text_atoms.h"
 #include "engine/utf8.h"
 
 namespace gw {
@@ -30,69 +31,7 @@ SurfacePtr toArgb(SDL_Surface* s) {
     return SurfacePtr(c);
 }
 
-struct Atom {
-    std::string utf8;
-    bool emoji = false;
-    bool space = false;  // ends in a space: a place to break
-    int width = 0;
-};
-
-// Splits a paragraph into words and emoji clusters.
-std::vector<Atom> atomize(const std::u32string& text) {
-    std::vector<Atom> out;
-    std::u32string cur;
-    auto flushText = [&](bool space) {
-        if (cur.empty()) return;
-        out.push_back({utf8::encode(cur), false, space, 0});
-        cur.clear();
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t cp = text[i];
-        const bool keycap =
-            i + 1 < text.size() &&
-            (text[i + 1] == 0x20E3 ||
-             (text[i + 1] == 0xFE0F && i + 2 < text.size() && text[i + 2] == 0x20E3));
-        if (isEmojiCodepoint(cp) || keycap) {
-            flushText(false);
-            std::u32string cluster(1, cp);
-            std::size_t j = i + 1;
-            const bool regional = cp >= 0x1F1E6 && cp <= 0x1F1FF;
-            if (regional && j < text.size() && text[j] >= 0x1F1E6 && text[j] <= 0x1F1FF)
-                cluster += text[j++];
-            while (j < text.size()) {
-                if (text[j] == 0x200D && j + 1 < text.size()) {
-                    cluster += text[j];
-                    cluster += text[j + 1];
-                    j += 2;
-                } else if (isEmojiJoiner(text[j])) {
-                    cluster += text[j++];
-                } else {
-                    break;
-                }
-            }
-            out.push_back({utf8::encode(cluster), true, false, 0});
-            i = j - 1;
-            continue;
-        }
-        cur += cp;
-        if (cp == U' ') flushText(true);
-    }
-    flushText(false);
-    return out;
-}
-
 }  // namespace
-
-bool isEmojiCodepoint(char32_t cp) {
-    return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) ||
-           (cp >= 0x2300 && cp <= 0x23FF) || (cp >= 0x2B00 && cp <= 0x2BFF) || cp == 0x3030 ||
-           cp == 0x303D || cp == 0x3297 || cp == 0x3299;
-}
-
-bool isEmojiJoiner(char32_t cp) {
-    return cp == 0x200D || cp == 0xFE0F || cp == 0xFE0E || cp == 0x20E3 ||
-           (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0020 && cp <= 0xE007F);
-}
 
 GlyphCache::~GlyphCache() {
     for (std::thread& t : workers_) t.join();
@@ -286,7 +225,7 @@ GlyphCache::TextTexture GlyphCache::scaledPicture(const std::string& name, int w
 
 namespace {
 struct Line {
-    std::vector<Atom> atoms;
+    std::vector<TextAtom> atoms;
     int width = 0;
 };
 
@@ -299,9 +238,9 @@ std::vector<Line> breakLines(TTF_Font* f, const std::string& utf8In, int emojiSi
     while (start <= all.size()) {
         std::size_t end = all.find(U'\n', start);
         if (end == std::u32string::npos) end = all.size();
-        std::vector<Atom> atoms = atomize(all.substr(start, end - start));
+        std::vector<TextAtom> atoms = atomize(all.substr(start, end - start));
         Line line;
-        for (Atom& a : atoms) {
+        for (TextAtom& a : atoms) {
             if (a.emoji) {
                 a.width = emojiSize;
             } else {
@@ -368,7 +307,7 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
     int top = 0;
     if (!lines.empty()) {
         std::string first;
-        for (const Atom& a : lines.front().atoms)
+        for (const TextAtom& a : lines.front().atoms)
             if (!a.emoji) first += a.utf8;
         top = std::max(0, reachAboveAscent(f, first) - (lineSkip - TTF_FontHeight(f)));
     }
@@ -398,7 +337,7 @@ SurfacePtr GlyphCache::layoutText(const std::string& utf8In, int pixelSize, bool
             run.clear();
             runWidth = 0;
         };
-        for (const Atom& a : l.atoms) {
+        for (const TextAtom& a : l.atoms) {
             if (!a.emoji) {
                 run += a.utf8;
                 runWidth += a.width;

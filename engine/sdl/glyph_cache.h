@@ -19,6 +19,7 @@
 #include "engine/math.h"
 #include "engine/paint/paint_canvas.h"
 #include "engine/sdl/fonts.h"
+#include "engine/text_atoms.h"
 
 namespace gw {
 
@@ -31,12 +32,6 @@ struct TextureDeleter {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
-/// Emoji detection for splitting a text into font runs.
-bool isEmojiCodepoint(char32_t cp);
-/// True for codepoints that join or modify the picture before them (ZWJ, selectors, skin tones,
-/// tags).
-bool isEmojiJoiner(char32_t cp);
 
 class GlyphCache {
   public:

@@ -60,6 +60,11 @@ TEST_F(CommandLine, RefusedValuesEndWithExitCodeTwoAndNameTheOption) {
         {"--run-seconds nan", "--run-seconds"},
         {"--run-seconds -1", "--run-seconds"},
         {"--log-level loud", "--log-level"},
+        {"--window 390", "--window"},
+        {"--window 0x844", "--window"},
+        {"--window 390x844x3", "--window"},
+        {"--window 99999x390", "--window"},
+        {"--window -390x844", "--window"},
         {"--web-url play.example.org", "--web-url"},
         {"--web-url 'ftp://play.example.org'", "--web-url"},
         {"--join ''", "--join"},
@@ -70,11 +75,20 @@ TEST_F(CommandLine, RefusedValuesEndWithExitCodeTwoAndNameTheOption) {
         EXPECT_NE(r.output.find(c.option), std::string::npos) << c.args << ": " << r.output;
     }
     // The edges of what is allowed still start.
-    for (const char* args : {"--match 'easy human,ki4' --relay-port 65535 --run-seconds 0.1",
-                             "--relay-port 1 --run-seconds 0 --log-level off"}) {
+    for (const char* args :
+         {"--match 'easy human,ki4' --relay-port 65535 --run-seconds 0.1",
+          "--relay-port 1 --run-seconds 0 --log-level off", "--window 200x8192 --run-seconds 0"}) {
         const Outcome r = run(std::string("--headless ") + args);
         EXPECT_EQ(r.exitCode, 0) << args << ": " << r.output;
     }
+}
+
+TEST_F(CommandLine, AWindowSizeIsTheHeadlessScreenToo) {
+    // Upright: the match's canvas spans the asked screen, laid out for a phone.
+    const Outcome r = run("--headless --drive --window 390x844 --match 'easy human'",
+                          "printf 'find Canvas_Match\\nquit\\n' |");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("\"rect\":[0,0,390,844]"), std::string::npos) << r.output;
 }
 
 // A folder, a pipe or a device where a text resource should be: the game names it and goes on

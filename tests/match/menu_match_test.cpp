@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "../screens/menu_fixture.h"
@@ -172,6 +173,13 @@ BoardPicture pictureOf(Scene& scene, GameController& gc) {
     return p;
 }
 
+bool under(const GameObject& o, const GameObject* ancestor) {
+    for (const GameObject* p = o.parent(); p; p = p->parent()) {
+        if (p == ancestor) return true;
+    }
+    return false;
+}
+
 std::string describe(const Box& b) {
     std::ostringstream s;
     s << "(" << b.x0 << "," << b.y0 << ")-(" << b.x1 << "," << b.y1 << ")";
@@ -259,8 +267,9 @@ void expectGoodLayout(const BoardPicture& p, const LayoutCase& c) {
         << describe(p.cards) << " on " << describe(p.table);
 }
 
-/// The same match started directly, as `--match` does.
-BoardPicture directPicture(const LayoutCase& c) {
+/// The same match started directly, as `--match` does; `alsoLook` sees the scene before it ends.
+BoardPicture directPicture(const LayoutCase& c,
+                           const std::function<void(Scene&)>& alsoLook = nullptr) {
     Settings::ResetProcessState();
     Engine engine;
     HeadlessBackend backend(engine);
@@ -276,6 +285,7 @@ BoardPicture directPicture(const LayoutCase& c) {
     });
     engine.loadScene("Match");
     backend.advance(3.0);  // dealt and every card at its place
+    if (alsoLook) alsoLook(engine.scene());
     return pictureOf(engine.scene(), *GameController::of(engine.scene()));
 }
 
@@ -306,6 +316,124 @@ TEST_F(MenuMatch, EveryBoardIsCentredOnItsTableAsLargeAsItFitsHoweverItStarted) 
         EXPECT_NEAR(direct.table.h(), fromMenu.table.h(), 1.0f);
         EXPECT_NEAR(direct.cards.x0, fromMenu.cards.x0, 1.0f);
         EXPECT_NEAR(direct.cards.w(), fromMenu.cards.w(), 1.0f);
+    }
+}
+
+// ---- Phones ------------------------------------------------------------------------------
+
+/// A phone's screen: the page hands the game CSS pixels times the device pixel ratio.
+struct PhoneCase {
+    Vec2 css;
+    float ratio;
+    int difficulty;
+    int seats;
+};
+
+TEST_F(MenuMatch, PhonesUprightAndLyingShowEveryCardWholeAndTheScoresAboveTheBoard) {
+    const PhoneCase cases[] = {
+        {{390, 844}, 3, 3, 4}, {{360, 740}, 1, 2, 3}, {{430, 932}, 2, 3, 2}, {{390, 844}, 3, 0, 1},
+        {{360, 740}, 2, 1, 1}, {{844, 390}, 3, 3, 4}, {{844, 390}, 2, 2, 1},
+    };
+    for (const PhoneCase& c : cases) {
+        const LayoutCase lc{c.css * c.ratio, c.difficulty, c.seats};
+        std::vector<std::string> smallTexts;
+        const BoardPicture p = directPicture(lc, [&](Scene& scene) {
+            // Every text of the top bar stays at 14 CSS pixels or more, even shrunk to fit.
+            const GameObject* bar = GameController::of(scene)->topPanel;
+            for (Text* t : scene.findComponents<Text>()) {
+                const GameObject& o = t->gameObject();
+                if (!o.activeInHierarchy() || !under(o, bar)) continue;
+                const Vec2 screen = scene.engine().screenSize();
+                const float least =
+                    t->shownFontSize(Canvas::isPortrait(screen)) * std::min(1.0f, t->minFontScale) *
+                    o.getComponent<RectTransform>()->canvas()->scaleFactor(screen) / c.ratio;
+                if (least < 14) smallTexts.push_back(o.name() + " " + std::to_string(least));
+            }
+        });
+        SCOPED_TRACE(nameOf(lc) + " at " + std::to_string(static_cast<int>(c.ratio)) + "x");
+        constexpr int kCards[] = {9, 12, 24, 36};
+        ASSERT_EQ(static_cast<int>(p.cardBoxes.size()), kCards[c.difficulty]);
+        for (std::size_t i = 0; i < p.cardBoxes.size(); ++i) {
+            const Box& b = p.cardBoxes[i];
+            EXPECT_TRUE(b.x0 >= 0 && b.y0 >= p.topBar.y1 && b.x1 <= p.screen.x &&
+                        b.y1 <= p.screen.y)
+                << "card " << i << " " << describe(b) << " leaves the board area";
+            for (std::size_t j = i + 1; j < p.cardBoxes.size(); ++j) {
+                EXPECT_FALSE(b.overlaps(p.cardBoxes[j])) << "cards " << i << " and " << j;
+            }
+            for (const Box& s : p.scoreCards) EXPECT_FALSE(b.overlaps(s)) << "card " << i;
+        }
+        EXPECT_EQ(static_cast<int>(p.scoreCards.size()), c.seats > 1 ? c.seats : 0);
+        if (c.css.x > c.css.y) continue;  // lying phones keep the desktop layout
+
+        // Upright: the score cards make one row between the top bar and the board, in slot
+        // order, inside the screen.
+        for (std::size_t s = 0; s < p.scoreCards.size(); ++s) {
+            const Box& card = p.scoreCards[s];
+            EXPECT_NEAR(card.y0, p.scoreCards[0].y0, 0.5f) << "score card " << s;
+            EXPECT_GE(card.y0, p.topBar.y1);
+            EXPECT_LE(card.y1, p.cards.y0) << "score card " << s << " over the board";
+            EXPECT_GE(card.x0, 0);
+            EXPECT_LE(card.x1, p.screen.x);
+            if (s > 0) EXPECT_GE(card.x0, p.scoreCards[s - 1].x1) << "score card " << s;
+        }
+        // The table as wide as the screen, or as tall as the room below the scores, allows;
+        // the cards fill its felt across or from top to bottom.
+        const float top = p.scoreCards.empty() ? p.topBar.y1 : p.scoreCards[0].y1;
+        EXPECT_TRUE(p.table.w() > 0.9f * p.screen.x || p.table.h() > 0.9f * (p.screen.y - top))
+            << describe(p.table);
+        EXPECT_GT(std::max(p.cards.w() / p.table.w(), p.cards.h() / p.table.h()), 0.75f)
+            << describe(p.cards) << " on " << describe(p.table);
+        EXPECT_TRUE(smallTexts.empty()) << ::testing::PrintToString(smallTexts);
+    }
+}
+
+TEST_F(MenuMatch, APhoneTurnedDuringAMatchLaysTheBoardOutAgain) {
+    const Vec2 upright{1170, 2532}, lying{2532, 1170};
+    Settings::ResetProcessState();
+    Engine engine;
+    HeadlessBackend backend(engine, lying);
+    MatchSetup setup;
+    setup.difficulty = 3;
+    setup.seats.resize(3, MatchSetup::Seat{false, 2});
+    setup.seats[0].human = true;
+    engine.registerScene("Match", [&](Scene& s) {
+        MatchSceneOptions opt;
+        opt.seed = 5;
+        WireMatchScene(s, setup, opt);
+    });
+    engine.loadScene("Match");
+    backend.advance(0.5);  // turned while the cards still fly, then again once they lie
+    for (Vec2 screen : {upright, lying, upright}) {
+        backend.setScreenSize(screen);
+        backend.advance(3.0);
+        const BoardPicture p = pictureOf(engine.scene(), *GameController::of(engine.scene()));
+        SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+        ASSERT_EQ(p.cardBoxes.size(), 36u);
+        ASSERT_EQ(p.scoreCards.size(), 3u);
+        for (std::size_t i = 0; i < p.cardBoxes.size(); ++i) {
+            const Box& b = p.cardBoxes[i];
+            EXPECT_TRUE(b.x0 >= p.table.x0 && b.y0 >= p.table.y0 && b.x1 <= p.table.x1 &&
+                        b.y1 <= p.table.y1)
+                << "card " << i << " " << describe(b) << " off " << describe(p.table);
+            for (std::size_t j = i + 1; j < p.cardBoxes.size(); ++j)
+                EXPECT_FALSE(b.overlaps(p.cardBoxes[j])) << "cards " << i << " and " << j;
+        }
+        for (const Box& s : p.scoreCards) EXPECT_FALSE(s.overlaps(p.table)) << describe(s);
+        EXPECT_GE(p.table.y0, p.topBar.y1);
+        EXPECT_GE(p.table.x0, 0);
+        EXPECT_LE(p.table.x1, p.screen.x);
+        EXPECT_LE(p.table.y1, p.screen.y);
+        // As large as the new screen allows, not the old one's size.
+        float right = p.screen.x, top = p.topBar.y1;
+        for (const Box& s : p.scoreCards) {
+            if (s.y1 <= p.table.y0)
+                top = std::max(top, s.y1);  // a row above the board
+            else
+                right = std::min(right, s.x0);  // a column beside it
+        }
+        EXPECT_TRUE(p.table.w() > 0.9f * right || p.table.h() > 0.9f * (p.screen.y - top))
+            << describe(p.table);
     }
 }
 

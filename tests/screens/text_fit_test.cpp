@@ -1,6 +1,7 @@
-// Every screen in all five languages, its texts laid out by the window's own glyph cache
-// (Comfortaa, off-screen software renderer) at the size the window draws them: a text that
-// leaves its box, or two texts of one card drawn over each other, is a fault a player sees.
+// Every screen in all five languages on a desktop window and on phones upright and lying, its
+// texts laid out by the window's own glyph cache (Comfortaa, off-screen software renderer) at
+// the size the window draws them: a text that leaves its box or the screen, or two texts of
+// one card drawn over each other, is a fault a player sees.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -57,7 +58,15 @@ class TextFitTest : public WholeSceneFixture {
         const GameObject* card = nullptr;
         bool pill = false;  ///< the label of a pill-shaped button
         Rect pillRect;
+        bool scrolled = false;  ///< in a scroll view, which may hold it out of sight
     };
+
+    static bool inScrollView(const GameObject& o) {
+        for (const GameObject* p = o.parent(); p; p = p->parent()) {
+            if (p->getComponent<ScrollView>()) return true;
+        }
+        return false;
+    }
 
     /// The nearest ancestor that draws a panel (an image without a picture).
     static const GameObject* cardOf(const GameObject& o) {
@@ -80,7 +89,8 @@ class TextFitTest : public WholeSceneFixture {
             if (std::abs(scale.x - 1) > 1e-3f || std::abs(scale.y - 1) > 1e-3f) continue;
             const Rect box = rt->screenRect();
             const float k = rt->canvas()->scaleFactor(engine.screenSize());
-            const int px = static_cast<int>(std::lround(t->fontSize * k));
+            const float size = t->shownFontSize(Canvas::isPortrait(engine.screenSize()));
+            const int px = static_cast<int>(std::lround(size * k));
             const int align = t->align == TextAlign::left     ? 0
                               : t->align == TextAlign::center ? 1
                                                               : 2;
@@ -90,8 +100,10 @@ class TextFitTest : public WholeSceneFixture {
             float x = box.x + (box.w - w) * 0.5f;
             if (align == 0) x = box.x;
             if (align == 2) x = box.x + box.w - w;
-            Drawn d{box, {x, box.y + (box.h - h) * 0.5f, w, h}, t->text, o.name(), cardOf(o), false,
-                    {}};
+            Drawn d{box,       {x, box.y + (box.h - h) * 0.5f, w, h},
+                    t->text,   o.name(),
+                    cardOf(o), false,
+                    {},        inScrollView(o)};
             if (const GameObject* p = o.parent(); p && p->getComponent<Button>()) {
                 const Image* img = p->getComponent<Image>();
                 const Rect pr = p->getComponent<RectTransform>()->screenRect();
@@ -118,6 +130,15 @@ class TextFitTest : public WholeSceneFixture {
                                    std::to_string(static_cast<int>(d.box.w)) + "x" +
                                    std::to_string(static_cast<int>(d.box.h)));
             }
+        }
+        // Cut by the screen's edge (a panel laid out for a wider screen).
+        const Vec2 screen = engine.screenSize();
+        for (const Drawn& d : texts) {
+            if (d.scrolled) continue;
+            if (d.ink.x < -1 || d.ink.x + d.ink.w > screen.x + 1 || d.ink.y < -1 ||
+                d.ink.y + d.ink.h > screen.y + 1)
+                faults.emplace(language + ": '" + d.text + "' on " + d.name,
+                               where + ": runs off the screen");
         }
         // On a pill the rounded ends take half its height: a label running into them
         // touches the edge.
@@ -264,7 +285,7 @@ class TextFitTest : public WholeSceneFixture {
             };
             wireSplashScene(s, w);
         });
-        translator->SetLanguageName(language);
+        translator->SetLanguageName(languageName);
         engine.loadScene("Splash");
         check("saved data cannot be opened");
         scene().find("savedDataNoticePanel", true)->getComponent<SavedDataNotice>()->OpenLocked();
@@ -296,15 +317,25 @@ class TextFitTest : public WholeSceneFixture {
     GlyphCache glyphs;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
-    std::string language;
+    std::string language;      ///< the screen size and the language, as faults name them
+    std::string languageName;  ///< the language alone
     std::map<std::string, std::string> faults;  ///< what, and where it was seen first
 };
 
-TEST_F(TextFitTest, EveryTextOfEveryScreenFitsItsBoxInEveryLanguage) {
-    for (const char* lang : {"english", "french", "german", "italian", "spanish"}) {
-        language = lang;
-        ASSERT_TRUE(store->setString("Language", lang).ok());
-        tour();
+TEST_F(TextFitTest, EveryTextOfEveryScreenFitsItsBoxInEveryLanguageAndScreenSize) {
+    // The desktop window, phones upright (CSS pixels; the layout follows the proportions, so
+    // the pixel ratio changes nothing) and a phone lying.
+    const Vec2 kSizes[] = {{1280, 720}, {360, 740}, {390, 844}, {430, 932}, {844, 390}};
+    for (Vec2 size : kSizes) {
+        backend.setScreenSize(size);
+        const std::string at = std::to_string(static_cast<int>(size.x)) + "x" +
+                               std::to_string(static_cast<int>(size.y)) + " ";
+        for (const char* lang : {"english", "french", "german", "italian", "spanish"}) {
+            language = at + lang;
+            languageName = lang;
+            ASSERT_TRUE(store->setString("Language", lang).ok());
+            tour();
+        }
     }
     std::string all;
     for (const auto& [what, where] : faults) all += "\n  " + what + " (" + where + ")";

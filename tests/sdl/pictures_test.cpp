@@ -126,6 +126,9 @@ TEST(PaintedPictures, EachIsPaintedAndTheCardBacksDiffer) {
         const std::string& name = names[i];
         auto cv = jobs[i].get();
         ASSERT_TRUE(cv) << name;
+        EXPECT_FLOAT_EQ(painted::aspect(name),
+                        static_cast<float>(cv->width()) / static_cast<float>(cv->height()))
+            << name;
         long visible = 0;
         for (std::uint32_t px : cv->pixels()) visible += (px >> 24) > 32;
         // Table objects sit at the table's corners and leave the rest clear.

@@ -281,5 +281,40 @@ TEST_F(ShopTest, RefusedHashedWriteBuysNothing) {
     EXPECT_TRUE(buy().IsShopBuyProductIsOpen());
 }
 
+TEST_F(ShopTest, AnOpenGridTakesTheNewWidthWhenThePhoneTurns) {
+    shop().ChangeShopCategory(static_cast<int>(categories::avatars));
+    const GameObject* view = shop().scrollViewPanels[static_cast<int>(categories::avatars)];
+    // Entries in the first row, after checking that every entry lies across inside the view
+    // and apart from the others.
+    auto firstRow = [&] {
+        const Rect v = view->getComponent<RectTransform>()->screenRect();
+        std::vector<Rect> boxes;
+        for (ShopProduct* e : shop().Entries(categories::avatars))
+            boxes.push_back(e->gameObject().getComponent<RectTransform>()->screenRect());
+        int inRow = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Rect& b = boxes[i];
+            EXPECT_GE(b.x, v.x - 0.5f) << "entry " << i;
+            EXPECT_LE(b.x + b.w, v.x + v.w + 0.5f) << "entry " << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const Rect& o = boxes[j];
+                EXPECT_FALSE(b.x < o.x + o.w && o.x < b.x + b.w && b.y < o.y + o.h &&
+                             o.y < b.y + b.h)
+                    << "entries " << i << " and " << j;
+            }
+            if (std::abs(b.y - boxes[0].y) < 0.5f) ++inRow;
+        }
+        return inRow;
+    };
+    const int lying = firstRow();
+    backend.setScreenSize({390, 844});
+    backend.advance(0.1);
+    const int upright = firstRow();
+    EXPECT_LT(upright, lying);
+    backend.setScreenSize({1280, 720});
+    backend.advance(0.1);
+    EXPECT_EQ(firstRow(), lying);
+}
+
 }  // namespace
 }  // namespace gw::test

@@ -39,3 +39,8 @@ void critical(std::format_string<A...> f, A&&... a) {
 }
 
 }  // namespace spdlog
+
+// The game formats some texts with fmt, which spdlog brings natively; std::format does the same.
+namespace fmt {
+using std::format;
+}

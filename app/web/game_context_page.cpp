@@ -1,0 +1,37 @@
+// What GameContext does with the machine, for the page: the saved data lives in the browser's
+// storage, online play goes to the relay the page names, and nothing is hosted.
+#include <spdlog/spdlog.h>
+
+#include "app/game_context.h"
+#include "platform/page_storage.h"
+
+namespace gw {
+
+std::filesystem::path GameContext::relayProgramOfThisInstallation() { return {}; }
+
+StoreResult GameContext::startFreshProfile() {
+    // What the page handed over at start is put aside: the new profile starts empty.
+    page_storage::setLoaded(page_storage::State::stored, {});
+    SavedData fresh = openSavedData(dataDir);
+    if (!fresh.result) return fresh.result;
+    saved = std::move(fresh);
+    antiCheat = std::make_unique<AntiCheatSystem>();
+    antiCheat->attach(*saved.store, saved.device.identifier);
+    savedData = std::make_shared<StoreProfileData>(*saved.store, *antiCheat);
+    spdlog::info("a new profile was started in the browser's storage");
+    return {};
+}
+
+const std::string& GameContext::relayForOnlinePlay() { return relayAddress; }
+
+uint16_t GameContext::startLanRelay(const std::string&) {
+    spdlog::info("the page cannot host a room on the local network");
+    return 0;
+}
+
+void GameContext::stopLanRelay() { lanRelay.reset(); }
+
+// Without a state the online menu shows no buttons for rooms on this network.
+LanDeps GameContext::lanDeps() { return {}; }
+
+}  // namespace gw
