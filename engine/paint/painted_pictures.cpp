@@ -400,6 +400,7 @@ float aspect(std::string_view name) {
     if (parseIndex(name, "@table/", backgroundCount, i) ||
         parseIndex(name, "@tableObjects/", backgroundCount, i))
         return 1024.0f / 576.0f;
+    if (parseIndex(name, "@tableUpright/", backgroundCount, i)) return 576.0f / 1024.0f;
     if (parseIndex(name, "@fire/", fireFrameCount, i)) return 128.0f / 160.0f;
     return 1.0f;
 }
