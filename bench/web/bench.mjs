@@ -61,8 +61,8 @@ const ms = (t) => `${t.toFixed(t < 10 ? 2 : 0)} ms`;
 
 /// One first visit in a fresh context: milliseconds from navigation until the game's first
 /// frame is on the screen (it takes touches from then on), and the bytes the page fetched
-/// until then. The service worker is kept out: its caching of the site
-/// for later visits is not what the first screen waits for.
+/// until then. The service worker is kept out: its copy of the site for later visits is not
+/// what the first screen waits for.
 async function firstVisit(browser, origin, network) {
   const context = await browser.newContext({
     viewport: kViewport, deviceScaleFactor: 3, hasTouch: true, isMobile: true,
