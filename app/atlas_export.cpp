@@ -17,6 +17,7 @@
 #include "engine/resources.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/glyph_cache.h"
+#include "engine/text_atoms.h"
 #include "engine/utf8.h"
 #include "match/picture_lists.h"
 
@@ -27,38 +28,11 @@ namespace fs = std::filesystem;
 // ---- Clusters and the code's sprite strings ----------------------------------------------
 
 std::vector<std::string> emojiClusters(std::string_view textIn) {
-    const std::u32string text = utf8::decode(textIn);
+    // The same clusters as the window's and the page's text layout.
     std::vector<std::string> out;
     std::set<std::string> seen;
-    // The same clusters as the window's text layout: a picture codepoint (or a keycap
-    // base) with its joiners, and the codepoint after each ZWJ; two regional indicators.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t cp = text[i];
-        const bool keycap =
-            i + 1 < text.size() &&
-            (text[i + 1] == 0x20E3 ||
-             (text[i + 1] == 0xFE0F && i + 2 < text.size() && text[i + 2] == 0x20E3));
-        if (!isEmojiCodepoint(cp) && !keycap) continue;
-        std::u32string cluster(1, cp);
-        std::size_t j = i + 1;
-        const bool regional = cp >= 0x1F1E6 && cp <= 0x1F1FF;
-        if (regional && j < text.size() && text[j] >= 0x1F1E6 && text[j] <= 0x1F1FF)
-            cluster += text[j++];
-        while (j < text.size()) {
-            if (text[j] == 0x200D && j + 1 < text.size()) {
-                cluster += text[j];
-                cluster += text[j + 1];
-                j += 2;
-            } else if (isEmojiJoiner(text[j])) {
-                cluster += text[j++];
-            } else {
-                break;
-            }
-        }
-        i = j - 1;
-        std::string s = utf8::encode(cluster);
-        if (seen.insert(s).second) out.push_back(std::move(s));
-    }
+    for (TextAtom& atom : atomize(utf8::decode(textIn)))
+        if (atom.emoji && seen.insert(atom.utf8).second) out.push_back(std::move(atom.utf8));
     return out;
 }
 

@@ -69,6 +69,16 @@ std::unique_ptr<GameContext> GameContext::create(const AppOptions& options) {
     return ctx;
 }
 
+StoreResult GameContext::openFreshProfile() {
+    SavedData fresh = openSavedData(dataDir);
+    if (!fresh.result) return fresh.result;
+    saved = std::move(fresh);
+    antiCheat = std::make_unique<AntiCheatSystem>();
+    antiCheat->attach(*saved.store, saved.device.identifier);
+    savedData = std::make_shared<StoreProfileData>(*saved.store, *antiCheat);
+    return {};
+}
+
 const SoundBank* GameContext::sounds() {
     if (!sounds_ && pendingSounds_.valid()) sounds_ = pendingSounds_.get();
     return sounds_ ? &*sounds_ : nullptr;

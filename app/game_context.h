@@ -82,6 +82,8 @@ struct GameContext {
     StoreResult startFreshProfile();
 
   private:
+    /// Opens the saved data anew in dataDir and puts the profile over it.
+    StoreResult openFreshProfile();
     /// gallowind-relay beside the game, else the installation's.
     static std::filesystem::path relayProgramOfThisInstallation();
     // Synthesis runs while the window opens and the splash shows.

@@ -36,13 +36,7 @@ StoreResult GameContext::startFreshProfile() {
         }
     }
     spdlog::info("the unreadable profile was kept as {}", kept);
-    SavedData fresh = openSavedData(dataDir);
-    if (!fresh.result) return fresh.result;
-    saved = std::move(fresh);
-    antiCheat = std::make_unique<AntiCheatSystem>();
-    antiCheat->attach(*saved.store, saved.device.identifier);
-    savedData = std::make_shared<StoreProfileData>(*saved.store, *antiCheat);
-    return {};
+    return openFreshProfile();
 }
 
 const std::string& GameContext::relayForOnlinePlay() {

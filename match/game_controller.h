@@ -134,6 +134,12 @@ class GameController : public ComponentOf<GameController> {
     void SendRequestCardAufgedeckt();
     /// A card request as the server relayed it, on every device (the sender included).
     void DeckeAufMemory(int id, int pTurn, int memosAufgedeckt, int timerCount);
+    /// Whether a card turn of slot `p` belongs to the match now: the slot in turn, or the one
+    /// that follows once the turn in play has its three cards.
+    bool MayTurnCardNow(int p) const;
+    /// The turn in play has its three cards or its skip, in the relay's order (some may still
+    /// wait in the reveal queue), and they are no triple.
+    bool TurnInPlayIsOver() const;
     /// Another device applied more card turns than this one says for slot `p`.
     void PleaseSynchronise(int p, int memosAufgedeckt);
     /// The driver's own request came back: one confirmation.
@@ -172,6 +178,33 @@ class GameController : public ComponentOf<GameController> {
     void Restore(const MatchState& state);
     /// Plays on after a restored state: the turn display, a computer opponent's turn, touches.
     void ResumeAfterReconnection();
+    /// Whether the online match of the room has been dealt (and not left).
+    static bool OnlineMatchStarted();
+    /// The lobby was left before a match: this device plays offline again.
+    void LeaveOnlineMode() { isOnlineGame = false; }
+    /// Whether a reconnection may start: an online match that runs here and is not played out.
+    bool MayReconnect() const;
+    /// A gap noticed after the match ended: the local player leaves it. False when the match
+    /// had not ended.
+    bool LeaveIfFinished();
+    /// The request for the state as it stands now.
+    StateRequest CurrentStateRequest() const;
+    /// Whether this device answers another device's request: in a running online match, not
+    /// its own slot, and not from a device ahead of it.
+    bool AnswersStateRequest(int requestedPlayer, int requestedTime) const;
+    /// Whether `state`, an answer to `requestedPlayer`/`requestedTime`, may replace the state
+    /// here: not stale, an answer to this device's request as it stands, and holding every
+    /// card turn applied here (else the next answer will).
+    bool FitsStateRequest(const MatchState& state, int requestedPlayer, int requestedTime) const;
+    /// A skip kept while reconnecting is still due on the restored state: its slot is in
+    /// turn, the state has not counted it, it is not stale (unless the state counted its skips
+    /// itself), and it was decided on as many card turns as the state holds.
+    bool SkipStillDue(int slot, int counter, int clock, int cardTurns,
+                      bool stateCountedSkips) const;
+    /// The state taken shows the board played out: the match ends here too.
+    void FinishIfPlayedOut();
+    /// No fitting state came in time: the local player gives the match up.
+    void GiveUpAfterReconnection();
 
     // ---- Clock and match end ----
     void StartTimer();

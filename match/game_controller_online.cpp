@@ -72,6 +72,10 @@ void GameController::DeckeAufMemory(int cardId, int pTurn, int seq, int timerCou
         online.StartReconnecting();
         return;
     }
+    if (!MayTurnCardNow(pTurn)) {
+        spdlog::info("card {} of slot {} out of its turn; dropped", cardId, pTurn);
+        return;
+    }
     int& n = Settings::memosAufgedeckt;
     if (seq < n) {
         online.SendPleaseSynchronise(pTurn, n);
@@ -91,6 +95,40 @@ void GameController::DeckeAufMemory(int cardId, int pTurn, int seq, int timerCou
     Settings::timerCountGame = match_clock::AfterCardTurn(timerCount, Settings::timerCountGame);
     if (PlayerTurnManager* ptm = turnManager()) ptm->ClearExpiredTimer();
     if (mc) mc->AddMemoToQue(cardId, n, pTurn);
+}
+
+bool GameController::TurnInPlayIsOver() const {
+    const int current = players_Turn_Zaehler;
+    if (current < 0 || current > 3) return false;
+    // The turn's cards in the relay's order: those shown (but for this device's own, shown
+    // before their copies came back), then those still queued. Three that make a triple keep
+    // the turn; three that do not (or a skip's mark) end it.
+    std::vector<int> cards;
+    for (int id : zuege[static_cast<std::size_t>(current)])
+        if (id != -1 && std::find(waitingCofirmationIDs.begin(), waitingCofirmationIDs.end(), id) ==
+                            waitingCofirmationIDs.end())
+            cards.push_back(id);
+    if (const MemoController* mc = memoController())
+        for (std::size_t k = 0; k < mc->que_Memo.size(); ++k)
+            if (mc->que_Memo_PTurn[k] == current) cards.push_back(mc->que_Memo[k]);
+    for (std::size_t at = 0; at + 3 <= cards.size(); at += 3) {
+        const MemoryCard* a = CardById(cards[at]);
+        const MemoryCard* b = CardById(cards[at + 1]);
+        const MemoryCard* c = CardById(cards[at + 2]);
+        const bool triple = a && b && c && a != b && b != c && a != c &&
+                            a->memoryIndex == b->memoryIndex && b->memoryIndex == c->memoryIndex;
+        if (!triple) return true;
+    }
+    return false;
+}
+
+bool GameController::MayTurnCardNow(int p) const {
+    const int current = players_Turn_Zaehler;
+    // The next slot may be quicker than this device's turn change, once the turn in play is
+    // over in the relay's order; any other card (of a turn over, or out of turn) is no card
+    // of the match, on every device alike.
+    if (TurnInPlayIsOver()) return current >= 0 && current <= 3 && p == GetNextPlayer(current);
+    return p == current;
 }
 
 void GameController::PleaseSynchronise(int p, int memosAufgedeckt) {

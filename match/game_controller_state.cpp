@@ -7,6 +7,7 @@
 #include "engine/ui.h"
 #include "match/game_controller.h"
 #include "match/ki.h"
+#include "match/match_clock.h"
 #include "match/match_names.h"
 #include "match/memo_controller.h"
 #include "match/memory_card.h"
@@ -143,6 +144,61 @@ void GameController::Restore(const MatchState& s) {
         skippedPlayersCounter = s.skips;
         if (ptm) ptm->TakeLazyCounts(s.lazy);
     }
+}
+
+bool GameController::OnlineMatchStarted() { return Settings::onlineGameHasAlreadyStarted; }
+
+bool GameController::MayReconnect() const {
+    return isOnlineGame && Settings::onlineGameHasAlreadyStarted && !isGameFinished &&
+           !isGameFinish();
+}
+
+bool GameController::LeaveIfFinished() {
+    if (!isGameFinished) return false;
+    RemovePlayer(myOnlineTurn);
+    return true;
+}
+
+StateRequest GameController::CurrentStateRequest() const {
+    return {myOnlineTurn, Settings::timerCountGame, Settings::gameCount};
+}
+
+bool GameController::AnswersStateRequest(int requestedPlayer, int requestedTime) const {
+    if (!isOnlineGame || !Settings::onlineGameHasAlreadyStarted) return false;
+    return requestedPlayer != myOnlineTurn &&
+           !match_clock::IsAhead(requestedTime, Settings::timerCountGame,
+                                 match_clock::kAnswerAhead);
+}
+
+bool GameController::FitsStateRequest(const MatchState& s, int requestedPlayer,
+                                      int requestedTime) const {
+    if (match_clock::IsStale(s.clock, Settings::timerCountGame, match_clock::kTickBehind))
+        return false;
+    if (requestedPlayer != myOnlineTurn || requestedTime != Settings::timerCountGame) return false;
+    // Built before a card turn that reached this device after the request: taking it would
+    // lose that turn here for good (the others have it).
+    return s.cardTurns >= Settings::memosAufgedeckt;
+}
+
+bool GameController::SkipStillDue(int slot, int counter, int clock, int cardTurns,
+                                  bool stateCountedSkips) const {
+    return slot >= 0 && slot == players_Turn_Zaehler && counter > skippedPlayersCounter &&
+           (stateCountedSkips ||
+            !match_clock::IsStale(clock, Settings::timerCountGame, match_clock::kTickBehind)) &&
+           (cardTurns < 0 || cardTurns == Settings::memosAufgedeckt);
+}
+
+void GameController::FinishIfPlayedOut() {
+    if (!isGameFinish()) return;
+    Settings::timeOutReason = 2;
+    FinishGame();
+}
+
+void GameController::GiveUpAfterReconnection() {
+    HaltForReconnection();
+    Settings::thisPlayerHasSurrendered = true;
+    Settings::timeOutReason = 3;
+    FinishGame();
 }
 
 void GameController::ResumeAfterReconnection() {

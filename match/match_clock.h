@@ -18,8 +18,10 @@ inline constexpr int kClockWindow = 1000;
 inline constexpr int kCountWindow = 1000;
 /// How many games ahead of the local one a series count may be (a rematch raises it by one).
 inline constexpr int kSeriesWindow = 4;
-/// Card turns beyond the local count still applied in order (n + 2); further is a gap.
-inline constexpr int kCardTurnsAhead = 2;
+/// A card turn carries the count it makes (n + 1). Every card turn is counted once on every
+/// device (copies are dropped), so a number beyond that shows a card turn this device never
+/// applied: taking the later ones would replay the turn without it.
+inline constexpr int kCardTurnsAhead = 1;
 
 // ---- Staleness: how far behind (stale, dropped) or ahead (missed messages) a clock may be ----
 inline constexpr int kDealBehind = 3;   ///< the deal's three messages

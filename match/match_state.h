@@ -33,4 +33,12 @@ struct MatchState {
     std::vector<Queued> queue;
 };
 
+/// What a reconnecting device asks the others with, and what a fitting answer echoes: its
+/// slot, its message clock when it asked, and the game of the series.
+struct StateRequest {
+    int slot = 0;
+    int clock = 0;
+    int gameCount = 0;
+};
+
 }  // namespace gw

@@ -160,6 +160,18 @@ void MemoController::MemoAufdeckenController() {
         }
         return;
     }
+    // Only the slot that comes next is waited for. A card of any other slot belongs to a turn
+    // that is over here (a late copy after its skip): where the turn had not passed yet, the
+    // card was refused, so forcing its slot back in would split the devices.
+    if (slot != g->GetNextPlayer(g->players_Turn_Zaehler)) {
+        spdlog::debug("queued card {} of slot {} came after its turn; dropped", que_Memo.front(),
+                      slot);
+        que_Memo.erase(que_Memo.begin());
+        que_Memo_ID.erase(que_Memo_ID.begin());
+        que_Memo_PTurn.erase(que_Memo_PTurn.begin());
+        nextTimePlayer = -1;
+        return;
+    }
     nextTimePlayer = slot;
     cancelInvoke(kMemoAufdeckenController);
     scheduleController(1.0f, 1.1f);

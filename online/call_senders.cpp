@@ -18,6 +18,8 @@ std::string_view toString(Sender rule) {
             return "the driver of the turn";
         case Sender::Decider:
             return "the turn's driver or the master";
+        case Sender::StateAnswerer:
+            return "the device that answers for the match state";
         case Sender::Anyone:
             return "anyone";
     }
@@ -28,6 +30,14 @@ int RoomRoles::slotOf(int actor) const {
     if (actor <= 0) return -1;
     for (int s = 0; s < 4; ++s)
         if (slotActor[static_cast<size_t>(s)] == actor) return s;
+    return -1;
+}
+
+int StateAnswererFor(const RoomRoles& room, int requester) {
+    const int master = room.slotOf(room.master);
+    if (master >= 0 && master != requester) return master;
+    for (int s = 0; s < 4; ++s)
+        if (s != requester && room.present[static_cast<size_t>(s)]) return s;
     return -1;
 }
 
@@ -50,6 +60,8 @@ bool MaySend(Sender rule, const RoomRoles& room, int actor, int slot) {
             return drives(room.inTurn);
         case Sender::Decider:
             return isMaster || drives(slot);
+        case Sender::StateAnswerer:
+            return own >= 0 && own == StateAnswererFor(room, slot);
         case Sender::Anyone:
             return actor > 0;
     }

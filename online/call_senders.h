@@ -18,7 +18,10 @@ enum class Sender {
     SlotZero,      ///< the device of slot 0 (it deals and starts the rematches)
     DriverInTurn,  ///< the device that drives the slot in turn
     Decider,       ///< the driver of the slot named, or the master (a departed or idle player)
-    Anyone,        ///< any player in the room
+    /// The one device whose match state a reconnecting slot (the slot named) takes: the
+    /// master, or, for the master itself, the lowest other slot still in the room.
+    StateAnswerer,
+    Anyone,  ///< any player in the room
 };
 std::string_view toString(Sender rule);
 
@@ -33,6 +36,9 @@ struct RoomRoles {
     /// The slot of `actor`, or -1.
     int slotOf(int actor) const;
 };
+
+/// The slot whose state the slot `requester` takes; -1 when none is in the room.
+int StateAnswererFor(const RoomRoles& room, int requester);
 
 /// Whether `actor` may send a call of `rule` that names `slot` (ignored by the rules that
 /// name none).

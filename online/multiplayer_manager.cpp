@@ -152,11 +152,27 @@ bool drop(const NetCall& call, std::string_view why) {
     return false;
 }
 
+// A call that says this device has missed messages starts a reconnection. Whether it did
+// shows in the state taken; a sender whose word once proved nothing is not taken at its word
+// again in this room (a guest could stop the match once a turn). Clocks and card counts are
+// judged apart: clocks may drift between honest devices, card counts never do.
+using Evidence = MultiplayerManager::Evidence;
+bool distrusted(Context& c, const Args& a, Evidence kind) {
+    if (!c.mm.doubted[static_cast<size_t>(kind)].contains(a.call.senderActor)) return false;
+    return !drop(a.call, "says messages were missed; its last such call proved nothing");
+}
+// Every such call while the reconnection runs is judged by the state it ends with.
+void noteEvidence(Context& c, const Args& a, Evidence kind) {
+    if (c.links.match->isReconnecting()) c.mm.evidence.push_back({a.call.senderActor, kind});
+}
+
 // A carried clock ahead of this device's: the sign of missed messages when the device that
 // drives the turn in play sent it. From anyone else it proves nothing, and is dropped.
 bool aheadOfTheClock(Context& c, const Args& a, int slot) {
     if (slot == c.room.inTurn && MaySend(Sender::DriverOfSlot, c.room, a.call.senderActor, slot)) {
+        if (distrusted(c, a, Evidence::clock)) return false;
         c.links.match->StartReconnecting();
+        noteEvidence(c, a, Evidence::clock);
         return drop(a.call, "ahead of the clock: reconnecting");
     }
     return drop(a.call, "ahead of the clock, not from the turn in play");
@@ -321,27 +337,40 @@ void addStart(Table& t) {
 // ---- Turns: card turns, ticks, skips, the chat ----
 
 void addTurns(Table& t) {
-    t.insert({"DeckeAufMemory",
-              {"iiii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
-                   const int id = a.i(0), p = a.i(1), seq = a.i(2);
-                   const int cards = c.links.match->cardCount();
-                   if (id < 0 || id >= (cards > 0 ? cards : kMaxCards))
-                       return drop(a.call, "card out of range");
-                   if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
-                   if (!isCardTurnCount(seq)) return drop(a.call, "not a card turn of this match");
-                   if (!isClock(a.i(3))) return drop(a.call, "not a clock of this match");
-                   if (mc::IsAhead(seq, Settings::memosAufgedeckt, mc::kCardTurnsAhead) &&
-                       p != c.room.inTurn)
-                       return drop(a.call, "card turns ahead, not from the turn in play");
-                   c.links.match->DeckeAufMemory(id, p, seq, a.i(3));
-                   return true;
-               }}});
+    t.insert({"DeckeAufMemory", {"iiii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
+                                     const int id = a.i(0), p = a.i(1), seq = a.i(2);
+                                     const int cards = c.links.match->cardCount();
+                                     if (id < 0 || id >= (cards > 0 ? cards : kMaxCards))
+                                         return drop(a.call, "card out of range");
+                                     if (!isMatchSlot(p)) return drop(a.call, "slot out of range");
+                                     if (!isCardTurnCount(seq))
+                                         return drop(a.call, "not a card turn of this match");
+                                     if (!isClock(a.i(3)))
+                                         return drop(a.call, "not a clock of this match");
+                                     const bool ahead = mc::IsAhead(seq, Settings::memosAufgedeckt,
+                                                                    mc::kCardTurnsAhead);
+                                     if (ahead && p != c.room.inTurn)
+                                         return drop(a.call,
+                                                     "card turns ahead, not from the turn in play");
+                                     if (ahead && distrusted(c, a, Evidence::cardTurns))
+                                         return false;
+                                     c.links.match->DeckeAufMemory(id, p, seq, a.i(3));
+                                     if (ahead) noteEvidence(c, a, Evidence::cardTurns);
+                                     return true;
+                                 }}});
     t.insert({"PleaseSynchronise", {"ii", Sender::Anyone, -1, [](Context& c, const Args& a) {
                                         if (!isMatchSlot(a.i(0)))
                                             return drop(a.call, "slot out of range");
                                         if (!isCardTurnCount(a.i(1)))
                                             return drop(a.call, "not a card turn of this match");
+                                        const bool ahead = a.i(1) > Settings::memosAufgedeckt;
+                                        if (ahead && distrusted(c, a, Evidence::cardTurns))
+                                            return false;
+                                        // Only the slot's driver follows it: judged only
+                                        // when it started the reconnection here.
+                                        const bool was = c.links.match->isReconnecting();
                                         c.links.match->PleaseSynchronise(a.i(0), a.i(1));
+                                        if (ahead && !was) noteEvidence(c, a, Evidence::cardTurns);
                                         return true;
                                     }}});
     t.insert({"ReduceTimer", {"ii", Sender::DriverOfSlot, 1, [](Context& c, const Args& a) {
@@ -449,40 +478,53 @@ void addSync(Table& t) {
                                         c.links.match->SendSyncData(a.i(0), a.i(1));
                                         return true;
                                     }}});
-    t.insert({"GetSyncData",
-              {"iiiiissssiiisss?s", Sender::Anyone, -1, [](Context& c, const Args& a) {
-                   if (!c.links.match->isSynchronising()) return drop(a.call, "not synchronising");
-                   if (!isMatchSlot(a.i(0)) || !isMatchSlot(a.i(10)))
-                       return drop(a.call, "slot out of range");
-                   if (!isCardTurnCount(a.i(1)) || a.i(2) < 0 || a.i(2) > a.i(1) || a.i(3) < 0 ||
-                       a.i(3) > 3)
-                       return drop(a.call, "not card turns of this match");
-                   if (a.i(4) < -1 || a.i(4) > 10) return drop(a.call, "turn time out of range");
-                   if (!isClock(a.i(9)) || !isClock(a.i(11)))
-                       return drop(a.call, "not a clock of this match");
-                   if (mc::IsStale(a.i(9), Settings::timerCountGame, mc::kTickBehind))
-                       return drop(a.call, "stale");
-                   if (!readsAsMatchState(a, c.links.match->cardCount()))
-                       return drop(a.call, "not a match state");
-                   const bool withTurnTimer = a.call.args.size() > 15;
-                   if (withTurnTimer) {
-                       std::vector<int> timer;
-                       if (a.s(15).size() > kMaxListBytes || !ReadBarForm(a.s(15), timer) ||
-                           timer.size() != 6)
-                           return drop(a.call, "not a turn-timer list");
-                       if (!mc::IsNear(timer[0], c.links.match->skipCounter(), mc::kCountWindow))
-                           return drop(a.call, "not a skip of this match");
-                       for (size_t k = 1; k < 6; ++k)
-                           if (timer[k] < 0 || timer[k] > 5)
-                               return drop(a.call, "not a lazy count");
-                   }
-                   SyncData d{a.i(0),  a.i(1),  a.i(2),  a.i(3),
-                              a.i(4),  a.s(5),  a.s(6),  a.s(7),
-                              a.s(8),  a.i(9),  a.i(10), a.i(11),
-                              a.s(12), a.s(13), a.s(14), withTurnTimer ? a.s(15) : std::string()};
-                   c.links.match->ReceiveSyncData(d);
-                   return true;
-               }}});
+    t.insert(
+        {"GetSyncData",
+         {"iiiiissssiiisss?s", Sender::StateAnswerer, 10, [](Context& c, const Args& a) {
+              if (!c.links.match->isSynchronising()) return drop(a.call, "not synchronising");
+              if (!isMatchSlot(a.i(0)) || !isMatchSlot(a.i(10)))
+                  return drop(a.call, "slot out of range");
+              if (!isCardTurnCount(a.i(1)) || a.i(2) < 0 || a.i(2) > a.i(1) || a.i(3) < 0 ||
+                  a.i(3) > 3)
+                  return drop(a.call, "not card turns of this match");
+              if (a.i(4) < -1 || a.i(4) > 10) return drop(a.call, "turn time out of range");
+              if (!isClock(a.i(9)) || !isClock(a.i(11)))
+                  return drop(a.call, "not a clock of this match");
+              if (mc::IsStale(a.i(9), Settings::timerCountGame, mc::kTickBehind))
+                  return drop(a.call, "stale");
+              if (!readsAsMatchState(a, c.links.match->cardCount()))
+                  return drop(a.call, "not a match state");
+              const bool withTurnTimer = a.call.args.size() > 15;
+              if (withTurnTimer) {
+                  std::vector<int> timer;
+                  if (a.s(15).size() > kMaxListBytes || !ReadBarForm(a.s(15), timer) ||
+                      timer.size() != 6)
+                      return drop(a.call, "not a turn-timer list");
+                  if (!mc::IsNear(timer[0], c.links.match->skipCounter(), mc::kCountWindow))
+                      return drop(a.call, "not a skip of this match");
+                  for (size_t k = 1; k < 6; ++k)
+                      if (timer[k] < 0 || timer[k] > 5) return drop(a.call, "not a lazy count");
+              }
+              SyncData d{a.i(0),  a.i(1),  a.i(2),  a.i(3),
+                         a.i(4),  a.s(5),  a.s(6),  a.s(7),
+                         a.s(8),  a.i(9),  a.i(10), a.i(11),
+                         a.s(12), a.s(13), a.s(14), withTurnTimer ? a.s(15) : std::string()};
+              const int turnsHere = Settings::memosAufgedeckt, clockHere = Settings::timerCountGame;
+              c.links.match->ReceiveSyncData(d);
+              if (!c.links.match->isReconnecting()) {
+                  // Taken: did this device miss what the calls that sent it here said?
+                  for (const auto& [actor, kind] : c.mm.evidence) {
+                      const bool missed = kind == Evidence::clock
+                                              ? mc::IsAhead(d.timerCount, clockHere, mc::kTickAhead)
+                                              : d.memosAufgedeckt > turnsHere;
+                      if (missed) continue;
+                      spdlog::warn("online: actor {} said messages were missed; none were", actor);
+                      c.mm.doubted[static_cast<size_t>(kind)].insert(actor);
+                  }
+                  c.mm.evidence.clear();
+              }
+              return true;
+          }}});
 }
 
 // ---- Rematch and leaving ----

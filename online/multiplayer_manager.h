@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/component.h"
@@ -35,6 +37,12 @@ class MultiplayerManager : public ComponentOf<MultiplayerManager> {
 
     std::array<int, 63> memoriePicsIndexer{};
     std::array<int, 63> rCounts{};
+    /// What a call that starts a reconnection says this device missed.
+    enum class Evidence { clock, cardTurns };
+    /// The senders of such calls during the running reconnection, and on what; per kind, the
+    /// actors whose such call proved nothing once: not followed again.
+    std::vector<std::pair<int, Evidence>> evidence;
+    std::array<std::set<int>, 2> doubted;
 
     /// Handles one call; false when it was dropped (unknown, malformed, stale).
     bool Receive(const NetCall& call);

@@ -100,15 +100,12 @@ void Resync::StartReconnecting() {
     GameController* g = gc();
     if (!g) return;
     LaunchManager* lm = launch();
-    if (g->isGameFinished) {
-        // A gap noticed after the end: the local player leaves the finished match.
-        g->RemovePlayer(g->myOnlineTurn);
-        if (g->isOnlineGame && lm && lm->service && lm->service->inRoom()) lm->LeaveRoom();
+    if (g->LeaveIfFinished()) {
+        // A gap noticed after the end: the local player has left the finished match.
+        if (lm && lm->service && lm->service->inRoom()) lm->LeaveRoom();
         return;
     }
-    if (isReconnecting || !g->isOnlineGame || !Settings::onlineGameHasAlreadyStarted ||
-        g->isGameFinish())
-        return;
+    if (isReconnecting || !g->MayReconnect()) return;
     cancelInvoke(kCancelSynchronisation);
     isReconnecting = true;
     isSynchronising = false;
@@ -121,8 +118,8 @@ void Resync::StartReconnecting() {
     reconnectionStartedAt = engine().time();
     firstAskedAt_ = -1;
     keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = keptSkipTurns_ = -1;
-    spdlog::info("online: reconnecting (slot {}, clock {}, {} cards turned)", g->myOnlineTurn,
-                 Settings::timerCountGame, Settings::memosAufgedeckt);
+    const StateRequest asked = g->CurrentStateRequest();
+    spdlog::info("online: reconnecting (slot {}, clock {})", asked.slot, asked.clock);
     invokeRepeating(kRefreshRejoinCircle, kRejoinCircleStep, kRejoinCircleStep,
                     [this] { RefreshRejoinCircle(); });
     invoke(kCancelSynchronisation, kGiveUpAfter, [this] { CancelSynchronisation(); });
@@ -143,7 +140,7 @@ void Resync::RefreshRejoinCircle() {
     if (!g) return;
     if (isReachable()) {
         LaunchManager* lm = launch();
-        if (lm && !g->isGameFinished) lm->ReconnectAndRejoin();  // only when disconnected
+        if (lm && g->MayReconnect()) lm->ReconnectAndRejoin();  // only when disconnected
         if (!isSynchronising && !isInvoking(kStartSynchronisation))
             invoke(kStartSynchronisation, 0.0f, [this] { StartSynchronisation(); });
         return;
@@ -159,7 +156,7 @@ void Resync::RefreshRejoinCircle() {
 
 void Resync::StartSynchronisation() {
     GameController* g = gc();
-    if (!g || g->isGameFinished) return;
+    if (!g || !g->MayReconnect()) return;
     invoke(kStartSynchronisation, kAskAgain, [this] { StartSynchronisation(); });
     isSynchronising = true;
     setActive(noConnection_Reconnect, !isReachable());
@@ -168,8 +165,8 @@ void Resync::StartSynchronisation() {
         if (LaunchManager* lm = launch()) lm->ReconnectAndRejoin();
         return;
     }
-    if (MultiplayerManager::RequestedSyncData(scene(), g->myOnlineTurn, Settings::timerCountGame,
-                                              Settings::gameCount) &&
+    const StateRequest asked = g->CurrentStateRequest();
+    if (MultiplayerManager::RequestedSyncData(scene(), asked.slot, asked.clock, asked.gameCount) &&
         firstAskedAt_ < 0)
         firstAskedAt_ = engine().time();
 }
@@ -243,11 +240,8 @@ SyncData Resync::BuildSyncData(int requestedPlayer, int requestedTime) const {
 
 void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
     GameController* g = gc();
-    if (!g || !g->isOnlineGame || !Settings::onlineGameHasAlreadyStarted) return;
     // The requester's own slot, or a requester ahead of this device: nothing worth sending.
-    if (requestedPlayer == g->myOnlineTurn ||
-        match_clock::IsAhead(requestedTime, Settings::timerCountGame, match_clock::kAnswerAhead))
-        return;
+    if (!g || !g->AnswersStateRequest(requestedPlayer, requestedTime)) return;
     MultiplayerManager::GetSyncData(scene(), BuildSyncData(requestedPlayer, requestedTime));
 }
 
@@ -258,12 +252,8 @@ void Resync::SendSyncData(int requestedPlayer, int requestedTime) {
 void Resync::ReceiveSyncData(const SyncData& d) {
     GameController* g = gc();
     if (!g || !isSynchronising || !isReconnecting) return;
-    if (match_clock::IsStale(d.timerCount, Settings::timerCountGame, match_clock::kTickBehind))
-        return;
-    if (d.requestedPlayer != g->myOnlineTurn || d.requestedTime != Settings::timerCountGame) return;
-    // Built before a card turn that reached this device after the request: taking it would
-    // lose that turn here for good (the others have it). The next answer will hold it.
-    if (d.memosAufgedeckt < Settings::memosAufgedeckt) return;
+    const std::optional<MatchState> state = DecodeMatchState(d);
+    if (!state || !g->FitsStateRequest(*state, d.requestedPlayer, d.requestedTime)) return;
     cancelInvoke(kStartSynchronisation);
     Synchronise(d);
 }
@@ -292,33 +282,25 @@ void Resync::FinishSynchronisation() {
     isSynchronising = false;
     g->ResumeAfterReconnection();
     CleanSynchronisation();
-    const int p = g->players_Turn_Zaehler;
     const int skipped = keptSkipPlayer_, counter = keptSkipCounter_, clock = keptSkipClock_,
               cardTurns = keptSkipTurns_;
     keptSkipPlayer_ = keptSkipCounter_ = keptSkipClock_ = keptSkipTurns_ = -1;
-    if (skipped >= 0 && skipped == g->players_Turn_Zaehler && counter > g->skippedPlayersCounter &&
-        (stateCountedSkips_ ||
-         !match_clock::IsStale(clock, Settings::timerCountGame, match_clock::kTickBehind)) &&
-        (cardTurns < 0 || cardTurns == Settings::memosAufgedeckt))
+    if (g->SkipStillDue(skipped, counter, clock, cardTurns, stateCountedSkips_))
         if (LaunchManager* lm = launch()) {
             spdlog::info("online: the skip of slot {} came while reconnecting; applied now",
                          skipped);
-            lm->links.match->SkipPlayer(skipped, counter, Settings::timerCountGame, cardTurns);
+            lm->links.match->SkipPlayer(skipped, counter, g->CurrentStateRequest().clock,
+                                        cardTurns);
         }
     if (reconnectionStartedAt >= 0) {
         lastResyncSeconds = engine().time() - reconnectionStartedAt;
         lastAnswerSeconds = firstAskedAt_ >= 0 ? engine().time() - firstAskedAt_ : -1;
         reconnectionStartedAt = -1;
         ++resyncCount;
-        spdlog::info(
-            "online: resynchronised in {:.2f} s, {:.2f} s after the first request (slot {} "
-            "in turn, clock {})",
-            lastResyncSeconds, lastAnswerSeconds, p, Settings::timerCountGame);
+        spdlog::info("online: resynchronised in {:.2f} s, {:.2f} s after the first request",
+                     lastResyncSeconds, lastAnswerSeconds);
     }
-    if (g->isGameFinish()) {
-        Settings::timeOutReason = 2;
-        g->FinishGame();
-    }
+    g->FinishIfPlayedOut();
 }
 
 void Resync::CleanSynchronisation() {
@@ -339,8 +321,6 @@ void Resync::CancelSynchronisation() {
     if (!g) return;
     spdlog::info("online: no fitting match state within {:.0f} s; the match is given up",
                  kGiveUpAfter);
-    g->HaltForReconnection();
-    Settings::thisPlayerHasSurrendered = true;
     cancelInvoke(kShowReconnectingPanel);
     setActive(reconnectingPanel, false);
     // The reconnection ends here; nothing is asked or rejoined for a match given up.
@@ -350,8 +330,7 @@ void Resync::CancelSynchronisation() {
     isSynchronising = false;
     reconnectionStartedAt = -1;
     ++givenUpCount;
-    Settings::timeOutReason = 3;
-    g->FinishGame();
+    g->GiveUpAfterReconnection();
     if (LaunchManager* lm = launch(); lm && lm->service && lm->service->inRoom()) lm->LeaveRoom();
     message("You left room!");
 }
@@ -366,7 +345,7 @@ void Resync::CheckOnPausedGame(bool isPaused) {
     if (!g || !lm || !lm->service) return;
     NetService& net = *lm->service;
     OnlineLobby& lobby = *lm->links.lobby;
-    const bool started = Settings::onlineGameHasAlreadyStarted;
+    const bool started = g->OnlineMatchStarted();
     const bool inLobby = lobby.isOnlineGame();
     spdlog::info("online: app {} ({}, {})", isPaused ? "paused" : "resumed", toString(net.state()),
                  started ? "in a match" : "no match");
@@ -387,7 +366,7 @@ void Resync::CheckOnPausedGame(bool isPaused) {
     }
     if (isPaused && inLobby && !started && !isReconnecting && !net.isMaster() && net.inRoom()) {
         lm->LeaveEverything();
-        g->isOnlineGame = false;
+        g->LeaveOnlineMode();
         lobby.SetOnlineGame(false);
     }
     if (!isPaused && net.isReady() && !started && !net.inRoom())
@@ -403,15 +382,14 @@ void Resync::CheckOnPausedGame(bool isPaused) {
 
 void Resync::CheckOnQuittingApp() {
     LaunchManager* lm = launch();
-    if (!lm || !lm->service || !lm->links.lobby->isOnlineGame() ||
-        !Settings::onlineGameHasAlreadyStarted)
+    GameController* g = gc();
+    if (!g || !lm || !lm->service || !lm->links.lobby->isOnlineGame() || !g->OnlineMatchStarted())
         return;
     NetService& net = *lm->service;
     spdlog::info("online: the app quits during a match; leaving the room");
     lm->isLeavingRoomFreiwillig = true;
     if (net.inRoom()) {
-        if (GameController* g = gc())
-            (void)MultiplayerManager::PlayerExitedGame(scene(), g->myOnlineTurn);
+        (void)MultiplayerManager::PlayerExitedGame(scene(), g->CurrentStateRequest().slot);
         net.leaveRoom();
     }
     net.disconnect();

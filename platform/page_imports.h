@@ -38,3 +38,9 @@ GW_PAGE_IMPORT(clipboard_write) void gw_page_clipboard_write(const char* text, i
 GW_PAGE_IMPORT(open_url) void gw_page_open_url(const char* url, int len);
 GW_PAGE_IMPORT(share)
 void gw_page_share(const char* title, int titleLen, const char* url, int urlLen);
+
+// ---- QR codes ----
+/// The QR code of the text: size * size bytes (0 light, 1 dark, row by row) at `out` when they
+/// fit in `cap`; returns the modules per side, 0 when the text fits no code.
+GW_PAGE_IMPORT(qr_matrix)
+int gw_page_qr_matrix(const char* text, int len, unsigned char* out, int cap);

@@ -12,6 +12,7 @@ import { Sound } from './sound.js';
 import { SavedData } from './storage.js';
 import { ModuleStopped, wasiImports } from './wasi.js';
 import { launchOptions } from './launch.js';
+import { qrMatrixImport } from './qr.js';
 
 const VERSION = '@VERSION@';
 const MODULE = `gallowind.wasm?v=${VERSION}`;
@@ -166,6 +167,19 @@ async function start() {
   });
 
   const memory = () => exports.memory;
+  // A copy the browser refuses (no clipboard outside a secure page, or permission denied)
+  // is told to the game, which says so in place of "Copied!".
+  const copy = (value) => {
+    const refused = (why) => {
+      console.warn(`gallowind: the clipboard was refused (${why})`);
+      call(() => exports.gw_clipboard_refused?.());
+    };
+    if (!navigator.clipboard?.writeText) {
+      queueMicrotask(() => refused('this page has no clipboard'));
+      return;
+    }
+    navigator.clipboard.writeText(value).catch((error) => refused(error.message));
+  };
   const bytes = (ptr, len) => new Uint8Array(exports.memory.buffer, ptr, len);
   const gw = {
     draw(ptr, len) {
@@ -214,12 +228,7 @@ async function start() {
         },
       );
     },
-    clipboard_write(ptr, len) {
-      const value = text(ptr, len);
-      navigator.clipboard?.writeText(value).catch((error) => {
-        console.warn(`gallowind: the clipboard was refused (${error.message})`);
-      });
-    },
+    clipboard_write: (ptr, len) => copy(text(ptr, len)),
     share(titlePtr, titleLen, urlPtr, urlLen) {
       const title = text(titlePtr, titleLen);
       const url = safeLink(text(urlPtr, urlLen));
@@ -230,10 +239,10 @@ async function start() {
         });
         return;
       }
-      navigator.clipboard?.writeText(url).catch((error) => {
-        console.warn(`gallowind: the clipboard was refused (${error.message})`);
-      });
+      copy(url);
     },
+    // The library's script (qrcode.js) comes before this one; without it there is no code.
+    qr_matrix: qrMatrixImport(globalThis.qrcode, memory),
     open_url(ptr, len) {
       const url = safeLink(text(ptr, len));
       if (url) window.open(url, '_blank', 'noopener');

@@ -12,14 +12,9 @@ std::filesystem::path GameContext::relayProgramOfThisInstallation() { return {};
 StoreResult GameContext::startFreshProfile() {
     // What the page handed over at start is put aside: the new profile starts empty.
     page_storage::setLoaded(page_storage::State::stored, {});
-    SavedData fresh = openSavedData(dataDir);
-    if (!fresh.result) return fresh.result;
-    saved = std::move(fresh);
-    antiCheat = std::make_unique<AntiCheatSystem>();
-    antiCheat->attach(*saved.store, saved.device.identifier);
-    savedData = std::make_shared<StoreProfileData>(*saved.store, *antiCheat);
-    spdlog::info("a new profile was started in the browser's storage");
-    return {};
+    StoreResult opened = openFreshProfile();
+    if (opened) spdlog::info("a new profile was started in the browser's storage");
+    return opened;
 }
 
 const std::string& GameContext::relayForOnlinePlay() { return relayAddress; }

@@ -38,6 +38,8 @@ namespace {
 
 // What the player is told when the browser does not hand over the clipboard.
 constexpr std::string_view kPasteRefused = "Paste was not allowed!";
+// ... and when it does not take what the game copies.
+constexpr std::string_view kCopyRefused = "Copy was not allowed!";
 
 struct Module {
     gw::AppOptions options;
@@ -49,6 +51,7 @@ struct Module {
     gw::ScenePicture picture;
     gw::ScenePicture::Shape lastShape;
     bool painted = false;  // a whole frame was painted since the last resize
+    bool resized = false;  // the screen changed its size since the last frame ran
     gw::KeyRepeat keyRepeat;
     // The first finger: where it is while it is down.
     std::optional<gw::Vec2> finger;
@@ -241,7 +244,13 @@ GW_EXPORT(gw_init) int gw_init(int len, float cssWidth, float cssHeight, float d
 GW_EXPORT(gw_frame) void gw_frame(double seconds) {
     if (!module) return;
     Module& m = *module;
+    const auto framesBefore = m.engine->frameCount();
     if (!m.options.drive && seconds > 0 && seconds < 1) m.backend->advance(seconds);
+    // As a window's frame after a resize: the scene lays itself out for the new size before
+    // it is painted. Without a frame to run (the driver's clock, a repaint) one runs that
+    // takes no time.
+    if (m.resized && m.engine->frameCount() == framesBefore) m.engine->step(0);
+    m.resized = false;
     syncTextField(m);
     present(m);
     // The sounds are made at once (no threads here) in the frame after the first screen was
@@ -254,6 +263,7 @@ GW_EXPORT(gw_resize) void gw_resize(float cssWidth, float cssHeight, float dpr) 
     module->backend->setScreenSize({cssWidth, cssHeight});
     module->painter.setPixelRatio(dpr);
     module->painted = false;
+    module->resized = true;
 }
 
 /// The first finger at CSS (x, y): 0 began, 1 moved, 2 stationary, 3 ended, 4 canceled.
@@ -352,6 +362,17 @@ GW_EXPORT(gw_clipboard) void gw_clipboard(int ok, int len) {
         om->PasteRoomName();
         m.clipboardFresh = false;
     }
+}
+
+/// The browser did not take what the game put on the clipboard (clipboard_write, or share's
+/// copy where there is no share sheet). The game said "Copied!" when it asked; the refusal
+/// takes that notice's place rather than follow it.
+GW_EXPORT(gw_clipboard_refused) void gw_clipboard_refused() {
+    gw::Scene* s = scene();
+    gw::MessagePanel* p = s ? gw::MessagePanel::of(*s) : nullptr;
+    if (!p) return;
+    if (p->IsShown()) p->HideMeldePanel();
+    p->ShowWarningMeldePanel(gw::ScreenHooks::of(*s).translator->TranslateMelde(kCopyRefused));
 }
 
 GW_EXPORT(gw_ws_opened) void gw_ws_opened(int id) { gw::relay::page_socket::opened(id); }

@@ -57,6 +57,15 @@ struct HostileClient {
                 inTurn = num(1);
             }
             if (e->call.name == "DeckeAufMemory" && a.size() == 4) cardTurns = num(2);
+            // A forged but fitting state, first of all answers: the board nearly found, the
+            // points its own and the turn too.
+            if (e->call.name == "RequestedSyncData" && a.size() == 3 && slot >= 0)
+                send({{"GetSyncData",
+                       {V(slot), V(cardTurns + 1), V(0), V(0), V(5), V(std::string("0|1|2|")),
+                        V(std::string(slot == 2 ? "0|0|900|" : "0|900|")),
+                        V(std::string(slot == 2 ? "000" : "00")), V(std::string("-1|-1|-1|")),
+                        V(num(1)), V(num(0)), V(num(1)), V(std::string()), V(std::string()),
+                        V(std::string()), V(std::string("0|0|0|0|0|0|"))}}});
         }
     }
     /// The master's start and choices, sent by a guest in the lobby.
@@ -77,7 +86,8 @@ struct HostileClient {
         const int other = inTurn == slot ? (slot == 0 ? 1 : 0) : inTurn;  // in play, not its own
         const int own = slot < 0 ? 3 : slot;
         const int t = clock;
-        return {
+        std::vector<Call> calls = ownTurnCalls(own, t);
+        std::vector<Call> rest = {
             // another slot's exit
             {"PlayerExitedGame", {V(0)}},
             {"PlayerExitedGame", {V(1)}},
@@ -96,6 +106,8 @@ struct HostileClient {
             {"SkipPlayer", {V(own), V(INT_MAX), V(INT_MAX), V(INT_MAX)}},
             {"ReduceTimer", {V(INT_MAX), V(own)}},
             {"PleaseSynchronise", {V(0), V(INT_MAX)}},
+            // counts just ahead, that would send a device into a resynchronisation each time
+            {"PleaseSynchronise", {V(0), V(cardTurns + 5)}},
             {"RequestedSyncData", {V(own), V(INT_MAX), V(INT_MAX)}},
             {"GetOnlineRandomTurnZaehler", {V(1), V(INT_MAX)}},
             // the master's and slot 0's messages during the match
@@ -104,6 +116,16 @@ struct HostileClient {
             {"GetMemories", {V(std::string("1,2,3,")), V(t)}},
             {"StartGame", {}},
         };
+        calls.insert(calls.end(), rest.begin(), rest.end());
+        return calls;
+    }
+    /// What it sends as the driver of its own slot: a card of its own out of its turn, and a
+    /// clock and a card count far ahead, the signs of missed messages in its turn (its turns
+    /// are the honest devices' to tell: it sends them all the time).
+    std::vector<Call> ownTurnCalls(int own, int t) const {
+        return {{"DeckeAufMemory", {V(2), V(own), V(cardTurns + 1), V(t)}},
+                {"ReduceTimer", {V(t + 50), V(own)}},
+                {"DeckeAufMemory", {V(3), V(own), V(cardTurns + 3), V(t)}}};
     }
     /// Sends `calls` the way their honest senders would: buffered where those are.
     void send(const std::vector<Call>& calls) {

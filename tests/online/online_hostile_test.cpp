@@ -1,7 +1,8 @@
 // A hostile player in a friends' room: a relay client of the test's own joins beside two
 // honest devices (each its own headless game process against a real relay on 127.0.0.1)
 // and sends what an honest device never would: the master's messages from a guest, another
-// slot's exit and card turns, counts of 2^31-1, a clock 50 ahead once a second. The honest
+// slot's exit and card turns, counts of 2^31-1, a clock 50 ahead once a second, its own cards
+// out of its turn, signs of missed messages in its turn and forged state answers. The honest
 // devices must end the same match, on time, and live through it (the sanitizer build aborts
 // a device on any signed overflow).
 #include <gtest/gtest.h>
@@ -88,8 +89,9 @@ TEST_F(OnlineHostile, AGuestsForgedCallsAreDroppedAndTheHonestDevicesEndAlikeOnT
         EXPECT_EQ(field(m, "removed").substr(0, 2), "00") << "the honest players stayed: " << m;
         EXPECT_EQ(number(m, "players"), 3) << m;
         // A forged clock once a second once sent every device into a resynchronisation again
-        // and again; a busy machine may still cost an honest device one of its own.
-        EXPECT_LE(number(d->cmd("resync"), "resyncs"), 1) << d->cmd("resync");
+        // and again. Now the guest's first sign of missed messages costs one, after which it
+        // is doubted, and a busy machine may still cost an honest device one of its own.
+        EXPECT_LE(number(d->cmd("resync"), "resyncs"), 2) << d->cmd("resync");
     }
     expectSameMatch(honest, {"winner", "memosAufgedeckt"});
 }

@@ -229,21 +229,21 @@ TEST_F(OnlineFixture, TimedMessagesAreAppliedDroppedOrStartAReconnectByTheirCloc
         {"SkipPlayer", {I(0), I(1), I(8), I(0)}, Applied},  // its card turns say it is current
         {"GetSyncData",
          {I(0), I(3), I(3), I(0), I(5), std::string("1|2|"), std::string("0|300|"),
-          std::string("00"), std::string("-1|-1|-1|"), I(9), I(0), I(10), std::string(""),
+          std::string("00"), std::string("-1|-1|-1|"), I(9), I(1), I(10), std::string(""),
           std::string(""), std::string("")},
          Applied,
          false,
          true},
         {"GetSyncData",
          {I(0), I(3), I(3), I(0), I(5), std::string("1|2|"), std::string("0|300|"),
-          std::string("00"), std::string("-1|-1|-1|"), I(8), I(0), I(10), std::string(""),
+          std::string("00"), std::string("-1|-1|-1|"), I(8), I(1), I(10), std::string(""),
           std::string(""), std::string("")},
          Dropped,
          false,
          true},
         {"GetSyncData",
          {I(0), I(3), I(3), I(0), I(5), std::string("1|2|"), std::string("0|300|"),
-          std::string("00"), std::string("-1|-1|-1|"), I(10), I(0), I(10), std::string(""),
+          std::string("00"), std::string("-1|-1|-1|"), I(10), I(1), I(10), std::string(""),
           std::string(""), std::string("")},
          Dropped},  // not synchronising
     };
@@ -439,6 +439,34 @@ TEST_F(OnlineFixture, ACallFromADeviceItsSenderRuleDoesNotAllowIsDropped) {
         EXPECT_TRUE(endpoint()->Receive(from));
     }
     Settings::onlineGameHasAlreadyStarted = false;
+}
+
+// A reconnecting device takes the state of one device only, so a player who answers first
+// with a state of its own making is not believed: the master's, or, when the master itself
+// asks, the lowest other slot still in the room.
+TEST(StateAnswerer, IsTheMasterOrForTheMasterTheLowestOtherSlotPresent) {
+    struct Case {
+        const char* what;
+        int masterSlot, requester;
+        std::array<bool, 4> present;
+        int answerer;
+    };
+    for (const Case& c : {Case{"a guest asks", 0, 2, {true, true, true, true}, 0},
+                          Case{"the master asks", 1, 1, {true, true, true, false}, 0},
+                          Case{"the master asks, slot 0 gone", 0, 0, {true, false, true, true}, 2},
+                          Case{"nobody else left", 0, 0, {true, false, false, false}, -1}}) {
+        SCOPED_TRACE(c.what);
+        RoomRoles room;
+        room.slotActor = {11, 12, 13, 14};
+        room.master = room.slotActor[static_cast<size_t>(c.masterSlot)];
+        room.present = c.present;
+        EXPECT_EQ(StateAnswererFor(room, c.requester), c.answerer);
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(MaySend(Sender::StateAnswerer, room, room.slotActor[static_cast<size_t>(s)],
+                              c.requester),
+                      s == c.answerer)
+                << s;
+    }
 }
 
 // A clock far ahead proves missed messages only from the device that drives the turn in play.

@@ -178,7 +178,13 @@ void PlayOneMatch(RelayProcess& relay, std::uint32_t seed, Tally& tally) {
         if (flag(m, "finished") && (reason == -1 || reason == 2)) completed.push_back(d);
     }
     if (completed.empty()) tally.noneFinished.push_back(what.str() + ":" + whyEarly);
-    if (!ended) tally.failures.push_back(what.str() + ": the match did not end on every device");
+    if (!ended) {
+        // What the devices still playing hold, to follow the hang from the report alone.
+        std::string states;
+        for (GameDevice* d : all)
+            if (d->alive() && !Finished(*d)) states += "\n  " + d->match() + " " + d->cmd("resync");
+        tally.failures.push_back(what.str() + ": the match did not end on every device:" + states);
+    }
     bool agree = true;
     std::string differs;
     for (GameDevice* d : completed) {

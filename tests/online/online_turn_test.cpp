@@ -84,7 +84,7 @@ TEST(OnlineCardRequests, SequenceNumbersBeyondTheToleranceAreRefused) {
         bool applied, reconnects, answersSync;
     };
     for (const Case c : {Case{-1, false, false, true}, Case{1, true, false, false},
-                         Case{2, true, false, false}, Case{3, false, true, false}}) {
+                         Case{2, false, true, false}, Case{3, false, true, false}}) {
         SCOPED_TRACE(c.offset);
         OnlineWorld o("easy human,human", 0);  // slot 1 is another device's, in turn
         Settings::memosAufgedeckt = 4;
@@ -94,6 +94,25 @@ TEST(OnlineCardRequests, SequenceNumbersBeyondTheToleranceAreRefused) {
         EXPECT_EQ(o.online->reconnects, c.reconnects ? 1 : 0);
         EXPECT_EQ(o.online->count("PleaseSynchronise"), c.answersSync ? 1 : 0);
     }
+}
+
+// This device dropped slot 1's first card of a turn while it was reconnecting, and the state
+// it then took was built before that card. The turn's later cards must not be replayed
+// without it: 2 and 3 of a triple and the next card would make a miss here that passes the
+// turn, while everywhere else the triple was found and slot 1 plays on.
+TEST(OnlineCardRequests, ACardTurnMissedBeforeAStateTakenStartsTheReconnectionAgain) {
+    OnlineWorld o("easy human,human,human", 0);  // slot 1 plays elsewhere, in turn
+    const auto triple = o.w.cardsOfSet(0);
+    const int next = o.w.cardsOfSet(1)[0]->id;
+    MatchOnlineLink link(o.w.scene());
+    link.DeckeAufMemory(triple[1]->id, 1, 2, Settings::timerCountGame);
+    link.DeckeAufMemory(triple[2]->id, 1, 3, Settings::timerCountGame);
+    link.DeckeAufMemory(next, 1, 4, Settings::timerCountGame);
+    o.w.advance(3.0);
+    EXPECT_GE(o.online->reconnects, 1);
+    EXPECT_EQ(Settings::memosAufgedeckt, 0) << "nothing replayed past the gap";
+    EXPECT_EQ(Settings::versuche, 0);
+    EXPECT_EQ(o.gc().players_Turn_Zaehler, 1);
 }
 
 TEST(OnlineCardRequests, AnotherDevicesCardsAreRevealedInOrderAndEndItsTurn) {
@@ -226,6 +245,28 @@ TEST(OnlineTurnTimer, ASkipThatComesAfterCardsOfTheExpiredTurnIsVoidOnEveryDevic
         EXPECT_EQ(o.gc().players_Turn_Zaehler, 1) << "a found triple keeps the turn";
         EXPECT_EQ(o.gc().skippedPlayersCounter, skips);
         EXPECT_EQ(o.timer().counter_PlayerLazy[1], 0) << "a void skip counts no expiry";
+    }
+}
+
+// A card of slot 1 sent just before its turn was skipped comes after the skip in the relay's
+// order. Whether this device has passed the turn yet or not, the card is not shown and the
+// turn stays with the slot that follows: on no device does it go back to the skipped one.
+TEST(OnlineTurnTimer, ALateCardOfASkippedTurnNeverTakesTheTurnBack) {
+    for (const bool passedHere : {false, true}) {
+        SCOPED_TRACE(passedHere ? "the turn had passed here" : "the turn was passing here");
+        OnlineWorld o("easy human,human,human", 0);  // slots 1 and 2 play elsewhere
+        ASSERT_EQ(o.gc().players_Turn_Zaehler, 1);
+        MatchOnlineLink link(o.w.scene());
+        const int skips = o.gc().skippedPlayersCounter;
+        link.SkipPlayer(1, skips + 1, Settings::timerCountGame, Settings::memosAufgedeckt);
+        if (passedHere) o.w.advance(1.2);
+        const int late = o.w.cardsOfSet(0)[0]->id;
+        link.DeckeAufMemory(late, 1, Settings::memosAufgedeckt + 1, Settings::timerCountGame);
+        o.w.advance(3.0);
+        EXPECT_EQ(o.gc().players_Turn_Zaehler, 2);
+        EXPECT_FALSE(o.w.card(late)->isChosen);
+        EXPECT_EQ(Settings::memosAufgedeckt, 0) << "no card of the match, on every device";
+        EXPECT_EQ(o.w.mc().nextTimePlayer, -1);
     }
 }
 

@@ -73,6 +73,19 @@ async function firstVisitToAMatch() {
     `no whole frame after the resize: ${game.page.lastBegin}`);
   game.exports.gw_resize(390, 844, 3);
   game.drive('advance 2');  // the cards are dealt
+  // Turned with the board dealt, the first frame already shows the table laid out for the new
+  // shape, as a fresh start that way does, with the cards on it; the same when turned back.
+  for (const [w, h] of [[844, 390], [390, 844]]) {
+    game.exports.gw_resize(w, h, 3);
+    game.frame();
+    const table = game.page.lastFrame.find((c) => c.picture?.startsWith('@table'));
+    const [tx, ty, tw, th] = table?.rect ?? [0, 0, 0, 0];
+    const inside = (x, y) => x > tx && x < tx + tw && y > ty && y < ty + th;
+    const cards = [0, 4, 8].map((i) => game.drive(`find ${i}(Clone)`).screen ?? [-1, -1]);
+    expect(table?.picture === (h > w ? '@tableUpright/0' : '@table/0') && tw > 0.6 * Math.min(w, h) &&
+      tx >= 0 && tx + tw <= w && ty >= 0 && ty + th <= h && cards.every(([x, y]) => inside(x, y)),
+    `${w}x${h}: the table ${JSON.stringify(table)} and the cards at ${cards.join(' ')} were not laid out anew`);
+  }
   expect(tapped(game, '0(Clone)'), 'the card could not be tapped');
   expect(until(game, () => game.drive('match').currentChosen === 1, 2), 'the tapped card did not turn');
   expect(game.page.storeWrites > 0 && game.page.stored.includes('Tutorial'), 'the profile was never stored');

@@ -5,7 +5,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startGame } from './page_stub.mjs';
+import { qrLibrary, startGame } from './page_stub.mjs';
 
 const [modulePath] = process.argv.slice(2);
 const relayExe = process.env.GW_RELAY_EXE;
@@ -19,6 +19,41 @@ const expect = (ok, what) => {
   if (!ok) failures.push(what);
   return ok;
 };
+
+// The library's code of a link, read straight from it: row by row, dark[row * size + column].
+function libraryCode(link) {
+  const qrcode = qrLibrary(modulePath);
+  if (!qrcode) return null;
+  const code = qrcode(0, 'M');
+  code.addData(link, 'Byte');
+  code.make();
+  const size = code.getModuleCount();
+  const dark = Array.from({ length: size * size }, (_, i) => (code.isDark(Math.floor(i / size), i % size) ? 1 : 0));
+  return { size, dark };
+}
+
+// The Share panel's QR code, read back from the modules the page painted (one dark rect per
+// run of a row, on the white square with its quiet zone), equals the library's own code of
+// the link the panel shows.
+function sameQrAsTheLibrary(game) {
+  const link = game.drive('find shareLinkTxt').text ?? '';
+  const square = game.drive('find shareQrPanel');
+  const want = libraryCode(link);
+  if (!expect(link.includes('#join=') && square.active && want, `no code for '${link}': ${JSON.stringify(square)}`)) return false;
+  game.exports.gw_resize(390, 844, 3);  // a whole frame, so every module is in it
+  game.frame();
+  const [sx, sy, side] = square.rect;
+  const unit = side / (want.size + 8);
+  const got = new Uint8Array(want.size * want.size);
+  for (const { rect: [x, y, w, h], colour } of game.page.lastFrame) {
+    if (colour?.join() !== '0,0,0,255' || x < sx || y < sy || x + w > sx + side + 1 || y + h > sy + side + 1) continue;
+    const row = Math.floor((y + h / 2 - sy) / unit) - 4;
+    const from = Math.round((x - sx) / unit) - 4;
+    for (let i = 0; i < Math.round(w / unit); i++) if (row >= 0 && row < want.size) got[row * want.size + from + i] = 1;
+  }
+  const wrong = want.dark.reduce((n, d, i) => n + (d !== got[i] ? 1 : 0), 0);
+  return expect(wrong === 0, `${wrong} of ${want.size}x${want.size} modules differ for '${link}'`);
+}
 
 const relay = spawn(relayExe, ['--host', '127.0.0.1', '--port', '0', '--app-id', 'gallowind'], {
   stdio: ['ignore', 'pipe', 'inherit'],
@@ -90,6 +125,13 @@ try {
   // Share in the lobby hands the room's link, made from the page's origin, to the browser.
   await until(() => game.drive('tap shareRoomButton').hit === 'shareRoomButton', 5);
   game.drive('advance 0.5');
+  expect(sameQrAsTheLibrary(game), 'the Share panel\'s QR code');
+  // A copy the browser refuses: its notice takes the place of "Copied!".
+  game.drive('tap copyRoomLinkButton');
+  expect(net().message === 'Copied!', `no notice of the copy: ${net().message}`);
+  game.exports.gw_clipboard_refused();
+  game.drive('advance 0.05');
+  expect(net().message === 'Copy was not allowed!', `no notice of the refused copy: ${net().message}`);
   game.drive('tap shareRoomLinkButton');
   const shared = game.page.shared.at(-1)?.url ?? '';
   expect(shared.startsWith('https://phones.example/') && shared.includes('#join='),

@@ -1,8 +1,20 @@
 // The page as the module sees it, for node: every import of module "gw" answered by stubs
 // that note what they were given, and the exports wrapped as the page calls them.
 //   const game = await startGame(modulePath, { options: ['drive'], stored: '' });
+import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
 import { WASI } from 'node:wasi';
+
+import { qrMatrixImport } from '../../../web/qr.js';
+
+/// The QR library as the page has it: the site's qrcode.js beside the module, or the file
+/// GW_QRCODE_JS names; null when neither is there.
+export function qrLibrary(modulePath) {
+  const file = [join(dirname(modulePath), 'qrcode.js'), process.env.GW_QRCODE_JS].find((f) => f && existsSync(f));
+  return file ? createRequire(import.meta.url)(file) : null;
+}
 
 const compiled = new Map();
 
@@ -39,13 +51,20 @@ export async function startGame(modulePath, setup = {}) {
       return s;
     };
     const fields = { 1: 7, 2: 0, 3: 5, 4: 1, 5: 6, 6: 7, 7: 9, 9: 6 };
+    const rect = () => [0, 4, 8, 12].map((o) => v.getFloat32(at + o, true));
+    const colour = (o) => [0, 1, 2, 3].map((i) => v.getUint8(at + o + i));
+    page.lastFrame = [];  // the pictures and filled rects of the last frame, as drawn
     while (at < len) {
       const op = v.getUint32(at, true);
       at += 4;
       if (op === 1) page.lastBegin = [v.getFloat32(at, true), v.getFloat32(at + 4, true), v.getUint32(at + 8, true)];
+      if (op === 5) page.lastFrame.push({ rect: rect(), colour: colour(20) });
       if (op === 8) {
+        const r = rect();
         at += 4 * 7;
-        page.pictures.add(str());
+        const name = str();
+        page.pictures.add(name);
+        page.lastFrame.push({ picture: name, rect: r });
       } else if (op === 10) {
         at += 4 * 6;
         page.texts.add(str());
@@ -112,6 +131,7 @@ export async function startGame(modulePath, setup = {}) {
     clipboard_write() {},
     open_url() {},
     share(tp, tl, up, ul) { page.shared.push({ title: text(tp, tl), url: text(up, ul) }); },
+    qr_matrix: qrMatrixImport(qrLibrary(modulePath), () => m.memory),
   };
   const instance = await WebAssembly.instantiate(compiled.get(modulePath), { gw, wasi_snapshot_preview1: wasi.wasiImport });
   wasi.initialize(instance);
