@@ -9,7 +9,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: play test test-fast check-format check-tidy bootstrap debug release game bench clean \
-	installable install package package-test soak web
+	installable install package package-test soak web bench-web
 
 bootstrap:
 	@scripts/bootstrap
@@ -81,6 +81,14 @@ web:
 
 bench: release
 	@scripts/run-benchmarks
+
+# The page's benchmarks in headless chromium (bench/web/bench.mjs): sizes, load times on
+# loopback and on an emulated 4 Mbit/s line, frame work in a match, memory. Not in `make test`.
+bench-web: web
+	@scripts/bootstrap
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target gallowind-relay
+	@GW_RELAY_EXE=build/release/app/gallowind-relay node bench/web/bench.mjs
 
 clean:
 	rm -rf build
