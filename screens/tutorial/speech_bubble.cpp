@@ -42,9 +42,11 @@ void SpeechBubble::Layout() {
     const float tailW = tailWidth * k, tailL = tailLength * k;
     const float reach = tailL + gap;
 
-    // Above the tutor and centred on it when the screen has the room, else to its left.
+    // Above the tutor and centred on it when the screen has the room, else to its left. On an
+    // upright screen the board reaches down to the tutor: above, the bubble would cover the
+    // practice board's lower cards and take their touches.
     Vec2 at{owl.center().x - box.x / 2, owl.y - reach - box.y};
-    above_ = at.y >= screen.y + margin;
+    above_ = at.y >= screen.y + margin && !rt->inPortrait();
     if (!above_) at = {owl.x - reach - box.x, owl.center().y - box.y / 2};
     at.x = within(at.x, screen.x + margin, screen.x + screen.w - margin - box.x);
     at.y = within(at.y, screen.y + margin, screen.y + screen.h - margin - box.y);

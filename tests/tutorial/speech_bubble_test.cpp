@@ -98,7 +98,8 @@ TEST_F(SpeechBubbleTest, TheTutorsBubbleStaysOnScreenAndPointsAtTheOwlAtEveryWin
         backend.stepFrame();
         const Rect screen = Canvas{}.canvasRect(size);
         expectGoodLayout(layout, screen);
-        EXPECT_TRUE(layout.isAboveTutor());
+        // Upright, the board reaches down to the tutor: the bubble goes to its left.
+        EXPECT_EQ(layout.isAboveTutor(), size.x >= size.y);
         EXPECT_TRUE(inside(rectOf(text), rectOf(*bubble), 0)) << "the text keeps to the bubble";
         // A narrow window's units are small: its bubble and text grow, and never shrink.
         EXPECT_GE(text.getComponent<Text>()->fontSize, look::textSmall);

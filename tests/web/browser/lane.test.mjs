@@ -89,6 +89,76 @@ describe('a phone', () => {
   }
 });
 
+test('a new player goes through the tutorial with touches and types a name in the page\'s field', async () => {
+  const p = await openPage();
+  // A field of an object's components, as `inspect` lists them.
+  const fieldOf = (answer, key) => answer.components?.find((c) => key in c)?.[key];
+  // -1 while the splash shows: the main scene is not loaded yet.
+  const step = async () =>
+    fieldOf(await p.drive('inspect GameController'), 'tutorialCounter') ?? -1;
+  const waitForStep = async (n) => {
+    for (let i = 0; i < 600 && (await step()) < n; i++) await p.drive('advance 0.1');
+    assert.ok((await step()) >= n, `the tutorial stands at step ${await step()}, not ${n}`);
+  };
+  const tap = async (name) => {
+    for (let i = 0; i < 50 && !(await p.drive(`find ${name}`)).active; i++) await p.drive('advance 0.1');
+    await p.touch(name);
+    await p.drive('advance 0.4');
+  };
+  const text = async (name) => (await p.drive(`find ${name}`)).text;
+  // The tutor types its words letter by letter.
+  const says = async (words) => {
+    for (let i = 0; i < 100 && (await text('speechText')) !== words; i++) await p.drive('advance 0.1');
+    assert.equal(await text('speechText'), words);
+  };
+
+  await waitForStep(1);
+  await says('Hi! Welcome to Gallowind!');
+  for (let i = 0; i < 3; i++) await tap('speechBubble');
+  await says("Let's lay out some memo cards!");
+
+  // The practice board: three triples, found by touching their cards.
+  await waitForStep(18);
+  await p.drive('advance 6.3');
+  for (let found = 0; found < 3; found++) {
+    const sets = new Map();
+    for (let id = 0; id < 9; id++) {
+      const card = await p.drive(`inspect ${id}(Clone)`);
+      if (fieldOf(card, 'isRight')) continue;
+      const set = fieldOf(card, 'memoryIndex');
+      sets.set(set, [...(sets.get(set) ?? []), `${id}(Clone)`]);
+    }
+    const [first] = sets.values();
+    assert.ok(first?.length === 3, JSON.stringify([...sets]));
+    for (const card of first) await tap(card);
+    await p.drive('advance 0.8');
+  }
+  await waitForStep(20); // three found triples end the practice
+  await tap('speechBubble');
+
+  // The privacy consent, ticked, and the name typed into the real input over the canvas.
+  await waitForStep(21);
+  await tap('privacyPolicyTickBox');
+  await tap('privacyPolicyContinueButton');
+  assert.notEqual((await p.drive('find privacyPolicyPanel')).active, true);
+  assert.equal((await p.drive('find nameInputPanel')).active, true);
+  await tap('nameInputField');
+  const field = p.page.locator('input');
+  await field.waitFor({ state: 'visible', timeout: kWaitMs });
+  await field.fill('');
+  await field.pressSequentially('Mirela');
+  await p.drive('advance 0.2');
+  await tap('nameInputContinueButton');
+  assert.equal(await text('nameInputField'), 'mirela');
+
+  await tap('speechBubble');
+  await says('Have fun playing Gallowind!');
+  await p.drive('advance 3.2');
+  assert.notEqual((await p.drive('find tutorialPanel')).active, true);
+  assert.equal((await p.drive('find title_Screen_Panel_Content')).active, true);
+  assert.deepEqual((await p.drive('store Tutorial')).exists, true);
+});
+
 test('a reload keeps the profile', async () => {
   const p = await openPage();
   await p.toTitle();
