@@ -191,8 +191,8 @@ TEST(Layout, ALyingPhoneWiderThanTheReferenceKeepsAScreensPiecesTogetherAtItsCen
                           {{844, 390}, true, (844 / (390 / 720.0f) - 1280) / 2},
                           {{844, 390}, false, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.screen.x << "x" << c.screen.y << " "
-                                        << c.keepsDesignWidth);
+        SCOPED_TRACE(::testing::Message()
+                     << c.screen.x << "x" << c.screen.y << " " << c.keepsDesignWidth);
         m.world.backend.setScreenSize(c.screen);
         canvas.keepsDesignWidth = c.keepsDesignWidth;
         const float width = canvas.canvasRect(c.screen).w;
