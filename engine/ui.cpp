@@ -144,6 +144,15 @@ void keepInsideAcross(float& left, float& right, const Rect& parent, const Rect&
     }
 }
 
+/// A screen laid out for 1280 units across shows on a lying phone wider than 16:9 (a canvas
+/// of up to about 1600 units): what is placed at a point of a parent as wide as the canvas
+/// keeps today's place in the 1280 units at its centre, so the pieces of a screen stay
+/// together; what stretches (backdrops, blockers, bars) still fills the whole width.
+bool inDesignWidth(const Rect& parent, const Rect& canvas, float designWidth) {
+    return designWidth > 0 && std::fabs(parent.x - canvas.x) < 0.5f &&
+           std::fabs(parent.w - canvas.w) < 0.5f;
+}
+
 }  // namespace
 
 RectTransform::Layout RectTransform::layout() const {
@@ -154,6 +163,10 @@ RectTransform::Layout RectTransform::layout() const {
         parent.scale = {1, 1};
         parent.translate = {0, 0};
         parent.canvas = parent.local;
+        const Vec2 screen = engine().screenSize();
+        if (c->keepsDesignWidth && !Canvas::isPortrait(screen) &&
+            parent.local.w > c->referenceSize.x + 0.5f)
+            parent.designWidth = c->referenceSize.x;
     } else if (GameObject* p = obj.parent(); p && p->getComponent<RectTransform>()) {
         parent = p->getComponent<RectTransform>()->layout();
     } else if (obj.parent() && obj.parent()->getComponentInParent<RectTransform>()) {
@@ -166,11 +179,18 @@ RectTransform::Layout RectTransform::layout() const {
     const Rect& p = parent.local;
     Layout me;
     me.canvas = parent.canvas;
+    me.designWidth = parent.designWidth;
     const Anchoring a = portrait_ && inPortrait()
                             ? *portrait_
                             : Anchoring{anchorMin, anchorMax, offsetMin, offsetMax};
     float left = p.x + a.anchorMin.x * p.w + a.offsetMin.x;
     float right = p.x + a.anchorMax.x * p.w + a.offsetMax.x;
+    if (a.anchorMin.x == a.anchorMax.x && inDesignWidth(p, parent.canvas, parent.designWidth) &&
+        !isScrollContent(obj)) {
+        const float x0 = p.x + (p.w - parent.designWidth) * 0.5f;
+        left = x0 + a.anchorMin.x * parent.designWidth + a.offsetMin.x;
+        right = x0 + a.anchorMax.x * parent.designWidth + a.offsetMax.x;
+    }
     if (!portrait_ && a.anchorMin.x == a.anchorMax.x && inPortrait() && !isScrollContent(obj))
         keepInsideAcross(left, right, p, parent.canvas);
     const float x0 = left + obj.transform.position.x;

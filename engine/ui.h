@@ -67,6 +67,12 @@ class Canvas : public ComponentOf<Canvas> {
     /// stays readable there.
     Vec2 portraitReferenceSize{720, 1280};
     int sortingOrder = 0;  ///< higher canvases draw over lower ones
+    /// On a lying screen wider than the reference (a phone at 2.16:1), what is placed at a
+    /// point of a parent as wide as the canvas keeps its place in the reference width at the
+    /// centre, while what stretches still fills the width. For screens laid out in reference
+    /// units from their sides (the menus); a canvas that fits itself to any width (the match's
+    /// board and bar) leaves it off.
+    bool keepsDesignWidth = false;
     /// Whether a screen lays out upright. Decided from its proportions alone, so the same
     /// phone gets the same layout at any pixel ratio and a turn of the phone switches it.
     static bool isPortrait(Vec2 screen) { return screen.y > screen.x; }
@@ -115,6 +121,9 @@ class RectTransform : public ComponentOf<RectTransform> {
         Vec2 scale{1, 1};
         Vec2 translate;  // screen-space map: p * scale + translate
         Rect canvas;     // the canvas's own rectangle, carried down from the root
+        // The width the screens were laid out for, on a canvas wider than it (a lying
+        // phone); 0 elsewhere.
+        float designWidth = 0;
     };
     Layout layout() const;
 

@@ -332,7 +332,11 @@ void wireMainScene(Scene& scene, const MainSceneDeps& deps) {
 
     // ---- Menu canvas ----
     GameObject& canvas = scene.create("Canvas");
-    canvas.addComponent<Canvas>().sortingOrder = 10;
+    auto& menuCanvas = canvas.addComponent<Canvas>();
+    menuCanvas.sortingOrder = 10;
+    // The menus are laid out in 1280 units from their sides: a lying phone shows them as
+    // they are, centred.
+    menuCanvas.keepsDesignWidth = true;
     canvas.addComponent<RectTransform>().stretch();
     GameObject& menuPanel = group(scene, canvas, "menu_Panel");
     menu.menu_Panel = &menuPanel;

@@ -613,6 +613,13 @@ void buildShareCopy(Scene& scene, PrepareMenu* pm, const OnlineDeps& deps, GameO
                               at(0.25f, 0.5f, 130, 50), look::quietButton);
         Button& share = button(scene, *pm->shareCopyPanel, "shareRoomButton", "Share",
                                at(0.75f, 0.5f, 130, 50), look::quietButton);
+        // Two short pills side by side: "Compartir" and "Kopieren" need a smaller label.
+        for (Button* b : {&copy, &share}) {
+            if (GameObject* label = b->gameObject().children().empty()
+                                        ? nullptr
+                                        : b->gameObject().children().front())
+                label->getComponent<Text>()->fontSize = 18;
+        }
         onClick(copy, *pm, [&scene, setClip] {
             LaunchManager* l = LaunchManager::of(scene);
             if (!l || !setClip) return;

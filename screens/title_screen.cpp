@@ -55,7 +55,7 @@ void buildSettingsPanel(Scene& scene, GameObject& c, SettingsMenu& settings) {
     // Upright a pixel is a larger share of a canvas unit: the label takes the button's width.
     upright(
         label(scene, kiMemory->gameObject(), "kiMemoryButtonTxt", "Show what computers remember",
-              at(0.5f, 0.5f, 380, 80, 30, 0), look::textBody, look::ink, true),
+              at(0.5f, 0.5f, 400, 84, 30, 0), look::textBody, look::ink, true),
         at(0.5f, 0.5f, 420, 84, 36, 0));
     settings.kiMemoryButton = &kiMemory->gameObject();
     settings.kiMemoryOffObj =

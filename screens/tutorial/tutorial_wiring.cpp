@@ -218,10 +218,18 @@ Tutorial& wireTutorial(Scene& scene, const TutorialDeps& deps) {
         privacy.onClick.addListener(t, [&t] { t.OpenPrivacyPolicy(); });
     }
 
-    // The title screen's replay button.
+    // The title screen's replay button: in the top corner across from Settings, clear of the
+    // table; upright, below the table.
     if (GameObject* title = scene.find("title_Screen_Panel_Content", true)) {
-        Button& replay = button(scene, *title, "tutorialButton", "Replay Tutorial",
-                                at(0, 1, 380, 64, 220, -50), look::quietButton);
+        Button& replay = upright(button(scene, *title, "tutorialButton", "Replay Tutorial",
+                                        at(0, 0, 280, 64, 160, 56), look::quietButton),
+                                 at(0, 1, 380, 60, 220, -38));
+        // The corner is narrower than the label's longest translation at the usual size.
+        if (GameObject* label = replay.gameObject().child("tutorialButtonTxt")) {
+            Text& text = *label->getComponent<Text>();
+            text.portraitFontSize = text.fontSize;
+            text.fontSize = 22;
+        }
         replay.onClick.addListener(t, [&t] { t.StartTutorial(); });
         // Under the title's panels (settings, credits), which cover it when they open.
         replay.gameObject().setAsFirstSibling();

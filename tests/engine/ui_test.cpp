@@ -166,6 +166,47 @@ TEST(Layout, AnchorsOffsetsAndScaleComposeDownTheTree) {
     EXPECT_EQ(inner.getComponent<RectTransform>()->screenRect(), (Rect{1710, 920, 100, 50}));
 }
 
+TEST(Layout, ALyingPhoneWiderThanTheReferenceKeepsAScreensPiecesTogetherAtItsCentre) {
+    Menu m;
+    GameObject& canvasObj = *m.scene().find("Canvas");
+    Canvas& canvas = *canvasObj.getComponent<Canvas>();
+    GameObject& screen = m.scene().create("screen", &canvasObj);
+    screen.addComponent<RectTransform>().stretch();
+    // A panel in the middle and a label the screen puts over its left end.
+    GameObject& card = panel(m.scene(), "card", &screen, {0, 0, 1}, false);
+    card.getComponent<RectTransform>()->place({0.5f, 0}, {1000, 200}, {0, 500});
+    GameObject& label = panel(m.scene(), "label", &screen, {0, 0, 1}, false);
+    label.getComponent<RectTransform>()->place({0, 0}, {200, 50}, {250, 450});
+    GameObject& corner = panel(m.scene(), "corner", &screen, {0, 0, 1}, false);
+    corner.getComponent<RectTransform>()->place({1, 0}, {100, 50}, {-60, 35});
+    auto rect = [](GameObject& o) { return o.getComponent<RectTransform>()->canvasRect(); };
+
+    struct Case {
+        Vec2 screen;
+        bool keepsDesignWidth;
+        float shift;  // how far right of its 1280x720 place a point-anchored piece lies
+    };
+    // 844x390 lays out 1558 units across: the menus' 1280 sit 139 in.
+    const Case cases[] = {{{1280, 720}, true, 0},
+                          {{844, 390}, true, (844 / (390 / 720.0f) - 1280) / 2},
+                          {{844, 390}, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.screen.x << "x" << c.screen.y << " " << c.keepsDesignWidth);
+        m.world.backend.setScreenSize(c.screen);
+        canvas.keepsDesignWidth = c.keepsDesignWidth;
+        const float width = canvas.canvasRect(c.screen).w;
+        // What stretches fills the canvas, whatever the rule.
+        EXPECT_EQ(rect(screen).w, width);
+        const Rect l = rect(label), k = rect(card), r = rect(corner);
+        EXPECT_FLOAT_EQ(k.x, width / 2 - 500);  // centred either way
+        EXPECT_NEAR(l.x, 150 + c.shift, 0.01f);
+        const float fromRight = c.keepsDesignWidth ? 1280 + c.shift : width;
+        EXPECT_NEAR(r.x, fromRight - 110, 0.01f);
+        if (c.keepsDesignWidth) EXPECT_GE(l.x, k.x) << "the label left its panel";
+    }
+}
+
 TEST(TextFitting, ATextShrinksToTheLargestSizeThatFitsItsBoxAndNoFurther) {
     // A monospaced stand-in for the font: each character half as wide as the size, lines
     // as high as the size, wrapping at the box's width.

@@ -1,18 +1,21 @@
 // Every screen in all five languages on a desktop window and on phones upright and lying, its
 // texts laid out by the window's own glyph cache (Comfortaa, off-screen software renderer) at
-// the size the window draws them: a text that leaves its box or the screen, or two texts of
-// one card drawn over each other, is a fault a player sees.
+// the size the window draws them: a text that leaves its box or the screen, two texts of one
+// card drawn over each other, a text, picture or button that sits partly on a panel and runs
+// out of it, or a title button over the table, is a fault a player sees.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/glyph_cache.h"
+#include "engine/world.h"
 #include "match/game_controller.h"
 #include "match/memory_card.h"
 #include "profile/player_reward.h"
@@ -59,6 +62,7 @@ class TextFitTest : public WholeSceneFixture {
         bool pill = false;  ///< the label of a pill-shaped button
         Rect pillRect;
         bool scrolled = false;  ///< in a scroll view, which may hold it out of sight
+        const GameObject* obj = nullptr;
     };
 
     static bool inScrollView(const GameObject& o) {
@@ -75,6 +79,93 @@ class TextFitTest : public WholeSceneFixture {
             if (img && img->sprite.empty() && img->color.a > 0.5f) return p;
         }
         return nullptr;
+    }
+
+    /// Whether o covers the whole screen: a screen, a layer or a modal's backdrop.
+    bool fillsScreen(const GameObject& o) const {
+        const RectTransform* rt = o.getComponent<RectTransform>();
+        if (!rt) return true;
+        const Rect r = rt->screenRect();
+        const Vec2 screen = engine.screenSize();
+        return r.x <= 1 && r.y <= 1 && r.w >= screen.x - 1 && r.h >= screen.y - 1;
+    }
+
+    /// A panel that gives its contents a background: a plain opaque image smaller than the
+    /// screen.
+    bool isBackground(const GameObject& o) const {
+        const Image* img = o.getComponent<Image>();
+        if (!img || !img->sprite.empty() || img->color.a <= 0.5f || o.getComponent<Button>())
+            return false;
+        return !fillsScreen(o);
+    }
+
+    /// The panels drawn behind o within its screen: its nearest background ancestor, and the
+    /// backgrounds that come before its branch among the children of its ancestors (a label
+    /// a screen places over a panel it does not own).
+    std::vector<const GameObject*> panelsBehind(const GameObject& o) const {
+        std::vector<const GameObject*> out;
+        bool ownFound = false;
+        const GameObject* branch = &o;
+        for (const GameObject* p = o.parent(); p && !fillsScreen(*branch);
+             branch = p, p = p->parent()) {
+            if (!ownFound && p->getComponent<RectTransform>() && isBackground(*p)) {
+                out.push_back(p);
+                ownFound = true;
+            }
+            for (const GameObject* sibling : p->children()) {
+                if (sibling == branch) break;
+                if (sibling->activeInHierarchy() && sibling->getComponent<RectTransform>() &&
+                    isBackground(*sibling))
+                    out.push_back(sibling);
+            }
+        }
+        return out;
+    }
+
+    static bool inside(const Rect& r, const Rect& panel) {
+        return r.x >= panel.x - 2 && r.y >= panel.y - 2 && r.x + r.w <= panel.x + panel.w + 2 &&
+               r.y + r.h <= panel.y + panel.h + 2;
+    }
+    static bool overlaps(const Rect& a, const Rect& b, float by) {
+        const float dx = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+        const float dy = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+        return dx > by && dy > by;
+    }
+
+    /// Pictures and buttons as drawn (texts are checked by their ink).
+    struct Piece {
+        Rect rect;
+        const GameObject* obj;
+        bool button;
+    };
+    std::vector<Piece> drawnPieces() {
+        std::vector<Piece> out;
+        for (Image* img : scene().findComponents<Image>()) {
+            GameObject& o = img->gameObject();
+            const bool isButton = o.getComponent<Button>() != nullptr;
+            if (!o.activeInHierarchy() || img->color.a <= 0.01f) continue;
+            if (img->sprite.empty() && !isButton) continue;
+            const RectTransform* rt = o.getComponent<RectTransform>();
+            if (!rt || !rt->canvas() || inScrollView(o)) continue;
+            const Vec2 scale = rt->layout().scale;
+            if (std::abs(scale.x - 1) > 1e-3f || std::abs(scale.y - 1) > 1e-3f) continue;
+            out.push_back({rt->screenRect(), &o, isButton});
+        }
+        return out;
+    }
+
+    /// The table picture's rectangle on the screen, when the scene shows one.
+    std::optional<Rect> tableOnScreen() {
+        GameObject* table = scene().find("table");
+        Camera* cam = Camera::main(scene());
+        if (!table || !cam || !table->activeInHierarchy()) return std::nullopt;
+        const auto* felt = table->getComponent<SpriteRenderer>();
+        if (!felt || felt->sprite.empty()) return std::nullopt;
+        const Vec2 size = felt->size.mul(table->transform.localScale);
+        const Vec2 a = cam->worldToScreen(table->worldPosition() - size * 0.5f);
+        const Vec2 b = cam->worldToScreen(table->worldPosition() + size * 0.5f);
+        return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                    std::fabs(b.y - a.y)};
     }
 
     std::vector<Drawn> drawnTexts() {
@@ -104,6 +195,7 @@ class TextFitTest : public WholeSceneFixture {
                     t->text,   o.name(),
                     cardOf(o), false,
                     {},        inScrollView(o)};
+            d.obj = &o;
             if (const GameObject* p = o.parent(); p && p->getComponent<Button>()) {
                 const Image* img = p->getComponent<Image>();
                 const Rect pr = p->getComponent<RectTransform>()->screenRect();
@@ -117,8 +209,9 @@ class TextFitTest : public WholeSceneFixture {
         return out;
     }
 
-    /// Records what does not fit on the screen as it stands.
-    void check(const std::string& where) {
+    /// Records what does not fit on the screen as it stands; on the title the table is the
+    /// picture its buttons stand beside.
+    void check(const std::string& where, bool besideTheTable = false) {
         backend.advance(0.6);
         const std::vector<Drawn> texts = drawnTexts();
         for (const Drawn& d : texts) {
@@ -161,11 +254,36 @@ class TextFitTest : public WholeSceneFixture {
                                    where + ": drawn over each other");
             }
         }
+        // What a panel holds stays on its background: partly on it and partly off is a panel
+        // laid out for another width than its contents.
+        auto outsidePanel = [&](const Rect& r, const GameObject& o, const std::string& what) {
+            for (const GameObject* p : panelsBehind(o)) {
+                const Rect pr = p->getComponent<RectTransform>()->screenRect();
+                if (overlaps(r, pr, 4) && !inside(r, pr))
+                    faults.emplace(language + ": " + what,
+                                   where + ": runs out of the panel " + p->name());
+            }
+        };
+        for (const Drawn& d : texts) {
+            if (d.scrolled) continue;
+            outsidePanel(d.ink, *d.obj, "'" + d.text + "' on " + d.name);
+        }
+        const std::vector<Piece> pieces = drawnPieces();
+        for (const Piece& piece : pieces) outsidePanel(piece.rect, *piece.obj, piece.obj->name());
+        // The title's buttons stand on the table or beside it, never on its edge.
+        if (!besideTheTable) return;
+        if (const std::optional<Rect> table = tableOnScreen()) {
+            for (const Piece& piece : pieces) {
+                if (piece.button && overlaps(piece.rect, *table, 4) && !inside(piece.rect, *table))
+                    faults.emplace(language + ": " + piece.obj->name(),
+                                   where + ": on the table's edge");
+            }
+        }
     }
 
     void tour() {
         launch();
-        check("title");
+        check("title", true);
         auto& settings = on<SettingsMenu>();
         settings.OpenMenu();
         check("settings");
@@ -210,6 +328,12 @@ class TextFitTest : public WholeSceneFixture {
             check("setup, computer level " + std::to_string(level));
             setup.KIHarder(1);
         }
+        // A friends' room as its master sees it: the code's Copy and Share beside the title.
+        setup.shareCopyPanel->setActive(true);
+        setup.panelEXPCash->setActive(true);
+        check("friends' lobby");
+        setup.shareCopyPanel->setActive(false);
+        setup.panelEXPCash->setActive(false);
         setup.ChangeToRandomMode(true);
         check("setup, random memo pack");
         setup.ChangeToRandomMode(false);
@@ -324,8 +448,9 @@ class TextFitTest : public WholeSceneFixture {
 
 TEST_F(TextFitTest, EveryTextOfEveryScreenFitsItsBoxInEveryLanguageAndScreenSize) {
     // The desktop window, phones upright (CSS pixels; the layout follows the proportions, so
-    // the pixel ratio changes nothing) and a phone lying.
-    const Vec2 kSizes[] = {{1280, 720}, {360, 740}, {390, 844}, {430, 932}, {844, 390}};
+    // the pixel ratio changes nothing) and phones lying, much wider than 16:9.
+    const Vec2 kSizes[] = {{1280, 720}, {360, 740}, {390, 844}, {430, 932},
+                           {740, 360},  {844, 390}, {932, 430}};
     for (Vec2 size : kSizes) {
         backend.setScreenSize(size);
         const std::string at = std::to_string(static_cast<int>(size.x)) + "x" +
