@@ -18,7 +18,9 @@ std::vector<TextAtom> atomize(const std::u32string& text) {
             i + 1 < text.size() &&
             (text[i + 1] == 0x20E3 ||
              (text[i + 1] == 0xFE0F && i + 2 < text.size() && text[i + 2] == 0x20E3));
-        if (isEmojiCodepoint(cp) || keycap) {
+        // The emoji selector makes a picture of any symbol before it (▶️, ↔️, ©️ ...).
+        const bool presented = i + 1 < text.size() && text[i + 1] == 0xFE0F;
+        if (isEmojiCodepoint(cp) || keycap || presented) {
             flushText(false);
             std::u32string cluster(1, cp);
             std::size_t j = i + 1;

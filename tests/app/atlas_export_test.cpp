@@ -427,6 +427,8 @@ TEST(AtlasSources, TextsSplitIntoTheClustersTheLayoutDraws) {
         {"wave \U0001F44B\U0001F3FD and cook \U0001F9D1\u200D\U0001F373",
          {"\U0001F44B\U0001F3FD", "\U0001F9D1\u200D\U0001F373"}},
         {"\u2600\uFE0F twice \u2600\uFE0F", {"\u2600\uFE0F"}},
+        // A symbol outside the picture blocks is a picture when the emoji selector follows.
+        {"go \u25B6\uFE0F, not \u25B6", {"\u25B6\uFE0F"}},
     };
     for (const Case& c : cases) EXPECT_EQ(emojiClusters(c.text), c.clusters) << c.text;
 }
