@@ -203,7 +203,9 @@ TEST(Layout, ALyingPhoneWiderThanTheReferenceKeepsAScreensPiecesTogetherAtItsCen
         EXPECT_NEAR(l.x, 150 + c.shift, 0.01f);
         const float fromRight = c.keepsDesignWidth ? 1280 + c.shift : width;
         EXPECT_NEAR(r.x, fromRight - 110, 0.01f);
-        if (c.keepsDesignWidth) EXPECT_GE(l.x, k.x) << "the label left its panel";
+        if (c.keepsDesignWidth) {
+            EXPECT_GE(l.x, k.x) << "the label left its panel";
+        }
     }
 }
 
