@@ -8,10 +8,6 @@ namespace gw {
 
 namespace {
 
-bool isLoopback(const std::string& host) {
-    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1";
-}
-
 NetState mapState(relay::ClientState s) {
     using CS = relay::ClientState;
     switch (s) {
@@ -48,7 +44,7 @@ class RelayNetService final : public NetService {
         if (!relay::parseServerAddress(s.address, host_, port_, secure_))
             spdlog::error("online: '{}' is not a relay address (ws:// or wss://HOST:PORT)",
                           s.address);
-        else if (!isLoopback(host_))
+        else if (RouteWatch::watches(host_))
             route_ = std::make_unique<RouteWatch>(host_, port_);
     }
 

@@ -19,6 +19,10 @@ struct RouteWatch::State {
     bool stopping = false;
 };
 
+bool RouteWatch::watches(const std::string& host) {
+    return host != "localhost" && host.rfind("127.", 0) != 0 && host != "::1";
+}
+
 bool RouteWatch::routed() const { return state_->routed.load(std::memory_order_relaxed); }
 int RouteWatch::looks() const { return state_->looks.load(std::memory_order_relaxed); }
 

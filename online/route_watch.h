@@ -22,6 +22,9 @@ class RouteWatch {
         std::function<std::vector<sockaddr_storage>(const std::string& host, uint16_t port)>;
     /// The system's resolver (getaddrinfo).
     static std::vector<sockaddr_storage> systemResolve(const std::string& host, uint16_t port);
+    /// Whether a relay on `host` is worth watching: natively a relay on this machine is always
+    /// there; a page's browser may be offline whatever the host.
+    static bool watches(const std::string& host);
 
     /// Starts watching. Until the first look it says yes: a connection attempt finds out as
     /// soon.

@@ -20,6 +20,8 @@ GW_PAGE_IMPORT(store_write) int gw_page_store_write(const char* text, int len);
 GW_PAGE_IMPORT(ws_open) void gw_page_ws_open(int id, const char* url, int len);
 GW_PAGE_IMPORT(ws_send) void gw_page_ws_send(int id, const void* bytes, int len);
 GW_PAGE_IMPORT(ws_close) void gw_page_ws_close(int id);
+/// 0 when the browser knows it is offline (navigator.onLine), else 1.
+GW_PAGE_IMPORT(online) int gw_page_online();
 
 // ---- Sound ----
 GW_PAGE_IMPORT(audio_clip)

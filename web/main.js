@@ -199,6 +199,7 @@ async function start() {
     store_write: (ptr, len) => saved.write(text(ptr, len)),
     ws_open: (id, ptr, len) => sockets.open(id, text(ptr, len)),
     ws_send: (id, ptr, len) => sockets.send(id, bytes(ptr, len)),
+    online: () => (navigator.onLine === false ? 0 : 1),
     ws_close(id) {
       sockets.close(id);
       // The socket will say nothing more; the module still hears that it closed.

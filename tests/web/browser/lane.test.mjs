@@ -176,6 +176,37 @@ test('a reload keeps the profile', async () => {
   for (const k of keys) assert.deepEqual(await p.drive(`store ${k}`), before[k]);
 });
 
+test('after one visit the page plays offline, and online says there is no connection', async () => {
+  const p = await openPage();
+  await p.toTitle();
+  // The site's offline copy is made by the service worker once the game runs.
+  assert.ok(await p.page.evaluate(async () => Boolean((await navigator.serviceWorker.ready).active)));
+  await p.context.setOffline(true);
+  await p.load({ reload: true });
+  assert.ok(await p.page.evaluate(() => Boolean(navigator.serviceWorker.controller)),
+    'the offline page did not come from the offline copy');
+  await p.drive('advance 5');
+  assert.equal((await p.drive('find title_Screen_Panel')).active, true);
+
+  await p.touch('onlineButton');
+  let notice = '';
+  for (let i = 0; i < 50 && notice !== 'No Internet Connection!'; i++) {
+    await p.drive('advance 0.1');
+    notice = (await p.drive('find meldungTxt')).text;
+  }
+  assert.equal(notice, 'No Internet Connection!');
+  await p.touch('isConnectingCancelButton');
+  await p.drive('advance 1');
+
+  // A match against the clock needs nothing from the network.
+  await p.touch('playOfflineButton');
+  await p.drive('advance 1.5');
+  await p.touch('playButtonPanel');
+  await p.drive('advance 3');
+  const m = await p.drive('match');
+  assert.ok(m.started && !m.online, JSON.stringify(m));
+});
+
 test('a page opened without ?drive runs the game and has no test hook', async () => {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
   const page = await context.newPage();

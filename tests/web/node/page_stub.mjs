@@ -117,6 +117,7 @@ export async function startGame(modulePath, setup = {}) {
       const ws = sockets.get(id);
       if (ws && ws.readyState === 1) ws.send(bytes(ptr, len).slice());
     },
+    online: () => 1,
     ws_close(id) {
       const ws = sockets.get(id);
       if (ws) ws.close(1000);
