@@ -89,7 +89,7 @@ TEST_F(OnlineHostile, AGuestsForgedCallsAreDroppedAndTheHonestDevicesEndAlikeOnT
         EXPECT_EQ(d->child().status(), "running") << "the device lived through it";
         const std::string m = d->cmd("match");
         // Played to its end: here, or (2) learnt from the state taken after a lag.
-        const int reason = number(m, "timeOutReason");
+        const long long reason = number(m, "timeOutReason");
         EXPECT_TRUE(reason == -1 || reason == 2) << "the board was played to its end: " << m;
         EXPECT_EQ(field(m, "removed").substr(0, 2), "00") << "the honest players stayed: " << m;
         EXPECT_EQ(number(m, "players"), 3) << m;
