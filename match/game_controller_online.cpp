@@ -67,6 +67,12 @@ void GameController::DeckeAufMemory(int cardId, int pTurn, int seq, int timerCou
         return;
     }
     MemoController* mc = memoController();
+    // The card queued here for another slot: out of step, unless this one is out of its turn
+    // (a guest turning its own cards in another's turn must not send this device away).
+    if (mc && mc->IsQueuedForAnotherSlot(cardId, pTurn) && !MayTurnCardNow(pTurn)) {
+        spdlog::info("card {} of slot {} out of its turn; dropped", cardId, pTurn);
+        return;
+    }
     if (mc && mc->CheckIfMemoIDAlreadyExists(cardId, pTurn)) return;
     if (MemoryCard* card = CardById(cardId); card && card->isInvoking(kSyncAufdecken)) {
         online.StartReconnecting();

@@ -118,6 +118,13 @@ bool MemoController::IsItemJustInQue(int id, int memosAufgedeckt, int pTurn) con
     return false;
 }
 
+bool MemoController::IsQueuedForAnotherSlot(int id, int pTurn) const {
+    for (std::size_t k = 0; k < que_Memo.size(); ++k) {
+        if (que_Memo[k] == id && que_Memo_PTurn[k] != pTurn) return true;
+    }
+    return false;
+}
+
 bool MemoController::CheckIfMemoIDAlreadyExists(int id, int pTurn) {
     for (std::size_t k = 0; k < que_Memo.size(); ++k) {
         if (que_Memo[k] != id) continue;

@@ -45,6 +45,8 @@ class MemoController : public ComponentOf<MemoController> {
     /// True for a duplicate of a waiting card turn; the same card for another slot means the
     /// match is out of step, and the reconnection starts.
     bool CheckIfMemoIDAlreadyExists(int id, int pTurn);
+    /// Whether the card waits in the queue for a slot other than pTurn.
+    bool IsQueuedForAnotherSlot(int id, int pTurn) const;
     /// One step of the reveal pacing (a repeating delayed call).
     void MemoAufdeckenController();
     void ClearAll();
