@@ -170,6 +170,7 @@ export class Painter {
       at += 4;
       return v;
     };
+    const rect = () => [f32(), f32(), f32(), f32()]; // x, y, w, h
     const rgba = () => {
       const r = bytes[at];
       const g = bytes[at + 1];
@@ -195,7 +196,7 @@ export class Painter {
             const width = f32();
             const height = f32();
             const hasRegion = u32();
-            const r = [f32(), f32(), f32(), f32()];
+            const r = rect();
             ctx.save();
             depth++;
             ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
@@ -217,7 +218,7 @@ export class Painter {
             return;
           case OP.clip: {
             const has = u32();
-            const r = [f32(), f32(), f32(), f32()];
+            const r = rect();
             if (clipped) ctx.restore();
             clipped = false;
             if (has) {
@@ -235,7 +236,7 @@ export class Painter {
             break;
           }
           case OP.rect: {
-            const r = [f32(), f32(), f32(), f32()];
+            const r = rect();
             const radius = f32();
             ctx.fillStyle = css(rgba());
             roundedPath(ctx, r[0], r[1], r[2], r[3], radius);
@@ -243,7 +244,7 @@ export class Painter {
             break;
           }
           case OP.stroke: {
-            const r = [f32(), f32(), f32(), f32()];
+            const r = rect();
             const radius = f32();
             const width = f32();
             ctx.strokeStyle = css(rgba());
@@ -254,7 +255,7 @@ export class Painter {
             break;
           }
           case OP.shadow: {
-            const r = [f32(), f32(), f32(), f32()];
+            const r = rect();
             const radius = f32();
             const dx = f32();
             const dy = f32();
@@ -275,7 +276,7 @@ export class Painter {
             break;
           }
           case OP.picture: {
-            const r = [f32(), f32(), f32(), f32()];
+            const r = rect();
             const tint = rgba();
             const angle = f32();
             const flip = u32();
@@ -291,7 +292,7 @@ export class Painter {
             break;
           }
           case OP.box: {
-            const r = [f32(), f32(), f32(), f32()];
+            const r = rect();
             const angle = f32();
             ctx.fillStyle = css(rgba());
             if (!angle) {

@@ -18,6 +18,6 @@ if (!ready.ok) {
   process.exit(ready.skip ? 77 : 1);
 }
 const run = spawnSync(process.execPath,
-  ['--test', '--test-reporter=spec', ...process.argv.slice(2), join(here, 'lane.test.mjs')],
+  ['--test', '--test-reporter=tap', ...process.argv.slice(2), join(here, 'lane.test.mjs')],
   { stdio: 'inherit' });
 process.exit(run.status ?? 1);
